@@ -1,6 +1,16 @@
 # Helpers that glob sources per folder, so adding a file needs no CMake edit.
 set(KORVEL_WARNINGS -Wall -Wextra -Werror)
 
+# Libraries whose components register themselves by name from static initialisers
+# (KORVEL_REGISTER_COMPONENT). They are linked whole into programs so that a registration in a
+# file nothing else references still runs; libraries a program does not link are ignored.
+set(KORVEL_REGISTRATION_LIBS engine_core engine_world engine_ui engine_render korvel_game)
+
+function(_korvel_link_registrations target)
+  string(REPLACE ";" "," libs "${KORVEL_REGISTRATION_LIBS}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${libs}")
+endfunction()
+
 function(_korvel_sources out)
   set(files)
   foreach(dir IN LISTS ARGN)
@@ -63,6 +73,7 @@ function(korvel_executable name dir)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${KORVEL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARGN})
+  _korvel_link_registrations(${name})
 endfunction()
 
 # korvel_test(name "dir;dir..." deps...): one GoogleTest program per group.
@@ -76,6 +87,7 @@ function(korvel_test name dirs)
   target_compile_options(${name} PRIVATE ${KORVEL_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  _korvel_link_registrations(${name})
   target_compile_definitions(${name} PRIVATE
     KORVEL_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -91,6 +103,7 @@ function(korvel_bench_dir dir)
     target_compile_options(bench_${stem} PRIVATE ${KORVEL_WARNINGS})
     target_include_directories(bench_${stem} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(bench_${stem} PRIVATE ${ARGN} benchmark::benchmark)
+    _korvel_link_registrations(bench_${stem})
     target_compile_definitions(bench_${stem} PRIVATE KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()

@@ -1,7 +1,9 @@
-// The backend server executable.
-#include <cstdio>
+// The backend server executable; see server/cli.h for its commands.
+#include "server/cli.h"
 
-int main() {
-  std::printf("korvel-server: not built yet\n");
-  return 1;
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return korvel::server::RunCommandLine(args, std::cout, std::cerr);
 }

@@ -1,0 +1,164 @@
+// Reading and writing a large late-game savegame, and parsing the content set.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "content/content_manager.h"
+#include "core/korvel_system.h"
+#include "engine/core/log.h"
+#include "engine/platform/atomic_file.h"
+#include "save/savegame.h"
+
+namespace {
+
+using namespace korvel;
+
+// Twelve bases with every building kind several times over, each record with
+// the sub-record its kind carries, a full inventory and a queue of rewards.
+Savegame::SavegameData LargeSave() {
+  Savegame::SavegameData d;
+  d.SavegameVersion = Savegame::CURRENT_SAVEGAME_VERSION;
+  d.Created = engine::DateTime(638'400'000'000'000'000LL + 1234567, engine::DateTimeKind::Utc);
+  d.PlanetStarted = d.Created;
+  d.PlanetScene = "Planet_03";
+  d.PlayDurations.emplace();
+  for (int p = 0; p < 3; ++p) (*d.PlayDurations)[p] = {86400.5, 1234.25, 99.125};
+  d.Bases.emplace();
+  for (int b = 0; b < 12; ++b) {
+    auto town = std::make_shared<Savegame::Town>();
+    for (BuildingId id : engine::EnumValues<BuildingId>()) {
+      if (id == BuildingId::None) continue;
+      auto& records = town->BoughtBuildings[id];
+      for (int i = 0; i < 6; ++i) {
+        auto r = std::make_shared<BuildingModelData>();
+        r->SavegameIndex = i;
+        r->ActiveRecipe = RecipeId::OreToSteelBar;
+        switch (static_cast<int>(id) % 10) {
+          case 0: r->ProductionT1 = std::make_shared<ProductionTier1BuildingData>(ProductionTier1BuildingData{1.5f}); break;
+          case 1: {
+            r->ProductionT2 = std::make_shared<ProductionTier2BuildingData>();
+            r->ProductionT2->LoadedAmount = {{ResourceType::IronOre, 1200}, {ResourceType::SteelBar, 37}};
+            r->ProductionT2->RobotArmRatio = 0.35f;
+            break;
+          }
+          case 2: {
+            r->BugFarm = std::make_shared<BugFarmData>();
+            for (int s = 0; s < 4; ++s) r->BugFarm->Bugs[s] = std::make_shared<BugStats>(BugStats{s, 10 + s, 0.25f});
+            break;
+          }
+          case 3:
+            r->HarvesterStation = std::make_shared<HarvesterStationData>();
+            r->HarvesterStation->Load = {ResourceType::BlueCrystal, ResourceType::Premium};
+            break;
+          case 4:
+            r->Drones = std::make_shared<DroneHangarBuildingData>();
+            r->Drones->ReturnTime = d.Created.AddSeconds(3600.75);
+            break;
+          case 5:
+            r->Connector = std::make_shared<ConnectorRobotData>();
+            r->Connector->SwitchRatios = {{ResourceType::IronOre, 1.0f}, {ResourceType::Sulfur, 0.5f}};
+            break;
+          case 6: r->OilTank = std::make_shared<OilTankMonitorData>(OilTankMonitorData{4500}); break;
+          case 7:
+            r->Dome = std::make_shared<DomeData>();
+            r->Dome->Equipped = {{ArtifactId::FactoryValue, ArtifactRarity::Epic}};
+            break;
+          case 8:
+            r->Spacecraft = std::make_shared<SpacecraftData>();
+            r->Spacecraft->Fuel = {{ResourceType::Kerosene, 250000}};
+            break;
+          default: r->NPP = std::make_shared<NuclearPowerPlantData>(NuclearPowerPlantData{7}); break;
+        }
+        records[i] = r;
+      }
+    }
+    d.Bases->insert_or_assign("BASE_" + std::to_string(b), town);
+  }
+  d.Wallet = std::make_shared<Savegame::Wallet>();
+  for (ResourceType r : engine::EnumValues<ResourceType>()) d.Wallet->Resources[r] = 123456789012LL;
+  d.Quality = Savegame::CreateDefaultQualitySettings();
+  d.Progress = std::make_shared<Savegame::ProgressData>();
+  d.DroneRewardQueue.emplace();
+  for (int i = 0; i < 100; ++i) {
+    Savegame::DroneReward reward;
+    reward.res = {{ResourceType::Lithium, 1500}, {ResourceType::Premium, 5}};
+    reward.artifacts = {{ArtifactId::OilJackValue, ArtifactRarity::Special, false}};
+    reward.BaseId = "BASE_1";
+    d.DroneRewardQueue->push_back(reward);
+  }
+  d.Artifacts.emplace();
+  for (int i = 0; i < 300; ++i) {
+    d.Artifacts->push_back(std::make_shared<Savegame::InventoryArtifact>(
+        Savegame::InventoryArtifact{static_cast<ArtifactId>(i % 25), static_cast<ArtifactRarity>(i % 5), i % 2 == 0}));
+  }
+  d.ClaimedQuests.emplace();
+  for (QuestId q : engine::EnumValues<QuestId>()) d.ClaimedQuests->push_back(q);
+  d.SolvedTutorialSteps.emplace();
+  for (TutorialStepId s : engine::EnumValues<TutorialStepId>()) d.SolvedTutorialSteps->push_back(s);
+  return d;
+}
+
+void BM_SavegameWrite(benchmark::State& state) {
+  const Savegame::SavegameData data = LargeSave();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text = Savegame::Serialize(data);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_SavegameWrite)->Unit(benchmark::kMillisecond);
+
+void BM_SavegameParse(benchmark::State& state) {
+  const std::string text = Savegame::Serialize(LargeSave());
+  for (auto _ : state) {
+    Savegame::SavegameData data;
+    bool ok = Savegame::Parse(text, data);
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SavegameParse)->Unit(benchmark::kMillisecond);
+
+// The packed content set when it is there, else the test fixtures.
+ContentManager::ContentTexts ContentSet() {
+  const std::filesystem::path packed = std::filesystem::path(KORVEL_SOURCE_DIR) / "data" / "content";
+  const std::filesystem::path fixtures = std::filesystem::path(KORVEL_SOURCE_DIR) / "tests" / "fixtures" / "content";
+  const auto& dir = std::filesystem::exists(packed / "buildings.json") ? packed : fixtures;
+  ContentManager::ContentTexts texts;
+  for (std::string_view name : ContentManager::ContentTypesToLoad) {
+    if (auto text = engine::ReadWholeFile(dir / (std::string(name) + ".json"))) texts[std::string(name)] = *text;
+  }
+  return texts;
+}
+
+void BM_ContentParse(benchmark::State& state) {
+  const auto texts = ContentSet();
+  size_t bytes = 0;
+  for (const auto& [name, text] : texts) bytes += text.size();
+  bool ok = false;
+  for (auto _ : state) {
+    ContentManager content;
+    ok = content.ParseContent(texts);
+    benchmark::DoNotOptimize(ok);
+  }
+  if (!ok) state.SkipWithError("the content set does not parse");
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ContentParse)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::Log::SetStderrEnabled(false);
+  KorvelSystem system;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

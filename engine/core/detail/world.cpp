@@ -1,0 +1,703 @@
+#include "engine/core/detail/world.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "engine/core/detail/scene_ops.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+
+namespace engine::detail {
+
+namespace {
+GameObject* OwnerOf(const Transform* t) { return t ? t->gameObject() : nullptr; }
+}  // namespace
+
+World::World() : sceneManager(std::make_unique<SceneManagerState>()) {
+  activeScene = NewScene("", "", true);
+  dontDestroyScene = NewScene("DontDestroyOnLoad", "DontDestroyOnLoad", true);
+  FindScene(dontDestroyScene)->dontDestroyOnLoad = true;
+}
+
+World::~World() {
+  DestroyAll();
+  EndFrame();
+  for (auto& t : tasks_) {
+    if (t && t->root) t->root.destroy();
+  }
+  tasks_.clear();
+}
+
+// ---- objects ---------------------------------------------------------------
+
+GameObject* World::NewObject(std::string name, Transform* parent, int sceneId, bool held) {
+  if (parent != nullptr && parent->gameObject()->destroyed_) parent = nullptr;
+  auto* go = new GameObject(std::move(name));
+  go->worldIndex_ = objects_.size();
+  objects_.push_back(go);
+  auto t = std::make_unique<Transform>();
+  t->gameObject_ = go;
+  t->life_->gameObject = go->life_;
+  go->transform_ = t.get();
+  go->components_.push_back(std::move(t));
+  go->held_ = held;
+  if (parent != nullptr) {
+    go->transform_->parent_ = parent;
+    parent->children_.push_back(go->transform_);
+  } else {
+    AddRoot(go, sceneId);
+  }
+  Refresh(go);
+  return go;
+}
+
+void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->gameObject_ = go;
+  raw->life_->gameObject = go->life_;
+  if (go->destroyed_) {
+    // Owned (and freed) with its dead object; handles to it fail at once.
+    raw->destroyed_ = true;
+    raw->life_->object = nullptr;
+  }
+  go->components_.push_back(std::move(c));
+  if (!go->activeInHierarchy_) return;
+  raw->awoken_ = true;
+  raw->Awake();
+  if (go->activeInHierarchy_ && raw->enabled_ && !raw->enabledState_ && !raw->destroyed_ && !raw->destroying_) {
+    EnableComponent(raw);
+  }
+}
+
+void World::SetActive(GameObject* go, bool active) {
+  if (go->activeSelf_ == active) return;
+  go->activeSelf_ = active;
+  Refresh(go);
+}
+
+void World::Refresh(GameObject* go) { Refresh(std::vector<GameObject*>{go}); }
+
+void World::Mark(GameObject* go, std::vector<GameObject*>& changed) {
+  Transform* parent = go->transform_->parent_;
+  const bool parentActive = parent == nullptr || OwnerOf(parent)->activeInHierarchy_;
+  const bool now = go->activeSelf_ && !go->held_ && !go->destroying_ && !go->destroyed_ && parentActive;
+  if (now == go->activeInHierarchy_) return;
+  go->activeInHierarchy_ = now;
+  changed.push_back(go);
+  for (Transform* k : go->transform_->children_) Mark(OwnerOf(k), changed);
+}
+
+// Two passes: first the whole subtree takes its new state, then the hooks run, parents first.
+// So an Awake or OnDisable already sees its children in their new state. Each hook pass looks at
+// the state as it is by then, because earlier hooks may have changed it again.
+void World::Refresh(const std::vector<GameObject*>& starts) {
+  std::vector<GameObject*> changed;
+  for (GameObject* go : starts) Mark(go, changed);
+  for (GameObject* go : changed) {
+    if (go->destroyed_) continue;
+    if (go->activeInHierarchy_) {
+      Wake(go);
+    } else {
+      Sleep(go);
+    }
+  }
+}
+
+void World::ReleaseAll(const std::vector<GameObject*>& roots) {
+  std::vector<GameObject*> live;
+  for (GameObject* r : roots) {
+    if (r->destroyed_ || !r->held_) continue;
+    r->held_ = false;
+    live.push_back(r);
+  }
+  Refresh(live);
+}
+
+void World::Wake(GameObject* go) {
+  for (size_t i = 0; i < go->components_.size(); ++i) {
+    if (!go->activeInHierarchy_) return;
+    Component* c = go->components_[i].get();
+    if (c->destroyed_ || c->destroying_) continue;
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      c->Awake();
+      if (!go->activeInHierarchy_) return;
+    }
+    if (c->enabled_ && !c->enabledState_ && !c->destroyed_ && !c->destroying_) EnableComponent(c);
+  }
+}
+
+void World::Sleep(GameObject* go) {
+  for (size_t i = 0; i < go->components_.size(); ++i) {
+    if (go->activeInHierarchy_) return;
+    Component* c = go->components_[i].get();
+    if (c->enabledState_) DisableComponent(c);
+    StopRoutinesOf(c);
+  }
+}
+
+void World::EnableComponent(Component* c) {
+  c->enabledState_ = true;
+  if (c != c->gameObject_->transform_) {
+    c->behaviourSlot_ = static_cast<int>(behaviours_.size());
+    behaviours_.push_back(c);
+    if (!c->started_) ++unstarted_;
+  }
+  c->OnEnable();
+}
+
+void World::DisableComponent(Component* c) {
+  c->enabledState_ = false;
+  if (c->behaviourSlot_ >= 0) {
+    behaviours_[static_cast<size_t>(c->behaviourSlot_)] = nullptr;
+    c->behaviourSlot_ = -1;
+  }
+  c->OnDisable();
+}
+
+void World::SetEnabled(Component* c, bool enabled) {
+  if (c->enabled_ == enabled) return;
+  c->enabled_ = enabled;
+  if (c->destroyed_ || c->destroying_) return;
+  if (enabled) {
+    if (c->gameObject_->activeInHierarchy_ && !c->enabledState_) EnableComponent(c);
+  } else if (c->enabledState_) {
+    DisableComponent(c);
+  }
+}
+
+void World::Reparent(Transform* t, Transform* parent) {
+  GameObject* go = OwnerOf(t);
+  const int oldScene = SceneOf(go);
+  if (t->parent_ != nullptr) {
+    auto& sib = t->parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), t), sib.end());
+  } else {
+    RemoveRoot(go);
+  }
+  t->parent_ = parent;
+  if (parent != nullptr) {
+    parent->children_.push_back(t);
+  } else {
+    AddRoot(go, oldScene);
+  }
+  t->MarkDirty();
+  Refresh(go);
+}
+
+// ---- destruction -------------------------------------------------------------
+
+void World::Destroy(GameObject* go) {
+  if (go == nullptr || go->destroyed_ || go->destroyPending_) return;
+  go->destroyPending_ = true;
+  pendingDestroys_.push_back({go->life_, go, nullptr, -1});
+}
+
+void World::Destroy(GameObject* go, double delay) {
+  if (go == nullptr || go->destroyed_) return;
+  if (delay <= 0) {
+    Destroy(go);
+    return;
+  }
+  pendingDestroys_.push_back({go->life_, go, nullptr, time.time + delay});
+}
+
+void World::Destroy(Component* c) {
+  if (c == nullptr || c->destroyed_ || c->destroyQueued_) return;
+  if (c == c->gameObject_->transform_) {
+    Log::Error("#### A Transform cannot be destroyed on its own; destroy its GameObject");
+    return;
+  }
+  c->destroyQueued_ = true;
+  pendingDestroys_.push_back({c->life_, nullptr, c, -1});
+}
+
+void World::ProcessDestroys() {
+  // OnDestroy handlers may destroy further objects; those go in the same frame.
+  for (int round = 0; round < 64 && !pendingDestroys_.empty(); ++round) {
+    std::vector<PendingDestroy> due;
+    std::vector<PendingDestroy> later;
+    for (auto& p : pendingDestroys_) {
+      if (p.at < 0 || p.at <= time.time) {
+        due.push_back(std::move(p));
+      } else {
+        later.push_back(std::move(p));
+      }
+    }
+    pendingDestroys_ = std::move(later);
+    if (due.empty()) break;
+    for (auto& p : due) {
+      if (p.life->object == nullptr) continue;
+      if (p.object != nullptr) {
+        DestroyNow(p.object);
+      } else {
+        DestroyNow(p.component);
+      }
+    }
+  }
+}
+
+void World::DestroyNow(GameObject* go) {
+  if (go == nullptr || go->destroyed_ || go->destroying_) return;
+  go->destroying_ = true;
+  Refresh(go);  // OnDisable through the subtree
+  CallOnDestroy(go);
+  Kill(go);
+}
+
+void World::CallOnDestroy(GameObject* go) {
+  for (size_t i = 0; i < go->components_.size(); ++i) {
+    Component* c = go->components_[i].get();
+    if (c->destroyed_ || c->destroying_) continue;
+    c->destroying_ = true;
+    if (c->enabledState_) DisableComponent(c);
+    StopRoutinesOf(c);
+    if (c->awoken_) c->OnDestroy();
+  }
+  std::vector<Transform*> kids = go->transform_->children_;
+  for (Transform* k : kids) {
+    if (k->parent_ == go->transform_) CallOnDestroy(OwnerOf(k));
+  }
+}
+
+void World::Kill(GameObject* go) {
+  Transform* t = go->transform_;
+  if (t->parent_ != nullptr) {
+    auto& sib = t->parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), t), sib.end());
+    t->parent_ = nullptr;
+  } else {
+    RemoveRoot(go);
+  }
+  Graveyard(go);
+}
+
+void World::Graveyard(GameObject* go) {
+  for (Transform* k : go->transform_->children_) Graveyard(OwnerOf(k));
+  for (auto& c : go->components_) {
+    StopRoutinesOf(c.get());
+    if (c->enabledState_) {
+      // Only reachable when a handler re-enabled something mid-destruction.
+      c->enabledState_ = false;
+      if (c->behaviourSlot_ >= 0) behaviours_[static_cast<size_t>(c->behaviourSlot_)] = nullptr;
+      c->behaviourSlot_ = -1;
+    }
+    c->destroyed_ = true;
+    c->life_->object = nullptr;
+  }
+  go->destroyed_ = true;
+  go->activeInHierarchy_ = false;
+  go->life_->object = nullptr;
+  const size_t idx = go->worldIndex_;
+  if (idx < objects_.size() && objects_[idx] == go) {
+    objects_[idx] = objects_.back();
+    objects_[idx]->worldIndex_ = idx;
+    objects_.pop_back();
+  }
+  deadObjects_.emplace_back(go);
+}
+
+void World::DestroyNow(Component* c) {
+  if (c == nullptr || c->destroyed_ || c->destroying_) return;
+  if (c == c->gameObject_->transform_) {
+    Log::Error("#### A Transform cannot be destroyed on its own; destroy its GameObject");
+    return;
+  }
+  c->destroying_ = true;
+  if (c->enabledState_) DisableComponent(c);
+  StopRoutinesOf(c);
+  if (c->awoken_) c->OnDestroy();
+  StopRoutinesOf(c);
+  c->destroyed_ = true;
+  c->life_->object = nullptr;
+  deadComponents_.push_back(c);
+}
+
+void World::DestroyAll() {
+  for (int round = 0; round < 8; ++round) {
+    std::vector<GameObject*> roots;
+    for (auto& s : scenes_) {
+      for (GameObject* r : s->roots) roots.push_back(r);
+    }
+    if (roots.empty()) break;
+    for (GameObject* r : roots) DestroyNow(r);
+  }
+  pendingDestroys_.clear();
+  // By index: destructors of a routine's locals may start routines themselves.
+  for (size_t i = 0; i < tasks_.size(); ++i) {
+    if (tasks_[i] && !tasks_[i]->running) {
+      std::unique_ptr<RoutineTask> task = std::move(tasks_[i]);
+      if (task->root) task->root.destroy();
+    }
+  }
+}
+
+void World::EndFrame() {
+  std::vector<Component*> deadComponents;
+  deadComponents.swap(deadComponents_);
+  for (Component* c : deadComponents) {
+    GameObject* go = c->gameObject_;
+    if (go->destroyed_) continue;  // goes with its object below
+    auto& comps = go->components_;
+    for (auto it = comps.begin(); it != comps.end(); ++it) {
+      if (it->get() == c) {
+        std::unique_ptr<Component> doomed = std::move(*it);
+        comps.erase(it);
+        doomed.reset();
+        break;
+      }
+    }
+  }
+  std::vector<std::unique_ptr<GameObject>> dead;
+  dead.swap(deadObjects_);
+  dead.clear();
+
+  // Compact the update list; slots of removed entries are null.
+  size_t w = 0;
+  for (size_t r = 0; r < behaviours_.size(); ++r) {
+    Component* c = behaviours_[r];
+    if (c == nullptr) continue;
+    c->behaviourSlot_ = static_cast<int>(w);
+    behaviours_[w++] = c;
+  }
+  behaviours_.resize(w);
+
+  tasks_.erase(std::remove(tasks_.begin(), tasks_.end(), nullptr), tasks_.end());
+}
+
+// ---- frame -------------------------------------------------------------------
+
+void World::BeginFrame(float realDelta) {
+  if (!(realDelta >= 0)) realDelta = 0;  // also NaN
+  ++time.frameCount;
+  time.unscaledDeltaTime = realDelta;
+  float d = realDelta;
+  if (time.maximumDeltaTime > 0 && d > time.maximumDeltaTime) d = time.maximumDeltaTime;
+  time.deltaTime = d * time.timeScale;
+  time.time += static_cast<double>(time.deltaTime);
+  time.unscaledTime += static_cast<double>(realDelta);
+  time.realtime += static_cast<double>(realDelta);
+}
+
+void World::RunStartsAndUpdate() {
+  // Start runs before the first Update; objects created inside Start are started too.
+  if (unstarted_ > 0) {
+    unstarted_ = 0;
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+      Component* c = behaviours_[i];
+      if (c == nullptr || c->started_ || !c->enabledState_) continue;
+      c->started_ = true;
+      c->Start();
+    }
+  }
+  const size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = behaviours_[i];
+    if (c == nullptr || !c->started_ || !c->enabledState_) continue;
+    c->Update();
+  }
+}
+
+void World::RunLateUpdate() {
+  const size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = behaviours_[i];
+    if (c == nullptr || !c->started_ || !c->enabledState_) continue;
+    c->LateUpdate();
+  }
+}
+
+void World::Broadcast(const std::function<void(Component*)>& call) {
+  const size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = behaviours_[i];
+    if (c == nullptr || !c->enabledState_) continue;
+    call(c);
+  }
+}
+
+void World::SendPause(bool paused) {
+  Broadcast([paused](Component* c) { c->OnApplicationPause(paused); });
+}
+void World::SendFocus(bool focused) {
+  Broadcast([focused](Component* c) { c->OnApplicationFocus(focused); });
+}
+void World::SendQuit() {
+  Broadcast([](Component* c) { c->OnApplicationQuit(); });
+}
+
+// ---- routines ----------------------------------------------------------------
+
+RoutineHandle World::StartRoutine(Routine routine, Component* owner) {
+  if (!routine.valid()) return {};
+  if (owner != nullptr && (owner->destroyed_ || owner->destroying_ || !owner->gameObject_->activeInHierarchy_)) {
+    Log::Warn("Routine not started: its object \"" + owner->gameObject_->name() + "\" is inactive");
+    return {};
+  }
+  auto task = std::make_unique<RoutineTask>();
+  task->id = ++nextRoutineId_;
+  task->owner = owner;
+  task->root = routine.release();
+  task->root.promise().task = task.get();
+  task->current = task->root;
+  RoutineTask* raw = task.get();
+  tasks_.push_back(std::move(task));
+  const RoutineHandle handle(raw->id);
+  RunTask(raw);
+  return handle;
+}
+
+void World::RunTask(RoutineTask* task) {
+  task->running = true;
+  task->wait = WaitKind::None;
+  task->current.resume();
+  task->running = false;
+  if (!(task->finished || task->stopRequested || task->failed)) return;
+  for (auto& t : tasks_) {
+    if (t.get() == task) {
+      std::unique_ptr<RoutineTask> doomed = std::move(t);
+      if (doomed->root) doomed->root.destroy();
+      return;
+    }
+  }
+}
+
+void World::StopRoutine(uint64_t id) {
+  for (auto& t : tasks_) {
+    if (!t || t->id != id) continue;
+    if (t->running) {
+      t->stopRequested = true;  // ends at its next wait
+      return;
+    }
+    std::unique_ptr<RoutineTask> doomed = std::move(t);
+    if (doomed->root) doomed->root.destroy();
+    return;
+  }
+}
+
+void World::StopRoutinesOf(Component* owner) {
+  for (size_t i = 0; i < tasks_.size(); ++i) {
+    auto& t = tasks_[i];
+    if (!t || t->owner != owner) continue;
+    if (t->running) {
+      t->stopRequested = true;
+      continue;
+    }
+    // The slot is emptied before the frame is destroyed: destructors of the routine's locals
+    // may start or stop routines themselves.
+    std::unique_ptr<RoutineTask> doomed = std::move(t);
+    if (doomed->root) doomed->root.destroy();
+  }
+}
+
+bool World::RoutineRunning(uint64_t id) const {
+  for (const auto& t : tasks_) {
+    if (t && t->id == id) return !t->finished && !t->stopRequested && !t->failed;
+  }
+  return false;
+}
+
+size_t World::RoutineCount() const {
+  size_t n = 0;
+  for (const auto& t : tasks_) n += t ? 1 : 0;
+  return n;
+}
+
+void World::ResumeRoutines() {
+  const size_t n = tasks_.size();
+  for (size_t i = 0; i < n; ++i) {
+    RoutineTask* t = tasks_[i].get();
+    if (t == nullptr || t->running || t->finished) continue;
+    bool go = false;
+    switch (t->wait) {
+      case WaitKind::NextFrame: go = time.frameCount > t->waitFrame; break;
+      case WaitKind::Seconds: go = time.frameCount > t->waitFrame && time.time >= t->waitUntil; break;
+      case WaitKind::RealSeconds: go = time.frameCount > t->waitFrame && time.realtime >= t->waitUntil; break;
+      case WaitKind::Until: go = !t->predicate || t->predicate(); break;
+      case WaitKind::EndOfFrame:
+      case WaitKind::None: break;
+    }
+    // The predicate may have stopped this very routine.
+    if (go && tasks_[i].get() == t) RunTask(t);
+  }
+}
+
+void World::ResumeEndOfFrameRoutines() {
+  const size_t n = tasks_.size();
+  for (size_t i = 0; i < n; ++i) {
+    RoutineTask* t = tasks_[i].get();
+    if (t == nullptr || t->running || t->finished || t->wait != WaitKind::EndOfFrame) continue;
+    RunTask(t);
+  }
+}
+
+// ---- scenes ------------------------------------------------------------------
+
+int World::NewScene(std::string name, std::string path, bool loaded) {
+  auto s = std::make_unique<SceneRecord>();
+  s->id = ++nextSceneId_;
+  s->name = std::move(name);
+  s->path = std::move(path);
+  s->loaded = loaded;
+  const int id = s->id;
+  scenes_.push_back(std::move(s));
+  return id;
+}
+
+SceneRecord* World::FindScene(int id) {
+  for (auto& s : scenes_) {
+    if (s->id == id) return s.get();
+  }
+  return nullptr;
+}
+
+const SceneRecord* World::FindScene(int id) const {
+  for (const auto& s : scenes_) {
+    if (s->id == id) return s.get();
+  }
+  return nullptr;
+}
+
+void World::AddRoot(GameObject* go, int sceneId, int index) {
+  SceneRecord* s = FindScene(sceneId);
+  if (s == nullptr) s = FindScene(activeScene);
+  if (s == nullptr) s = FindScene(dontDestroyScene);
+  go->sceneId_ = s->id;
+  if (index < 0 || static_cast<size_t>(index) >= s->roots.size()) {
+    s->roots.push_back(go);
+  } else {
+    s->roots.insert(s->roots.begin() + index, go);
+  }
+}
+
+void World::RemoveRoot(GameObject* go) {
+  SceneRecord* s = FindScene(go->sceneId_);
+  if (s == nullptr) return;
+  auto& r = s->roots;
+  r.erase(std::remove(r.begin(), r.end(), go), r.end());
+}
+
+int World::SceneOf(const GameObject* go) const {
+  const Transform* t = go->transform_;
+  while (t->parent_ != nullptr) t = t->parent_;
+  return OwnerOf(t)->sceneId_;
+}
+
+void World::DropScene(int id) {
+  scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(), [id](const auto& s) { return s->id == id; }),
+                scenes_.end());
+}
+
+std::vector<SceneRecord*> World::LoadedScenes() {
+  std::vector<SceneRecord*> out;
+  for (auto& s : scenes_) {
+    if (s->loaded && !s->dontDestroyOnLoad) out.push_back(s.get());
+  }
+  return out;
+}
+
+namespace {
+bool VisitTree(GameObject* go, const std::function<bool(GameObject*)>& visit, bool includeInactive) {
+  if (go->destroyed()) return false;
+  if (!includeInactive && !go->activeInHierarchy()) return false;
+  if (visit(go)) return true;
+  std::vector<Transform*> kids = go->transform()->children();
+  for (Transform* k : kids) {
+    if (VisitTree(k->gameObject(), visit, includeInactive)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool World::VisitLoaded(const std::function<bool(GameObject*)>& visit, bool includeInactive) {
+  std::vector<SceneRecord*> order = LoadedScenes();
+  if (SceneRecord* d = FindScene(dontDestroyScene)) order.push_back(d);
+  for (SceneRecord* s : order) {
+    std::vector<GameObject*> roots = s->roots;
+    for (GameObject* r : roots) {
+      if (VisitTree(r, visit, includeInactive)) return true;
+    }
+  }
+  return false;
+}
+
+// ---- routine awaiters ------------------------------------------------------------
+
+namespace {
+RoutineTask* TaskOf(Routine::Handle h) {
+  RoutineTask* t = h.promise().task;
+  t->current = h;
+  return t;
+}
+}  // namespace
+
+void WaitNextFrame(Routine::Handle h) {
+  RoutineTask* t = TaskOf(h);
+  t->wait = WaitKind::NextFrame;
+  t->waitFrame = W().time.frameCount;
+}
+
+void WaitEndOfFrame(Routine::Handle h) {
+  RoutineTask* t = TaskOf(h);
+  t->wait = WaitKind::EndOfFrame;
+  t->waitFrame = W().time.frameCount;
+}
+
+void WaitSeconds(Routine::Handle h, double seconds, bool realTime) {
+  RoutineTask* t = TaskOf(h);
+  World& w = W();
+  t->wait = realTime ? WaitKind::RealSeconds : WaitKind::Seconds;
+  t->waitFrame = w.time.frameCount;
+  t->waitUntil = (realTime ? w.time.realtime : w.time.time) + seconds;
+}
+
+void WaitUntil(Routine::Handle h, std::function<bool()> predicate) {
+  RoutineTask* t = TaskOf(h);
+  t->wait = WaitKind::Until;
+  t->waitFrame = W().time.frameCount;
+  t->predicate = std::move(predicate);
+}
+
+}  // namespace engine::detail
+
+namespace engine {
+
+std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+  detail::RoutineTask* t = h.promise().task;
+  std::coroutine_handle<> next = h.promise().continuation;
+  if (t == nullptr) return std::noop_coroutine();
+  if (next && !t->failed && !t->stopRequested) {
+    t->current = next;
+    return next;
+  }
+  t->finished = true;
+  return std::noop_coroutine();
+}
+
+std::coroutine_handle<> Routine::Awaiter::await_suspend(Handle outer) noexcept {
+  detail::RoutineTask* t = outer.promise().task;
+  inner.promise().task = t;
+  inner.promise().continuation = outer;
+  if (t != nullptr) t->current = inner;
+  return inner;
+}
+
+void Routine::promise_type::unhandled_exception() {
+  std::string what = "unknown error";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  Log::Error("#### Routine ended by an error: " + what);
+  if (task != nullptr) task->failed = true;
+}
+
+bool RoutineHandle::running() const {
+  detail::World* w = detail::CurrentWorld();
+  return w != nullptr && id_ != 0 && w->RoutineRunning(id_);
+}
+
+}  // namespace engine

@@ -1,0 +1,148 @@
+// Multicast events with RAII subscription tokens.
+//
+// A raise calls the handlers that were subscribed when the raise began, in subscription order.
+// Subscribing during a raise takes effect from the next raise; a handler unsubscribed during a
+// raise before its turn is not called. Tokens outlive events safely and vice versa.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+namespace detail {
+// What a Subscription points back to; the event's state implements it.
+class SubscriptionSource {
+ public:
+  virtual ~SubscriptionSource() = default;
+  virtual void Unsubscribe(uint64_t id) = 0;
+};
+}  // namespace detail
+
+// Move-only token: destroying it or calling Reset() removes the handler.
+class [[nodiscard]] Subscription {
+ public:
+  Subscription() = default;
+  Subscription(std::weak_ptr<detail::SubscriptionSource> source, uint64_t id)
+      : source_(std::move(source)), id_(id) {}
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+  Subscription(Subscription&& o) noexcept : source_(std::move(o.source_)), id_(o.id_) { o.id_ = 0; }
+  Subscription& operator=(Subscription&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      source_ = std::move(o.source_);
+      id_ = o.id_;
+      o.id_ = 0;
+    }
+    return *this;
+  }
+  ~Subscription() { Reset(); }
+
+  void Reset() {
+    if (id_ != 0) {
+      if (auto s = source_.lock()) s->Unsubscribe(id_);
+    }
+    source_.reset();
+    id_ = 0;
+  }
+  // True while the token still holds a handler on a living event.
+  bool active() const { return id_ != 0 && !source_.expired(); }
+  explicit operator bool() const { return active(); }
+
+ private:
+  std::weak_ptr<detail::SubscriptionSource> source_;
+  uint64_t id_ = 0;
+};
+
+// Holds many tokens; clearing or destroying it unsubscribes them all.
+class SubscriptionBag {
+ public:
+  SubscriptionBag() = default;
+  SubscriptionBag(const SubscriptionBag&) = delete;
+  SubscriptionBag& operator=(const SubscriptionBag&) = delete;
+  SubscriptionBag(SubscriptionBag&&) = default;
+  SubscriptionBag& operator=(SubscriptionBag&&) = default;
+
+  void Add(Subscription s) { tokens_.push_back(std::move(s)); }
+  SubscriptionBag& operator+=(Subscription s) {
+    Add(std::move(s));
+    return *this;
+  }
+  void Clear() {
+    // Move out first so handlers that touch the bag while unsubscribing see it empty.
+    std::vector<Subscription> old;
+    old.swap(tokens_);
+    old.clear();
+  }
+  size_t size() const { return tokens_.size(); }
+  bool empty() const { return tokens_.empty(); }
+
+ private:
+  std::vector<Subscription> tokens_;
+};
+
+template <class... Args>
+class Event {
+ public:
+  using Handler = std::function<void(Args...)>;
+
+  Event() : state_(std::make_shared<State>()) {}
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  [[nodiscard]] Subscription Subscribe(Handler handler) {
+    if (!handler) return {};
+    auto entry = std::make_shared<Entry>();
+    entry->id = ++state_->nextId;
+    entry->handler = std::move(handler);
+    state_->entries.push_back(entry);
+    return Subscription(std::weak_ptr<detail::SubscriptionSource>(state_), entry->id);
+  }
+
+  void Raise(Args... args) {
+    if (state_->entries.empty()) return;
+    // The state and every handler stay alive through the raise even if the event's owner or a
+    // token is destroyed by a handler.
+    std::shared_ptr<State> keep = state_;
+    std::vector<std::shared_ptr<Entry>> snapshot = keep->entries;
+    for (const auto& e : snapshot) {
+      if (!e->alive) continue;
+      e->handler(args...);
+    }
+  }
+
+  size_t Count() const { return state_->entries.size(); }
+
+  // Drops every handler; tokens already handed out become inert.
+  void Clear() {
+    for (auto& e : state_->entries) e->alive = false;
+    state_->entries.clear();
+  }
+
+ private:
+  struct Entry {
+    uint64_t id = 0;
+    bool alive = true;
+    Handler handler;
+  };
+  struct State : detail::SubscriptionSource {
+    uint64_t nextId = 0;
+    std::vector<std::shared_ptr<Entry>> entries;
+    void Unsubscribe(uint64_t id) override {
+      for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if ((*it)->id == id) {
+          (*it)->alive = false;
+          entries.erase(it);
+          return;
+        }
+      }
+    }
+  };
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+// Common base of GameObject and Component: the life block that weak handles watch.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace engine {
+
+namespace detail {
+// Shared between an object and every handle to it. `object` is cleared when the object is
+// destroyed; `generation` (kept on a GameObject's block) counts despawns of pooled objects.
+struct Life {
+  void* object = nullptr;
+  uint32_t generation = 0;
+  std::shared_ptr<Life> gameObject;  // a component's block points at its GameObject's block
+
+  uint32_t Generation() const { return gameObject ? gameObject->generation : generation; }
+};
+}  // namespace detail
+
+class Object {
+ public:
+  Object() : life_(std::make_shared<detail::Life>()) { life_->object = this; }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  virtual ~Object() { life_->object = nullptr; }
+
+  const std::shared_ptr<detail::Life>& life() const { return life_; }
+
+ protected:
+  std::shared_ptr<detail::Life> life_;
+};
+
+}  // namespace engine

@@ -1,0 +1,127 @@
+#include "engine/core/runtime.h"
+
+#include <chrono>
+
+#include "engine/core/detail/scene_ops.h"
+#include "engine/core/detail/world.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+Runtime* g_current = nullptr;
+Runtime* g_implicit = nullptr;
+
+size_t Index(FramePhase p) { return static_cast<size_t>(p); }
+}  // namespace
+
+double SystemClock::Now() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+Runtime::Runtime() {
+  if (g_implicit != nullptr && g_current == g_implicit) {
+    // Objects made before any runtime existed belong to the implicit one; an explicit runtime
+    // starts from a clean world.
+    Runtime* old = g_implicit;
+    g_implicit = nullptr;
+    delete old;
+  }
+  if (g_current != nullptr) Log::Warn("A second Runtime takes over from the running one");
+  world_ = std::make_unique<detail::World>();
+  g_current = this;
+}
+
+Runtime::~Runtime() {
+  // Tear down while this runtime is still current, so OnDisable/OnDestroy handlers see it.
+  Runtime* previous = g_current;
+  g_current = this;
+  world_->DestroyAll();
+  world_->EndFrame();
+  world_.reset();
+  g_current = previous == this ? nullptr : previous;
+  if (g_implicit == this) g_implicit = nullptr;
+}
+
+Runtime& Runtime::Current() {
+  if (g_current == nullptr) {
+    g_implicit = new Runtime();  // lives until an explicit runtime replaces it
+    g_current = g_implicit;
+  }
+  return *g_current;
+}
+
+bool Runtime::HasCurrent() { return g_current != nullptr; }
+
+void Runtime::Step(float realDelta) {
+  if (inStep_) {
+    Log::Error("#### Runtime::Step called from inside a frame; ignored");
+    return;
+  }
+  inStep_ = true;
+  Runtime* previous = g_current;
+  g_current = this;
+  detail::World& w = *world_;
+  w.time.inFrame = true;
+  w.BeginFrame(realDelta);
+
+  hooks_[Index(FramePhase::Input)].Raise();
+  w.sceneManager->Process(w);
+  hooks_[Index(FramePhase::PreUpdate)].Raise();
+  w.RunStartsAndUpdate();
+  hooks_[Index(FramePhase::Update)].Raise();
+  w.ResumeRoutines();
+  hooks_[Index(FramePhase::Routines)].Raise();
+  hooks_[Index(FramePhase::Tweens)].Raise();
+  w.RunLateUpdate();
+  hooks_[Index(FramePhase::LateUpdate)].Raise();
+  w.ResumeEndOfFrameRoutines();
+  hooks_[Index(FramePhase::EndOfFrame)].Raise();
+  w.ProcessDestroys();
+  hooks_[Index(FramePhase::Render)].Raise();
+  w.EndFrame();
+
+  w.time.inFrame = false;
+  if (g_current == this) g_current = previous ? previous : this;
+  inStep_ = false;
+}
+
+void Runtime::Tick(const Clock& clock) {
+  const double now = clock.Now();
+  const double dt = ticked_ ? now - lastTick_ : 0.0;
+  ticked_ = true;
+  lastTick_ = now;
+  Step(static_cast<float>(dt));
+}
+
+Subscription Runtime::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+  return hooks_[Index(phase)].Subscribe(std::move(hook));
+}
+
+RoutineHandle Runtime::StartRoutine(Routine routine) { return world_->StartRoutine(std::move(routine), nullptr); }
+
+void Runtime::StopRoutine(RoutineHandle handle) {
+  if (handle) world_->StopRoutine(handle.id());
+}
+
+size_t Runtime::routineCount() const { return world_->RoutineCount(); }
+
+void Runtime::SetMaximumDeltaTime(float seconds) { world_->time.maximumDeltaTime = seconds > 0 ? seconds : 0.0f; }
+
+void Runtime::SendApplicationPause(bool paused) {
+  world_->SendPause(paused);
+}
+
+void Runtime::SendApplicationFocus(bool focused) {
+  world_->SendFocus(focused);
+}
+
+void Runtime::SendApplicationQuit() { world_->SendQuit(); }
+
+namespace detail {
+World& W() { return Runtime::Current().world(); }
+World* CurrentWorld() { return g_current ? g_current->worldPointer() : nullptr; }
+}  // namespace detail
+
+}  // namespace engine

@@ -1,0 +1,338 @@
+#include "engine/core/transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/detail/world.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+
+namespace engine {
+
+namespace {
+constexpr float kDegToRad = 0.017453292519943295f;
+constexpr float kRadToDeg = 57.29577951308232f;
+
+float Wrap360(float deg) {
+  float r = std::fmod(deg, 360.0f);
+  if (r < 0) r += 360.0f;
+  if (r >= 360.0f) r -= 360.0f;
+  return r;
+}
+
+glm::vec3 SafeDivide(glm::vec3 a, glm::vec3 b) {
+  glm::vec3 r;
+  for (int i = 0; i < 3; ++i) r[i] = b[i] != 0.0f ? a[i] / b[i] : 0.0f;
+  return r;
+}
+}  // namespace
+
+glm::quat EulerToQuat(glm::vec3 degrees) {
+  const glm::quat qx = glm::angleAxis(degrees.x * kDegToRad, glm::vec3(1, 0, 0));
+  const glm::quat qy = glm::angleAxis(degrees.y * kDegToRad, glm::vec3(0, 1, 0));
+  const glm::quat qz = glm::angleAxis(degrees.z * kDegToRad, glm::vec3(0, 0, 1));
+  return qy * qx * qz;
+}
+
+glm::vec3 QuatToEuler(glm::quat q) {
+  // M = Ry * Rx * Rz; with m(r, c) the row-r column-c entry:
+  //   m(1,2) = -sin x, m(0,2) = sin y cos x, m(2,2) = cos y cos x,
+  //   m(1,0) = cos x sin z, m(1,1) = cos x cos z.
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  auto at = [&](int r, int c) { return m[c][r]; };  // glm is column-major
+  const float sx = std::clamp(-at(1, 2), -1.0f, 1.0f);
+  float x = std::asin(sx);
+  float y = 0;
+  float z = 0;
+  if (std::fabs(sx) < 0.9999999f) {
+    y = std::atan2(at(0, 2), at(2, 2));
+    z = std::atan2(at(1, 0), at(1, 1));
+  } else {
+    // Looking straight up or down: only y + z or y - z is defined; put it all in y.
+    y = std::atan2(-at(2, 0), at(0, 0));
+    z = 0;
+  }
+  return {Wrap360(x * kRadToDeg), Wrap360(y * kRadToDeg), Wrap360(z * kRadToDeg)};
+}
+
+glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
+  const float len = glm::length(forward);
+  if (!(len > 1e-12f)) return glm::quat(1, 0, 0, 0);
+  const glm::vec3 f = forward / len;
+  glm::vec3 r = glm::cross(up, f);
+  if (glm::length(r) < 1e-6f) {
+    // Up and forward are parallel: any right axis perpendicular to forward will do.
+    r = glm::cross(std::fabs(f.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1), f);
+  }
+  r = glm::normalize(r);
+  const glm::vec3 u = glm::cross(f, r);
+  glm::mat3 m;
+  m[0] = r;
+  m[1] = u;
+  m[2] = f;
+  return glm::normalize(glm::quat_cast(m));
+}
+
+// ---- cached world pose -----------------------------------------------------------
+
+void Transform::MarkDirty() {
+  // If this one is dirty, so is everything below it (a clean child implies a clean parent).
+  if (dirty_) return;
+  dirty_ = true;
+  for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::UpdateWorld() const {
+  if (!dirty_) return;
+  const glm::mat4 local = localMatrix();
+  if (parent_ != nullptr) {
+    parent_->UpdateWorld();
+    world_ = parent_->world_ * local;
+    worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+    worldScale_ = parent_->worldScale_ * localScale_;
+  } else {
+    world_ = local;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  dirty_ = false;
+}
+
+glm::mat4 Transform::localMatrix() const {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
+  m = m * glm::mat4_cast(localRotation_);
+  return glm::scale(m, localScale_);
+}
+
+void Transform::SetLocalPosition(glm::vec3 p) {
+  localPosition_ = p;
+  dirty_ = false;  // force the walk below even when already dirty
+  MarkDirty();
+}
+
+void Transform::SetLocalRotation(glm::quat q) {
+  localRotation_ = glm::normalize(q);
+  dirty_ = false;
+  MarkDirty();
+}
+
+void Transform::SetLocalScale(glm::vec3 s) {
+  localScale_ = s;
+  dirty_ = false;
+  MarkDirty();
+}
+
+glm::vec3 Transform::position() const {
+  UpdateWorld();
+  return glm::vec3(world_[3]);
+}
+
+void Transform::SetPosition(glm::vec3 p) {
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
+
+glm::quat Transform::rotation() const {
+  UpdateWorld();
+  return worldRotation_;
+}
+
+void Transform::SetRotation(glm::quat q) {
+  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+glm::vec3 Transform::lossyScale() const {
+  UpdateWorld();
+  return worldScale_;
+}
+
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+void Transform::SetForward(glm::vec3 direction) { SetRotation(LookRotation(direction, glm::vec3(0, 1, 0))); }
+
+void Transform::Translate(glm::vec3 delta, bool worldSpace) {
+  SetPosition(position() + (worldSpace ? delta : TransformDirection(delta)));
+}
+
+void Transform::Rotate(glm::vec3 eulerDegrees, bool worldSpace) {
+  const glm::quat r = EulerToQuat(eulerDegrees);
+  if (worldSpace) {
+    SetRotation(r * rotation());
+  } else {
+    SetLocalRotation(localRotation_ * r);
+  }
+}
+
+void Transform::RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
+  if (glm::length(axis) < 1e-12f) return;
+  const glm::quat r = glm::angleAxis(degrees * kDegToRad, glm::normalize(axis));
+  const glm::vec3 p = position();
+  SetPosition(point + r * (p - point));
+  SetRotation(r * rotation());
+}
+
+void Transform::LookAt(glm::vec3 target, glm::vec3 up) {
+  const glm::vec3 dir = target - position();
+  if (glm::length(dir) < 1e-12f) return;
+  SetRotation(LookRotation(dir, up));
+}
+
+void Transform::LookAt(const Transform* target, glm::vec3 up) {
+  if (target != nullptr) LookAt(target->position(), up);
+}
+
+// ---- hierarchy ---------------------------------------------------------------------
+
+bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_) return true;
+  if (parent != nullptr && parent->IsChildOf(this)) {
+    Log::Error("#### SetParent refused: \"" + parent->name() + "\" lies inside \"" + name() + "\"");
+    return false;
+  }
+  if (parent != nullptr && parent->gameObject()->destroyed()) return false;
+  const glm::vec3 p = position();
+  const glm::quat q = rotation();
+  const glm::vec3 s = lossyScale();
+  detail::W().Reparent(this, parent);
+  if (worldPositionStays) {
+    if (parent_ != nullptr) {
+      localPosition_ = parent_->InverseTransformPoint(p);
+      localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+      localScale_ = SafeDivide(s, parent_->lossyScale());
+    } else {
+      localPosition_ = p;
+      localRotation_ = q;
+      localScale_ = s;
+    }
+    dirty_ = false;
+    MarkDirty();
+  }
+  return true;
+}
+
+Transform* Transform::root() const {
+  const Transform* t = this;
+  while (t->parent_ != nullptr) t = t->parent_;
+  return const_cast<Transform*>(t);
+}
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return children_[static_cast<size_t>(index)];
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+  for (const Transform* t = this; t != nullptr; t = t->parent_) {
+    if (t == ancestor) return true;
+  }
+  return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* t = this;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (part.empty()) continue;
+    const Transform* next = nullptr;
+    for (Transform* c : t->children_) {
+      if (c->gameObject()->name() == part) {
+        next = c;
+        break;
+      }
+    }
+    if (next == nullptr) return nullptr;
+    t = next;
+  }
+  return t == this ? nullptr : const_cast<Transform*>(t);
+}
+
+int Transform::GetSiblingIndex() const {
+  if (parent_ != nullptr) {
+    auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+    return static_cast<int>(it - parent_->children_.begin());
+  }
+  detail::World* w = detail::CurrentWorld();
+  if (w == nullptr) return 0;
+  const detail::SceneRecord* s = w->FindScene(gameObject()->sceneId_);
+  if (s == nullptr) return 0;
+  auto it = std::find(s->roots.begin(), s->roots.end(), gameObject());
+  return static_cast<int>(it - s->roots.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  std::vector<GameObject*>* roots = nullptr;
+  if (parent_ == nullptr) {
+    detail::World* w = detail::CurrentWorld();
+    detail::SceneRecord* s = w ? w->FindScene(gameObject()->sceneId_) : nullptr;
+    if (s == nullptr) return;
+    roots = &s->roots;
+  }
+  auto reorder = [index](auto& list, auto item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) return;
+    list.erase(it);
+    const int n = static_cast<int>(list.size());
+    const int at = std::clamp(index, 0, n);
+    list.insert(list.begin() + at, item);
+  };
+  if (parent_ != nullptr) {
+    reorder(parent_->children_, this);
+  } else {
+    reorder(*roots, gameObject());
+  }
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+// ---- conversions -------------------------------------------------------------------
+
+glm::vec3 Transform::TransformPoint(glm::vec3 p) const {
+  UpdateWorld();
+  return glm::vec3(world_ * glm::vec4(p, 1.0f));
+}
+
+glm::vec3 Transform::InverseTransformPoint(glm::vec3 p) const {
+  // Undo the chain step by step so a zero scale on one axis does not poison the others.
+  const glm::vec3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
+  return SafeDivide(glm::inverse(localRotation_) * (local - localPosition_), localScale_);
+}
+
+glm::vec3 Transform::TransformDirection(glm::vec3 d) const { return rotation() * d; }
+
+glm::vec3 Transform::InverseTransformDirection(glm::vec3 d) const { return glm::inverse(rotation()) * d; }
+
+glm::vec3 Transform::TransformVector(glm::vec3 v) const {
+  UpdateWorld();
+  return glm::vec3(world_ * glm::vec4(v, 0.0f));
+}
+
+glm::vec3 Transform::InverseTransformVector(glm::vec3 v) const {
+  const glm::vec3 local = parent_ ? parent_->InverseTransformVector(v) : v;
+  return SafeDivide(glm::inverse(localRotation_) * local, localScale_);
+}
+
+glm::mat4 Transform::localToWorldMatrix() const {
+  UpdateWorld();
+  return world_;
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+std::string Transform::path() const {
+  std::string out = gameObject() ? gameObject()->name() : std::string();
+  for (const Transform* t = parent_; t != nullptr; t = t->parent_) out = t->gameObject()->name() + "/" + out;
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+// Transform: position, rotation and scale of a GameObject in the object tree.
+//
+// Conventions: Y up, forward +Z, right +X. Euler angles are degrees, applied Z first, then X,
+// then Y (so q = qY * qX * qZ); getters return each angle in [0, 360).
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/component.h"
+
+namespace engine {
+
+// Euler angles (degrees, Z then X then Y) to a rotation and back.
+glm::quat EulerToQuat(glm::vec3 degrees);
+glm::vec3 QuatToEuler(glm::quat rotation);
+// Rotation whose forward (+Z) points along `forward`, with `up` as the up hint.
+glm::quat LookRotation(glm::vec3 forward, glm::vec3 up = {0, 1, 0});
+
+class Transform final : public Component {
+ public:
+  Transform() = default;
+
+  glm::vec3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(glm::vec3 p);
+  glm::quat localRotation() const { return localRotation_; }
+  void SetLocalRotation(glm::quat q);
+  glm::vec3 localScale() const { return localScale_; }
+  void SetLocalScale(glm::vec3 s);
+
+  glm::vec3 position() const;
+  void SetPosition(glm::vec3 p);
+  glm::quat rotation() const;
+  void SetRotation(glm::quat q);
+  void SetPositionAndRotation(glm::vec3 p, glm::quat q);
+  // World scale as the product of the local scales up the tree (exact without skew).
+  glm::vec3 lossyScale() const;
+
+  glm::vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
+  void SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+  glm::vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+  void SetEulerAngles(glm::vec3 degrees) { SetRotation(EulerToQuat(degrees)); }
+
+  glm::vec3 forward() const;
+  glm::vec3 right() const;
+  glm::vec3 up() const;
+  void SetForward(glm::vec3 direction);
+
+  // Moves by `delta`, in local axes unless worldSpace.
+  void Translate(glm::vec3 delta, bool worldSpace = false);
+  // Rotates by Euler degrees, about local axes unless worldSpace.
+  void Rotate(glm::vec3 eulerDegrees, bool worldSpace = false);
+  // Rotates about a world axis through a world point.
+  void RotateAround(glm::vec3 point, glm::vec3 axis, float degrees);
+  void LookAt(glm::vec3 target, glm::vec3 up = {0, 1, 0});
+  void LookAt(const Transform* target, glm::vec3 up = {0, 1, 0});
+
+  // Reparenting keeps the world pose unless worldPositionStays is false (then the local
+  // values are kept). A parent inside this object's own subtree is refused.
+  bool SetParent(Transform* parent, bool worldPositionStays = true);
+  Transform* parent() const { return parent_; }
+  Transform* root() const;
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const;
+  const std::vector<Transform*>& children() const { return children_; }
+  bool IsChildOf(const Transform* ancestor) const;  // true for itself too
+  // Descendant by names separated by "/", active or not: "A/B/C".
+  Transform* Find(std::string_view path) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+
+  glm::vec3 TransformPoint(glm::vec3 p) const;
+  glm::vec3 InverseTransformPoint(glm::vec3 p) const;
+  glm::vec3 TransformDirection(glm::vec3 d) const;  // rotation only
+  glm::vec3 InverseTransformDirection(glm::vec3 d) const;
+  glm::vec3 TransformVector(glm::vec3 v) const;  // rotation and scale
+  glm::vec3 InverseTransformVector(glm::vec3 v) const;
+  glm::mat4 localToWorldMatrix() const;
+  glm::mat4 worldToLocalMatrix() const;
+  glm::mat4 localMatrix() const;
+
+  // Path from the root: "Root/Child/This".
+  std::string path() const;
+
+ private:
+  friend class GameObject;
+  friend class detail::World;
+
+  void MarkDirty();
+  void UpdateWorld() const;
+
+  glm::vec3 localPosition_{0.0f};
+  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale_{1.0f};
+
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+
+  mutable bool dirty_ = true;
+  mutable glm::mat4 world_{1.0f};
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::vec3 worldScale_{1.0f};
+};
+
+}  // namespace engine

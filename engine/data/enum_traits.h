@@ -1,0 +1,213 @@
+#pragma once
+// Reflection for enumerations: value names, listed numbers and the JSON form.
+//
+// Declare next to the enum, in the enum's own namespace:
+//
+//   enum class ResourceType : int { None = 0, GreenCrystal = 1, ... };
+//   ENGINE_ENUM(ResourceType, Name, None, GreenCrystal, ...)
+//
+// For an enum nested in a class, use ENGINE_ENUM_MEMBER inside the class body
+// (it declares a hidden friend). Both are found through argument-dependent
+// lookup, so no reopening of namespace engine is needed. A hand-written
+// explicit specialisation of engine::EnumTraits<E> (at global scope) works too
+// and wins over the macros; it must provide `form` and `entries`.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace engine {
+
+enum class EnumJsonForm { Name, Number, None };
+
+template <class E, std::size_t N>
+struct EnumInfo {
+  EnumJsonForm form;
+  std::array<std::pair<E, std::string_view>, N> entries;
+};
+
+namespace enum_detail {
+
+constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Splits the stringised macro argument list ("A, B, C") into names.
+template <std::size_t N>
+constexpr std::array<std::string_view, N> SplitNames(std::string_view text) {
+  std::array<std::string_view, N> out{};
+  std::size_t index = 0;
+  std::size_t pos = 0;
+  while (index < N && pos <= text.size()) {
+    std::size_t end = text.find(',', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t b = pos;
+    std::size_t e = end;
+    while (b < e && IsSpace(text[b])) ++b;
+    while (e > b && IsSpace(text[e - 1])) --e;
+    out[index++] = text.substr(b, e - b);
+    pos = end + 1;
+  }
+  return out;
+}
+
+template <class E, std::size_t N>
+constexpr EnumInfo<E, N> MakeInfo(EnumJsonForm form, std::string_view names, const E (&values)[N]) {
+  EnumInfo<E, N> info{form, {}};
+  auto split = SplitNames<N>(names);
+  for (std::size_t i = 0; i < N; ++i) info.entries[i] = {values[i], split[i]};
+  return info;
+}
+
+template <class E>
+concept HasAdlInfo = requires { EngineEnumInfo(static_cast<E*>(nullptr)); };
+
+}  // namespace enum_detail
+
+// Primary template: not reflected. Specialised by the macros (via ADL) or by hand.
+template <class E>
+struct EnumTraits {};
+
+template <class E>
+  requires std::is_enum_v<E> && enum_detail::HasAdlInfo<E>
+struct EnumTraits<E> {
+  static constexpr auto info = EngineEnumInfo(static_cast<E*>(nullptr));
+  static constexpr EnumJsonForm form = info.form;
+  static constexpr auto entries = info.entries;
+};
+
+template <class E>
+concept ReflectedEnum = std::is_enum_v<E> && requires {
+  { EnumTraits<E>::form } -> std::convertible_to<EnumJsonForm>;
+  EnumTraits<E>::entries.size();
+  EnumTraits<E>::entries[0].first;
+  EnumTraits<E>::entries[0].second;
+};
+
+namespace enum_detail {
+
+// True when entry i has the number i, which lets names be found by index.
+template <class E>
+constexpr bool IsDense() {
+  const auto& entries = EnumTraits<E>::entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (static_cast<long long>(entries[i].first) != static_cast<long long>(i)) return false;
+  }
+  return true;
+}
+
+constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace enum_detail
+
+// The value's name, or "" for a value that is not listed.
+template <ReflectedEnum E>
+constexpr std::string_view EnumName(E value) {
+  const auto& entries = EnumTraits<E>::entries;
+  if constexpr (enum_detail::IsDense<E>()) {
+    auto n = static_cast<long long>(value);
+    if (n >= 0 && n < static_cast<long long>(entries.size())) return entries[static_cast<std::size_t>(n)].second;
+    return {};
+  } else {
+    for (const auto& [v, name] : entries) {
+      if (v == value) return name;
+    }
+    return {};
+  }
+}
+
+// Exact (case-sensitive) name lookup.
+template <ReflectedEnum E>
+constexpr std::optional<E> EnumFromName(std::string_view name) {
+  for (const auto& [v, n] : EnumTraits<E>::entries) {
+    if (n == name) return v;
+  }
+  return std::nullopt;
+}
+
+// Name lookup ignoring ASCII letter case; exact matches win.
+template <ReflectedEnum E>
+constexpr std::optional<E> EnumFromNameIgnoreCase(std::string_view name) {
+  if (auto exact = EnumFromName<E>(name)) return exact;
+  for (const auto& [v, n] : EnumTraits<E>::entries) {
+    if (enum_detail::EqualsIgnoreCase(n, name)) return v;
+  }
+  return std::nullopt;
+}
+
+// Only numbers of listed values are accepted.
+template <ReflectedEnum E>
+constexpr std::optional<E> EnumFromNumber(long long number) {
+  if constexpr (enum_detail::IsDense<E>()) {
+    if (number >= 0 && number < static_cast<long long>(EnumTraits<E>::entries.size())) {
+      return EnumTraits<E>::entries[static_cast<std::size_t>(number)].first;
+    }
+    return std::nullopt;
+  } else {
+    for (const auto& [v, n] : EnumTraits<E>::entries) {
+      if (static_cast<long long>(v) == number) return v;
+    }
+    return std::nullopt;
+  }
+}
+
+template <ReflectedEnum E>
+constexpr bool EnumIsListed(E value) {
+  return EnumFromNumber<E>(static_cast<long long>(value)).has_value();
+}
+
+// All listed values in declaration order.
+template <ReflectedEnum E>
+constexpr auto EnumValues() {
+  constexpr auto& entries = EnumTraits<E>::entries;
+  std::array<E, entries.size()> out{};
+  for (std::size_t i = 0; i < entries.size(); ++i) out[i] = entries[i].first;
+  return out;
+}
+
+template <ReflectedEnum E>
+constexpr std::size_t EnumCount() {
+  return EnumTraits<E>::entries.size();
+}
+
+template <ReflectedEnum E>
+constexpr long long EnumNumber(E value) {
+  return static_cast<long long>(value);
+}
+
+}  // namespace engine
+
+// ---- declaration macros ------------------------------------------------------
+// A bounded recursive for-each (up to 256 names) built on __VA_OPT__.
+#define ENGINE_ENUM_PARENS ()
+#define ENGINE_ENUM_EXPAND(...) ENGINE_ENUM_EXPAND4(ENGINE_ENUM_EXPAND4(ENGINE_ENUM_EXPAND4(ENGINE_ENUM_EXPAND4(__VA_ARGS__))))
+#define ENGINE_ENUM_EXPAND4(...) ENGINE_ENUM_EXPAND3(ENGINE_ENUM_EXPAND3(ENGINE_ENUM_EXPAND3(ENGINE_ENUM_EXPAND3(__VA_ARGS__))))
+#define ENGINE_ENUM_EXPAND3(...) ENGINE_ENUM_EXPAND2(ENGINE_ENUM_EXPAND2(ENGINE_ENUM_EXPAND2(ENGINE_ENUM_EXPAND2(__VA_ARGS__))))
+#define ENGINE_ENUM_EXPAND2(...) ENGINE_ENUM_EXPAND1(ENGINE_ENUM_EXPAND1(ENGINE_ENUM_EXPAND1(ENGINE_ENUM_EXPAND1(__VA_ARGS__))))
+#define ENGINE_ENUM_EXPAND1(...) __VA_ARGS__
+#define ENGINE_ENUM_FOR_EACH(E, ...) __VA_OPT__(ENGINE_ENUM_EXPAND(ENGINE_ENUM_FOR_EACH_HELPER(E, __VA_ARGS__)))
+#define ENGINE_ENUM_FOR_EACH_HELPER(E, a1, ...) E::a1, __VA_OPT__(ENGINE_ENUM_FOR_EACH_AGAIN ENGINE_ENUM_PARENS(E, __VA_ARGS__))
+#define ENGINE_ENUM_FOR_EACH_AGAIN() ENGINE_ENUM_FOR_EACH_HELPER
+
+// ENGINE_ENUM(Enum, Name|Number|None, Value1, Value2, ...) at namespace scope.
+#define ENGINE_ENUM(E, FORM, ...)                                                          \
+  [[maybe_unused]] constexpr auto EngineEnumInfo(E*) {                                     \
+    constexpr E values_[] = {ENGINE_ENUM_FOR_EACH(E, __VA_ARGS__)};                        \
+    return ::engine::enum_detail::MakeInfo(::engine::EnumJsonForm::FORM, #__VA_ARGS__, values_); \
+  }
+
+// Same, inside the body of the class that declares the enum.
+#define ENGINE_ENUM_MEMBER(E, FORM, ...)                                                   \
+  friend constexpr auto EngineEnumInfo(E*) {                                               \
+    constexpr E values_[] = {ENGINE_ENUM_FOR_EACH(E, __VA_ARGS__)};                        \
+    return ::engine::enum_detail::MakeInfo(::engine::EnumJsonForm::FORM, #__VA_ARGS__, values_); \
+  }

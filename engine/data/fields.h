@@ -1,0 +1,140 @@
+#pragma once
+// Field visitor for records. A record is any type with a member
+//
+//   void describe(engine::Fields& f) { f("Type", Type)("A", A)("Values", Values); }
+//
+// The same describe() reads a record from JSON, writes it (members in call
+// order) and lists its fields for the component registry. Code after the last
+// call runs once every member is read, so a record may fix itself up with
+// `if (f.reading()) ...`.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/data/json_core.h"
+
+namespace engine {
+
+class Fields;
+
+// Mapper entry points defined in json.h (included at the end of this header).
+template <class T>
+bool ReadValue(const Json& j, T& out, JsonReader& r);
+template <class T>
+void WriteValue(Json& j, const T& v, JsonWriter& w);
+template <class T>
+std::string TypeNameOf();
+
+template <class T>
+concept Describable = requires(T& t, Fields& f) { t.describe(f); };
+
+enum class FieldsMode { Read, Write, List };
+
+struct FieldInfo {
+  std::string name;
+  std::string typeName;  // "int32", "float", "string", "list<int32>", "korvel::Formula", ...
+  void* address = nullptr;
+};
+
+class Fields {
+ public:
+  // Reads members of `object` (must be a JSON object) into the record.
+  static Fields ForRead(const Json& object, JsonReader& r) {
+    Fields f(FieldsMode::Read);
+    f.in_ = &object;
+    f.reader_ = &r;
+    return f;
+  }
+  // Appends members to `object` (made an object if it is not one yet).
+  static Fields ForWrite(Json& object, JsonWriter& w) {
+    if (!object.is_object()) object = Json::object();
+    Fields f(FieldsMode::Write);
+    f.out_ = &object;
+    f.writer_ = &w;
+    return f;
+  }
+  // Lists the record's fields.
+  static Fields ForList(std::vector<FieldInfo>& out) {
+    Fields f(FieldsMode::List);
+    f.list_ = &out;
+    return f;
+  }
+
+  FieldsMode mode() const { return mode_; }
+  bool reading() const { return mode_ == FieldsMode::Read; }
+  bool writing() const { return mode_ == FieldsMode::Write; }
+  bool listing() const { return mode_ == FieldsMode::List; }
+  JsonReader* reader() const { return reader_; }
+  JsonWriter* writer() const { return writer_; }
+
+  template <class T>
+  Fields& operator()(std::string_view name, T& value) {
+    switch (mode_) {
+      case FieldsMode::Read: {
+        if (reader_->failed()) break;
+        const Json* member = findMember(name);
+        if (member == nullptr) break;  // absent: keep the default
+        JsonReader::Scope scope(*reader_, name);
+        if (!scope.ok()) break;
+        if (!ReadValue(*member, value, *reader_) && !reader_->failed()) reader_->fail("invalid value");
+        break;
+      }
+      case FieldsMode::Write: {
+        auto& obj = out_->template get_ref<Json::object_t&>();
+        obj.emplace_back(std::string(name), Json());
+        WriteValue(obj.back().second, static_cast<const T&>(value), *writer_);
+        if (writer_->options.omitNull && obj.back().second.is_null()) obj.pop_back();
+        break;
+      }
+      case FieldsMode::List:
+        list_->push_back(FieldInfo{std::string(name), TypeNameOf<T>(), static_cast<void*>(&value)});
+        break;
+    }
+    return *this;
+  }
+
+ private:
+  explicit Fields(FieldsMode mode) : mode_(mode) {}
+
+  // Members usually come in the order they were written, so try the slot after
+  // the previous hit before scanning the whole object.
+  const Json* findMember(std::string_view name) {
+    if (in_ == nullptr || !in_->is_object()) return nullptr;
+    const auto& map = in_->template get_ref<const Json::object_t&>();
+    const auto* obj = map.empty() ? nullptr : &*map.begin();
+    const std::size_t n = map.size();
+    if (cursor_ < n && obj[cursor_].first == name) return &obj[cursor_++].second;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (obj[i].first == name) {
+        cursor_ = i + 1;
+        return &obj[i].second;
+      }
+    }
+    return nullptr;
+  }
+
+  FieldsMode mode_;
+  const Json* in_ = nullptr;
+  JsonReader* reader_ = nullptr;
+  Json* out_ = nullptr;
+  JsonWriter* writer_ = nullptr;
+  std::vector<FieldInfo>* list_ = nullptr;
+  std::size_t cursor_ = 0;
+};
+
+// The fields of a record type, in describe() order.
+template <Describable T>
+std::vector<FieldInfo> ListFields(T& record) {
+  std::vector<FieldInfo> out;
+  Fields f = Fields::ForList(out);
+  record.describe(f);
+  return out;
+}
+
+}  // namespace engine
+
+#include "engine/data/json.h"

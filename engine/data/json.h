@@ -1,0 +1,680 @@
+#pragma once
+// JSON mapping layer: codecs for built-in types, containers, reflected enums,
+// records (types with describe(Fields&)), date-times and GUIDs.
+//
+// Reading never throws: it returns false and the error names the member path
+// and the reason. An absent member keeps the record's default, unknown members
+// are ignored, and null for a member that cannot hold null keeps the default.
+// Floats are written in their shortest round-trip form, always with a fraction
+// or exponent (1.0, 0.7). Map keys: strings as they are, integers as decimal
+// text, enums by value name (read from a name or a decimal number text).
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/data/json_core.h"
+#include "engine/data/fields.h"
+#include "engine/data/datetime.h"
+#include "engine/data/enum_traits.h"
+#include "engine/data/guid.h"
+#include "engine/data/ordered_map.h"
+
+namespace engine {
+
+namespace json_detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+concept HasNullableFlag = requires { JsonCodec<T>::nullable; };
+
+// Types whose codec gives null a meaning of its own; for every other type a
+// null member keeps the current value.
+template <class T>
+constexpr bool IsNullable() {
+  if constexpr (HasNullableFlag<T>) {
+    return JsonCodec<T>::nullable;
+  } else {
+    return std::is_same_v<T, Json>;
+  }
+}
+
+template <class T>
+constexpr std::string_view RawTypeName() {
+  return __PRETTY_FUNCTION__;
+}
+
+// Type name as the compiler spells it, e.g. "korvel::Formula".
+template <class T>
+std::string CompilerTypeName() {
+  std::string_view s = RawTypeName<T>();
+  auto start = s.find("T = ");
+  if (start == std::string_view::npos) return std::string(s);
+  start += 4;
+  auto end = s.find_first_of(";]", start);
+  if (end == std::string_view::npos) end = s.size();
+  return std::string(s.substr(start, end - start));
+}
+
+template <class T>
+std::string ShortTypeName() {
+  std::string full = CompilerTypeName<T>();
+  auto pos = full.rfind("::");
+  return pos == std::string::npos ? full : full.substr(pos + 2);
+}
+
+template <class T>
+concept HasTypeName = requires { { JsonCodec<T>::typeName() } -> std::convertible_to<std::string>; };
+
+// Integer range checks that also cover char types (std::in_range does not).
+template <class T>
+constexpr bool SignedFits(int64_t v) {
+  if constexpr (std::is_signed_v<T>) {
+    return v >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+           v <= static_cast<int64_t>(std::numeric_limits<T>::max());
+  } else {
+    return v >= 0 && static_cast<uint64_t>(v) <= static_cast<uint64_t>(std::numeric_limits<T>::max());
+  }
+}
+template <class T>
+constexpr bool UnsignedFits(uint64_t v) {
+  return v <= static_cast<uint64_t>(std::numeric_limits<T>::max());
+}
+
+// Parses a whole decimal integer text ("-12", "7"); no spaces, no sign '+'.
+inline bool ParseInt64(std::string_view text, int64_t& out) {
+  if (text.empty()) return false;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+  return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+inline bool ParseUInt64(std::string_view text, uint64_t& out) {
+  if (text.empty() || text[0] == '-') return false;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+  return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+// Reads any JSON integer (or an integral float) into T with a range check.
+template <class T>
+bool ReadInteger(const Json& j, T& out, JsonReader& r) {
+  if (j.is_number_unsigned()) {
+    uint64_t u = j.get<uint64_t>();
+    if (!UnsignedFits<T>(u)) return r.fail("number out of range"), false;
+    out = static_cast<T>(u);
+    return true;
+  }
+  if (j.is_number_integer()) {
+    int64_t v = j.get<int64_t>();
+    if (!SignedFits<T>(v)) return r.fail("number out of range"), false;
+    out = static_cast<T>(v);
+    return true;
+  }
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::trunc(d) != d) return r.fail("expected integer"), false;
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (d >= -kTwo63 && d < kTwo63) {
+      int64_t v = static_cast<int64_t>(d);
+      if (!SignedFits<T>(v)) return r.fail("number out of range"), false;
+      out = static_cast<T>(v);
+      return true;
+    }
+    if (d >= 0 && d < 2 * kTwo63) {
+      uint64_t u = static_cast<uint64_t>(d);
+      if (!UnsignedFits<T>(u)) return r.fail("number out of range"), false;
+      out = static_cast<T>(u);
+      return true;
+    }
+    return r.fail("number out of range"), false;
+  }
+  r.fail(j.is_string() ? "expected integer, got text" : "expected integer");
+  return false;
+}
+
+template <ReflectedEnum E>
+bool EnumFromText(std::string_view text, E& out) {
+  if (auto v = EnumFromNameIgnoreCase<E>(text)) {
+    out = *v;
+    return true;
+  }
+  int64_t n = 0;
+  if (ParseInt64(text, n)) {
+    if (auto v = EnumFromNumber<E>(n)) {
+      out = *v;
+      return true;
+    }
+  }
+  return false;
+}
+
+template <ReflectedEnum E>
+std::string EnumToText(E v) {
+  std::string_view name = EnumName(v);
+  if (!name.empty()) return std::string(name);
+  return std::to_string(static_cast<long long>(v));
+}
+
+bool ExceedsDepth(std::string_view text, int maxDepth);
+std::optional<Json> Parse(std::string_view text, std::string* error);
+
+}  // namespace json_detail
+
+// ---- entry points used by Fields and the codecs ------------------------------
+
+template <class T>
+bool ReadValue(const Json& j, T& out, JsonReader& r) {
+  if constexpr (!json_detail::IsNullable<T>()) {
+    if (j.is_null()) return true;
+  }
+  return JsonCodec<T>::read(j, out, r);
+}
+
+template <class T>
+void WriteValue(Json& j, const T& v, JsonWriter& w) {
+  JsonCodec<T>::write(j, v, w);
+}
+
+template <class T>
+std::string TypeNameOf() {
+  if constexpr (json_detail::HasTypeName<T>) {
+    return JsonCodec<T>::typeName();
+  } else {
+    return json_detail::CompilerTypeName<T>();
+  }
+}
+
+// ---- map keys ------------------------------------------------------------------
+
+template <class K, class Enable = void>
+struct JsonKey;
+
+template <>
+struct JsonKey<std::string> {
+  static std::string toText(const std::string& k) { return k; }
+  static bool fromText(std::string_view text, std::string& out) {
+    out.assign(text.data(), text.size());
+    return true;
+  }
+};
+
+template <class K>
+struct JsonKey<K, std::enable_if_t<std::is_integral_v<K> && !std::is_same_v<K, bool>>> {
+  static std::string toText(K k) {
+    if constexpr (std::is_signed_v<K>) {
+      return std::to_string(static_cast<long long>(k));
+    } else {
+      return std::to_string(static_cast<unsigned long long>(k));
+    }
+  }
+  static bool fromText(std::string_view text, K& out) {
+    if constexpr (std::is_signed_v<K>) {
+      int64_t v = 0;
+      if (!json_detail::ParseInt64(text, v) || !json_detail::SignedFits<K>(v)) return false;
+      out = static_cast<K>(v);
+    } else {
+      uint64_t v = 0;
+      if (!json_detail::ParseUInt64(text, v) || !json_detail::UnsignedFits<K>(v)) return false;
+      out = static_cast<K>(v);
+    }
+    return true;
+  }
+};
+
+template <class K>
+struct JsonKey<K, std::enable_if_t<ReflectedEnum<K>>> {
+  static std::string toText(K k) { return json_detail::EnumToText(k); }
+  static bool fromText(std::string_view text, K& out) { return json_detail::EnumFromText(text, out); }
+};
+
+// ---- scalar codecs -------------------------------------------------------------
+
+template <>
+struct JsonCodec<bool> {
+  static std::string typeName() { return "bool"; }
+  static bool read(const Json& j, bool& out, JsonReader& r) {
+    if (!j.is_boolean()) return r.fail("expected boolean"), false;
+    out = j.get<bool>();
+    return true;
+  }
+  static void write(Json& j, bool v, JsonWriter&) { j = v; }
+};
+
+template <class T>
+struct JsonCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static std::string typeName() {
+    std::string base = std::is_signed_v<T> ? "int" : "uint";
+    return base + std::to_string(sizeof(T) * 8);
+  }
+  static bool read(const Json& j, T& out, JsonReader& r) { return json_detail::ReadInteger(j, out, r); }
+  static void write(Json& j, T v, JsonWriter&) {
+    if constexpr (std::is_signed_v<T>) {
+      j = static_cast<int64_t>(v);
+    } else {
+      j = static_cast<uint64_t>(v);
+    }
+  }
+};
+
+template <>
+struct JsonCodec<float> {
+  static std::string typeName() { return "float"; }
+  static bool read(const Json& j, float& out, JsonReader& r) {
+    if (!j.is_number()) return r.fail("expected number"), false;
+    double d = j.get<double>();
+    // Values below this bound round to the largest float; above it they overflow.
+    const double limit = (2.0 - std::ldexp(1.0, -24)) * std::ldexp(1.0, 127);
+    if (!(std::fabs(d) < limit)) return r.fail("number out of range"), false;
+    const double maxFloat = static_cast<double>(std::numeric_limits<float>::max());
+    if (d > maxFloat) d = maxFloat;
+    if (d < -maxFloat) d = -maxFloat;
+    float f = static_cast<float>(d);
+    // A double that sits exactly between two floats was itself rounded from the
+    // text, and rounding it again can pick the wrong float (7.038531e-26 is one).
+    // Its shortest text is the original digits; round those to float instead.
+    const double back = static_cast<double>(f);
+    if (back != d) {
+      const float other = std::nextafter(f, d > back ? std::numeric_limits<float>::infinity()
+                                                     : -std::numeric_limits<float>::infinity());
+      if (std::fabs(static_cast<double>(other) - d) == std::fabs(d - back)) {
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof(buf), d);
+        if (res.ec == std::errc()) std::from_chars(buf, res.ptr, f);
+      }
+    }
+    out = f;
+    return true;
+  }
+  // Stores the double that the float's shortest text reads as, so the document
+  // prints that short text (0.7f -> 0.7, not 0.699999988079071).
+  static void write(Json& j, float v, JsonWriter&) {
+    if (!std::isfinite(v)) {
+      j = nullptr;
+      return;
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof(buf), v);
+    double d = static_cast<double>(v);
+    if (res.ec == std::errc()) std::from_chars(buf, res.ptr, d);
+    j = d;
+  }
+};
+
+template <>
+struct JsonCodec<double> {
+  static std::string typeName() { return "double"; }
+  static bool read(const Json& j, double& out, JsonReader& r) {
+    if (!j.is_number()) return r.fail("expected number"), false;
+    out = j.get<double>();
+    return true;
+  }
+  static void write(Json& j, double v, JsonWriter&) {
+    if (std::isfinite(v)) {
+      j = v;
+    } else {
+      j = nullptr;
+    }
+  }
+};
+
+template <>
+struct JsonCodec<std::string> {
+  static std::string typeName() { return "string"; }
+  static bool read(const Json& j, std::string& out, JsonReader& r) {
+    if (!j.is_string()) return r.fail("expected text"), false;
+    out = j.get_ref<const std::string&>();
+    return true;
+  }
+  static void write(Json& j, const std::string& v, JsonWriter&) { j = v; }
+};
+
+template <>
+struct JsonCodec<Json> {
+  static constexpr bool nullable = true;
+  static std::string typeName() { return "json"; }
+  static bool read(const Json& j, Json& out, JsonReader&) {
+    out = j;
+    return true;
+  }
+  static void write(Json& j, const Json& v, JsonWriter&) { j = v; }
+};
+
+template <ReflectedEnum E>
+struct JsonCodec<E> {
+  static bool read(const Json& j, E& out, JsonReader& r) {
+    if (j.is_string()) {
+      const auto& text = j.get_ref<const std::string&>();
+      if (json_detail::EnumFromText(text, out)) return true;
+      r.fail("unknown " + json_detail::ShortTypeName<E>() + " value \"" + text + "\"");
+      return false;
+    }
+    if (j.is_number()) {
+      int64_t n = 0;
+      JsonReader probe;
+      if (!json_detail::ReadInteger(j, n, probe)) {
+        r.fail("expected " + json_detail::ShortTypeName<E>() + " name or number");
+        return false;
+      }
+      if (auto v = EnumFromNumber<E>(n)) {
+        out = *v;
+        return true;
+      }
+      r.fail("unknown " + json_detail::ShortTypeName<E>() + " number " + std::to_string(n));
+      return false;
+    }
+    r.fail("expected " + json_detail::ShortTypeName<E>() + " name or number");
+    return false;
+  }
+  static void write(Json& j, E v, JsonWriter&) {
+    if constexpr (EnumTraits<E>::form == EnumJsonForm::Name) {
+      std::string_view name = EnumName(v);
+      if (!name.empty()) {
+        j = std::string(name);
+        return;
+      }
+    }
+    j = static_cast<int64_t>(v);
+  }
+};
+
+template <>
+struct JsonCodec<DateTime> {
+  static std::string typeName() { return "datetime"; }
+  static bool read(const Json& j, DateTime& out, JsonReader& r) {
+    if (!j.is_string()) return r.fail("expected date-time text"), false;
+    auto v = DateTime::ParseIso8601(j.get_ref<const std::string&>());
+    if (!v) return r.fail("invalid date-time \"" + j.get<std::string>() + "\""), false;
+    out = *v;
+    return true;
+  }
+  static void write(Json& j, const DateTime& v, JsonWriter&) { j = v.ToIso8601(); }
+};
+
+template <>
+struct JsonCodec<TimeSpan> {
+  static std::string typeName() { return "timespan"; }
+  static bool read(const Json& j, TimeSpan& out, JsonReader& r) {
+    if (!j.is_string()) return r.fail("expected time-span text"), false;
+    auto v = TimeSpan::Parse(j.get_ref<const std::string&>());
+    if (!v) return r.fail("invalid time span \"" + j.get<std::string>() + "\""), false;
+    out = *v;
+    return true;
+  }
+  static void write(Json& j, const TimeSpan& v, JsonWriter&) { j = v.ToString(); }
+};
+
+template <>
+struct JsonCodec<Guid> {
+  static std::string typeName() { return "guid"; }
+  static bool read(const Json& j, Guid& out, JsonReader& r) {
+    if (!j.is_string()) return r.fail("expected GUID text"), false;
+    auto v = Guid::Parse(j.get_ref<const std::string&>());
+    if (!v) return r.fail("invalid GUID \"" + j.get<std::string>() + "\""), false;
+    out = *v;
+    return true;
+  }
+  static void write(Json& j, const Guid& v, JsonWriter&) { j = v.ToString(); }
+};
+
+// ---- nullable wrappers ---------------------------------------------------------
+
+template <class T>
+struct JsonCodec<std::optional<T>> {
+  static constexpr bool nullable = true;
+  static std::string typeName() { return "optional<" + TypeNameOf<T>() + ">"; }
+  static bool read(const Json& j, std::optional<T>& out, JsonReader& r) {
+    if (j.is_null()) {
+      out.reset();
+      return true;
+    }
+    std::optional<T> value;
+    value.emplace();
+    if (!ReadValue(j, *value, r)) return false;
+    out = std::move(value);
+    return true;
+  }
+  static void write(Json& j, const std::optional<T>& v, JsonWriter& w) {
+    if (v) {
+      WriteValue(j, *v, w);
+    } else {
+      j = nullptr;
+    }
+  }
+};
+
+template <class T>
+struct JsonCodec<std::shared_ptr<T>> {
+  static constexpr bool nullable = true;
+  static std::string typeName() { return "optional<" + TypeNameOf<T>() + ">"; }
+  // Always a fresh object, so a read never changes an object shared elsewhere.
+  static bool read(const Json& j, std::shared_ptr<T>& out, JsonReader& r) {
+    if (j.is_null()) {
+      out.reset();
+      return true;
+    }
+    auto value = std::make_shared<T>();
+    if (!ReadValue(j, *value, r)) return false;
+    out = std::move(value);
+    return true;
+  }
+  static void write(Json& j, const std::shared_ptr<T>& v, JsonWriter& w) {
+    if (v) {
+      WriteValue(j, *v, w);
+    } else {
+      j = nullptr;
+    }
+  }
+};
+
+template <class T>
+struct JsonCodec<std::unique_ptr<T>> {
+  static constexpr bool nullable = true;
+  static std::string typeName() { return "optional<" + TypeNameOf<T>() + ">"; }
+  static bool read(const Json& j, std::unique_ptr<T>& out, JsonReader& r) {
+    if (j.is_null()) {
+      out.reset();
+      return true;
+    }
+    auto value = std::make_unique<T>();
+    if (!ReadValue(j, *value, r)) return false;
+    out = std::move(value);
+    return true;
+  }
+  static void write(Json& j, const std::unique_ptr<T>& v, JsonWriter& w) {
+    if (v) {
+      WriteValue(j, *v, w);
+    } else {
+      j = nullptr;
+    }
+  }
+};
+
+// ---- sequences -----------------------------------------------------------------
+
+namespace json_detail {
+
+template <class Seq>
+bool ReadSequence(const Json& j, Seq& out, JsonReader& r) {
+  using T = typename Seq::value_type;
+  if (!j.is_array()) return r.fail("expected list"), false;
+  Seq result;
+  if constexpr (requires { result.reserve(std::size_t{}); }) result.reserve(j.size());
+  std::size_t i = 0;
+  for (const auto& element : j) {
+    JsonReader::Scope scope(r, i++);
+    if (!scope.ok()) return false;
+    T value{};
+    if (!ReadValue(element, value, r)) return false;
+    result.push_back(std::move(value));
+  }
+  out = std::move(result);
+  return true;
+}
+
+template <class Seq>
+void WriteSequence(Json& j, const Seq& v, JsonWriter& w) {
+  j = Json::array();
+  auto& arr = j.get_ref<Json::array_t&>();
+  arr.reserve(v.size());
+  for (const auto& element : v) {
+    arr.emplace_back();
+    WriteValue(arr.back(), static_cast<const typename Seq::value_type&>(element), w);
+  }
+}
+
+template <class Map>
+bool ReadMap(const Json& j, Map& out, JsonReader& r) {
+  using K = typename Map::key_type;
+  using V = typename Map::mapped_type;
+  if (!j.is_object()) return r.fail("expected object"), false;
+  Map result;
+  for (const auto& [text, element] : j.get_ref<const Json::object_t&>()) {
+    JsonReader::Scope scope(r, text);
+    if (!scope.ok()) return false;
+    K key{};
+    if (!JsonKey<K>::fromText(text, key)) return r.fail("invalid key, expected " + TypeNameOf<K>()), false;
+    V value{};
+    if (!ReadValue(element, value, r)) return false;
+    result.insert_or_assign(std::move(key), std::move(value));
+  }
+  out = std::move(result);
+  return true;
+}
+
+template <class Map>
+void WriteMap(Json& j, const Map& v, JsonWriter& w) {
+  using K = typename Map::key_type;
+  j = Json::object();
+  auto& obj = j.get_ref<Json::object_t&>();
+  obj.reserve(v.size());
+  for (const auto& [key, value] : v) {
+    obj.emplace_back(JsonKey<K>::toText(key), Json());
+    WriteValue(obj.back().second, value, w);
+  }
+}
+
+}  // namespace json_detail
+
+template <class T>
+struct JsonCodec<std::vector<T>> {
+  static std::string typeName() { return "list<" + TypeNameOf<T>() + ">"; }
+  static bool read(const Json& j, std::vector<T>& out, JsonReader& r) { return json_detail::ReadSequence(j, out, r); }
+  static void write(Json& j, const std::vector<T>& v, JsonWriter& w) {
+    if constexpr (std::is_same_v<T, bool>) {
+      j = Json::array();
+      for (bool b : v) j.push_back(b);
+    } else {
+      json_detail::WriteSequence(j, v, w);
+    }
+  }
+};
+
+template <class T>
+struct JsonCodec<std::deque<T>> {
+  static std::string typeName() { return "list<" + TypeNameOf<T>() + ">"; }
+  static bool read(const Json& j, std::deque<T>& out, JsonReader& r) { return json_detail::ReadSequence(j, out, r); }
+  static void write(Json& j, const std::deque<T>& v, JsonWriter& w) { json_detail::WriteSequence(j, v, w); }
+};
+
+template <class K, class V, class C, class A>
+struct JsonCodec<std::map<K, V, C, A>> {
+  static std::string typeName() { return "map<" + TypeNameOf<K>() + "," + TypeNameOf<V>() + ">"; }
+  static bool read(const Json& j, std::map<K, V, C, A>& out, JsonReader& r) { return json_detail::ReadMap(j, out, r); }
+  static void write(Json& j, const std::map<K, V, C, A>& v, JsonWriter& w) { json_detail::WriteMap(j, v, w); }
+};
+
+template <class K, class V>
+struct JsonCodec<OrderedMap<K, V>> {
+  static std::string typeName() { return "map<" + TypeNameOf<K>() + "," + TypeNameOf<V>() + ">"; }
+  static bool read(const Json& j, OrderedMap<K, V>& out, JsonReader& r) { return json_detail::ReadMap(j, out, r); }
+  static void write(Json& j, const OrderedMap<K, V>& v, JsonWriter& w) { json_detail::WriteMap(j, v, w); }
+};
+
+// ---- records -------------------------------------------------------------------
+
+template <Describable T>
+struct JsonCodec<T> {
+  static bool read(const Json& j, T& out, JsonReader& r) {
+    if (!j.is_object()) return r.fail("expected object"), false;
+    Fields f = Fields::ForRead(j, r);
+    out.describe(f);
+    return !r.failed();
+  }
+  // describe() is non-const because it also reads; writing does not modify.
+  static void write(Json& j, const T& v, JsonWriter& w) {
+    j = Json::object();
+    Fields f = Fields::ForWrite(j, w);
+    const_cast<T&>(v).describe(f);
+  }
+};
+
+// ---- top level -----------------------------------------------------------------
+
+// Reads j into out. On failure returns false, sets *error and, for copyable
+// types, leaves out unchanged. Never throws.
+template <class T>
+bool ReadJson(const Json& j, T& out, std::string* error = nullptr, void* userContext = nullptr) {
+  try {
+    JsonReader r(userContext);
+    bool ok = false;
+    if constexpr (std::is_copy_constructible_v<T> && std::is_move_assignable_v<T>) {
+      T value = out;
+      ok = ReadValue(j, value, r) && !r.failed();
+      if (ok) out = std::move(value);
+    } else {
+      ok = ReadValue(j, out, r) && !r.failed();
+    }
+    if (!ok && error != nullptr) *error = r.failed() ? r.error() : std::string("document: invalid value");
+    return ok;
+  } catch (const std::exception& e) {
+    if (error != nullptr) *error = std::string("document: ") + e.what();
+  } catch (...) {
+    if (error != nullptr) *error = "document: unexpected failure";
+  }
+  return false;
+}
+
+// Parses without throwing; null with *error set for invalid or too deeply nested text.
+inline std::optional<Json> ParseJson(std::string_view text, std::string* error = nullptr) {
+  return json_detail::Parse(text, error);
+}
+
+template <class T>
+bool ReadJsonText(std::string_view text, T& out, std::string* error = nullptr, void* userContext = nullptr) {
+  std::optional<Json> j = json_detail::Parse(text, error);
+  if (!j) return false;
+  return ReadJson(*j, out, error, userContext);
+}
+
+template <class T>
+Json WriteJson(const T& v, const JsonWriteOptions& o = {}) {
+  JsonWriter w(o);
+  Json j;
+  WriteValue(j, v, w);
+  return j;
+}
+
+// indent N: N spaces per level, one member or element per line; -1: one line.
+// omitNull drops null object members at every depth. Floats print shortest
+// with a fraction or exponent; invalid UTF-8 in texts is replaced by U+FFFD.
+std::string DumpJson(const Json& j, const JsonWriteOptions& o = {});
+
+template <class T>
+std::string WriteJsonText(const T& v, const JsonWriteOptions& o = {}) {
+  return DumpJson(WriteJson(v, o), o);
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// Deterministic pseudo-random numbers: xoshiro128** seeded through splitmix64.
+// The same seed gives the same sequence on every platform and build.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class Random {
+ public:
+  explicit Random(int32_t seed);
+
+  // Raw 32 random bits.
+  uint32_t NextUInt32();
+  // [0, 1)
+  double NextDouble();
+  // [0, 2147483647)
+  int Next();
+  // [0, maxExclusive); 0 when maxExclusive <= 0.
+  int Next(int maxExclusive);
+  // [min, maxExclusive); min when maxExclusive <= min.
+  int Next(int min, int maxExclusive);
+  // [min, maxInclusive] for floats.
+  float Range(float min, float maxInclusive);
+  // [min, maxExclusive); min when maxExclusive <= min.
+  int Range(int min, int maxExclusive) { return Next(min, maxExclusive); }
+  // [0, 1] inclusive.
+  float Value();
+
+ private:
+  // Uniform in [0, bound) without modulo bias.
+  uint32_t Below(uint32_t bound);
+  uint32_t s_[4];
+};
+
+// The one generator shared by list shuffles and other casual draws (main thread).
+Random& SharedRandom();
+void SeedSharedRandom(int32_t seed);
+
+// Fisher-Yates, back to front.
+template <class T>
+void Shuffle(std::vector<T>& v, Random& rng) {
+  for (std::size_t i = v.size(); i > 1; --i) {
+    std::size_t j = static_cast<std::size_t>(rng.Next(static_cast<int>(i)));
+    using std::swap;
+    swap(v[i - 1], v[j]);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,156 @@
+#include "engine/world/camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/object.h"
+#include "engine/world/screen.h"
+
+namespace engine {
+
+KORVEL_REGISTER_COMPONENT(engine::Camera);
+
+namespace {
+
+std::vector<Camera*>& Cameras() {
+  static std::vector<Camera*>* list = new std::vector<Camera*>;
+  return *list;
+}
+
+}  // namespace
+
+Camera* Camera::main() {
+  for (Camera* c : Cameras())
+    if (c->isMain_) return c;
+  return Cameras().empty() ? nullptr : Cameras().front();
+}
+
+const std::vector<Camera*>& Camera::allCameras() { return Cameras(); }
+
+Camera::~Camera() {
+  if (listed_) {
+    auto& v = Cameras();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+}
+
+void Camera::OnEnable() {
+  if (!listed_) {
+    Cameras().push_back(this);
+    listed_ = true;
+  }
+}
+
+void Camera::OnDisable() {
+  if (listed_) {
+    auto& v = Cameras();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    listed_ = false;
+  }
+}
+
+void Camera::describe(Fields& f) {
+  f("fieldOfView", fieldOfView_)("nearClipPlane", near_)("farClipPlane", far_)("main", isMain_);
+  if (f.reading()) {
+    SetFieldOfView(fieldOfView_);
+    SetClipPlanes(near_, far_);
+  }
+}
+
+void Camera::SetFieldOfView(float degrees) { fieldOfView_ = std::clamp(degrees, 1e-3f, 179.0f); }
+
+void Camera::SetClipPlanes(float nearPlane, float farPlane) {
+  near_ = std::max(1e-4f, nearPlane);
+  far_ = std::max(near_ + 1e-3f, farPlane);
+}
+
+int Camera::pixelWidth() const { return ownWidth_ > 0 ? ownWidth_ : Screen::width(); }
+int Camera::pixelHeight() const { return ownHeight_ > 0 ? ownHeight_ : Screen::height(); }
+
+void Camera::SetPixelSize(int width, int height) {
+  ownWidth_ = std::max(1, width);
+  ownHeight_ = std::max(1, height);
+}
+
+float Camera::aspect() const { return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight()); }
+
+float Camera::tanHalfFov() const { return std::tan(fieldOfView_ * 0.5f * kDeg2Rad); }
+
+glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world) const {
+  const Transform* t = transform();
+  glm::vec3 local = glm::inverse(t->rotation()) * (world - t->position());
+  float th = tanHalfFov();
+  // Points on the camera plane have no projection; keep them finite and far off screen.
+  float z = std::fabs(local.z) < 1e-7f ? (local.z < 0.0f ? -1e-7f : 1e-7f) : local.z;
+  float nx = local.x / (z * th * aspect());
+  float ny = local.y / (z * th);
+  return glm::vec3(nx * 0.5f + 0.5f, ny * 0.5f + 0.5f, local.z);
+}
+
+glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
+  glm::vec3 v = WorldToViewportPoint(world);
+  return glm::vec3(v.x * static_cast<float>(pixelWidth()), v.y * static_cast<float>(pixelHeight()), v.z);
+}
+
+glm::vec3 Camera::ViewportToWorldPoint(const glm::vec3& viewport) const {
+  const Transform* t = transform();
+  float th = tanHalfFov();
+  float nx = viewport.x * 2.0f - 1.0f, ny = viewport.y * 2.0f - 1.0f;
+  glm::vec3 local(nx * th * aspect() * viewport.z, ny * th * viewport.z, viewport.z);
+  return t->position() + t->rotation() * local;
+}
+
+glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screen) const {
+  return ViewportToWorldPoint(glm::vec3(screen.x / static_cast<float>(pixelWidth()),
+                                        screen.y / static_cast<float>(pixelHeight()), screen.z));
+}
+
+Ray Camera::ViewportPointToRay(const glm::vec3& viewport) const {
+  glm::vec3 onNear = ViewportToWorldPoint(glm::vec3(viewport.x, viewport.y, near_));
+  glm::vec3 dir = onNear - transform()->position();
+  return Ray(onNear, dir);
+}
+
+Ray Camera::ScreenPointToRay(const glm::vec3& screen) const {
+  return ViewportPointToRay(glm::vec3(screen.x / static_cast<float>(pixelWidth()),
+                                      screen.y / static_cast<float>(pixelHeight()), 0.0f));
+}
+
+glm::mat4 Camera::worldToCameraMatrix() const {
+  const Transform* t = transform();
+  return glm::inverse(TRS(t->position(), t->rotation(), kVecOne));
+}
+
+glm::mat4 Camera::projectionMatrix() const {
+  return glm::perspectiveLH_NO(fieldOfView_ * kDeg2Rad, aspect(), near_, far_);
+}
+
+bool Camera::CanSee(const Bounds& b) const {
+  const Transform* t = transform();
+  glm::quat inv = glm::inverse(t->rotation());
+  glm::vec3 pos = t->position();
+  float th = tanHalfFov(), ta = th * aspect();
+  glm::vec3 mn = b.min(), mx = b.max();
+  glm::vec3 corners[8];
+  for (int i = 0; i < 8; ++i) {
+    glm::vec3 c((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z);
+    corners[i] = inv * (c - pos);
+  }
+  auto allOutside = [&](auto outside) {
+    for (const auto& c : corners)
+      if (!outside(c)) return false;
+    return true;
+  };
+  if (allOutside([&](const glm::vec3& c) { return c.z < near_; })) return false;
+  if (allOutside([&](const glm::vec3& c) { return c.z > far_; })) return false;
+  if (allOutside([&](const glm::vec3& c) { return c.x > c.z * ta; })) return false;
+  if (allOutside([&](const glm::vec3& c) { return c.x < -c.z * ta; })) return false;
+  if (allOutside([&](const glm::vec3& c) { return c.y > c.z * th; })) return false;
+  if (allOutside([&](const glm::vec3& c) { return c.y < -c.z * th; })) return false;
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,554 @@
+#include "engine/world/physics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/glm_json.h"
+#include "engine/core/object.h"
+
+namespace engine {
+
+KORVEL_REGISTER_COMPONENT(engine::BoxCollider);
+KORVEL_REGISTER_COMPONENT(engine::SphereCollider);
+KORVEL_REGISTER_COMPONENT(engine::Rigidbody);
+
+namespace {
+
+std::array<std::string, 32>& LayerNames() {
+  static std::array<std::string, 32> names = [] {
+    std::array<std::string, 32> n;
+    n[0] = "Default";
+    n[1] = "TransparentFX";
+    n[2] = "Ignore Raycast";
+    n[4] = "Water";
+    n[5] = "UI";
+    return n;
+  }();
+  return names;
+}
+
+struct TriggerState {
+  Collider* trigger = nullptr;
+  std::vector<Ref<Collider>> inside;
+};
+
+struct PhysicsState {
+  std::vector<Collider*> colliders;
+  std::vector<Rigidbody*> bodies;
+  std::vector<TriggerState> triggers;
+  double accumulator = 0.0;
+  float fixedDeltaTime = 0.02f;
+  Event<float> onStep;
+};
+
+// Never destroyed: colliders may outlive static destruction order at exit.
+PhysicsState& State() {
+  static PhysicsState* s = new PhysicsState;
+  return *s;
+}
+
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool Usable(const Collider* c, LayerMask mask, QueryTriggers triggers) {
+  if (c == nullptr || !c->participating()) return false;
+  if (c->isTrigger() && triggers == QueryTriggers::Ignore) return false;
+  return mask.Contains(c->layerName());
+}
+
+glm::vec3 ClosestOnBox(const OrientedBox& b, const glm::vec3& p) {
+  glm::vec3 d = p - b.center;
+  glm::vec3 q = b.center;
+  for (int i = 0; i < 3; ++i) {
+    float dist = std::clamp(glm::dot(d, b.axes[i]), -b.halfExtents[i], b.halfExtents[i]);
+    q += b.axes[i] * dist;
+  }
+  return q;
+}
+
+// Separating-axis test of two oriented boxes.
+bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
+  constexpr float eps = 1e-6f;
+  float r[3][3], absR[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      r[i][j] = glm::dot(a.axes[i], b.axes[j]);
+      absR[i][j] = std::fabs(r[i][j]) + eps;
+    }
+  glm::vec3 tw = b.center - a.center;
+  float t[3] = {glm::dot(tw, a.axes[0]), glm::dot(tw, a.axes[1]), glm::dot(tw, a.axes[2])};
+  const glm::vec3& ea = a.halfExtents;
+  const glm::vec3& eb = b.halfExtents;
+  for (int i = 0; i < 3; ++i) {
+    float ra = ea[i], rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
+    if (std::fabs(t[i]) > ra + rb) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    float ra = ea[0] * absR[0][j] + ea[1] * absR[1][j] + ea[2] * absR[2][j], rb = eb[j];
+    if (std::fabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) > ra + rb) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      float ra = ea[i1] * absR[i2][j] + ea[i2] * absR[i1][j];
+      float rb = eb[j1] * absR[i][j2] + eb[j2] * absR[i][j1];
+      float dist = std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]);
+      if (dist > ra + rb) return false;
+    }
+  }
+  return true;
+}
+
+void Dispatch(Collider& self, Collider& other, int kind) {
+  GameObject* go = self.gameObject();
+  if (go == nullptr) return;
+  Ref<Collider> selfRef(&self), otherRef(&other);
+  for (Component* c : go->components()) {
+    if (!selfRef.alive() || !otherRef.alive() || !self.participating() || !other.participating()) return;
+    if (!c->isActiveAndEnabled()) continue;
+    auto* h = dynamic_cast<ITriggerHandler*>(c);
+    if (h == nullptr) continue;
+    if (kind == 0) h->OnTriggerEnter(other);
+    else if (kind == 1) h->OnTriggerStay(other);
+    else h->OnTriggerExit(other);
+  }
+}
+
+// Both sides of one overlap event, the trigger's object first.
+void Notify(const Ref<Collider>& trigger, const Ref<Collider>& other, int kind) {
+  if (!trigger.alive() || !other.alive()) return;
+  Dispatch(*trigger.get(), *other.get(), kind);
+  if (!trigger.alive() || !other.alive()) return;
+  Dispatch(*other.get(), *trigger.get(), kind);
+}
+
+bool Contains(const std::vector<Ref<Collider>>& list, const Collider* c) {
+  for (const auto& r : list)
+    if (r.alive() && r.get() == c) return true;
+  return false;
+}
+
+}  // namespace
+
+// --- layers ------------------------------------------------------------------
+
+int Layers::FindLayer(std::string_view name) {
+  auto& names = LayerNames();
+  for (int i = 0; i < 32; ++i)
+    if (!names[static_cast<size_t>(i)].empty() && names[static_cast<size_t>(i)] == name) return i;
+  return -1;
+}
+
+int Layers::NameToLayer(std::string_view name) {
+  if (name.empty()) return -1;
+  int found = FindLayer(name);
+  if (found >= 0) return found;
+  auto& names = LayerNames();
+  for (int i = 6; i < 32 + 6; ++i) {
+    int slot = i % 32;  // game layers from 6 on, then the unused low slots
+    if (names[static_cast<size_t>(slot)].empty()) {
+      names[static_cast<size_t>(slot)] = std::string(name);
+      return slot;
+    }
+  }
+  return -1;
+}
+
+std::string Layers::LayerToName(int index) {
+  if (index < 0 || index >= 32) return {};
+  return LayerNames()[static_cast<size_t>(index)];
+}
+
+LayerMask LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+  LayerMask m{0u};
+  for (auto n : names) {
+    int l = Layers::NameToLayer(n);
+    if (l >= 0) m.value |= 1u << l;
+  }
+  return m;
+}
+
+LayerMask LayerMask::GetMask(const std::vector<std::string>& names) {
+  LayerMask m{0u};
+  for (const auto& n : names) {
+    int l = Layers::NameToLayer(n);
+    if (l >= 0) m.value |= 1u << l;
+  }
+  return m;
+}
+
+bool LayerMask::Contains(std::string_view layerName) const {
+  if (value == 0xFFFFFFFFu) return true;
+  return Contains(Layers::NameToLayer(layerName));
+}
+
+Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
+
+// --- colliders ---------------------------------------------------------------
+
+Collider::~Collider() {
+  if (registered_) Physics::Unregister(this);
+}
+
+const std::string& Collider::layerName() const {
+  static const std::string kDefault = "Default";
+  return gameObject() ? gameObject()->layer() : kDefault;
+}
+
+void Collider::OnEnable() {
+  if (!registered_) {
+    registered_ = true;
+    Physics::Register(this);
+  }
+}
+
+void Collider::OnDisable() {
+  if (registered_) {
+    registered_ = false;
+    Physics::Unregister(this);
+  }
+}
+
+void Collider::describe(Fields& f) { f("isTrigger", isTrigger_); }
+
+void BoxCollider::describe(Fields& f) {
+  Collider::describe(f);
+  f("center", center_)("size", size_);
+}
+
+void SphereCollider::describe(Fields& f) {
+  Collider::describe(f);
+  f("center", center_)("radius", radius_);
+}
+
+void Rigidbody::describe(Fields& f) { f("isKinematic", isKinematic_)("useGravity", useGravity_); }
+
+OrientedBox BoxCollider::worldBox() const {
+  OrientedBox b;
+  const Transform* t = transform();
+  glm::quat rot = t->rotation();
+  glm::vec3 scale = t->lossyScale();
+  b.center = t->TransformPoint(center_);
+  b.axes[0] = rot * kVecRight;
+  b.axes[1] = rot * kVecUp;
+  b.axes[2] = rot * kVecForward;
+  b.halfExtents = glm::abs(size_ * scale) * 0.5f;
+  return b;
+}
+
+Bounds BoxCollider::bounds() const {
+  OrientedBox b = worldBox();
+  glm::vec3 e(0.0f);
+  for (int i = 0; i < 3; ++i) e += glm::abs(b.axes[i]) * b.halfExtents[i];
+  Bounds out;
+  out.center = b.center;
+  out.extents = e;
+  return out;
+}
+
+bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
+  OrientedBox b = worldBox();
+  if (!Finite(b.center) || !Finite(b.halfExtents)) return false;
+  // Slab test in the box's own axes; distances stay world distances since the axes are unit.
+  glm::vec3 o = ray.origin - b.center;
+  float tmin = -Physics::kInfinity, tmax = Physics::kInfinity;
+  int enterAxis = -1;
+  float enterSign = 0.0f;
+  bool inside = true;
+  for (int i = 0; i < 3; ++i) {
+    float oi = glm::dot(o, b.axes[i]);
+    float di = glm::dot(ray.direction, b.axes[i]);
+    float e = b.halfExtents[i];
+    if (oi < -e || oi > e) inside = false;
+    if (std::fabs(di) < 1e-12f) {
+      if (oi < -e || oi > e) return false;
+      continue;
+    }
+    float t1 = (-e - oi) / di, t2 = (e - oi) / di;
+    float sign = -1.0f;  // entering through the -e face
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      sign = 1.0f;
+    }
+    if (t1 > tmin) {
+      tmin = t1;
+      enterAxis = i;
+      enterSign = sign;
+    }
+    tmax = std::min(tmax, t2);
+    if (tmin > tmax) return false;
+  }
+  if (inside || enterAxis < 0 || tmin < 0.0f || tmin > maxDistance) return false;
+  hit.collider = const_cast<BoxCollider*>(this);
+  hit.distance = tmin;
+  hit.point = ray.GetPoint(tmin);
+  hit.normal = b.axes[enterAxis] * enterSign;
+  return true;
+}
+
+glm::vec3 BoxCollider::ClosestPoint(const glm::vec3& p) const { return ClosestOnBox(worldBox(), p); }
+
+glm::vec3 SphereCollider::worldCenter() const { return transform()->TransformPoint(center_); }
+
+float SphereCollider::worldRadius() const {
+  glm::vec3 s = glm::abs(transform()->lossyScale());
+  return std::fabs(radius_) * std::max(s.x, std::max(s.y, s.z));
+}
+
+Bounds SphereCollider::bounds() const {
+  float r = worldRadius();
+  return Bounds(worldCenter(), glm::vec3(r * 2.0f));
+}
+
+bool SphereCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
+  glm::vec3 c = worldCenter();
+  float r = worldRadius();
+  glm::vec3 oc = ray.origin - c;
+  float b = glm::dot(oc, ray.direction);
+  float cc = glm::dot(oc, oc) - r * r;
+  if (cc <= 0.0f) return false;  // origin inside
+  float disc = b * b - cc;
+  if (disc < 0.0f) return false;
+  float t = -b - std::sqrt(disc);
+  if (t < 0.0f || t > maxDistance) return false;
+  hit.collider = const_cast<SphereCollider*>(this);
+  hit.distance = t;
+  hit.point = ray.GetPoint(t);
+  hit.normal = SafeNormalize(hit.point - c);
+  return true;
+}
+
+glm::vec3 SphereCollider::ClosestPoint(const glm::vec3& p) const {
+  glm::vec3 c = worldCenter();
+  float r = worldRadius();
+  glm::vec3 d = p - c;
+  float len = glm::length(d);
+  if (len <= r) return p;
+  return c + d / len * r;
+}
+
+// --- rigid bodies ------------------------------------------------------------
+
+Rigidbody::~Rigidbody() {
+  if (registered_) Physics::Unregister(this);
+}
+
+glm::vec3 Rigidbody::position() const { return transform()->position(); }
+glm::quat Rigidbody::rotation() const { return transform()->rotation(); }
+
+void Rigidbody::MovePosition(glm::vec3 p) {
+  targetPosition_ = p;
+  hasMovePosition_ = true;
+}
+
+void Rigidbody::MoveRotation(glm::quat q) {
+  targetRotation_ = q;
+  hasMoveRotation_ = true;
+}
+
+void Rigidbody::OnEnable() {
+  if (!registered_) {
+    registered_ = true;
+    Physics::Register(this);
+  }
+}
+
+void Rigidbody::OnDisable() {
+  if (registered_) {
+    registered_ = false;
+    Physics::Unregister(this);
+  }
+  hasMovePosition_ = hasMoveRotation_ = false;
+  velocity_ = glm::vec3(0.0f);
+}
+
+void Rigidbody::ApplyStep(float dt) {
+  velocity_ = glm::vec3(0.0f);
+  if (hasMovePosition_) {
+    glm::vec3 before = transform()->position();
+    transform()->SetPosition(targetPosition_);
+    if (dt > 0.0f) velocity_ = (targetPosition_ - before) / dt;
+    hasMovePosition_ = false;
+  }
+  if (hasMoveRotation_) {
+    transform()->SetRotation(targetRotation_);
+    hasMoveRotation_ = false;
+  }
+}
+
+// --- queries -----------------------------------------------------------------
+
+LayerMask Physics::DefaultRaycastLayers() { return LayerMask{~(1u << 2)}; }
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask mask, QueryTriggers triggers) {
+  bool found = false;
+  RaycastHit best;
+  best.distance = Physics::kInfinity;
+  if (!(maxDistance >= 0.0f)) return false;
+  for (Collider* c : State().colliders) {
+    if (!Usable(c, mask, triggers)) continue;
+    RaycastHit h;
+    if (c->Raycast(ray, maxDistance, h) && h.distance < best.distance) {
+      best = h;
+      found = true;
+    }
+  }
+  if (found) hit = best;
+  return found;
+}
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
+                      LayerMask mask, QueryTriggers triggers) {
+  if (SafeNormalize(direction) == glm::vec3(0.0f)) return false;
+  return Raycast(Ray(origin, direction), hit, maxDistance, mask, triggers);
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, LayerMask mask,
+                                            QueryTriggers triggers) {
+  std::vector<RaycastHit> out;
+  if (!(maxDistance >= 0.0f)) return out;
+  for (Collider* c : State().colliders) {
+    if (!Usable(c, mask, triggers)) continue;
+    RaycastHit h;
+    if (c->Raycast(ray, maxDistance, h)) out.push_back(h);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return out;
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float radius, LayerMask mask,
+                                              QueryTriggers triggers) {
+  std::vector<Collider*> out;
+  for (Collider* c : State().colliders) {
+    if (!Usable(c, mask, triggers)) continue;
+    glm::vec3 q = c->ClosestPoint(center);
+    if (glm::dot(q - center, q - center) <= radius * radius) out.push_back(c);
+  }
+  return out;
+}
+
+bool Physics::Overlaps(const Collider& a, const Collider& b) {
+  auto* ba = dynamic_cast<const BoxCollider*>(&a);
+  auto* bb = dynamic_cast<const BoxCollider*>(&b);
+  auto* sa = dynamic_cast<const SphereCollider*>(&a);
+  auto* sb = dynamic_cast<const SphereCollider*>(&b);
+  if (!a.bounds().Intersects(b.bounds())) return false;
+  if (ba && bb) return BoxesOverlap(ba->worldBox(), bb->worldBox());
+  if (sa && sb) {
+    float r = sa->worldRadius() + sb->worldRadius();
+    glm::vec3 d = sa->worldCenter() - sb->worldCenter();
+    return glm::dot(d, d) <= r * r;
+  }
+  const SphereCollider* s = sa ? sa : sb;
+  const BoxCollider* box = ba ? ba : bb;
+  if (s && box) {
+    glm::vec3 c = s->worldCenter();
+    glm::vec3 q = ClosestOnBox(box->worldBox(), c);
+    float r = s->worldRadius();
+    return glm::dot(q - c, q - c) <= r * r;
+  }
+  return true;  // other shapes: their bounds already overlap
+}
+
+const std::vector<Collider*>& Physics::colliders() { return State().colliders; }
+
+// --- stepping ----------------------------------------------------------------
+
+float Physics::fixedDeltaTime() { return State().fixedDeltaTime; }
+
+void Physics::SetFixedDeltaTime(float seconds) {
+  if (seconds > 0.0f && std::isfinite(seconds)) State().fixedDeltaTime = seconds;
+}
+
+void Physics::ResetClock() { State().accumulator = 0.0; }
+
+Event<float>& Physics::OnStep() { return State().onStep; }
+
+void Physics::Advance(float gameDelta) {
+  PhysicsState& s = State();
+  if (!(gameDelta > 0.0f) || !std::isfinite(gameDelta)) return;
+  s.accumulator += gameDelta;
+  const double step = s.fixedDeltaTime;
+  int steps = 0;
+  // A little slack so that 0.02 + 0.02 + ... does not miss a step to rounding.
+  while (s.accumulator + 1e-9 >= step && steps < maxStepsPerFrame) {
+    s.accumulator -= step;
+    Step(s.fixedDeltaTime);
+    ++steps;
+  }
+  if (s.accumulator >= step) s.accumulator = std::fmod(s.accumulator, step);
+  if (s.accumulator < 0.0) s.accumulator = 0.0;
+}
+
+void Physics::Step(float dt) {
+  std::vector<Ref<Rigidbody>> bodies;
+  for (Rigidbody* b : State().bodies) bodies.emplace_back(b);
+  for (auto& b : bodies)
+    if (b.alive() && b->registered_) b->ApplyStep(dt);
+  State().onStep.Raise(dt);
+  RunTriggers();
+}
+
+void Physics::RunTriggers() {
+  PhysicsState& s = State();
+  std::vector<Ref<Collider>> snapshot;
+  snapshot.reserve(s.colliders.size());
+  for (Collider* c : s.colliders) snapshot.emplace_back(c);
+
+  for (const Ref<Collider>& triggerRef : snapshot) {
+    Collider* trigger = triggerRef.get();
+    if (trigger == nullptr || !trigger->participating() || !trigger->isTrigger()) continue;
+
+    std::vector<Ref<Collider>> current;
+    for (const Ref<Collider>& otherRef : snapshot) {
+      Collider* other = otherRef.get();
+      if (other == nullptr || other == trigger || !other->participating() || other->isTrigger()) continue;
+      if (other->gameObject() == trigger->gameObject()) continue;
+      if (Overlaps(*trigger, *other)) current.push_back(otherRef);
+    }
+
+    auto it = std::find_if(s.triggers.begin(), s.triggers.end(),
+                           [&](const TriggerState& t) { return t.trigger == trigger; });
+    std::vector<Ref<Collider>> previous;
+    if (it == s.triggers.end()) {
+      s.triggers.push_back({trigger, current});
+    } else {
+      previous = std::move(it->inside);
+      it->inside = current;
+    }
+
+    std::vector<Ref<Collider>> exited;
+    for (const auto& p : previous)
+      if (p.alive() && p->participating() && !Contains(current, p.get())) exited.push_back(p);
+
+    for (const auto& c : current)
+      if (!Contains(previous, c.get())) Notify(triggerRef, c, 0);
+    for (const auto& c : current) Notify(triggerRef, c, 1);
+    for (const auto& c : exited) Notify(triggerRef, c, 2);
+  }
+}
+
+void Physics::Register(Collider* c) { State().colliders.push_back(c); }
+
+void Physics::Unregister(Collider* c) {
+  PhysicsState& s = State();
+  s.colliders.erase(std::remove(s.colliders.begin(), s.colliders.end(), c), s.colliders.end());
+  s.triggers.erase(std::remove_if(s.triggers.begin(), s.triggers.end(),
+                                  [&](const TriggerState& t) { return t.trigger == c; }),
+                   s.triggers.end());
+  for (auto& t : s.triggers)
+    t.inside.erase(std::remove_if(t.inside.begin(), t.inside.end(),
+                                  [&](const Ref<Collider>& r) { return r.rawPointer() == c; }),
+                   t.inside.end());
+}
+
+void Physics::Register(Rigidbody* b) { State().bodies.push_back(b); }
+
+void Physics::Unregister(Rigidbody* b) {
+  auto& v = State().bodies;
+  v.erase(std::remove(v.begin(), v.end(), b), v.end());
+}
+
+}  // namespace engine

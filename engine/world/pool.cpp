@@ -1,0 +1,215 @@
+#include "engine/world/pool.h"
+
+#include <algorithm>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/data/fields.h"
+
+namespace engine {
+
+KORVEL_REGISTER_COMPONENT(engine::SpawnPool);
+
+namespace {
+
+std::vector<SpawnPool*>& Registry() {
+  static std::vector<SpawnPool*>* pools = new std::vector<SpawnPool*>;
+  return *pools;
+}
+
+template <class F>
+void Notify(GameObject* go, F call) {
+  Ref<GameObject> ref(go);
+  for (IPoolable* p : go->GetComponentsInChildren<IPoolable>(false)) {
+    if (!ref.alive()) return;
+    call(*p);
+  }
+}
+
+}  // namespace
+
+SpawnPool::~SpawnPool() {
+  if (registered_) Pools::Unregister(this);
+}
+
+void SpawnPool::SetPoolName(std::string name) {
+  if (registered_) Pools::Unregister(this);
+  registered_ = false;
+  poolName_ = std::move(name);
+  if (!poolName_.empty()) {
+    Pools::Register(this);
+    registered_ = true;
+  }
+}
+
+void SpawnPool::describe(Fields& f) { f("poolName", poolName_); }
+
+void SpawnPool::Awake() {
+  if (!registered_ && !poolName_.empty()) {
+    Pools::Register(this);
+    registered_ = true;
+  }
+}
+
+void SpawnPool::OnDestroy() {
+  if (registered_) Pools::Unregister(this);
+  registered_ = false;
+}
+
+Transform* SpawnPool::Holder() {
+  if (GameObject* h = holder_.get()) return h->transform();
+  GameObject* h = GameObject::Create("Despawned", transform());
+  h->SetActive(false);
+  holder_ = h;
+  return h->transform();
+}
+
+void SpawnPool::Prune() {
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [](const Entry& e) { return !e.ref.alive() || e.object->destroyPending(); }),
+                 entries_.end());
+}
+
+SpawnPool::Entry* SpawnPool::Find(const GameObject* object) {
+  if (object == nullptr) return nullptr;
+  for (auto& e : entries_)
+    if (e.object == object && e.ref.alive()) return &e;
+  return nullptr;
+}
+
+const SpawnPool::Entry* SpawnPool::Find(const GameObject* object) const {
+  return const_cast<SpawnPool*>(this)->Find(object);
+}
+
+GameObject* SpawnPool::Spawn(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent) {
+  if (!t.valid()) {
+    Log::Error("#### Pool " + poolName_ + ": spawn of an invalid template");
+    return nullptr;
+  }
+  Prune();
+  const void* key = t.data().get();
+  GameObject* go = nullptr;
+  for (auto& e : entries_) {
+    if (e.templateKey == key && !e.spawned) {
+      go = e.object;
+      break;
+    }
+  }
+  auto info = std::find_if(templates_.begin(), templates_.end(), [&](const TemplateInfo& i) { return i.key == key; });
+  if (go == nullptr) {
+    // Built under the sleeping holder, so nothing wakes before the pose is set.
+    go = Instantiate(t, Holder());
+    if (go == nullptr) {
+      Log::Error("#### Pool " + poolName_ + ": could not instantiate " + t.name());
+      return nullptr;
+    }
+    if (info == templates_.end()) {
+      templates_.push_back({key, go->transform()->localScale()});
+      info = templates_.end() - 1;
+    }
+    go->SetActive(false);
+    entries_.push_back({go, Ref<GameObject>(go), key, false});
+  }
+  glm::vec3 scale = info != templates_.end() ? info->scale : go->transform()->localScale();
+
+  Transform* tf = go->transform();
+  tf->SetParent(parent ? parent : transform(), true);
+  tf->SetPositionAndRotation(position, rotation);
+  tf->SetLocalScale(scale);
+  if (Entry* e = Find(go)) e->spawned = true;  // before waking, so OnEnable already sees it spawned
+  go->SetActive(true);
+  Notify(go, [](IPoolable& p) { p.OnSpawned(); });
+  return go;
+}
+
+GameObject* SpawnPool::Spawn(const Template& t, Transform* parent) {
+  Transform* at = parent ? parent : transform();
+  return Spawn(t, at->position(), at->rotation(), parent);
+}
+
+bool SpawnPool::Despawn(GameObject* object) {
+  Entry* e = Find(object);
+  if (e == nullptr || !e->spawned) {
+    Log::Warn("#### Pool " + poolName_ + ": despawn of an object that is not out of it: " +
+              (object ? object->name() : std::string("null")));
+    return false;
+  }
+  Notify(object, [](IPoolable& p) { p.OnDespawned(); });
+  e = Find(object);  // handlers may have despawned or destroyed it meanwhile
+  if (e == nullptr || !e->spawned) return true;
+  e->spawned = false;
+  object->SetActive(false);
+  object->transform()->SetParent(Holder(), true);
+  object->BumpSpawnGeneration();
+  // The pool's own handle is taken again under the new generation.
+  for (auto& entry : entries_)
+    if (entry.object == object) entry.ref = Ref<GameObject>(object);
+  return true;
+}
+
+bool SpawnPool::IsSpawned(const GameObject* object) const {
+  const Entry* e = Find(object);
+  return e != nullptr && e->spawned;
+}
+
+int SpawnPool::spawnedCount() const {
+  int n = 0;
+  for (const auto& e : entries_)
+    if (e.ref.alive() && e.spawned) ++n;
+  return n;
+}
+
+int SpawnPool::readyCount() const {
+  int n = 0;
+  for (const auto& e : entries_)
+    if (e.ref.alive() && !e.spawned) ++n;
+  return n;
+}
+
+void SpawnPool::DespawnAll() {
+  std::vector<Ref<GameObject>> out;
+  for (const auto& e : entries_)
+    if (e.spawned && e.ref.alive()) out.push_back(e.ref);
+  for (auto& r : out)
+    if (GameObject* go = r.get()) Despawn(go);
+}
+
+SpawnPool* Pools::Find(std::string_view name) {
+  for (SpawnPool* p : Registry())
+    if (p->poolName() == name) return p;
+  return nullptr;
+}
+
+SpawnPool* Pools::Get(std::string_view name) {
+  if (SpawnPool* p = Find(name)) return p;
+  GameObject* go = GameObject::Create("Pool " + std::string(name));
+  SceneManager::DontDestroyOnLoad(go);
+  SpawnPool* p = go->AddComponent<SpawnPool>();
+  p->SetPoolName(std::string(name));
+  return p;
+}
+
+bool Pools::IsSpawned(std::string_view pool, const GameObject* object) {
+  SpawnPool* p = Find(pool);
+  return p != nullptr && p->IsSpawned(object);
+}
+
+bool Pools::Despawn(std::string_view pool, GameObject* object) {
+  SpawnPool* p = Find(pool);
+  if (p == nullptr) {
+    Log::Warn("#### No pool named " + std::string(pool));
+    return false;
+  }
+  return p->Despawn(object);
+}
+
+void Pools::Register(SpawnPool* pool) { Registry().push_back(pool); }
+
+void Pools::Unregister(SpawnPool* pool) {
+  auto& v = Registry();
+  v.erase(std::remove(v.begin(), v.end(), pool), v.end());
+}
+
+}  // namespace engine

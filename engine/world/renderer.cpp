@@ -1,0 +1,140 @@
+#include "engine/world/renderer.h"
+
+#include <algorithm>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/glm_json.h"
+#include "engine/core/object.h"
+#include "engine/world/camera.h"
+
+namespace engine {
+
+KORVEL_REGISTER_COMPONENT(engine::Renderer);
+
+namespace {
+
+std::vector<Renderer*>& Renderers() {
+  static std::vector<Renderer*>* list = new std::vector<Renderer*>;
+  return *list;
+}
+
+template <class M, class V>
+void Put(M& map, std::string_view key, V value) {
+  auto it = map.find(key);
+  if (it == map.end()) map.emplace(std::string(key), std::move(value));
+  else it->second = std::move(value);
+}
+
+}  // namespace
+
+void Material::SetFloat(std::string_view p, float v) { Put(floats_, p, v); }
+float Material::GetFloat(std::string_view p) const {
+  auto it = floats_.find(p);
+  return it == floats_.end() ? 0.0f : it->second;
+}
+bool Material::HasFloat(std::string_view p) const { return floats_.find(p) != floats_.end(); }
+void Material::SetColor(std::string_view p, const Color& c) { Put(colors_, p, c); }
+Color Material::GetColor(std::string_view p) const {
+  auto it = colors_.find(p);
+  return it == colors_.end() ? Color::White() : it->second;
+}
+void Material::SetTexture(std::string_view p, std::shared_ptr<Texture2D> t) { Put(textures_, p, std::move(t)); }
+std::shared_ptr<Texture2D> Material::GetTexture(std::string_view p) const {
+  auto it = textures_.find(p);
+  return it == textures_.end() ? nullptr : it->second;
+}
+void Material::SetTextureOffset(std::string_view p, glm::vec2 o) { Put(offsets_, p, o); }
+glm::vec2 Material::GetTextureOffset(std::string_view p) const {
+  auto it = offsets_.find(p);
+  return it == offsets_.end() ? glm::vec2(0.0f) : it->second;
+}
+void Material::SetTextureScale(std::string_view p, glm::vec2 s) { Put(scales_, p, s); }
+glm::vec2 Material::GetTextureScale(std::string_view p) const {
+  auto it = scales_.find(p);
+  return it == scales_.end() ? glm::vec2(1.0f) : it->second;
+}
+
+Renderer::~Renderer() {
+  if (listed_) {
+    auto& v = Renderers();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+}
+
+void Renderer::describe(Fields& f) {
+  f("boundsCenter", boundsCenter_)("boundsSize", boundsSize_)("material", materialName_);
+  if (f.reading()) {
+    localBounds_ = Bounds(boundsCenter_, boundsSize_);
+    if (!materialName_.empty()) material_ = std::make_shared<Material>(materialName_);
+  }
+}
+
+Bounds Renderer::bounds() const { return localBounds_.Transformed(transform()->localToWorldMatrix()); }
+
+const std::shared_ptr<Material>& Renderer::sharedMaterial() {
+  if (!material_) material_ = std::make_shared<Material>(materialName_);
+  return material_;
+}
+
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
+  material_ = std::move(m);
+  ownMaterial_ = false;
+}
+
+const std::shared_ptr<Material>& Renderer::material() {
+  if (!ownMaterial_) {
+    material_ = material_ ? std::make_shared<Material>(*material_) : std::make_shared<Material>(materialName_);
+    ownMaterial_ = true;
+  }
+  return material_;
+}
+
+void Renderer::OnEnable() {
+  if (!listed_) {
+    Renderers().push_back(this);
+    listed_ = true;
+  }
+}
+
+void Renderer::OnDisable() {
+  if (listed_) {
+    auto& v = Renderers();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    listed_ = false;
+  }
+  SetVisible(false);
+}
+
+void Renderer::SetVisible(bool v) {
+  if (v == visible_) return;
+  visible_ = v;
+  Ref<Renderer> self(this);
+  if (v) becameVisible_.Raise();
+  else becameInvisible_.Raise();
+  if (!self.alive() || gameObject() == nullptr) return;
+  for (IVisibilityHandler* h : gameObject()->GetComponents<IVisibilityHandler>()) {
+    if (!self.alive()) return;
+    if (v) h->OnBecameVisible();
+    else h->OnBecameInvisible();
+  }
+}
+
+void Renderer::UpdateVisibility() {
+  std::vector<Ref<Renderer>> list;
+  for (Renderer* r : Renderers()) list.emplace_back(r);
+  const auto& cameras = Camera::allCameras();
+  for (auto& ref : list) {
+    Renderer* r = ref.get();
+    if (r == nullptr || !r->listed_) continue;
+    Bounds b = r->bounds();
+    bool seen = false;
+    for (Camera* c : cameras)
+      if (c->isActiveAndEnabled() && c->CanSee(b)) {
+        seen = true;
+        break;
+      }
+    r->SetVisible(seen);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,114 @@
+#pragma once
+// Materials with named properties, and renderers that know whether a camera sees them.
+//
+// Visibility is worked out once per frame, at the end of the frame (WorldSystems' Render hook):
+// a renderer is visible while it is enabled, active and its world bounds meet the frustum of an
+// enabled camera. Changes are told to components of the object implementing IVisibilityHandler
+// and through the renderer's events, so the next frame's Update reads what was last drawn.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/world/color.h"
+#include "engine/world/math.h"
+
+namespace engine {
+
+class Texture2D;
+
+class Material {
+ public:
+  explicit Material(std::string name = {}) : name_(std::move(name)) {}
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string n) { name_ = std::move(n); }
+
+  void SetFloat(std::string_view property, float value);
+  // 0 for a property never set.
+  float GetFloat(std::string_view property) const;
+  bool HasFloat(std::string_view property) const;
+  void SetColor(std::string_view property, const Color& c);
+  Color GetColor(std::string_view property) const;  // white when never set
+  void SetTexture(std::string_view property, std::shared_ptr<Texture2D> texture);
+  std::shared_ptr<Texture2D> GetTexture(std::string_view property) const;
+  void SetTextureOffset(std::string_view property, glm::vec2 offset);
+  glm::vec2 GetTextureOffset(std::string_view property) const;  // (0, 0) by default
+  void SetTextureScale(std::string_view property, glm::vec2 scale);
+  glm::vec2 GetTextureScale(std::string_view property) const;  // (1, 1) by default
+
+  // The main texture is "_MainTex", the main colour "_Color".
+  glm::vec2 mainTextureOffset() const { return GetTextureOffset("_MainTex"); }
+  void SetMainTextureOffset(glm::vec2 o) { SetTextureOffset("_MainTex", o); }
+  glm::vec2 mainTextureScale() const { return GetTextureScale("_MainTex"); }
+  void SetMainTextureScale(glm::vec2 s) { SetTextureScale("_MainTex", s); }
+  Color color() const { return GetColor("_Color"); }
+  void SetColor(const Color& c) { SetColor("_Color", c); }
+
+ private:
+  std::string name_;
+  std::map<std::string, float, std::less<>> floats_;
+  std::map<std::string, Color, std::less<>> colors_;
+  std::map<std::string, std::shared_ptr<Texture2D>, std::less<>> textures_;
+  std::map<std::string, glm::vec2, std::less<>> offsets_;
+  std::map<std::string, glm::vec2, std::less<>> scales_;
+};
+
+class IVisibilityHandler {
+ public:
+  virtual ~IVisibilityHandler() = default;
+  virtual void OnBecameVisible() {}
+  virtual void OnBecameInvisible() {}
+};
+
+class Renderer final : public Component {
+ public:
+  ~Renderer() override;
+
+  // Local bounds of what is drawn (a unit cube around the origin unless set).
+  Bounds localBounds() const { return localBounds_; }
+  void SetLocalBounds(const Bounds& b) { localBounds_ = b; }
+  Bounds bounds() const;
+
+  bool isVisible() const { return visible_; }
+  Event<>& becameVisible() { return becameVisible_; }
+  Event<>& becameInvisible() { return becameInvisible_; }
+
+  // The material shared with every renderer it was given to (created empty on first use).
+  const std::shared_ptr<Material>& sharedMaterial();
+  void SetSharedMaterial(std::shared_ptr<Material> m);
+  // This renderer's own copy, made from the shared one on first use.
+  const std::shared_ptr<Material>& material();
+  bool hasOwnMaterial() const { return ownMaterial_; }
+
+  // Recomputes every renderer's visibility against the enabled cameras.
+  static void UpdateVisibility();
+
+  void describe(Fields& f) override;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void SetVisible(bool v);
+
+  Bounds localBounds_{glm::vec3(0.0f), glm::vec3(1.0f)};
+  glm::vec3 boundsCenter_{0.0f};
+  glm::vec3 boundsSize_{1.0f};
+  std::string materialName_;
+  std::shared_ptr<Material> material_;
+  bool ownMaterial_ = false;
+  bool visible_ = false;
+  bool listed_ = false;
+  Event<> becameVisible_;
+  Event<> becameInvisible_;
+};
+
+}  // namespace engine

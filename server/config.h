@@ -1,0 +1,65 @@
+#pragma once
+// Settings of the backend server. Secrets (digest salt, identity key) come only from the
+// settings files or the environment, never from code, and are never logged.
+
+#include "server/time_util.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace korvel::server {
+
+struct Config {
+    std::string host = "127.0.0.1";
+    int port = 0;  // 0 = let the system pick a free port
+    std::string dbPath;
+    std::string dataDir;  // holds content/ and cheatsaves/
+    std::string certFile, keyFile;  // both set = HTTPS
+
+    std::string digestSalt;   // shared with the game; 14 characters
+    std::string identityKey;  // verifies game-services identity tokens; empty = linking refused
+
+    std::string contentVersion;  // the only content version served; empty = any well-formed one
+    int64_t sessionIdleSeconds = 7 * 24 * 3600;
+    int maxSessionsPerUser = 5;
+    int savesKept = 10;
+    int bucketEntriesKept = 10;
+    size_t maxBodyBytes = 1 << 20;
+    int secretHashIterations = 100'000;
+    int workerThreads = 8;
+
+    // Wall clock in Unix milliseconds; tests inject a manual one. Empty = system clock.
+    std::function<UnixMillis()> clock;
+};
+
+inline constexpr const char* kDigestSaltEnv = "KORVEL_DIGEST_SALT";
+inline constexpr const char* kIdentityKeyEnv = "KORVEL_IDENTITY_KEY";
+inline constexpr const char* kDefaultsFileEnv = "KORVEL_SERVER_DEFAULTS";
+inline constexpr size_t kDigestSaltLength = 14;
+
+// The settings defaults file shipped with the server (env KORVEL_SERVER_DEFAULTS overrides).
+std::string DefaultSettingsPath();
+
+// The packed data folder when none is configured (env KORVEL_DATA, then the build's data/).
+std::string DefaultDataDir();
+
+// Applies the members of a settings JSON file over `config`. Unknown members are ignored so
+// one file can also carry the game's settings. False with a reason for a missing file,
+// invalid JSON or a member of the wrong type.
+bool ApplySettingsFile(const std::string& path, Config& config, std::string* error);
+
+// Defaults file, then the optional settings file, then the environment overrides.
+bool LoadConfig(const std::string& settingsFile, Config& config, std::string* error);
+
+// Applies KORVEL_DIGEST_SALT and KORVEL_IDENTITY_KEY when set.
+void ApplyEnvironment(Config& config);
+
+// Checks what Start needs: a salt of the expected length, sane limits.
+bool ValidateConfig(const Config& config, std::string* error);
+
+// Number of characters (UTF-8 code points) of a text.
+size_t Utf8Length(const std::string& text);
+
+}  // namespace korvel::server

@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/testing.h"
+
+namespace {
+
+using engine::GameObject;
+using ::testing::ElementsAre;
+
+// Appends rather than `"a" + std::to_string(v)`, which g++ 12 misreports under -O2 (-Wrestrict).
+std::string Tag(std::string prefix, int v) {
+  prefix += std::to_string(v);
+  return prefix;
+}
+
+class RefTest : public engine::testing::RuntimeFixture {};
+
+struct Marker : engine::Component {
+  int value = 7;
+};
+
+TEST_F(RefTest, HandlesFailOnceTheTargetIsDestroyed) {
+  GameObject* go = GameObject::Create("A");
+  Marker* m = go->AddComponent<Marker>();
+  engine::Ref<GameObject> obj(go);
+  engine::Ref<Marker> comp(m);
+  engine::Ref<engine::Component> base = comp;
+  engine::Ref<engine::Transform> tr(go->transform());
+
+  engine::Destroy(go);
+  EXPECT_TRUE(obj.alive()) << "still there until the end of the frame";
+  Step();
+  for (bool alive : {obj.alive(), comp.alive(), base.alive(), tr.alive()}) EXPECT_FALSE(alive);
+  EXPECT_EQ(comp.get(), nullptr);
+  EXPECT_FALSE(comp.empty()) << "set once, now gone";
+  EXPECT_TRUE(engine::Ref<Marker>().empty());
+}
+
+TEST_F(RefTest, SpawnGenerationCutsOffOldHandles) {
+  GameObject* go = GameObject::Create("Pooled");
+  Marker* m = go->AddComponent<Marker>();
+  engine::Ref<GameObject> before(go);
+  engine::Ref<Marker> compBefore(m);
+
+  // What a pool does on despawn; the same object is later handed out again.
+  go->BumpSpawnGeneration();
+  engine::Ref<GameObject> after(go);
+  EXPECT_FALSE(before.alive());
+  EXPECT_FALSE(compBefore.alive());
+  EXPECT_EQ(before.get(), nullptr);
+  EXPECT_TRUE(after.alive());
+  EXPECT_EQ(engine::Ref<Marker>(m)->value, 7);
+  EXPECT_FALSE(before == after);
+}
+
+TEST(EventTest, RaiseCallsHandlersSubscribedWhenItBegan) {
+  engine::Event<int> ev;
+  std::vector<std::string> calls;
+  engine::Subscription a, b, c, late;
+  a = ev.Subscribe([&](int v) {
+    calls.push_back(Tag("a", v));
+    a.Reset();  // removes itself
+    late = ev.Subscribe([&](int w) { calls.push_back(Tag("late", w)); });
+  });
+  b = ev.Subscribe([&](int v) {
+    calls.push_back(Tag("b", v));
+    c.Reset();  // removes a handler whose turn has not come
+  });
+  c = ev.Subscribe([&](int v) { calls.push_back(Tag("c", v)); });
+
+  ev.Raise(1);
+  EXPECT_THAT(calls, ElementsAre("a1", "b1"));
+  calls.clear();
+  ev.Raise(2);
+  EXPECT_THAT(calls, ElementsAre("b2", "late2"));
+  EXPECT_EQ(ev.Count(), 2u);
+}
+
+TEST(EventTest, TokensAndEventsMayDieInEitherOrder) {
+  int calls = 0;
+  engine::Subscription outlives;
+  {
+    engine::Event<> ev;
+    outlives = ev.Subscribe([&] { ++calls; });
+    {
+      engine::SubscriptionBag bag;
+      bag += ev.Subscribe([&] { ++calls; });
+      bag += ev.Subscribe([&] { ++calls; });
+      ev.Raise();
+      EXPECT_EQ(calls, 3);
+    }
+    ev.Raise();
+    EXPECT_EQ(calls, 4) << "the bag unsubscribed its handlers";
+    engine::Subscription moved = std::move(outlives);
+    outlives = std::move(moved);
+    EXPECT_TRUE(outlives.active());
+  }
+  EXPECT_FALSE(outlives.active());
+  outlives.Reset();  // event gone: nothing to do, no crash
+}
+
+TEST(EventTest, HandlerMayDestroyTheEventItIsCalledFrom) {
+  auto ev = std::make_unique<engine::Event<>>();
+  std::vector<int> calls;
+  auto s1 = ev->Subscribe([&] {
+    calls.push_back(1);
+    ev.reset();
+  });
+  auto s2 = ev->Subscribe([&] { calls.push_back(2); });
+  ev->Raise();
+  EXPECT_THAT(calls, ElementsAre(1, 2)) << "handlers of a raise in progress still run";
+}
+
+TEST(LogTest, SinksReceiveEveryLine) {
+  engine::LogCapture capture;
+  engine::Log::Info("#### milestone");
+  engine::Log::Error("broken");
+  ASSERT_EQ(capture.lines().size(), 2u);
+  EXPECT_EQ(capture.lines()[0].first, engine::LogLevel::Info);
+  EXPECT_EQ(capture.lines()[1].second, "broken");
+  EXPECT_TRUE(capture.Contains("####"));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "engine/core/object.h"
+#include "engine/core/testing.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Transform;
+
+constexpr float kEps = 1e-4f;
+
+::testing::AssertionResult Near(glm::vec3 a, glm::vec3 b, float eps = kEps) {
+  if (glm::all(glm::epsilonEqual(a, b, eps))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                       << ", " << b.z << ")";
+}
+
+// Same rotation (q and -q are equal rotations).
+::testing::AssertionResult SameRotation(glm::quat a, glm::quat b) {
+  if (std::fabs(std::fabs(glm::dot(a, b)) - 1.0f) < 1e-5f) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "rotations differ, dot " << glm::dot(a, b);
+}
+
+class TransformTest : public engine::testing::RuntimeFixture {};
+
+TEST(EulerTest, AxesFollowTheWorldConventions) {
+  struct Case {
+    glm::vec3 euler;
+    glm::vec3 in;
+    glm::vec3 out;
+  };
+  const Case cases[] = {
+      {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},    // yaw right: forward turns to +X
+      {{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},   // pitch down: forward points down
+      {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},    // roll: right turns up
+      {{90, 90, 0}, {1, 0, 0}, {0, 0, -1}},  // X before Y: right only sees the yaw
+      {{0, 90, 90}, {1, 0, 0}, {0, 1, 0}},   // Z before Y: right rolls up, then yaw keeps it up
+      {{90, 0, 90}, {1, 0, 0}, {0, 0, 1}},   // Z then X: up-pointing right is pitched forward
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "euler " << c.euler.x << "," << c.euler.y << "," << c.euler.z);
+    EXPECT_TRUE(Near(engine::EulerToQuat(c.euler) * c.in, c.out));
+  }
+}
+
+TEST(EulerTest, AnglesReadBackInTheirRange) {
+  struct Case {
+    glm::vec3 in;
+    glm::vec3 expected;
+  };
+  const Case cases[] = {
+      {{10, 20, 30}, {10, 20, 30}},
+      {{-10, -20, -30}, {350, 340, 330}},
+      {{0, 370, 0}, {0, 10, 0}},
+      {{45, 135, 225}, {45, 135, 225}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "in " << c.in.x << "," << c.in.y << "," << c.in.z);
+    EXPECT_TRUE(Near(engine::QuatToEuler(engine::EulerToQuat(c.in)), c.expected, 2e-3f));
+  }
+  // Straight down: the angles differ but the rotation must survive the round trip.
+  const glm::quat down = engine::EulerToQuat({90, 30, 20});
+  EXPECT_TRUE(SameRotation(engine::EulerToQuat(engine::QuatToEuler(down)), down));
+}
+
+TEST_F(TransformTest, WorldPoseComposesThroughParents) {
+  GameObject* parent = GameObject::Create("P");
+  GameObject* child = GameObject::Create("C", parent->transform());
+  Transform* p = parent->transform();
+  Transform* c = child->transform();
+  p->SetLocalPosition({10, 0, 0});
+  p->SetLocalEulerAngles({0, 90, 0});
+  p->SetLocalScale({2, 2, 2});
+  c->SetLocalPosition({0, 0, 1});
+
+  EXPECT_TRUE(Near(c->position(), {12, 0, 0}));
+  EXPECT_TRUE(Near(c->forward(), {1, 0, 0}));
+  EXPECT_TRUE(Near(c->lossyScale(), {2, 2, 2}));
+  EXPECT_TRUE(Near(p->InverseTransformPoint(p->TransformPoint({1, 2, 3})), {1, 2, 3}));
+
+  // A cached world pose must follow later changes of a parent.
+  p->SetPosition({0, 5, 0});
+  EXPECT_TRUE(Near(c->position(), {2, 5, 0}));
+  c->SetPosition({0, 0, 0});
+  EXPECT_TRUE(Near(c->localPosition(), {0, -2.5f, 0}));
+}
+
+TEST_F(TransformTest, ReparentKeepsWorldPoseUnlessAsked) {
+  GameObject* parent = GameObject::Create("P");
+  parent->transform()->SetPosition({5, 1, 0});
+  parent->transform()->SetEulerAngles({0, 45, 0});
+  parent->transform()->SetLocalScale({2, 1, 1});
+
+  GameObject* a = GameObject::Create("A");
+  a->transform()->SetPosition({1, 2, 3});
+  a->transform()->SetEulerAngles({0, 10, 0});
+  const glm::quat rotBefore = a->transform()->rotation();
+  ASSERT_TRUE(a->transform()->SetParent(parent->transform()));
+  EXPECT_TRUE(Near(a->transform()->position(), {1, 2, 3}));
+  EXPECT_TRUE(SameRotation(a->transform()->rotation(), rotBefore));
+
+  GameObject* b = GameObject::Create("B");
+  b->transform()->SetLocalPosition({1, 0, 0});
+  b->transform()->SetParent(parent->transform(), false);
+  EXPECT_TRUE(Near(b->transform()->localPosition(), {1, 0, 0}));
+  EXPECT_TRUE(Near(b->transform()->position(), parent->transform()->TransformPoint({1, 0, 0})));
+}
+
+TEST_F(TransformTest, ParentInsideOwnSubtreeIsRefused) {
+  GameObject* a = GameObject::Create("A");
+  GameObject* b = GameObject::Create("B", a->transform());
+  EXPECT_FALSE(a->transform()->SetParent(b->transform()));
+  EXPECT_EQ(a->transform()->parent(), nullptr);
+  EXPECT_EQ(b->transform()->parent(), a->transform());
+}
+
+TEST_F(TransformTest, LookAtFacesTheTarget) {
+  GameObject* a = GameObject::Create("A");
+  a->transform()->SetPosition({1, 1, 1});
+  const glm::vec3 targets[] = {{1, 1, 10}, {-4, 1, 1}, {3, 5, 2}, {1, 10, 1} /* straight up */};
+  for (glm::vec3 t : targets) {
+    a->transform()->LookAt(t);
+    EXPECT_TRUE(Near(a->transform()->forward(), glm::normalize(t - glm::vec3(1, 1, 1))));
+  }
+  a->transform()->LookAt({4, 1, 1});
+  EXPECT_TRUE(Near(a->transform()->up(), {0, 1, 0})) << "a level look keeps up";
+}
+
+TEST_F(TransformTest, FindAndSiblingOrder) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* a = GameObject::Create("A", root->transform());
+  GameObject* b = GameObject::Create("B", root->transform());
+  GameObject* leaf = GameObject::Create("Leaf", b->transform());
+  leaf->SetActive(false);
+  EXPECT_EQ(root->transform()->Find("B/Leaf"), leaf->transform()) << "Find includes inactive objects";
+  EXPECT_EQ(root->transform()->Find("B/Missing"), nullptr);
+  EXPECT_EQ(leaf->transform()->path(), "Root/B/Leaf");
+
+  b->transform()->SetSiblingIndex(0);
+  EXPECT_EQ(root->transform()->GetChild(0), b->transform());
+  EXPECT_EQ(a->transform()->GetSiblingIndex(), 1);
+  a->transform()->SetAsFirstSibling();
+  EXPECT_EQ(root->transform()->GetChild(0), a->transform());
+}
+
+}  // namespace

@@ -1,0 +1,494 @@
+#include "engine/data/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jt {
+
+enum class Color : int { None = 0, Red = 1, Green = 2, Blue = 5 };
+ENGINE_ENUM(Color, Name, None, Red, Green, Blue)
+
+enum class Popup : int { None = 0, Shop = 9, Dome = 18 };
+ENGINE_ENUM(Popup, Number, None, Shop, Dome)
+
+struct Holder {
+  enum class Level { Low = 0, High = 1 };
+  ENGINE_ENUM_MEMBER(Level, Name, Low, High)
+};
+
+struct Part {
+  int Count = 0;
+  float Speed = 1.0f;
+  std::string Label;
+  bool operator==(const Part&) const = default;
+  void describe(engine::Fields& f) { f("Count", Count)("Speed", Speed)("Label", Label); }
+};
+
+struct Record {
+  int32_t Version = 1;
+  int64_t Amount = 0;
+  double Ratio = 0.5;
+  bool Enabled = false;
+  Color Tint = Color::Red;
+  Popup Last = Popup::None;
+  Holder::Level Level = Holder::Level::Low;
+  engine::DateTime When;
+  Part Main;
+  std::shared_ptr<Part> Extra;
+  std::optional<std::vector<int>> Values;
+  std::vector<Part> Parts;
+  engine::OrderedMap<Color, int64_t> Wallet;
+  engine::OrderedMap<int, std::string> ByIndex;
+  std::map<std::string, float> ByName;
+  std::optional<std::string> Note;
+
+  void describe(engine::Fields& f) {
+    f("Version", Version)("Amount", Amount)("Ratio", Ratio)("Enabled", Enabled)("Tint", Tint)("Last", Last);
+    f("Level", Level)("When", When)("Main", Main)("Extra", Extra)("Values", Values)("Parts", Parts);
+    f("Wallet", Wallet)("ByIndex", ByIndex)("ByName", ByName)("Note", Note);
+  }
+};
+
+Record Filled() {
+  Record r;
+  r.Version = 11;
+  r.Amount = 9'000'000'000'000LL;
+  r.Ratio = 0.1;
+  r.Enabled = true;
+  r.Tint = Color::Blue;
+  r.Last = Popup::Dome;
+  r.Level = Holder::Level::High;
+  r.When = *engine::DateTime::ParseIso8601("2026-12-26T05:18:27.1234567Z");
+  r.Main = {3, 0.7f, "main"};
+  r.Extra = std::make_shared<Part>(Part{4, 2.5f, "extra"});
+  r.Values = std::vector<int>{3, 1, 2};
+  r.Parts = {{1, 1.0f, "a"}, {2, 1e-7f, "b"}};
+  r.Wallet[Color::Green] = 20;
+  r.Wallet[Color::None] = -1;
+  r.Wallet[Color::Red] = 7;
+  r.ByIndex[10] = "ten";
+  r.ByIndex[-2] = "minus two";
+  r.ByName["z"] = 1.5f;
+  r.ByName["a"] = 3.0f;
+  return r;
+}
+
+void ExpectSame(const Record& a, const Record& b) {
+  EXPECT_EQ(a.Version, b.Version);
+  EXPECT_EQ(a.Amount, b.Amount);
+  EXPECT_EQ(a.Ratio, b.Ratio);
+  EXPECT_EQ(a.Enabled, b.Enabled);
+  EXPECT_EQ(a.Tint, b.Tint);
+  EXPECT_EQ(a.Last, b.Last);
+  EXPECT_EQ(a.Level, b.Level);
+  EXPECT_EQ(a.When.Ticks(), b.When.Ticks());
+  EXPECT_EQ(a.When.Kind(), b.When.Kind());
+  EXPECT_EQ(a.Main, b.Main);
+  ASSERT_EQ(a.Extra == nullptr, b.Extra == nullptr);
+  if (a.Extra) {
+    EXPECT_EQ(*a.Extra, *b.Extra);
+  }
+  EXPECT_EQ(a.Values, b.Values);
+  EXPECT_EQ(a.Parts, b.Parts);
+  EXPECT_EQ(a.Wallet, b.Wallet);
+  EXPECT_EQ(a.ByIndex, b.ByIndex);
+  EXPECT_EQ(a.ByName, b.ByName);
+  EXPECT_EQ(a.Note, b.Note);
+}
+
+TEST(Json, RoundTripKeepsEveryValueAndMapOrder) {
+  Record in = Filled();
+  for (int indent : {-1, 2}) {
+    std::string text = engine::WriteJsonText(in, {indent, true});
+    Record out;
+    out.Tint = Color::None;
+    std::string error;
+    ASSERT_TRUE(engine::ReadJsonText(text, out, &error)) << error << "\n" << text;
+    ExpectSame(in, out);
+    std::vector<Color> order;
+    for (const auto& [k, v] : out.Wallet) order.push_back(k);
+    EXPECT_EQ(order, (std::vector<Color>{Color::Green, Color::None, Color::Red}));
+    // Writing again gives the same text.
+    EXPECT_EQ(engine::WriteJsonText(out, {indent, true}), text);
+  }
+}
+
+TEST(Json, IndentedFormIsTwoSpacesOneMemberPerLine) {
+  Record r = Filled();
+  r.Parts.clear();
+  r.Values = std::vector<int>{};
+  r.ByName.clear();
+  const std::string expected = R"({
+  "Version": 11,
+  "Amount": 9000000000000,
+  "Ratio": 0.1,
+  "Enabled": true,
+  "Tint": "Blue",
+  "Last": 18,
+  "Level": "High",
+  "When": "2026-12-26T05:18:27.1234567Z",
+  "Main": {
+    "Count": 3,
+    "Speed": 0.7,
+    "Label": "main"
+  },
+  "Extra": {
+    "Count": 4,
+    "Speed": 2.5,
+    "Label": "extra"
+  },
+  "Values": [],
+  "Parts": [],
+  "Wallet": {
+    "Green": 20,
+    "None": -1,
+    "Red": 7
+  },
+  "ByIndex": {
+    "10": "ten",
+    "-2": "minus two"
+  },
+  "ByName": {}
+})";
+  EXPECT_EQ(engine::WriteJsonText(r, {2, true}), expected);
+}
+
+TEST(Json, NullMembersAreWrittenOrOmitted) {
+  Record r;
+  std::string full = engine::WriteJsonText(r);
+  EXPECT_NE(full.find(R"("Extra":null)"), std::string::npos);
+  EXPECT_NE(full.find(R"("Note":null)"), std::string::npos);
+  std::string lean = engine::WriteJsonText(r, {-1, true});
+  EXPECT_EQ(lean.find("Extra"), std::string::npos);
+  EXPECT_EQ(lean.find("Values"), std::string::npos);
+  EXPECT_EQ(lean.find("Note"), std::string::npos);
+  // The never-set date is the minimum, written without a zone suffix.
+  EXPECT_NE(lean.find(R"("When":"0001-01-01T00:00:00")"), std::string::npos);
+
+  // DumpJson drops null members at any depth.
+  engine::Json j = engine::Json::parse(R"({"a":null,"b":{"c":null,"d":1},"e":[null]})");
+  EXPECT_EQ(engine::DumpJson(j, {-1, true}), R"({"b":{"d":1},"e":[null]})");
+  EXPECT_EQ(engine::DumpJson(j), R"({"a":null,"b":{"c":null,"d":1},"e":[null]})");
+}
+
+TEST(Json, AbsentNullAndUnknownMembersKeepDefaults) {
+  Record r;
+  r.Version = 42;
+  r.Parts = {{9, 9.0f, "keep"}};
+  std::string error;
+  ASSERT_TRUE(engine::ReadJsonText(R"({"Amount": 5, "Unknown": {"x": [1, 2]}, "Parts": null,
+                                       "Main": {"Count": 2, "Extra": true}, "Note": "hi"})",
+                                   r, &error))
+      << error;
+  EXPECT_EQ(r.Version, 42);
+  EXPECT_EQ(r.Amount, 5);
+  ASSERT_EQ(r.Parts.size(), 1u);
+  EXPECT_EQ(r.Parts[0].Label, "keep");
+  EXPECT_EQ(r.Main.Count, 2);
+  EXPECT_EQ(r.Main.Speed, 1.0f);
+  EXPECT_EQ(r.Note, "hi");
+
+  // A present member replaces the default contents instead of adding to them.
+  ASSERT_TRUE(engine::ReadJsonText(R"({"Parts": [{"Count": 1}], "Note": null})", r, &error)) << error;
+  ASSERT_EQ(r.Parts.size(), 1u);
+  EXPECT_EQ(r.Parts[0].Count, 1);
+  EXPECT_EQ(r.Parts[0].Label, "");
+  EXPECT_FALSE(r.Note.has_value());
+}
+
+TEST(Json, MembersInAnyOrderAreFound) {
+  Part p;
+  ASSERT_TRUE(engine::ReadJsonText(R"({"Label": "x", "Speed": 3, "Count": 4})", p));
+  EXPECT_EQ(p, (Part{4, 3.0f, "x"}));
+}
+
+TEST(Json, EnumsReadFromNameOrNumberAndWriteAsDeclared) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Color tint;
+    Popup last;
+  };
+  const Case cases[] = {
+      {R"({"Tint":"Green","Last":"Shop"})", true, Color::Green, Popup::Shop},
+      {R"({"Tint":5,"Last":18})", true, Color::Blue, Popup::Dome},
+      {R"({"Tint":"5","Last":9.0})", true, Color::Blue, Popup::Shop},
+      {R"({"Tint":"green"})", true, Color::Green, Popup::None},
+      {R"({"Tint":"Purple"})", false, Color::Red, Popup::None},
+      {R"({"Tint":3})", false, Color::Red, Popup::None},
+      {R"({"Last":17})", false, Color::Red, Popup::None},
+      {R"({"Tint":true})", false, Color::Red, Popup::None},
+      {R"({"Tint":1.5})", false, Color::Red, Popup::None},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    std::string error;
+    EXPECT_EQ(engine::ReadJsonText(c.text, r, &error), c.ok) << c.text;
+    EXPECT_EQ(r.Tint, c.tint) << c.text;
+    EXPECT_EQ(r.Last, c.last) << c.text;
+  }
+  EXPECT_EQ(engine::WriteJson(Color::Green), engine::Json("Green"));
+  EXPECT_EQ(engine::WriteJson(Popup::Shop), engine::Json(9));
+  // An unlisted value has no name; it is written as its number.
+  EXPECT_EQ(engine::WriteJson(static_cast<Color>(77)), engine::Json(77));
+}
+
+TEST(Json, MapKeys) {
+  engine::OrderedMap<Popup, int> byPopup;
+  byPopup[Popup::Dome] = 1;
+  EXPECT_EQ(engine::WriteJsonText(byPopup), R"({"Dome":1})");
+
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case enumKeys[] = {
+      {R"({"Red":1,"5":2})", true}, {R"({"Purple":1})", false}, {R"({"3":1})", false}, {R"({"":1})", false}};
+  for (const auto& c : enumKeys) {
+    engine::OrderedMap<Color, int> m;
+    EXPECT_EQ(engine::ReadJsonText(c.text, m), c.ok) << c.text;
+  }
+  const Case intKeys[] = {{R"({"12":1,"-3":2})", true}, {R"({"1x":1})", false},  {R"({" 1":1})", false},
+                          {R"({"2147483648":1})", false}, {R"({"":1})", false}, {R"({"1.0":1})", false}};
+  for (const auto& c : intKeys) {
+    engine::OrderedMap<int32_t, int> m;
+    EXPECT_EQ(engine::ReadJsonText(c.text, m), c.ok) << c.text;
+  }
+  engine::OrderedMap<Color, int> m;
+  ASSERT_TRUE(engine::ReadJsonText(R"({"Blue":1,"1":2})", m));
+  EXPECT_EQ(m.at(Color::Blue), 1);
+  EXPECT_EQ(m.at(Color::Red), 2);
+}
+
+TEST(Json, ErrorsNameThePathAndReason) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"Version": "1"})", R"(member "Version": expected integer, got text)"},
+      {R"({"Version": 2147483648})", R"(member "Version": number out of range)"},
+      {R"({"Version": 1.5})", R"(member "Version": expected integer)"},
+      {R"({"Amount": 9223372036854775808})", R"(member "Amount": number out of range)"},
+      {R"({"Enabled": 1})", R"(member "Enabled": expected boolean)"},
+      {R"({"Main": []})", R"(member "Main": expected object)"},
+      {R"({"Main": {"Speed": "fast"}})", R"(member "Main.Speed": expected number)"},
+      {R"({"Main": {"Speed": 1e300}})", R"(member "Main.Speed": number out of range)"},
+      {R"({"Parts": [{}, {"Label": 3}]})", R"(member "Parts[1].Label": expected text)"},
+      {R"({"Wallet": {"Red": "x"}})", R"(member "Wallet.Red": expected integer, got text)"},
+      {R"({"Wallet": {"Purple": 1}})", R"(member "Wallet.Purple": invalid key, expected jt::Color)"},
+      {R"({"Tint": "Purple"})", R"(member "Tint": unknown Color value "Purple")"},
+      {R"({"Last": 17})", R"(member "Last": unknown Popup number 17)"},
+      {R"({"When": "yesterday"})", R"(member "When": invalid date-time "yesterday")"},
+      {R"({"Values": {}})", R"(member "Values": expected list)"},
+      {R"([1])", R"(document: expected object)"},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    std::string error;
+    EXPECT_FALSE(engine::ReadJsonText(c.text, r, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TEST(Json, FailedReadLeavesTargetUnchanged) {
+  Record r;
+  r.Amount = 77;
+  r.Parts = {{1, 1.0f, "x"}};
+  EXPECT_FALSE(engine::ReadJsonText(R"({"Amount": 5, "Parts": [], "Enabled": "yes"})", r));
+  EXPECT_EQ(r.Amount, 77);
+  EXPECT_EQ(r.Parts.size(), 1u);
+}
+
+TEST(Json, HostileTextNeverThrows) {
+  const std::string deep(100000, '[');
+  const std::string cases[] = {"",      "{",         "{\"Version\":}", "nul",      "{\"a\":1}}", "\xff\xfe",
+                               "[1,]", "{'a':1}",   "1e99999",        deep,       deep + std::string(100000, ']'),
+                               "\"\\ud800\""};
+  for (const auto& text : cases) {
+    Record r;
+    std::string error;
+    EXPECT_FALSE(engine::ReadJsonText(text, r, &error)) << text.substr(0, 20);
+    EXPECT_EQ(error.rfind("invalid JSON", 0), 0u) << error;
+  }
+  // Deep nesting inside a valid document through a recursive type.
+  engine::Json j = engine::Json::array();
+  engine::Json* cur = &j;
+  for (int i = 0; i < 1000; ++i) {
+    cur->push_back(engine::Json::array());
+    cur = &cur->back();
+  }
+  engine::Json out;
+  EXPECT_TRUE(engine::ReadJson(j, out));  // Json is copied as is
+  std::vector<std::vector<std::vector<int>>> nested;
+  std::string error;
+  EXPECT_FALSE(engine::ReadJson(j, nested, &error));
+}
+
+struct Tree {
+  std::vector<std::shared_ptr<Tree>> Children;
+  void describe(engine::Fields& f) { f("Children", Children); }
+};
+
+TEST(Json, RecursiveRecordsStopAtTheDepthLimit) {
+  auto build = [](int levels) {
+    engine::Json root = engine::Json::object();
+    engine::Json* cur = &root;
+    for (int i = 0; i < levels; ++i) {
+      (*cur)["Children"] = engine::Json::array({engine::Json::object()});
+      cur = &(*cur)["Children"][0];
+    }
+    return root;
+  };
+  Tree t;
+  std::string error;
+  EXPECT_TRUE(engine::ReadJson(build(100), t, &error)) << error;
+  EXPECT_FALSE(engine::ReadJson(build(300), t, &error));
+  EXPECT_EQ(error.rfind("member \"Children[0].Children[0].", 0), 0u) << error.substr(0, 80);
+  EXPECT_NE(error.find("nesting too deep"), std::string::npos);
+}
+
+TEST(Json, FloatsUseShortestTextWithFraction) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1.0f, "1.0"},          {0.7f, "0.7"},       {0.1f, "0.1"},     {-2.5f, "-2.5"},
+      {1e-7f, "1e-07"},       {100.0f, "100.0"},   {16777216.0f, "16777216.0"},
+      {1e20f, "1e+20"},       {3.4028235e38f, "3.4028235e+38"},   {0.0f, "0.0"},
+      {-0.0f, "-0.0"},        {123456.79f, "123456.79"},
+      // Its text read as a double lands exactly between two floats.
+      {7.038531e-26f, "7.038531e-26"},
+  };
+  for (const auto& c : cases) {
+    std::string text = engine::WriteJsonText(c.value);
+    EXPECT_EQ(text, c.text);
+    float back = -1;
+    ASSERT_TRUE(engine::ReadJsonText(text, back)) << text;
+    EXPECT_EQ(back, c.value) << text;
+  }
+  EXPECT_EQ(engine::WriteJsonText(1.0), "1.0");
+  EXPECT_EQ(engine::WriteJsonText(0.1), "0.1");
+  EXPECT_EQ(engine::WriteJsonText(1.0 / 3.0), "0.3333333333333333");
+  EXPECT_EQ(engine::WriteJsonText(std::numeric_limits<float>::quiet_NaN()), "null");
+}
+
+TEST(Json, IntegersAcceptIntegralFloatsWithinRange) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t value;
+  };
+  const Case cases[] = {{"5", true, 5},
+                        {"5.0", true, 5},
+                        {"-1e3", true, -1000},
+                        {"9223372036854775807", true, std::numeric_limits<int64_t>::max()},
+                        {"-9223372036854775808", true, std::numeric_limits<int64_t>::min()},
+                        {"9223372036854775808", false, 0},
+                        {"1e19", false, 0},
+                        {"0.5", false, 0},
+                        {"true", false, 0}};
+  for (const auto& c : cases) {
+    int64_t v = 0;
+    EXPECT_EQ(engine::ReadJsonText(c.text, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+  uint8_t small = 0;
+  EXPECT_FALSE(engine::ReadJsonText("256", small));
+  EXPECT_FALSE(engine::ReadJsonText("-1", small));
+  EXPECT_TRUE(engine::ReadJsonText("255", small));
+  EXPECT_EQ(small, 255);
+  uint64_t big = 0;
+  EXPECT_TRUE(engine::ReadJsonText("18446744073709551615", big));
+  EXPECT_EQ(big, std::numeric_limits<uint64_t>::max());
+}
+
+TEST(Json, TextsAreEscapedAndInvalidUtf8Replaced) {
+  std::string s = "a\"b\\c\n\x01 \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80";
+  std::string text = engine::WriteJsonText(s);
+  EXPECT_EQ(text, "\"a\\\"b\\\\c\\n\\u0001 \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"");
+  std::string back;
+  ASSERT_TRUE(engine::ReadJsonText(text, back));
+  EXPECT_EQ(back, s);
+  EXPECT_EQ(engine::WriteJsonText(std::string("x\xFFy\xC3")), "\"x\xEF\xBF\xBDy\xEF\xBF\xBD\"");
+  EXPECT_EQ(engine::WriteJsonText(std::string("\xED\xA0\x80")), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+}
+
+TEST(Json, FieldListingNamesFieldsAndTypes) {
+  Record r;
+  auto fields = engine::ListFields(r);
+  ASSERT_EQ(fields.size(), 16u);
+  struct Expect {
+    std::size_t index;
+    const char* name;
+    const char* type;
+  };
+  const Expect expected[] = {{0, "Version", "int32"},
+                             {1, "Amount", "int64"},
+                             {3, "Enabled", "bool"},
+                             {4, "Tint", "jt::Color"},
+                             {7, "When", "datetime"},
+                             {8, "Main", "jt::Part"},
+                             {9, "Extra", "optional<jt::Part>"},
+                             {10, "Values", "optional<list<int32>>"},
+                             {12, "Wallet", "map<jt::Color,int64>"},
+                             {14, "ByName", "map<string,float>"}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(fields[e.index].name, e.name);
+    EXPECT_EQ(fields[e.index].typeName, e.type);
+  }
+  EXPECT_EQ(fields[1].address, static_cast<void*>(&r.Amount));
+}
+
+struct Custom {
+  int Raw = 0;
+};
+
+}  // namespace jt
+
+// A hand-written codec is used wherever the type appears.
+template <>
+struct engine::JsonCodec<jt::Custom> {
+  static bool read(const Json& j, jt::Custom& out, JsonReader& r) {
+    if (!j.is_string()) return r.fail("expected custom text"), false;
+    out.Raw = static_cast<int>(j.get<std::string>().size());
+    return true;
+  }
+  static void write(Json& j, const jt::Custom& v, JsonWriter&) { j = std::string(static_cast<std::size_t>(v.Raw), 'x'); }
+};
+
+namespace jt {
+
+struct WithCustom {
+  std::vector<Custom> Items;
+  int Seen = 0;
+  // The reader's context reaches every describe(), e.g. for reference resolvers.
+  void describe(engine::Fields& f) {
+    f("Items", Items);
+    if (f.reading() && f.reader()->userContext != nullptr) Seen = *static_cast<int*>(f.reader()->userContext);
+  }
+};
+
+TEST(Json, CustomCodecsAndUserContext) {
+  WithCustom w;
+  std::string error;
+  ASSERT_TRUE(engine::ReadJsonText(R"({"Items":["ab","abcd"]})", w, &error)) << error;
+  ASSERT_EQ(w.Items.size(), 2u);
+  EXPECT_EQ(w.Items[1].Raw, 4);
+  EXPECT_EQ(engine::WriteJsonText(w), R"({"Items":["xx","xxxx"]})");
+  int context = 7;
+  ASSERT_TRUE(engine::ReadJsonText(R"({"Items":[]})", w, &error, &context));
+  EXPECT_EQ(w.Seen, 7);
+  EXPECT_FALSE(engine::ReadJsonText(R"({"Items":[1]})", w, &error));
+  EXPECT_EQ(error, R"(member "Items[0]": expected custom text)");
+}
+
+}  // namespace jt

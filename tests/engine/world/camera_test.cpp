@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/object.h"
+#include "engine/world/camera.h"
+#include "engine/world/renderer.h"
+#include "engine/world/testing.h"
+
+namespace engine {
+namespace {
+
+class CameraTest : public testing::WorldFixture {
+ protected:
+  CameraTest() {
+    GameObject* go = GameObject::Create("Surface Camera");
+    go->transform()->SetPosition({0, 30, -30});
+    go->transform()->SetEulerAngles({45, 0, 0});  // looking down at the ground ahead
+    cam = go->AddComponent<Camera>();
+    cam->SetPixelSize(1600, 900);
+  }
+  Camera* cam;
+};
+
+TEST_F(CameraTest, TheScreenCentreRayMeetsTheGroundStraightAhead) {
+  Ray r = cam->ScreenPointToRay({800, 450, 0});
+  float enter = 0;
+  ASSERT_TRUE(GroundPlane().Raycast(r, enter));
+  glm::vec3 p = r.GetPoint(enter);
+  EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(p.z, 0.0f, 1e-3f);
+  // Points below the centre of the screen lie nearer to the camera.
+  Ray low = cam->ScreenPointToRay({800, 100, 0});
+  ASSERT_TRUE(GroundPlane().Raycast(low, enter));
+  EXPECT_LT(low.GetPoint(enter).z, 0.0f);
+  // Right on screen is right in the world.
+  Ray right = cam->ScreenPointToRay({1500, 450, 0});
+  ASSERT_TRUE(GroundPlane().Raycast(right, enter));
+  EXPECT_GT(right.GetPoint(enter).x, 0.0f);
+}
+
+TEST_F(CameraTest, WorldToScreenAndBackRoundTrip) {
+  for (glm::vec3 w : {glm::vec3(0, 0, 0), glm::vec3(5, 2, 3), glm::vec3(-8, 0, 10)}) {
+    glm::vec3 s = cam->WorldToScreenPoint(w);
+    EXPECT_GT(s.z, 0.0f);
+    glm::vec3 back = cam->ScreenToWorldPoint(s);
+    EXPECT_NEAR(glm::length(back - w), 0.0f, 1e-3f);
+  }
+  glm::vec3 centre = cam->WorldToScreenPoint({0, 0, 0});
+  EXPECT_NEAR(centre.x, 800.0f, 1e-2f);
+  EXPECT_NEAR(centre.y, 450.0f, 1e-2f);
+  EXPECT_NEAR(centre.z, 30.0f * std::sqrt(2.0f), 1e-3f);
+}
+
+TEST_F(CameraTest, RenderersHearWhenTheyComeIntoView) {
+  GameObject* rock = GameObject::Create("Rock");
+  auto* r = rock->AddComponent<Renderer>();
+  int seen = 0, lost = 0;
+  Subscription a = r->becameVisible().Subscribe([&] { ++seen; });
+  Subscription b = r->becameInvisible().Subscribe([&] { ++lost; });
+  Step();
+  EXPECT_TRUE(r->isVisible());
+  rock->transform()->SetPosition({0, 0, -200});  // behind the camera
+  Step();
+  EXPECT_FALSE(r->isVisible());
+  rock->transform()->SetPosition({2, 0, 2});
+  StepFrames(2);
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(Camera::main(), cam);
+}
+
+}  // namespace
+}  // namespace engine

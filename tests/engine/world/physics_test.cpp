@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/time.h"
+#include "engine/world/physics.h"
+#include "engine/world/testing.h"
+
+namespace engine {
+namespace {
+
+class PhysicsTest : public testing::WorldFixture {
+ protected:
+  ~PhysicsTest() override { Time::SetTimeScale(1.0f); }
+
+  BoxCollider* Box(const char* name, const char* layer, glm::vec3 pos, glm::vec3 size, bool trigger = false) {
+    GameObject* go = GameObject::Create(name);
+    go->SetLayer(layer);
+    go->transform()->SetPosition(pos);
+    auto* c = go->AddComponent<BoxCollider>();
+    c->SetSize(size);
+    c->SetTrigger(trigger);
+    return c;
+  }
+};
+
+TEST_F(PhysicsTest, RayCastsHitTheNearestBoxOnTheMaskedLayers) {
+  BoxCollider* ground = Box("Ground", "Ground", {0, -0.5f, 0}, {100, 1, 100});
+  BoxCollider* crate = Box("Crate", "Default", {0, 2, 0}, {2, 2, 2});
+  BoxCollider* far = Box("Far", "Buildings", {0, 5, 0}, {2, 2, 2});
+  Box("Zone", "Default", {0, 8, 0}, {4, 4, 4}, /*trigger*/ true);
+
+  Ray down({0, 20, 0}, kVecDown);
+  struct Case {
+    const char* name;
+    LayerMask mask;
+    float maxDistance;
+    QueryTriggers triggers;
+    Collider* expected;
+    float distance;
+  } cases[] = {
+      {"all layers, triggers ignored", LayerMask::All(), 100, QueryTriggers::Ignore, far, 14},
+      {"ground only", LayerMask::GetMask({"Ground"}), 100, QueryTriggers::Ignore, ground, 20},
+      {"default only", LayerMask::GetMask({"Default"}), 100, QueryTriggers::Ignore, crate, 17},
+      {"triggers asked for", LayerMask::All(), 100, QueryTriggers::Collide, nullptr, 10},
+      {"too short", LayerMask::GetMask({"Ground"}), 19.5f, QueryTriggers::Ignore, nullptr, -1},
+      {"two layers", LayerMask::GetMask({"Ground", "Default"}), 100, QueryTriggers::Ignore, crate, 17},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaycastHit hit;
+    bool found = Physics::Raycast(down, hit, c.maxDistance, c.mask, c.triggers);
+    EXPECT_EQ(found, c.distance >= 0);
+    if (!found) continue;
+    if (c.expected) {
+      EXPECT_EQ(hit.collider, c.expected);
+    }
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+    EXPECT_NEAR(hit.point.y, 20.0f - c.distance, 1e-4f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+  }
+  auto all = Physics::RaycastAll(down, 100, LayerMask::All());
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].collider, far);
+  EXPECT_EQ(all[2].collider, ground);
+}
+
+TEST_F(PhysicsTest, RotatedScaledBoxesAndSpheresGiveWorldDistances) {
+  BoxCollider* box = Box("Rotated", "Default", {10, 0, 0}, {1, 1, 1});
+  box->transform()->SetLocalScale({4, 2, 2});
+  box->transform()->SetEulerAngles({0, 90, 0});  // its 4-unit x now runs along world z
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({10, 0, -20}, kVecForward, hit));
+  EXPECT_NEAR(hit.distance, 18.0f, 1e-4f);
+  EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, kVecRight, hit));
+  EXPECT_NEAR(hit.distance, 9.0f, 1e-4f);
+
+  GameObject* ball = GameObject::Create("Ball");
+  ball->transform()->SetPosition({0, 0, 30});
+  ball->transform()->SetLocalScale({2, 2, 2});
+  ball->AddComponent<SphereCollider>()->SetRadius(1.5f);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 20}, kVecForward, hit));
+  EXPECT_NEAR(hit.distance, 7.0f, 1e-4f);
+  // A ray that starts inside a collider does not hit it.
+  EXPECT_FALSE(Physics::Raycast({0, 0, 30}, kVecForward, hit, 5.0f));
+}
+
+TEST_F(PhysicsTest, CollidersOfInactiveObjectsTakeNoPart) {
+  BoxCollider* box = Box("Box", "Default", {0, 0, 5}, {1, 1, 1});
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, kVecForward, hit));
+  box->gameObject()->SetActive(false);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, kVecForward, hit));
+  box->gameObject()->SetActive(true);
+  box->SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, kVecForward, hit));
+}
+
+// Records what a trigger's object hears.
+class TriggerLog final : public Component, public ITriggerHandler {
+ public:
+  void OnTriggerEnter(Collider& o) override { events.push_back("enter " + o.gameObject()->name()); }
+  void OnTriggerStay(Collider& o) override {
+    events.push_back("stay " + o.gameObject()->name());
+    if (onStay) onStay(o);
+  }
+  void OnTriggerExit(Collider& o) override { events.push_back("exit " + o.gameObject()->name()); }
+  std::vector<std::string> events;
+  std::function<void(Collider&)> onStay;
+};
+
+TEST_F(PhysicsTest, TriggersReportEnterStayExitPerPhysicsStep) {
+  BoxCollider* zone = Box("Zone", "Default", {0, 0, 0}, {2, 2, 2}, true);
+  auto* log = zone->gameObject()->AddComponent<TriggerLog>();
+  BoxCollider* item = Box("Item", "Default", {5, 0, 0}, {0.5f, 0.5f, 0.5f});
+
+  Physics::Step(0.02f);
+  EXPECT_TRUE(log->events.empty());
+  item->transform()->SetPosition({0.5f, 0, 0});
+  Physics::Step(0.02f);
+  Physics::Step(0.02f);
+  item->transform()->SetPosition({5, 0, 0});
+  Physics::Step(0.02f);
+  Physics::Step(0.02f);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"enter Item", "stay Item", "stay Item", "exit Item"}));
+
+  // Leaving by deactivation (a despawn) drops out without an exit.
+  log->events.clear();
+  item->transform()->SetPosition({0, 0, 0});
+  Physics::Step(0.02f);
+  item->gameObject()->SetActive(false);
+  Physics::Step(0.02f);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"enter Item", "stay Item"}));
+}
+
+TEST_F(PhysicsTest, AHandlerMayDeactivateWhatItFindsAndStepsFollowGameTime) {
+  BoxCollider* zone = Box("Storage", "Default", {0, 0, 0}, {4, 4, 4}, true);
+  auto* log = zone->gameObject()->AddComponent<TriggerLog>();
+  log->onStay = [](Collider& o) { o.gameObject()->SetActive(false); };
+  Box("A", "Default", {0, 0, 0}, {1, 1, 1});
+  Box("B", "Default", {1, 0, 0}, {1, 1, 1});
+  SphereCollider* c = GameObject::Create("C")->AddComponent<SphereCollider>();
+  c->transform()->SetPosition({0, 1.9f, 0});
+
+  Time::SetTimeScale(0.0f);
+  StepSeconds(1.0);
+  EXPECT_TRUE(log->events.empty());  // no physics steps at time scale 0
+  Time::SetTimeScale(1.0f);
+  Step();
+  StepSeconds(0.1);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"enter A", "enter B", "enter C", "stay A", "stay B", "stay C"}));
+}
+
+TEST_F(PhysicsTest, KinematicMovesLandAtTheNextStep) {
+  GameObject* go = GameObject::Create("Belt");
+  auto* body = go->AddComponent<Rigidbody>();
+  body->MovePosition({0, 0, 1});
+  EXPECT_EQ(go->transform()->position(), glm::vec3(0));
+  int steps = 0;
+  Subscription s = Physics::OnStep().Subscribe([&](float dt) {
+    ++steps;
+    EXPECT_FLOAT_EQ(dt, Physics::fixedDeltaTime());
+  });
+  Physics::Advance(Physics::fixedDeltaTime() * 3.5f);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(go->transform()->position(), glm::vec3(0, 0, 1));
+  EXPECT_NEAR(body->velocity().z, 0.0f, 1e-6f);  // only the first step moved it
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/object.h"
+#include "engine/core/template.h"
+#include "engine/world/pool.h"
+#include "engine/world/testing.h"
+
+namespace engine::pool_test {
+
+// Counts the pool's notifications and what the object looked like when they came.
+class PoolProbe final : public Component, public IPoolable {
+ public:
+  void OnSpawned() override {
+    ++spawned;
+    activeAtSpawn = gameObject()->activeInHierarchy();
+  }
+  void OnDespawned() override { ++despawned; }
+  int spawned = 0, despawned = 0;
+  bool activeAtSpawn = false;
+};
+KORVEL_REGISTER_COMPONENT(engine::pool_test::PoolProbe);
+
+class PoolTest : public testing::WorldFixture {
+ protected:
+  PoolTest()
+      : item(Template::FromJson(Json::parse(R"({"name": "Item", "scale": [0.5, 0.5, 0.5],
+                                               "components": [{"type": "PoolProbe"}]})"),
+                                "Item")),
+        pool(Pools::Get("Resources")) {}
+
+  Template item;
+  SpawnPool* pool;
+};
+
+TEST_F(PoolTest, ReuseInvalidatesHandlesTakenBeforeTheDespawn) {
+  GameObject* first = pool->Spawn(item, {1, 2, 3}, QuatIdentity());
+  ASSERT_NE(first, nullptr);
+  auto* probe = first->GetComponent<PoolProbe>();
+  Ref<GameObject> oldObject(first);
+  Ref<PoolProbe> oldProbe(probe);
+  EXPECT_TRUE(pool->IsSpawned(first));
+  EXPECT_EQ(probe->spawned, 1);
+  EXPECT_TRUE(probe->activeAtSpawn);
+
+  ASSERT_TRUE(pool->Despawn(first));
+  EXPECT_EQ(probe->despawned, 1);
+  EXPECT_FALSE(first->activeSelf());
+  EXPECT_FALSE(pool->IsSpawned(first));
+  EXPECT_FALSE(oldObject.alive());
+  EXPECT_FALSE(oldProbe.alive());
+  EXPECT_EQ(oldProbe.get(), nullptr);
+
+  GameObject* second = pool->Spawn(item, {0, 0, 0}, QuatIdentity());
+  EXPECT_EQ(second, first);  // the same object, reused
+  EXPECT_EQ(probe->spawned, 2);
+  EXPECT_FALSE(oldObject.alive());  // still dead: it was taken under the old generation
+  Ref<GameObject> fresh(second);
+  EXPECT_TRUE(fresh.alive());
+  EXPECT_EQ(pool->spawnedCount(), 1);
+  EXPECT_EQ(pool->readyCount(), 0);
+}
+
+TEST_F(PoolTest, SpawnKeepsTheWorldPoseAndTheTemplateScaleUnderAScaledParent) {
+  GameObject* parent = GameObject::Create("Parent");
+  parent->transform()->SetPosition({10, 0, 0});
+  parent->transform()->SetLocalScale({4, 4, 4});
+  parent->transform()->SetEulerAngles({0, 90, 0});
+  glm::quat rot = Euler(0, 30, 0);
+  GameObject* go = pool->Spawn(item, {12, 1, 5}, rot, parent->transform());
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->transform()->parent(), parent->transform());
+  glm::vec3 p = go->transform()->position();
+  EXPECT_NEAR(p.x, 12.0f, 1e-4f);
+  EXPECT_NEAR(p.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(p.z, 5.0f, 1e-4f);
+  EXPECT_LT(Angle(go->transform()->rotation(), rot), 0.05f);
+  EXPECT_EQ(go->transform()->localScale(), glm::vec3(0.5f));
+
+  // Back in the pool and out again under no parent: the template scale, not the parent's leftovers.
+  pool->Despawn(go);
+  GameObject* again = pool->Spawn(item, {0, 0, 0}, QuatIdentity());
+  EXPECT_EQ(again->transform()->localScale(), glm::vec3(0.5f));
+  EXPECT_EQ(again->transform()->parent(), pool->transform());
+}
+
+TEST_F(PoolTest, NamedPoolsAreSeparateAndDespawnChecksTheOwner) {
+  SpawnPool* ui = Pools::Get("UI");
+  EXPECT_NE(ui, pool);
+  EXPECT_EQ(Pools::Get("UI"), ui);
+  EXPECT_EQ(Pools::Find("Nope"), nullptr);
+  GameObject* label = ui->Spawn(item);
+  EXPECT_TRUE(Pools::IsSpawned("UI", label));
+  EXPECT_FALSE(Pools::IsSpawned("Resources", label));
+  EXPECT_FALSE(pool->Despawn(label));  // not from this pool
+  EXPECT_TRUE(Pools::Despawn("UI", label));
+  EXPECT_FALSE(Pools::Despawn("UI", label));  // twice
+}
+
+TEST_F(PoolTest, AnInstanceDestroyedElsewhereDropsOutOfThePool) {
+  GameObject* a = pool->Spawn(item);
+  Destroy(a);
+  Step();
+  EXPECT_EQ(pool->spawnedCount(), 0);
+  GameObject* b = pool->Spawn(item);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(pool->IsSpawned(b));
+  EXPECT_EQ(pool->spawnedCount(), 1);
+}
+
+}  // namespace engine::pool_test

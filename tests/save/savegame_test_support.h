@@ -1,0 +1,56 @@
+// Shared set-up for tests that touch the process-wide savegame: a fixed game
+// clock the test moves by hand, an in-memory data folder, and the central
+// system's stand-in on a chosen planet.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/korvel_system.h"
+#include "engine/data/datetime.h"
+#include "engine/platform/data_folder.h"
+#include "save/savegame.h"
+
+namespace korvel::testing {
+
+inline std::string ReadFixture(const std::string& relative) {
+  std::ifstream in(std::string(KORVEL_TEST_FIXTURES) + "/" + relative, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// 2026-03-14T09:26:53.5897932Z
+inline engine::DateTime TestNow() {
+  return engine::DateTime(engine::DateTime::FromParts(2026, 3, 14, 9, 26, 53)->Ticks() + 5897932,
+                          engine::DateTimeKind::Utc);
+}
+
+class SavegameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    now = TestNow();
+    Savegame::Data = Savegame::SavegameData{};
+    Savegame::HasLoadedData = false;
+    Savegame::IsDeleted = false;
+    Savegame::allBases.clear();
+    Savegame::services = {};
+    Savegame::services.now = [this] { return now; };
+    Savegame::services.applicationVersion = "1.4.2";
+    Savegame::services.dataFolder = &folder;
+    system.currentPlanetId = "Planet_01";
+  }
+  void TearDown() override {
+    Savegame::services = {};
+    Savegame::Data = Savegame::SavegameData{};
+  }
+
+  engine::DateTime now;
+  engine::MemoryDataFolder folder;
+  KorvelSystem system;
+};
+
+}  // namespace korvel::testing
