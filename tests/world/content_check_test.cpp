@@ -253,8 +253,11 @@ Shape QuestShape() {
 }
 
 Shape TutorialStepShape() {
+  // Children have the shape of their parent; the inner reference is weak so
+  // the shape does not own itself.
   auto self = std::make_shared<Shape>();
-  Shape children = [self](const Json& j, const std::string& path, Problems& out) { ListOf(*self)(j, path, out); };
+  std::weak_ptr<Shape> weak = self;
+  Shape children = [weak](const Json& j, const std::string& path, Problems& out) { ListOf(*weak.lock())(j, path, out); };
   *self = Record({{"ID", EnumByName<TutorialStepId>("TutorialStepId")},
                   {"Title", Text()},
                   {"Text", Text()},
@@ -520,7 +523,11 @@ TEST(World, AreasOpenOneAfterAnotherAndHoldTheirBases) {
       ASSERT_LT(area, static_cast<int>(areas.size())) << id;
       EXPECT_EQ(baseOfArea.count(area), 0u) << "two bases in area " << area;
       baseOfArea[area] = id;
-      EXPECT_TRUE(areas[static_cast<std::size_t>(area)].Contains(MinimapRect(base))) << id;
+      // The camera reaches the base's middle once its area opens and all of
+      // it once the planet is open.
+      const Rect r = MinimapRect(base);
+      EXPECT_TRUE(areas[static_cast<std::size_t>(area)].Contains((r.xmin + r.xmax) / 2, (r.zmin + r.zmax) / 2)) << id;
+      EXPECT_TRUE(areas.back().Contains(r)) << id;
       EXPECT_TRUE(HasStartBuilding(base, "Storage")) << id;
       EXPECT_TRUE(HasStartBuilding(base, "Dome")) << id;
       for (const auto& list : base["SlotLists"]) {
@@ -1053,15 +1060,15 @@ TEST(Planets, EnergyDronesAndTuningKeepTheGameGoing) {
       EXPECT_GE(provision, usage) << "the solar plots cannot power every plot";
     }
     if (system != "None") {
-      // The first power building is bought from what buildings running on the
-      // dome's energy alone make.
+      // The first power building is bought from what one raw producer
+      // running on the dome's energy alone makes.
       const BuildingId power = system == "SolarPanels" ? BuildingId::SolarPanels : BuildingId::NuclearPowerPlant;
       std::set<ResourceType> early;
       for (const auto& r : files.world.at(planet)["InitResources"]) early.insert(Id<ResourceType>(r["Resource"]));
       for (const auto& list : files.Base(planet, files.world.at(planet)["StartBase"])["SlotLists"]) {
         const auto& def = defs.at(Id<BuildingId>(list["Building"]));
-        if (def.EnergyUsage <= dome && def.DefaultRecipe != RecipeId::None)
-          early.insert(store.GetRecipe(def.DefaultRecipe)->ProducedItem);
+        const auto* r = store.GetRecipe(def.DefaultRecipe);
+        if (def.EnergyUsage <= dome && r != nullptr && !r->ConsumedItems) early.insert(r->ProducedItem);
       }
       for (const auto& [res, f] : defs.at(power).Costs.value_or(CostMap{}))
         EXPECT_EQ(early.count(res), 1u) << Name(power) << " costs " << Name(res);

@@ -326,7 +326,7 @@ def planet_01():
         area(5, "Launch Pad", rect(15, 35, 990, 365), "LAUNCH_PAD"),
     ]
     return planet("Planet_01", "Zevuru 5", "None", "FIRST_BASE", (1000, 400), (0, 0),
-                  (150, 0, 160), areas, [first, ridge, oil, pad],
+                  (150, 45, 160), areas, [first, ridge, oil, pad],
                   init_resources=[("IronOre", 20)], wreck=(95, 120),
                   ufo_spawn=[(-40, 380), (1040, 380), (500, 460)], bugs=False)
 
@@ -400,7 +400,7 @@ def planet_02():
         area(3, "Launch Ridge", rect(10, 10, 630, 712), "BASE_02_04"),
     ]
     return planet("Planet_02", "Cauthea Moon #3", "SolarPanels", "BASE_02_01", (640, 720), (0, 0),
-                  (460, 0, 140), areas, [shelf, flats, basin, ridge],
+                  (460, 45, 140), areas, [shelf, flats, basin, ridge],
                   init_resources=[("BlueCrystal", 120)], wreck=None,
                   ufo_spawn=[(680, 60), (680, 700), (-40, 360)], bugs=False,
                   forbidden={"Orientation": "RightBottom", "BorderX": 250.0, "BorderZ": 475.0,
@@ -435,7 +435,7 @@ def planet_03():
     hollow.at("NuclearSubPlant", [(470, 455), (510, 455)], 180.0)
     hollow.grid_waypoints().ufo_hover()
 
-    ridge = BaseLayout("BASE_03_03", "Copper Ridge", 2, rect(0, 490, 630, 710),
+    ridge = BaseLayout("BASE_03_03", "Copper Ridge", 2, rect(8, 490, 630, 710),
                        [(30, 600), (600, 600)])
     ridge.start("Storage", 617, 600, 270.0).start("Dome", 600, 690, 180.0)
     ridge.on_belt("IronMelter", [0.36, 0.44, 0.52], -1)
@@ -479,7 +479,7 @@ def planet_03():
         area(4, "Launch Site", rect(5, 10, 635, 715), "BASE_03_05"),
     ]
     return planet("Planet_03", "Sadus 8", "Nuclear", "BASE_03_01", (640, 720), (0, 0),
-                  (480, 0, 130), areas, [drop, hollow, ridge, lake, launch],
+                  (480, 45, 130), areas, [drop, hollow, ridge, lake, launch],
                   init_resources=[("Uranium", 150)], wreck=None,
                   ufo_spawn=[(690, 120), (690, 650), (-40, 650)], bugs=True,
                   forbidden={"Orientation": "RightTop", "BorderX": 165.0, "BorderZ": 490.0,
