@@ -1,0 +1,464 @@
+#include "backend/network_manager.h"
+
+#include <cmath>
+#include <ctime>
+#include <exception>
+#include <utility>
+
+#include "backend/backend_api.h"
+#include "content/content_manager.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/core/scene_manager.h"
+#include "engine/platform/platform.h"
+
+namespace korvel {
+
+KORVEL_REGISTER_COMPONENT(korvel::NetworkManager);
+
+namespace {
+
+using engine::Log;
+
+NetworkManager* g_instance = nullptr;
+
+// Seconds on a clock that keeps running while the device sleeps.
+double BootClockSeconds() {
+  timespec ts{};
+#ifdef CLOCK_BOOTTIME
+  if (clock_gettime(CLOCK_BOOTTIME, &ts) == 0) return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+#endif
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+const double g_processStart = BootClockSeconds();
+
+struct ProcessState {
+  bool hasGameStartupTime = false;
+  engine::DateTime serverLoginTime;
+  int loadContentTries = 0;
+  std::function<double()> realtime;
+};
+
+ProcessState& Process() {
+  static ProcessState state;
+  return state;
+}
+
+const std::string kEmpty;
+
+void RaiseIndicator(bool visible, const char* text, SavingIndicatorColor color) {
+  SavingIndicatorState state;
+  state.visible = visible;
+  state.text = text;
+  state.color = color;
+  NetworkManager::OnSavingIndicator.Raise(state);
+}
+
+// Runs a caller's callback; a failure inside it stays in this layer.
+template <class F, class... Args>
+void Invoke(F& callback, Args&... args) {
+  if (!callback) return;
+  try {
+    callback(args...);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("#### backend callback failed: ") + e.what());
+  } catch (...) {
+    Log::Error("#### backend callback failed");
+  }
+}
+
+std::string OneMemberBody(const char* name, const std::string& value) {
+  engine::Json body = engine::Json::object();
+  body[name] = value;
+  return engine::DumpJson(body);
+}
+
+std::string DeviceLanguage() {
+  const engine::Platform& platform = engine::GetPlatform();
+  return platform.device != nullptr ? platform.device->info().systemLanguage : std::string();
+}
+
+std::string DeviceModel() {
+  const engine::Platform& platform = engine::GetPlatform();
+  return platform.device != nullptr ? platform.device->info().deviceModel : std::string();
+}
+
+std::string IdentityToken() {
+  engine::IGameServices* services = engine::GetPlatform().gameServices;
+  return services != nullptr ? services->IdentityToken() : std::string();
+}
+
+}  // namespace
+
+NetworkManager* NetworkManager::Instance() { return g_instance; }
+
+// ---- clock --------------------------------------------------------------------------------
+
+void NetworkManager::SetRealtimeSource(std::function<double()> secondsSinceStart) {
+  Process().realtime = std::move(secondsSinceStart);
+}
+
+double NetworkManager::RealtimeSinceStartup() {
+  const ProcessState& p = Process();
+  return p.realtime ? p.realtime() : BootClockSeconds() - g_processStart;
+}
+
+engine::DateTime NetworkManager::GetNow() {
+  const ProcessState& p = Process();
+  if (!p.hasGameStartupTime) {
+    Log::Error("Fake Game Startup Time!");
+    return engine::SystemUtcNow();
+  }
+  // Whole milliseconds of a double-precision count, so the clock neither drifts nor loses
+  // resolution after days of running.
+  const double ms = std::round(RealtimeSinceStartup() * 1000.0);
+  return (p.serverLoginTime + engine::TimeSpan::FromMilliseconds(ms)).WithKind(engine::DateTimeKind::Utc);
+}
+
+bool NetworkManager::HasGameStartupTime() { return Process().hasGameStartupTime; }
+
+engine::DateTime NetworkManager::ServerLoginTime() { return Process().serverLoginTime; }
+
+int NetworkManager::LoadContentTries() { return Process().loadContentTries; }
+
+void NetworkManager::ResetProcessState() {
+  ProcessState& p = Process();
+  p.hasGameStartupTime = false;
+  p.serverLoginTime = engine::DateTime();
+  p.loadContentTries = 0;
+}
+
+// ---- life cycle ---------------------------------------------------------------------------
+
+void NetworkManager::Awake() {
+  LoadedContentVersion = "local";
+  if (g_instance != nullptr && g_instance != this) {
+    engine::Destroy(gameObject());
+    return;
+  }
+  g_instance = this;
+  engine::DontDestroyOnLoad(gameObject());
+  // The content store parses the downloaded set when the main scene wakes.
+  ContentManager::LoadedContent = []() -> const ContentManager::ContentTexts* {
+    const NetworkManager* manager = Instance();
+    return manager != nullptr ? manager->GetLoadedContent() : nullptr;
+  };
+}
+
+void NetworkManager::OnDestroy() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+// ---- helpers ------------------------------------------------------------------------------
+
+bool NetworkManager::CanSend(const char* operation) const {
+  if (LoginResponse) return true;
+  Log::Warn(std::string(operation) + " needs a login reply; nothing sent");
+  return false;
+}
+
+const std::string& NetworkManager::UserId() const {
+  return LoginResponse && LoginResponse->user ? LoginResponse->user->userid : kEmpty;
+}
+
+const std::string& NetworkManager::SessionToken() const {
+  return LoginResponse && LoginResponse->user ? LoginResponse->user->sessiontoken : kEmpty;
+}
+
+std::string NetworkManager::GetUserHandle() {
+  engine::ISecureStorage* storage = engine::GetPlatform().secureStorage;
+  if (storage == nullptr) return {};
+  std::optional<std::string> credentials = storage->Get(kCredentialsKey);
+  if (!credentials || credentials->empty()) return {};
+  return credentials->substr(0, credentials->find(':'));
+}
+
+// ---- login and registration -----------------------------------------------------------------
+
+bool NetworkManager::AfterLogin(ResponseObject& response) {
+  auto parsed = std::make_shared<LoginDTO>();
+  std::string error;
+  if (response.ResponseBody.empty() || !engine::ReadJsonText(response.ResponseBody, *parsed, &error)) {
+    Log::Error("Error while registering or logging in!" + (error.empty() ? std::string() : " " + error));
+    return false;
+  }
+  // A refusal carries no account: it is no login reply, and the previous one (if any) stays.
+  if (response.StatusCode != 200) return true;
+  if (!parsed->user) {
+    Log::Error("Error while registering or logging in! The reply holds no user");
+    return false;
+  }
+  LoginResponse = parsed;
+
+  ProcessState& p = Process();
+  if (!p.hasGameStartupTime) {
+    const double running = RealtimeSinceStartup();
+    p.serverLoginTime =
+        (parsed->timestamp - engine::TimeSpan::FromSeconds(running)).WithKind(engine::DateTimeKind::Utc);
+    p.hasGameStartupTime = true;
+    Log::Info("Set real Game Startup time to: " + p.serverLoginTime.ToIso8601() + " local now is " +
+              engine::SystemUtcNow().ToIso8601() + " game has been running for " + std::to_string(running) +
+              " this now is " + GetNow().ToIso8601());
+  }
+  return true;
+}
+
+void NetworkManager::SendLoginRequest(const std::string& uri, const std::string& userhandle, const std::string& body,
+                                      bool setParsedBody, Callback callback) {
+  const uint64_t attempt = ++loginAttempt_;
+  engine::Ref<NetworkManager> self(this);
+  BackendClient::POST(
+      uri, userhandle, std::string(), body,
+      [self, attempt, setParsedBody, callback = std::move(callback)](ResponseObject& response) mutable {
+        NetworkManager* manager = self.get();
+        if (manager == nullptr) return;
+        if (attempt != manager->loginAttempt_) {
+          Log::Warn("Ignoring the reply of an earlier login attempt");
+          return;
+        }
+        if (!manager->AfterLogin(response)) return;
+        if (setParsedBody && response.StatusCode == 200) response.ParsedBody = manager->LoginResponse;
+        Invoke(callback, response);
+      },
+      0);
+}
+
+void NetworkManager::Register(std::shared_ptr<ServerSavegame> oldSavegameData, const std::string& referrer,
+                              Callback callback) {
+  RegisterPayload payload;
+  payload.OldSavegame = std::move(oldSavegameData);
+  payload.Referrer = referrer;
+  payload.Device = DeviceModel();
+  payload.Language = DeviceLanguage();
+  engine::JsonWriteOptions options;
+  options.indent = -1;
+  options.omitNull = true;
+  SendLoginRequest(BackendAPI::Register(), std::string(), engine::WriteJsonText(payload, options), false,
+                   std::move(callback));
+}
+
+void NetworkManager::Login(const std::string& userid, const std::string& secret, Callback callback) {
+  SendLoginRequest(BackendAPI::Login(), userid, OneMemberBody("secret", secret), true, std::move(callback));
+}
+
+// ---- savegame upload -------------------------------------------------------------------------
+
+void NetworkManager::Save(Callback callback, int32_t debugSaveErrorCount) {
+  if (!LoginResponse || !IsPlanetLoaded || !IsPlanetLoaded()) return;
+  if (saveInFlight_) {
+    waitingSaveCallbacks_.push_back(std::move(callback));
+    waitingSaveErrorCount_ = debugSaveErrorCount;
+    return;
+  }
+  std::vector<Callback> callbacks;
+  callbacks.push_back(std::move(callback));
+  SendSave(std::move(callbacks), debugSaveErrorCount);
+}
+
+void NetworkManager::SendSave(std::vector<Callback> callbacks, int32_t debugSaveErrorCount) {
+  RaiseIndicator(true, "Saving...", SavingIndicatorColor::OverchargeFuelBar);
+  saveInFlight_ = true;
+  engine::Ref<NetworkManager> self(this);
+  BackendClient::POST(
+      BackendAPI::Save(), UserId(), SessionToken(), Savegame::GetSerializedData(true),
+      [self, callbacks = std::move(callbacks)](ResponseObject& response) mutable {
+        if (NetworkManager* manager = self.get()) manager->OnSaveReply(response, callbacks);
+      },
+      debugSaveErrorCount);
+}
+
+void NetworkManager::OnSaveReply(ResponseObject& response, std::vector<Callback>& callbacks) {
+  saveInFlight_ = false;
+  bool callBack = true;
+  if (response.StatusCode == 200) {
+    auto saved = std::make_shared<GameSavedDTO>();
+    std::string error;
+    if (engine::ReadJsonText(response.ResponseBody, *saved, &error)) {
+      response.ParsedBody = saved;
+      // Offline time counts from the server's moment of the stored save.
+      Savegame::Data.Saved = saved->savedTS;
+      RaiseIndicator(false, "", SavingIndicatorColor::OverchargeFuelBar);
+    } else {
+      Log::Error("#### Save reply could not be read: " + error);
+      callBack = false;
+    }
+  } else {
+    RaiseIndicator(true, "failed", SavingIndicatorColor::SemiWarningOrange);
+  }
+
+  // The saves that waited go out now as one upload of the newest savegame, which already
+  // carries the stored time of the reply above. Sent before the callbacks run, so a quit
+  // triggered by one of them still finds an upload in flight.
+  if (!waitingSaveCallbacks_.empty()) {
+    std::vector<Callback> waiting = std::move(waitingSaveCallbacks_);
+    waitingSaveCallbacks_.clear();
+    if (LoginResponse && IsPlanetLoaded && IsPlanetLoaded()) SendSave(std::move(waiting), waitingSaveErrorCount_);
+  }
+
+  if (!callBack) return;
+  for (Callback& callback : callbacks) Invoke(callback, response);
+}
+
+// ---- content ---------------------------------------------------------------------------------
+
+void NetworkManager::LoadContent(const std::string& version, Callback callback) {
+  if (!CanSend("LoadContent")) return;
+  _isLoadingContent = true;
+  SendContentRequest(version, std::move(callback), ++contentSeries_);
+}
+
+void NetworkManager::SendContentRequest(const std::string& version, Callback callback, uint64_t series) {
+  engine::Ref<NetworkManager> self(this);
+  BackendClient::GET(BackendAPI::Content() + "/" + version, UserId(), SessionToken(), DeviceLanguage(),
+                     [self, version, series, callback = std::move(callback)](ResponseObject& response) mutable {
+                       if (NetworkManager* manager = self.get())
+                         manager->OnContentReply(response, version, callback, series);
+                     });
+}
+
+void NetworkManager::OnContentReply(ResponseObject& response, const std::string& version, Callback& callback,
+                                    uint64_t series) {
+  if (series != contentSeries_) {
+    Log::Warn("Ignoring the reply of an earlier content request");
+    return;
+  }
+  ProcessState& p = Process();
+  if (response.StatusCode != 200) {
+    p.loadContentTries += 1;
+    if (p.loadContentTries < kMaxContentTries) {
+      SendContentRequest(version, std::move(callback), series);
+      return;
+    }
+    _isLoadingContent = false;
+    Invoke(callback, response);
+    return;
+  }
+
+  Log::Info("Got Loaded Content! " + response.ResponseBody);
+  std::map<std::string, ContentTexts> reply;
+  std::string error;
+  if (!engine::ReadJsonText(response.ResponseBody, reply, &error)) {
+    // keeps the reader's reason
+  } else if (auto it = reply.find("content"); it == reply.end()) {
+    error = "the reply has no member \"content\"";
+  } else {
+    LoadedContent = std::make_shared<ContentTexts>(std::move(it->second));
+    LoadedContentVersion = version;
+    _isLoadingContent = false;
+    _contentHasLoadedOkay = true;
+    Invoke(callback, response);
+    return;
+  }
+  Log::Error("#### Load Content Error: " + error);
+  _contentErrorLoadingMessage = error;
+  _contentHasLoadedOkay = false;
+  _isLoadingContent = false;
+}
+
+// ---- other operations ----------------------------------------------------------------------
+
+void NetworkManager::CheatSavegame(const std::string& file, Callback callback) {
+  if (!CanSend("CheatSavegame")) return;
+  if (PauseSaving) PauseSaving();
+  BackendClient::GET(BackendAPI::CheatSave() + "/" + file, UserId(), SessionToken(),
+                     [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); });
+}
+
+void NetworkManager::ClaimMessage(const std::string& id, Callback callback) {
+  if (!CanSend("ClaimMessage")) return;
+  // Gone from the list at once, whatever the outcome, so it cannot be claimed twice.
+  if (LoginResponse->user->serverMessages) LoginResponse->user->serverMessages->erase(id);
+  BackendClient::POST(
+      BackendAPI::ClaimMessage(), UserId(), SessionToken(), OneMemberBody("mid", id),
+      [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); }, 0);
+}
+
+void NetworkManager::ConnectGP(const std::string& gpId, ConnectGPCallback callback) {
+  if (!CanSend("ConnectGP")) return;
+  engine::Json body = engine::Json::object();
+  body["GPID"] = gpId;
+  // The backend links an id only for the player the game-services layer signed it for.
+  body[kIdentityTokenMember] = IdentityToken();
+  engine::Ref<NetworkManager> self(this);
+  BackendClient::POST(
+      BackendAPI::ConnectGP(), UserId(), SessionToken(), engine::DumpJson(body),
+      [self, gpId, callback = std::move(callback)](ResponseObject& response) mutable {
+        Log::Info("Connect GP response: " + std::to_string(response.StatusCode));
+        if (response.StatusCode != 200) return;
+        ConnectGPResponeDTO reply;
+        std::string error;
+        if (!engine::ReadJsonText(response.ResponseBody, reply, &error)) {
+          Log::Error("#### Connect GP reply could not be read: " + error);
+          return;
+        }
+        NetworkManager* manager = self.get();
+        if (manager != nullptr && manager->LoginResponse &&
+            (reply.Status == ConnectGPStatus::OkNew || reply.Status == ConnectGPStatus::OkRepeat)) {
+          manager->LoginResponse->user->GPID = gpId;
+        }
+        Invoke(callback, reply);
+      },
+      0);
+}
+
+void NetworkManager::ResetGP(const std::string& gpId, Callback callback) {
+  if (!CanSend("ResetGP")) return;
+  engine::Json body = engine::Json::object();
+  body["GPID"] = gpId;
+  body[kIdentityTokenMember] = IdentityToken();
+  engine::Ref<NetworkManager> self(this);
+  BackendClient::POST(
+      BackendAPI::ResetGP(), UserId(), SessionToken(), engine::DumpJson(body),
+      [self, gpId, callback = std::move(callback)](ResponseObject& response) mutable {
+        Log::Info("Reset GP response: " + std::to_string(response.StatusCode));
+        NetworkManager* manager = self.get();
+        if (response.StatusCode == 200 && manager != nullptr && manager->LoginResponse) {
+          manager->LoginResponse->user->GPID = gpId;
+        }
+        Invoke(callback, response);
+      },
+      0);
+}
+
+void NetworkManager::Analytics(const std::string& eventId, const engine::Json& data, Callback callback) {
+  if (!CanSend("Analytics")) return;
+  engine::Json inner = engine::Json::object();
+  inner["data"] = data;
+  inner["eventtype"] = eventId;
+  engine::Json body = engine::Json::object();
+  body["analytics"] = std::move(inner);
+  BackendClient::POST(
+      BackendAPI::Analytics(), UserId(), SessionToken(), engine::DumpJson(body),
+      [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); }, 0);
+}
+
+void NetworkManager::DebugSendSavegame() {
+  if (!CanSend("DebugSendSavegame")) return;
+  BackendClient::POST(
+      BackendAPI::DebugUploadSave(), UserId(), SessionToken(), Savegame::GetSerializedData(false),
+      [](ResponseObject& response) {
+        Log::Info("#### SERVER SAVE UPLOAD Response: " + std::to_string(response.StatusCode));
+      },
+      0);
+}
+
+void NetworkManager::DebugSendErrorLog(const std::string& content) {
+  if (!CanSend("DebugSendErrorLog")) return;
+  BackendClient::POST(
+      BackendAPI::SendErrorLog(), UserId(), SessionToken(), content,
+      [](ResponseObject& response) {
+        Log::Info("#### SERVER ERROR LOG Response: " + std::to_string(response.StatusCode));
+      },
+      0);
+}
+
+void NetworkManager::Ping(Callback callback) {
+  BackendClient::GET(BackendAPI::Ping(), std::string(), std::string(),
+                     [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); });
+}
+
+}  // namespace korvel

@@ -1,0 +1,221 @@
+// The network manager against the real backend server on a loopback port, over real HTTP.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "backend/backend_client.h"
+#include "backend/backend_settings.h"
+#include "backend/network_manager.h"
+#include "content/content_manager.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/testing.h"
+#include "engine/platform/identity_token.h"
+#include "engine/platform/platform.h"
+#include "save/savegame.h"
+#include "server/config.h"
+#include "server/server.h"
+#include "server/store.h"
+#include "server/time_util.h"
+
+namespace korvel {
+namespace {
+
+constexpr const char* kSalt = "E2eSalt-14char";
+constexpr const char* kIdentityKey = "identity-key-for-backend-tests";
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-backend-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class BackendEndToEndTest : public engine::testing::RuntimeFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder_.path().empty());
+    server::Config config;
+    config.host = "127.0.0.1";
+    config.port = 0;
+    config.dbPath = folder_.path() + "/korvel.db";
+    config.dataDir = std::string(KORVEL_SOURCE_DIR) + "/data";
+    config.digestSalt = kSalt;
+    config.identityKey = kIdentityKey;
+    config.secretHashIterations = 1000;  // real, not slow
+    config.workerThreads = 2;
+    std::string error;
+    const int port = server_.Start(config, &error);
+    ASSERT_NE(port, 0) << error;
+    dbPath_ = config.dbPath;
+
+    platform_.device.values.deviceModel = "Test Phone";
+    platform_.device.values.systemLanguage = "English";
+    engine::Platform services = platform_.services();
+    services.http = &http_;
+    scoped_.emplace(services);
+
+    BackendSettings settings;
+    settings.baseUrl = "http://127.0.0.1:" + std::to_string(port);
+    settings.digestSalt = kSalt;
+    SetBackendSettings(settings);
+    BackendClient::Reset();
+    NetworkManager::ResetProcessState();
+    NetworkManager::IsPlanetLoaded = [] { return true; };
+    Savegame::Data = Savegame::SavegameData{};
+    Savegame::Data.Created = *engine::DateTime::ParseIso8601("2026-12-01T10:00:00Z");
+    Savegame::Data.PlanetStarted = Savegame::Data.Created;
+    manager_ = engine::GameObject::Create("Network")->AddComponent<NetworkManager>();
+  }
+
+  void TearDown() override {
+    NetworkManager::IsPlanetLoaded = nullptr;
+    BackendClient::Reset();
+    SetBackendSettings({});
+    scoped_.reset();
+    server_.Stop();
+  }
+
+  // Pumps real completions until `done` holds; false after the bounded wait.
+  bool PumpUntil(const std::function<bool()>& done, double seconds = 15) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      http_.WaitForCompletion(0.1);
+      http_.Pump();
+    }
+    return true;
+  }
+  bool PumpUntilIdle() { return PumpUntil([] { return BackendClient::PendingCount() == 0; }); }
+
+  // Sends one operation and waits for its status (nullopt when it never called back).
+  std::optional<int64_t> Await(const std::function<void(NetworkManager::Callback)>& send) {
+    std::optional<int64_t> status;
+    send([&status](ResponseObject& r) { status = r.StatusCode; });
+    PumpUntilIdle();
+    return status;
+  }
+
+  TempFolder folder_;
+  server::Server server_;
+  std::string dbPath_;
+  engine::FakePlatform platform_;
+  engine::CurlHttpClient http_;
+  std::optional<engine::ScopedPlatform> scoped_;
+  NetworkManager* manager_ = nullptr;
+};
+
+TEST_F(BackendEndToEndTest, RegisterLoginSaveLoadContentAndClaimAMessageOnce) {
+  // Register.
+  auto status = Await([&](auto cb) { manager_->Register(nullptr, "not collected", cb); });
+  ASSERT_EQ(status, 200);
+  ASSERT_NE(manager_->GetLoginResponse(), nullptr);
+  const LoginUser registered = *manager_->GetLoginResponse()->user;
+  EXPECT_EQ(manager_->GetLoginResponse()->loginType, LoginType::Registered);
+  EXPECT_EQ(registered.Savegame, nullptr);
+  EXPECT_EQ(registered.userid.find(':'), std::string::npos);
+  ASSERT_TRUE(NetworkManager::HasGameStartupTime());
+  const engine::DateTime anchor = NetworkManager::ServerLoginTime();
+
+  // Save: the server's stored time comes back into the savegame.
+  Savegame::Data.PlanetScene = "Planet_01";
+  status = Await([&](auto cb) { manager_->Save(cb, 0); });
+  ASSERT_EQ(status, 200);
+  EXPECT_GT(Savegame::Data.Saved, engine::DateTime());
+
+  // A message for this player, then a fresh login that carries it and the stored save.
+  {
+    std::string error;
+    auto store = server::OpenSqliteStore(dbPath_, 1, &error);
+    ASSERT_NE(store, nullptr) << error;
+    server::MessageRecord message{"welcome", "Hello", R"([{"Resource":"Premium","Value":50}])"};
+    ASSERT_TRUE(store->AddMessage(registered.userid, message, server::SystemNowMillis()));
+  }
+  status = Await([&](auto cb) { manager_->Login(registered.userid, registered.secret, cb); });
+  ASSERT_EQ(status, 200);
+  const LoginUser& user = *manager_->GetLoginResponse()->user;
+  EXPECT_NE(user.sessiontoken, registered.sessiontoken);
+  ASSERT_NE(user.Savegame, nullptr);
+  EXPECT_EQ(user.Savegame->Created, Savegame::Data.Created);
+  ASSERT_TRUE(user.serverMessages.has_value());
+  ASSERT_TRUE(user.serverMessages->contains("welcome"));
+  EXPECT_EQ(user.serverMessages->at("welcome").Items->at(0).Value, 50);
+  EXPECT_EQ(NetworkManager::ServerLoginTime(), anchor);
+
+  // Content of the packed set, each text as a string member.
+  status = Await([&](auto cb) { manager_->LoadContent("1", cb); });
+  ASSERT_EQ(status, 200);
+  ASSERT_NE(manager_->GetLoadedContent(), nullptr);
+  EXPECT_TRUE(manager_->GetLoadedContent()->contains("buildings"));
+  EXPECT_TRUE(manager_->ContentHasLoadedOkay());
+  ASSERT_TRUE(ContentManager::LoadedContent);
+  EXPECT_EQ(ContentManager::LoadedContent(), manager_->GetLoadedContent());
+
+  // The first claim is granted, the second refused.
+  EXPECT_EQ(Await([&](auto cb) { manager_->ClaimMessage("welcome", cb); }), 200);
+  EXPECT_FALSE(manager_->GetLoginResponse()->user->serverMessages->contains("welcome"));
+  EXPECT_EQ(Await([&](auto cb) { manager_->ClaimMessage("welcome", cb); }), 409);
+}
+
+TEST_F(BackendEndToEndTest, GameServicesIdsAreLinkedOnlyWithAValidIdentityToken) {
+  ASSERT_EQ(Await([&](auto cb) { manager_->Register(nullptr, "not collected", cb); }), 200);
+  const int64_t now = server::SystemNowMillis() / 1000;
+  platform_.gameServices.player = engine::GameServicesPlayer{"gp-42", "Player"};
+
+  struct Case {
+    const char* name;
+    std::string token;
+  };
+  const std::string valid = engine::IssueIdentityToken("gp-42", now + 600, kIdentityKey);
+  std::string tampered = valid;
+  tampered.back() = tampered.back() == '0' ? '1' : '0';
+  engine::Log::SetStderrEnabled(false);
+  for (const Case& c : {Case{"tampered", tampered}, Case{"expired", engine::IssueIdentityToken("gp-42", now - 5, kIdentityKey)},
+                        Case{"other key", engine::IssueIdentityToken("gp-42", now + 600, "another-key")}}) {
+    SCOPED_TRACE(c.name);
+    platform_.gameServices.token = c.token;
+    bool calledBack = false;
+    manager_->ConnectGP("gp-42", [&](const ConnectGPResponeDTO&) { calledBack = true; });
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_FALSE(calledBack);
+    EXPECT_EQ(Await([&](auto cb) { manager_->ResetGP("gp-42", cb); }), 403);
+    EXPECT_EQ(manager_->GetLoginResponse()->user->GPID, "");
+  }
+  engine::Log::SetStderrEnabled(true);
+
+  platform_.gameServices.token = valid;
+  std::optional<ConnectGPResponeDTO> reply;
+  manager_->ConnectGP("gp-42", [&](const ConnectGPResponeDTO& r) { reply = r; });
+  ASSERT_TRUE(PumpUntilIdle());
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->Status, ConnectGPStatus::OkNew);
+  EXPECT_EQ(manager_->GetLoginResponse()->user->GPID, "gp-42");
+}
+
+TEST_F(BackendEndToEndTest, APostSignedWithAnotherSaltIsRefused) {
+  ASSERT_EQ(Await([&](auto cb) { manager_->Register(nullptr, "not collected", cb); }), 200);
+  BackendSettings settings = CurrentBackendSettings();
+  settings.digestSalt = "OtherSalt-14ch";
+  SetBackendSettings(settings);
+  engine::Log::SetStderrEnabled(false);
+  EXPECT_EQ(Await([&](auto cb) { manager_->Save(cb, 0); }), 403);
+  engine::Log::SetStderrEnabled(true);
+}
+
+}  // namespace
+}  // namespace korvel
