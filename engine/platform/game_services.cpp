@@ -13,6 +13,12 @@
 namespace engine {
 
 namespace {
+// A member of the wrong type in a hand-edited record reads as empty instead of throwing.
+std::string StringMember(const nlohmann::ordered_json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 int64_t SystemUnixNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -23,8 +29,8 @@ LocalGameServices::LocalGameServices(IDataFolder& folder, Options options, std::
     if (auto text = folder_.ReadText(options_.recordFile)) {
         auto j = nlohmann::ordered_json::parse(*text, nullptr, false);
         if (j.is_object()) {
-            player_.id = j.value("PlayerId", "");
-            player_.name = j.value("PlayerName", "");
+            player_.id = StringMember(j, "PlayerId");
+            player_.name = StringMember(j, "PlayerName");
             if (auto it = j.find("Achievements"); it != j.end() && it->is_array()) {
                 for (const auto& a : *it) {
                     if (a.is_string()) achievements_.push_back(a.get<std::string>());
@@ -48,7 +54,7 @@ void LocalGameServices::Store() {
     j["PlayerId"] = player_.id;
     j["PlayerName"] = player_.name;
     j["Achievements"] = achievements_;
-    folder_.WriteText(options_.recordFile, j.dump(2));
+    folder_.WriteText(options_.recordFile, j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 void LocalGameServices::SignIn() {

@@ -6,14 +6,40 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace engine {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Members of the wrong type in a hand-edited file read as missing instead of throwing.
+std::string StringMember(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// 0 when missing or out of range, so the next id always fits.
+int IdMember(const Json& j) {
+    auto it = j.find("Id");
+    if (it == j.end() || !it->is_number_integer()) return 0;
+    if (it->is_number_unsigned()) {
+        auto u = it->get<uint64_t>();
+        return u >= static_cast<uint64_t>(INT_MAX) ? 0 : static_cast<int>(u);
+    }
+    auto i = it->get<int64_t>();
+    return i < 0 || i >= INT_MAX ? 0 : static_cast<int>(i);
+}
+
+}  // namespace
 
 DataFolderNotifications::DataFolderNotifications(IDataFolder& folder, std::string file)
     : folder_(folder), file_(std::move(file)) {
     auto text = folder_.ReadText(file_);
     if (!text) return;
-    auto j = nlohmann::ordered_json::parse(*text, nullptr, false);
+    auto j = Json::parse(*text, nullptr, false);
     if (!j.is_array()) {
         Log::Error("#### Pending notifications unreadable; starting with none");
         return;
@@ -21,12 +47,12 @@ DataFolderNotifications::DataFolderNotifications(IDataFolder& folder, std::strin
     for (const auto& e : j) {
         if (!e.is_object()) continue;
         LocalNotification n;
-        n.id = e.value("Id", 0);
-        n.title = e.value("Title", "");
-        n.body = e.value("Body", "");
-        n.category = e.value("Category", "");
-        auto when = DateTime::ParseIso8601(e.value("FireTime", ""));
+        auto when = DateTime::ParseIso8601(StringMember(e, "FireTime"));
         if (!when) continue;
+        n.id = IdMember(e);
+        n.title = StringMember(e, "Title");
+        n.body = StringMember(e, "Body");
+        n.category = StringMember(e, "Category");
         n.fireTime = when->WithKind(DateTimeKind::Unspecified);
         nextId_ = std::max(nextId_, n.id + 1);
         pending_.push_back(std::move(n));
@@ -48,12 +74,12 @@ void DataFolderNotifications::CancelAll() {
 }
 
 void DataFolderNotifications::Store() {
-    auto j = nlohmann::ordered_json::array();
+    auto j = Json::array();
     for (const auto& n : pending_) {
         j.push_back({{"Id", n.id}, {"Title", n.title}, {"Body", n.body}, {"Category", n.category},
                      {"FireTime", n.fireTime.ToIso8601()}});
     }
-    folder_.WriteText(file_, j.dump(2));
+    folder_.WriteText(file_, j.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace engine

@@ -32,12 +32,22 @@ Json LoadObject(const std::filesystem::path& file, std::string_view what) {
     return j;
 }
 
+// Text that is not valid UTF-8 cannot be written as JSON: with replaceInvalidText the bad bytes
+// become U+FFFD so the other values still get saved; without it the write fails.
 bool WriteObject(const std::filesystem::path& file, const Json& values, const AtomicWriteOptions& options,
-                 std::string_view what) {
+                 std::string_view what, bool replaceInvalidText) {
+    std::string text;
+    try {
+        text = values.dump(2, ' ', false,
+                           replaceInvalidText ? Json::error_handler_t::replace : Json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception& e) {
+        Log::Error("#### " + std::string(what) + " not saved: " + e.what());
+        return false;
+    }
     std::error_code ec;
     if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
     std::string error;
-    if (!WriteFileAtomically(file, values.dump(2), options, &error)) {
+    if (!WriteFileAtomically(file, text, options, &error)) {
         Log::Error("#### " + std::string(what) + " not saved: " + error);
         return false;
     }
@@ -116,7 +126,7 @@ FileSettingsStore::FileSettingsStore(std::filesystem::path file, ISecureStorage*
 }
 
 bool FileSettingsStore::Persist(const Json& values) {
-    return WriteObject(file_, values, {}, "Stored settings");
+    return WriteObject(file_, values, {}, "Stored settings", /*replaceInvalidText=*/true);
 }
 
 // ---- MemorySecureStorage ------------------------------------------------------
@@ -163,7 +173,8 @@ FileSecureStorage::FileSecureStorage(std::filesystem::path file) : file_(std::mo
 }
 
 bool FileSecureStorage::Persist(const Json& values) {
-    return WriteObject(file_, values, AtomicWriteOptions{0600}, "Secure storage");
+    // A secret is never stored altered: a value that cannot be written is refused.
+    return WriteObject(file_, values, AtomicWriteOptions{0600}, "Secure storage", /*replaceInvalidText=*/false);
 }
 
 bool FileSecureStorage::DeleteAll() {

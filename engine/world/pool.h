@@ -65,6 +65,9 @@ class SpawnPool final : public Component {
   };
   struct TemplateInfo {
     const void* key = nullptr;
+    // Held so the key's address cannot be taken by another template while instances of this one
+    // wait in the pool.
+    std::shared_ptr<const detail::TemplateData> data;
     glm::vec3 scale{1.0f};
   };
 

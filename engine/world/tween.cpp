@@ -498,7 +498,12 @@ void TweenManager::Step(float gameDelta, float realDelta) {
   // in the same pass.
   for (size_t i = 0; i < records_.size(); ++i) {
     std::shared_ptr<TweenRecord> r = records_[i];
-    if (r->finished || r->paused) continue;
+    if (r->finished) continue;
+    if (r->paused) {
+      // A paused tween must not outlive its target (and keep its record) until someone resumes it.
+      if (!r->AllAlive()) detail::Finish(*r, false);
+      continue;
+    }
     float dt = 0.0f;
     if (r->fresh) {
       r->fresh = false;

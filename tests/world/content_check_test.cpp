@@ -66,7 +66,8 @@ struct ContentFiles {
   }
 
   const Json& Base(const std::string& planet, const std::string& id) const {
-    static const Json kNone;
+    static const Json kNone = {{"BaseID", ""}, {"SlotLists", Json::array()}, {"StartBuildings", Json::array()},
+                               {"MinimapBoundsMin", {0, 0}}, {"MinimapBoundsMax", {0, 0}}};
     for (const auto& b : world.at(planet)["Bases"])
       if (b["BaseID"] == id) return b;
     return kNone;
@@ -78,9 +79,16 @@ const ContentFiles& Files() {
   return *files;
 }
 
+// An id named by a layout; an unknown name fails the test instead of
+// crashing it.
 template <class E>
 E Id(const std::string& name) {
-  return *engine::EnumFromName<E>(name);
+  auto value = engine::EnumFromName<E>(name);
+  if (!value) {
+    ADD_FAILURE() << "unknown id " << name;
+    return E{};
+  }
+  return *value;
 }
 
 template <class E>
@@ -980,6 +988,17 @@ TEST(Production, EveryPlanetMakesItsFuelAndWhatItsBuildingsCost) {
               << Name(kind) << " upgrade costs " << Name(res);
         }
       }
+    }
+    // Offline production keeps only what some building gives offline storage
+    // for; tank resources are never cut.
+    std::set<ResourceType> offline;
+    for (const auto& [id, def] : defs)
+      if (PlanetSlotCount(planet, Name(id)) > 0)
+        for (const auto& [res, n] : def.OfflineStorageIncrease.value_or(engine::OrderedMap<ResourceType, int>{}))
+          if (n > 0) offline.insert(res);
+    for (ResourceType res : chains.planet) {
+      if (res == ResourceType::Oil || res == ResourceType::Ammonia) continue;
+      EXPECT_EQ(offline.count(res), 1u) << Name(res) << " has no offline storage";
     }
     for (const auto& u : store.ProgressUnlocks.at(planet)) {
       if (!u.UnlockedDroneDestination) continue;

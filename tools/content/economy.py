@@ -229,11 +229,6 @@ TEXTS = {
 }
 
 
-def base_kinds(planet):
-    """(kind, definition) pairs of one planet, in content order."""
-    return PLANET_BUILDINGS[planet]()
-
-
 def production_building(kind, name, btype, recipe_ids, default, costs, energy, offline_storage, buy, info,
                         choosable=False, **extra):
     d = {"Id": kind, "Type": btype, "Costs": costs, "Name": name, "BuyDescription": buy, "InfoText": info,
@@ -576,7 +571,7 @@ def order_building(d):
 # unlocked bases and prices at the arms already bought in the base; the
 # first arm of a planet is free.
 
-EXTRA_COSTS = {"RobotArmCosts": {"Premium": {"Type": "Exponential", "B": 5.0, "D": 5.0, "C": 1.5}}}
+EXTRA_COSTS = {"RobotArmCosts": {"Premium": {"Type": "Exponential", "B": 3.0, "D": 2.0, "C": 1.4}}}
 
 
 # --------------------------------------------------------------------------

@@ -15,6 +15,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import docs  # noqa: E402
 import economy  # noqa: E402
 import progress  # noqa: E402
 import world  # noqa: E402
@@ -103,9 +104,11 @@ def dump(value):
 def main(argv):
     check = "--check" in argv
     stale = []
-    for rel, value in build().items():
+    files = build()
+    outputs = {rel: dump(value) for rel, value in files.items()}
+    outputs[os.path.join("docs", "CONTENT.md")] = docs.render(files)
+    for rel, text in outputs.items():
         path = os.path.join(ROOT, rel)
-        text = dump(value)
         old = None
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:

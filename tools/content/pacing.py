@@ -43,9 +43,6 @@ UPGRADES = load("upgraderewards")
 RECIPES = {r["ID"]: r for lst in load("productionrecipes").values() for r in lst}
 CONFIG = load("remoteconfig")
 
-PRODUCTION_TYPES = {"ProductionTier1", "ProductionTier2", "ProductionHarvester", "ProductionBugFarm"}
-
-
 def value_at(pid, kind, level):
     path = UPGRADES[pid].get(kind)
     s = 0.0
@@ -55,16 +52,6 @@ def value_at(pid, kind, level):
                 s += v
     u = f32(f32(s + 100.0) / 100.0) if path and level >= 2 else 1.0
     return u * level
-
-
-def storage_at(pid, kind, level):
-    d = BUILDINGS[pid][kind]
-    cap = d.get("StorageCapacity", 0)
-    path = UPGRADES[pid].get(kind)
-    if path and level >= 2:
-        cap += int(sum(v for l, e, v in zip(path["LevelRanges"], path["Effects"], path["EffectValues"])
-                       if l <= level and e == "StorageIncrease"))
-    return cap
 
 
 # Phases of goals per planet. A goal is ("build", base, kind, count),
@@ -193,7 +180,8 @@ class Planet:
         self.wallet = {}
         for r in self.world["InitResources"]:
             self.wallet[r["Resource"]] = float(r["Amount"])
-        self.wallet["IronOre"] = self.wallet.get("IronOre", 0.0) + (20.0 if pid != "Planet_01" else 20.0)
+        # The first planet's wreck pays 20 iron ore; a planet change leaves 20.
+        self.wallet["IronOre"] = self.wallet.get("IronOre", 0.0) + 20.0
         self.fuel = {}
         self.tank = {}
         self.bugs = 0  # bugs in farms

@@ -172,7 +172,8 @@ P2_QUESTS = [
     q("P2_UpgradeLithiumTo10", "Lithium Rush", "Upgrade your lithium pools to level 10.", U, "SulfurMiner", 10,
       {"Lithium": 5000}, ["P2_Own2LithiumMiners"]),
     q("P2_UnlockArea3", "Into the Basin", "Build the radar station of the flats to open the Ammonia Basin.", B,
-      "RadarStation2", 1, gems(25, MachinePart=1000), ["P2_BuildLithium"], priority=True),
+      "RadarStation2", 1, gems(25, MachinePart=1000), ["P2_BuildLithium"], priority=True,
+      artifact=[{"ID": "HarvesterStationValue", "Rarity": "Improved", "Seen": False}]),
     q("P2_CatchUFO2", "Second Sighting", "Tap 2 UFOs out of the sky.", UFO, "", 2, gems(10), ["P2_CatchUFO1"]),
     q("P2_OwnAmmoniaPumps", "Pump It Up", "Own 2 ammonia pumps.", B, "OilJack", 2, {"MachinePart": 1000},
       ["P2_UnlockArea3"], priority=True),
@@ -287,7 +288,8 @@ P3_QUESTS = [
     q("P3_BuildSecondFactory", "Chip Fab II", "Own 2 factories.", B, "Factory", 2, {"Wire": 5000},
       ["P3_BuildFactory"]),
     q("P3_Unlock4thArea", "Quicksilver", "Build the radar station of the ridge to open the Mercury Lake.", B,
-      "RadarStation3", 1, gems(30, CPU=1000), ["P3_BuildFactory"], priority=True),
+      "RadarStation3", 1, gems(30, CPU=1000), ["P3_BuildFactory"], priority=True,
+      artifact=[{"ID": "BugFarmValue", "Rarity": "Special", "Seen": False}]),
     q("P3_StartMercuryMining", "Liquid Metal", "Build a mercury mine.", B, "MercuryMine", 1, {"Wire": 10000},
       ["P3_Unlock4thArea"], priority=True),
     q("P3_UpgradeHarvestersTo20", "Purple Convoy", "Upgrade your harvesters to level 20.", U, "HarvesterStation",
@@ -358,9 +360,12 @@ QUESTS = {"Planet_01": P1_QUESTS, "Planet_02": P2_QUESTS, "Planet_03": P3_QUESTS
 def quest_records(planet):
     out = {}
     for (qid, name, desc, rtype, target, value, reward, reqs, priority, artifact) in QUESTS[planet]:
-        rec = {"ID": qid, "Name": name, "Description": desc, "Priority": priority, "Reward": reward}
+        rec = {"ID": qid, "Name": name, "Description": desc, "Priority": priority}
+        # An artifact reward replaces the resource reward when the quest is claimed.
         if artifact:
             rec["ArtifactReward"] = artifact
+        else:
+            rec["Reward"] = reward
         rec["Type"] = rtype
         rec["Building"] = target if rtype in (B, U) else "None"
         rec["Resource"] = target if rtype in RESOURCE_TYPES else "None"

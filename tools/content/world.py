@@ -42,10 +42,6 @@ INTERFACE_HINT_TARGETS = [
 ]
 WORLD_HINT_SLOTS = range(10, 30)
 
-# Text names of the buildings for hint-target descriptions.
-_NAMES = {}
-
-
 def r1(v):
     return round(float(v), 1)
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,49 @@ TEST_F(PhysicsTest, RotatedScaledBoxesAndSpheresGiveWorldDistances) {
   EXPECT_NEAR(hit.distance, 7.0f, 1e-4f);
   // A ray that starts inside a collider does not hit it.
   EXPECT_FALSE(Physics::Raycast({0, 0, 30}, kVecForward, hit, 5.0f));
+}
+
+TEST_F(PhysicsTest, RayCastEdgeCasesAgainstABox) {
+  BoxCollider* box = Box("Box", "Default", {0, 0, 0}, {2, 2, 2});  // spans -1 .. 1 on each axis
+  struct Case {
+    const char* name;
+    glm::vec3 origin, direction;
+    float maxDistance;
+    float distance;  // < 0: no hit
+    glm::vec3 normal;
+  } cases[] = {
+      {"straight at a face", {0, 0, -5}, kVecForward, 100, 4, {0, 0, -1}},
+      {"parallel to two faces, inside their slab", {0.5f, -0.5f, -5}, kVecForward, 100, 4, {0, 0, -1}},
+      {"parallel to a face, just outside it", {1.01f, 0, -5}, kVecForward, 100, -1, {}},
+      {"pointing away", {0, 0, -5}, kVecBack, 100, -1, {}},
+      {"exactly as long as needed", {0, 0, -5}, kVecForward, 4, 4, {0, 0, -1}},
+      {"a little too short", {0, 0, -5}, kVecForward, 3.99f, -1, {}},
+      {"diagonal, entering through a side face", {-5, 0, -4.5f}, glm::vec3(1, 0, 1), 100, 4 * std::sqrt(2.0f),
+       {-1, 0, 0}},
+      {"starting inside", {0, 0, 0}, kVecForward, 100, -1, {}},
+      {"starting inside, pointing out through a face", {0, 0.9f, 0}, kVecUp, 100, -1, {}},
+      {"zero direction outside", {0, 0, -5}, {0, 0, 0}, 100, -1, {}},
+      {"zero direction inside", {0, 0, 0}, {0, 0, 0}, 100, -1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaycastHit hit;
+    bool found = Physics::Raycast(c.origin, c.direction, hit, c.maxDistance);
+    // The Ray form must agree with the origin-and-direction form.
+    RaycastHit viaRay;
+    EXPECT_EQ(Physics::Raycast(Ray(c.origin, c.direction), viaRay, c.maxDistance), found);
+    ASSERT_EQ(found, c.distance >= 0);
+    if (!found) continue;
+    EXPECT_EQ(hit.collider, box);
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+    EXPECT_NEAR(glm::length(hit.point - (c.origin + glm::normalize(c.direction) * c.distance)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(hit.normal - c.normal), 0.0f, 1e-5f);
+  }
+  // The ground plane: a ray parallel to it never meets it.
+  float enter = -1;
+  EXPECT_FALSE(GroundPlane().Raycast(Ray({0, 1, 0}, kVecForward), enter));
+  EXPECT_TRUE(GroundPlane().Raycast(Ray({0, 1, 0}, glm::vec3(0, -1, 1)), enter));
+  EXPECT_NEAR(enter, std::sqrt(2.0f), 1e-5f);
 }
 
 TEST_F(PhysicsTest, CollidersOfInactiveObjectsTakeNoPart) {

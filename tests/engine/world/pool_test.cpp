@@ -108,4 +108,17 @@ TEST_F(PoolTest, AnInstanceDestroyedElsewhereDropsOutOfThePool) {
   EXPECT_EQ(pool->spawnedCount(), 1);
 }
 
+TEST_F(PoolTest, AnotherTemplateNeverGetsTheInstancesOfADroppedOne) {
+  // Templates made on the fly come and go; one made later may be allocated where an old one was.
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    std::string name = "Made" + std::to_string(round);
+    Template made = Template::FromJson(Json::parse("{\"name\": \"" + name + "\"}"), name);
+    GameObject* go = pool->Spawn(made);
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->name(), name);
+    pool->Despawn(go);
+  }
+}
+
 }  // namespace engine::pool_test

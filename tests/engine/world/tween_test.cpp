@@ -145,6 +145,40 @@ TEST_F(TweenTest, ATweenOfADestroyedObjectEndsQuietly) {
   EXPECT_FALSE(done);
 }
 
+TEST_F(TweenTest, PausedAndGroupTweensEndWhenATargetIsDestroyed) {
+  // A paused tween of a destroyed object must not linger until someone resumes it.
+  TweenHandle paused = Tween::MoveLocal(tf, {5, 0, 0}, 1.0f);
+  Step();
+  paused.Pause();
+  Destroy(go);
+  Step();
+  Step();
+  EXPECT_FALSE(paused.isActive());
+  EXPECT_EQ(world().tweens().activeCount(), 0u);
+  paused.Resume();  // nothing to resume
+  Step();
+  EXPECT_EQ(world().tweens().activeCount(), 0u);
+
+  // A group ends as a whole, without completion, when one of its targets goes mid-way.
+  GameObject* keep = GameObject::Create("Keep");
+  GameObject* lost = GameObject::Create("Lost");
+  bool done = false;
+  TweenHandle group = Tween::Group(1.0f, {TweenChannel::MoveLocal(keep->transform(), {4, 0, 0}),
+                                          TweenChannel::MoveLocal(lost->transform(), {4, 0, 0})})
+                          .SetEase(Ease::Linear)
+                          .OnComplete([&] { done = true; });
+  Step();
+  StepSeconds(0.5);
+  Destroy(lost);
+  Step();  // the object goes at the end of this frame
+  float heldX = keep->transform()->localPosition().x;
+  EXPECT_NEAR(heldX, 2.0f, 0.2f);
+  StepSeconds(1.0);
+  EXPECT_FALSE(group.isActive());
+  EXPECT_FALSE(done);
+  EXPECT_EQ(keep->transform()->localPosition().x, heldX);
+}
+
 TEST_F(TweenTest, HandlesAreNeverReused) {
   TweenHandle a = Tween::Scale(tf, {2, 2, 2}, 0.1f);
   StepSeconds(0.3);
