@@ -65,8 +65,9 @@ bool IsSuccessStatus(long status) { return (status >= 200 && status <= 299) || s
 void LogCompletion(const engine::HttpResult& result, const std::string& url) {
   switch (result.state) {
     case engine::HttpState::Finished:
+      // Plain lines for a refusal or an abort; only failures of the transport are errors.
       if (!IsSuccessStatus(result.status)) {
-        Log::Warn("Request finished Successfully, but the server sent an error. Status Code: " +
+        Log::Info("Request finished Successfully, but the server sent an error. Status Code: " +
                   std::to_string(result.status) + "-" + result.statusMessage + " Message: " + result.body +
                   " URL " + url);
       }
@@ -75,7 +76,7 @@ void LogCompletion(const engine::HttpResult& result, const std::string& url) {
       Log::Error("Request Finished with Error! " + (result.error.empty() ? std::string("No Exception") : result.error));
       break;
     case engine::HttpState::Aborted:
-      Log::Warn("Request Aborted!");
+      Log::Info("Request Aborted!");
       break;
     case engine::HttpState::ConnectTimeout:
       Log::Error("Connection Timed Out!");
@@ -152,7 +153,7 @@ void BackendClient::OnRequestFinished(RequestId request, const engine::HttpResul
     state.response.StatusCode = result.status;
     state.response.ResponseBody = result.body;
   } else {
-    Log::Error("#### REQUEST ERROR: " + std::string(engine::HttpStateName(result.state)));
+    Log::Info("#### REQUEST ERROR: " + std::string(engine::HttpStateName(result.state)));
     state.response.StatusCode = 0;
     state.response.ResponseBody.clear();
   }

@@ -17,9 +17,11 @@ std::size_t NextThreshold(const std::vector<int>& ranges, int level) {
   return i;
 }
 
+// Shortest digits that read back to the same float, in plain decimal
+// notation (no exponent): 100000 stays "100000", 0.00001 stays "0.00001".
 std::string FloatText(float v) {
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof(buf), v);
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed);
   return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("NaN");
 }
 

@@ -348,16 +348,17 @@ bool AdoptParsed(std::shared_ptr<Savegame::SavegameData> serverData, const std::
     Log::Info("not setting savegame data from server because bases are null");
     return false;
   }
-  if (auto path = FindNullRecord(*serverData)) {
-    LogRejected("server savegame", "member \"" + *path + "\": null record");
-    Savegame::WriteBackup("unreadable", original());
-    return false;
-  }
+  // Another version is never adopted, whatever else it holds.
   if (serverData->SavegameVersion != Savegame::CURRENT_SAVEGAME_VERSION) {
     Log::Warn("#### OLD savegame found, not loading");
     // The next upload replaces the stored save; keep this one.
     Savegame::WriteBackup("version" + std::to_string(serverData->SavegameVersion), original());
     Savegame::HasLoadedData = false;
+    return false;
+  }
+  if (auto path = FindNullRecord(*serverData)) {
+    LogRejected("server savegame", "member \"" + *path + "\": null record");
+    Savegame::WriteBackup("unreadable", original());
     return false;
   }
   Savegame::HasLoadedData = true;
@@ -450,6 +451,8 @@ void Savegame::LoadFromFile() {
     Data.Loaded = Now();
   } else {
     Log::Warn("#### OLD savegame found, not loading");
+    // A fresh save will replace this file on the next write; keep it.
+    WriteBackup("version" + std::to_string(Data.SavegameVersion), text);
     HasLoadedData = false;
   }
 }

@@ -1,5 +1,6 @@
 #include "server/api.h"
 
+#include "engine/data/datetime.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/identity_token.h"
 #include "server/log.h"
@@ -105,12 +106,10 @@ ApiResponse Api::Route(const ApiRequest& req, bool& touch, int64_t& sessionId) {
     const bool isGet = req.method == "GET" || req.method == "HEAD";
     const bool isPost = req.method == "POST";
 
-    // Open paths.
+    // The one open path besides register and login.
     if (p == path::kPing) return isGet ? Ok(Json{{"pong", true}}) : Error(status::kMethodNotAllowed, "use GET");
-    if (p == path::kTime)
-        return isGet ? Ok(Json{{"timestamp", FormatIsoUtc(Now())}}) : Error(status::kMethodNotAllowed, "use GET");
 
-    enum class Op { Register, Login, Save, Content, CheatSave, Claim, ConnectGP, ResetGP, Analytics, BucketSave, BucketLog };
+    enum class Op { Register, Login, Save, Content, CheatSave, Claim, ConnectGP, ResetGP, Analytics, BucketSave, BucketLog, Time };
     Op op;
     std::string_view segment;
     bool post = true;
@@ -132,6 +131,7 @@ ApiResponse Api::Route(const ApiRequest& req, bool& touch, int64_t& sessionId) {
     else if (p == path::kBucketLog) op = Op::BucketLog;
     else if (under(path::kContent)) { op = Op::Content; post = false; }
     else if (under(path::kCheatSave)) { op = Op::CheatSave; post = false; }
+    else if (p == path::kTime) { op = Op::Time; post = false; }
     else return Error(status::kNotFound, "unknown path");
 
     if (post ? !isPost : !isGet) return Error(status::kMethodNotAllowed, post ? "use POST" : "use GET");
@@ -159,6 +159,7 @@ ApiResponse Api::Route(const ApiRequest& req, bool& touch, int64_t& sessionId) {
         case Op::Analytics: return Analytics(user, req);
         case Op::BucketSave: return Bucket(user, req, "save");
         case Op::BucketLog: return Bucket(user, req, "log");
+        case Op::Time: return Ok(Json{{"timestamp", FormatIsoUtc(Now())}});
         default: break;
     }
     return Error(status::kNotFound, "unknown path");
@@ -389,7 +390,7 @@ ApiResponse Api::ConnectGP(const UserRecord& user, const ApiRequest& req) {
     std::string hash = secret.empty() ? std::string() : HashSecret(secret, config_.secretHashIterations);
     if (hash.empty() || !store_.RotateSecret(link.otherUser, hash))
         return Error(status::kServerError, "internal error");
-    std::string lastSaved(kMinDateTimeText);
+    std::string lastSaved = engine::DateTime::MinValue().ToIso8601();
     std::string lastPlanet;
     if (auto save = store_.NewestSave(link.otherUser)) {
         lastSaved = FormatIsoUtc(save->storedMs);

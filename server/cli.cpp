@@ -1,5 +1,7 @@
 #include "server/cli.h"
 
+#include "content/generated_ids.h"
+#include "engine/data/enum_traits.h"
 #include "server/config.h"
 #include "server/server.h"
 #include "server/store.h"
@@ -76,7 +78,8 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& error)
     return true;
 }
 
-// "Premium=100" (or "4=100") -> {"Resource": "Premium", "Value": 100}.
+// "Premium=100" (or "4=100") -> {"Resource": "Premium", "Value": 100}. The game refuses its
+// whole login reply over one unknown resource, so only the game's resources are taken.
 bool ParseItem(const std::string& item, nlohmann::ordered_json& out) {
     size_t eq = item.find('=');
     if (eq == std::string::npos || eq == 0) return false;
@@ -85,10 +88,26 @@ bool ParseItem(const std::string& item, nlohmann::ordered_json& out) {
     if (!ParseInt(item.substr(eq + 1), value) || value < INT32_MIN || value > INT32_MAX) return false;
     out = nlohmann::ordered_json::object();
     long long number = 0;
-    if (ParseInt(resource, number)) out["Resource"] = number;
-    else out["Resource"] = resource;
+    if (ParseInt(resource, number)) {
+        if (!engine::EnumFromNumber<korvel::ResourceType>(number)) return false;
+        out["Resource"] = number;
+    } else {
+        if (!engine::EnumFromName<korvel::ResourceType>(resource)) return false;
+        out["Resource"] = resource;
+    }
     out["Value"] = value;
     return true;
+}
+
+// Message texts go out inside JSON replies, which carry UTF-8 only; anything else would fail
+// every later login of that user.
+bool IsUtf8(const std::string& text) {
+    try {
+        (void)nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
 }
 
 std::unique_ptr<Store> OpenForAdmin(const Options& o, std::ostream& err) {
@@ -103,11 +122,15 @@ int AddMessage(const Options& o, std::ostream& out, std::ostream& err) {
         err << "korvel-server: add-message needs --db, --user and --text\n" << kUsage;
         return 2;
     }
+    if (!IsUtf8(o.text) || !IsUtf8(o.messageId)) {
+        err << "korvel-server: the message text and id must be UTF-8\n";
+        return 2;
+    }
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (const std::string& item : o.items) {
         nlohmann::ordered_json entry;
         if (!ParseItem(item, entry)) {
-            err << "korvel-server: bad item " << item << " (expected RESOURCE=AMOUNT)\n";
+            err << "korvel-server: bad item " << item << " (expected RESOURCE=AMOUNT of a game resource)\n";
             return 2;
         }
         items.push_back(std::move(entry));

@@ -1,12 +1,19 @@
 #include "server/savegame_check.h"
 
-#include "server/time_util.h"
+#include "engine/data/datetime.h"
 
 #include <optional>
 
 namespace korvel::server {
 
 namespace {
+
+// Ticks of a save's date-time in every form the game itself reads.
+std::optional<int64_t> SaveTimeTicks(std::string_view text) {
+    std::optional<engine::DateTime> t = engine::DateTime::ParseIso8601(text);
+    if (!t) return std::nullopt;
+    return t->Ticks();
+}
 
 bool ReadTicks(const nlohmann::ordered_json& save, const char* name, int64_t& out, std::string& reason) {
     auto it = save.find(name);
@@ -15,7 +22,7 @@ bool ReadTicks(const nlohmann::ordered_json& save, const char* name, int64_t& ou
         return true;
     }
     if (it->is_string()) {
-        if (auto ticks = ParseIsoTicks(it->get_ref<const std::string&>())) {
+        if (auto ticks = SaveTimeTicks(it->get_ref<const std::string&>())) {
             out = *ticks;
             return true;
         }
@@ -84,7 +91,7 @@ private:
         if (!target) return true;
         std::optional<int64_t> ticks;
         if (kind == Kind::Null) ticks = 0;  // never set
-        else if (kind == Kind::Text) ticks = ParseIsoTicks(*text);
+        else if (kind == Kind::Text) ticks = SaveTimeTicks(*text);
         if (!ticks) {
             reason_ = "savegame member " + key_ + " is not a date-time";
             return false;

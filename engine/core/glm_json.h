@@ -16,12 +16,18 @@ namespace detail {
 template <class V, int N>
 bool ReadGlm(const Json& j, V& out, JsonReader& r) {
   static const char* const kNames[4] = {"x", "y", "z", "w"};
+  V v = out;  // a refused member leaves the whole value as it was
   if (j.is_array()) {
     if (j.size() != static_cast<size_t>(N)) return r.fail("expected " + std::to_string(N) + " numbers"), false;
     for (int i = 0; i < N; ++i) {
-      if (!j[static_cast<size_t>(i)].is_number()) return r.fail("expected number"), false;
-      out[i] = j[static_cast<size_t>(i)].template get<float>();
+      JsonReader::Scope scope(r, static_cast<size_t>(i));
+      if (!scope.ok()) return false;
+      const Json& e = j[static_cast<size_t>(i)];
+      if (!e.is_number()) return r.fail("expected number"), false;
+      // Through the float codec: it refuses numbers beyond the float range.
+      if (!ReadValue(e, v[i], r)) return false;
     }
+    out = v;
     return true;
   }
   if (!j.is_object()) return r.fail("expected object"), false;
@@ -30,8 +36,9 @@ bool ReadGlm(const Json& j, V& out, JsonReader& r) {
     if (it == j.end() || it->is_null()) continue;
     JsonReader::Scope scope(r, kNames[i]);
     if (!scope.ok()) return false;
-    if (!ReadValue(*it, out[i], r)) return false;
+    if (!ReadValue(*it, v[i], r)) return false;
   }
+  out = v;
   return true;
 }
 template <class V, int N>

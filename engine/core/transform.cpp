@@ -199,23 +199,23 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
     return false;
   }
   if (parent != nullptr && parent->gameObject()->destroyed()) return false;
-  const glm::vec3 p = position();
-  const glm::quat q = rotation();
-  const glm::vec3 s = lossyScale();
-  detail::W().Reparent(this, parent);
   if (worldPositionStays) {
-    if (parent_ != nullptr) {
-      localPosition_ = parent_->InverseTransformPoint(p);
-      localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
-      localScale_ = SafeDivide(s, parent_->lossyScale());
+    // The new local pose is set before the move: OnEnable/OnDisable run inside it and must
+    // already see the kept world pose.
+    const glm::vec3 p = position();
+    const glm::quat q = rotation();
+    const glm::vec3 s = lossyScale();
+    if (parent != nullptr) {
+      localPosition_ = parent->InverseTransformPoint(p);
+      localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * q);
+      localScale_ = SafeDivide(s, parent->lossyScale());
     } else {
       localPosition_ = p;
       localRotation_ = q;
       localScale_ = s;
     }
-    dirty_ = false;
-    MarkDirty();
   }
+  detail::W().Reparent(this, parent);  // marks the cached pose dirty
   return true;
 }
 

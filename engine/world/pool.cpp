@@ -106,7 +106,7 @@ GameObject* SpawnPool::Spawn(const Template& t, glm::vec3 position, glm::quat ro
       return nullptr;
     }
     if (info == templates_.end()) {
-      templates_.push_back({key, nullptr, go->transform()->localScale()});
+      templates_.push_back({key, t.data(), go->transform()->localScale()});
       info = templates_.end() - 1;
     }
     go->SetActive(false);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/backend_api.h"
@@ -191,7 +192,8 @@ struct CompletionCase {
   engine::HttpResult result;
   int64_t status;
   std::string body;
-  std::vector<std::string> lines;  // expected fragments
+  // Expected lines by fragment, each with its level.
+  std::vector<std::pair<engine::LogLevel, std::string>> lines;
 };
 
 class BackendCompletionTest : public BackendFixture {};
@@ -199,23 +201,25 @@ class BackendCompletionTest : public BackendFixture {};
 TEST_F(BackendCompletionTest, EveryFinalStateIsLoggedAndReportedThroughTheSharedResponse) {
   using engine::FakeHttpClient;
   using engine::HttpState;
+  constexpr engine::LogLevel kInfo = engine::LogLevel::Info;
+  constexpr engine::LogLevel kError = engine::LogLevel::Error;
   engine::HttpResult serverError = FakeHttpClient::Finished(500, "oops");
   serverError.statusMessage = "Internal Server Error";
   const std::vector<CompletionCase> cases = {
       {"ok", FakeHttpClient::Finished(200, "{\"pong\":true}"), 200, "{\"pong\":true}", {}},
       {"server error", serverError, 500, "oops",
-       {"Request finished Successfully, but the server sent an error. Status Code: 500-Internal Server Error "
-        "Message: oops URL https://backend.test/ping"}},
+       {{kInfo, "Request finished Successfully, but the server sent an error. Status Code: 500-Internal Server Error "
+                "Message: oops URL https://backend.test/ping"}}},
       {"error", FakeHttpClient::Failed(HttpState::Error, "refused"), 0, "",
-       {"Request Finished with Error! refused", "#### REQUEST ERROR: Error"}},
+       {{kError, "Request Finished with Error! refused"}, {kInfo, "#### REQUEST ERROR: Error"}}},
       {"error without text", FakeHttpClient::Failed(HttpState::Error), 0, "",
-       {"Request Finished with Error! No Exception"}},
+       {{kError, "Request Finished with Error! No Exception"}}},
       {"aborted", FakeHttpClient::Failed(HttpState::Aborted), 0, "",
-       {"Request Aborted!", "#### REQUEST ERROR: Aborted"}},
+       {{kInfo, "Request Aborted!"}, {kInfo, "#### REQUEST ERROR: Aborted"}}},
       {"connect timeout", FakeHttpClient::Failed(HttpState::ConnectTimeout), 0, "",
-       {"Connection Timed Out!", "#### REQUEST ERROR: ConnectTimeout"}},
+       {{kError, "Connection Timed Out!"}, {kInfo, "#### REQUEST ERROR: ConnectTimeout"}}},
       {"process timeout", FakeHttpClient::Failed(HttpState::ProcessTimeout), 0, "",
-       {"Processing the request Timed Out!", "#### REQUEST ERROR: ProcessTimeout"}},
+       {{kError, "Processing the request Timed Out!"}, {kInfo, "#### REQUEST ERROR: ProcessTimeout"}}},
   };
   engine::Log::SetStderrEnabled(false);
   for (const CompletionCase& c : cases) {
@@ -235,7 +239,13 @@ TEST_F(BackendCompletionTest, EveryFinalStateIsLoggedAndReportedThroughTheShared
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(body, c.body);
-    for (const std::string& line : c.lines) EXPECT_TRUE(log.Contains(line)) << line;
+    for (const auto& [level, fragment] : c.lines) {
+      bool found = false;
+      for (const auto& [seenLevel, seen] : log.lines()) {
+        found = found || (seenLevel == level && seen.find(fragment) != std::string::npos);
+      }
+      EXPECT_TRUE(found) << fragment;
+    }
     if (c.lines.empty()) {
       EXPECT_TRUE(log.lines().empty());
     }

@@ -60,6 +60,26 @@ TEST(UpgradeRewardDefinitionTest, MissingOrShortListsGiveNeutralAnswers) {
   EXPECT_EQ(shortLists.GetTotalBonusFactor(30, E::ProductionAcceleration, false), 10.0f);
 }
 
+TEST(CameraBoundsTest, TextFormWritesPlainDecimals) {
+  struct Case {
+    float top, bottom, left, right;
+    const char* text;
+  };
+  const Case cases[] = {
+      {60.25f, -40, -120.5f, 80, "base: Btop: 60.25 bottom: -40 left: -120.5 right: 80"},
+      {100000, 0.00001f, 0.7f, 12345678, "base: Btop: 100000 bottom: 0.00001 left: 0.7 right: 12345678"},
+  };
+  for (const auto& c : cases) {
+    CameraBounds b;
+    b.baseid = "B";
+    b.top = c.top;
+    b.bottom = c.bottom;
+    b.left = c.left;
+    b.right = c.right;
+    EXPECT_EQ(b.ToString(), c.text);
+  }
+}
+
 class QuestDefinitionTest : public testing::SavegameTest {
  protected:
   void SetUp() override {

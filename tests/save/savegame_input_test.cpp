@@ -108,9 +108,11 @@ TEST_F(ServerSaveTest, SavesThatAreNotAdoptedLeaveTheLiveSaveAlone) {
 }
 
 TEST_F(ServerSaveTest, ParsedRecordOfAnotherVersionIsBackedUp) {
+  Savegame::HasLoadedData = true;  // an earlier adoption
   auto old = std::make_shared<Savegame::SavegameData>();
   old->SavegameVersion = 9;
   old->Bases.emplace();
+  old->Bases->try_emplace("B1", nullptr);  // the version decides before anything else
   Savegame::SetDataFromServer(old);
   EXPECT_FALSE(Savegame::HasData());
   EXPECT_EQ(Savegame::Data.LatestVersion, "live");
@@ -153,11 +155,24 @@ TEST_F(LegacyFileTest, UnreadableOrMissingFileLeavesTheSaveAlone) {
   EXPECT_EQ(Savegame::ReadLegacySave(), nullptr);
 }
 
-TEST_F(LegacyFileTest, OlderVersionIsReadButNotAdopted) {
-  ASSERT_TRUE(folder.WriteText("/korvel_save01.json", R"({"SavegameVersion": 7, "Bases": {}})"));
+TEST_F(LegacyFileTest, OlderVersionIsReadButNotAdoptedAndKeptInABackup) {
+  const std::string text = R"({"SavegameVersion": 7, "Bases": {}})";
+  ASSERT_TRUE(folder.WriteText("/korvel_save01.json", text));
   Savegame::LoadFromFile();
   EXPECT_FALSE(Savegame::HasData());
   EXPECT_EQ(Savegame::Data.SavegameVersion, 7);
+
+  // The next write replaces the file; the old text survives in a backup.
+  Savegame::Init(std::vector<std::string>{"B1"});
+  Savegame::Write();
+  ASSERT_EQ(folder.files().size(), 2u);
+  int backups = 0;
+  for (const auto& [name, content] : folder.files()) {
+    if (name.find("version7") == std::string::npos) continue;
+    ++backups;
+    EXPECT_EQ(content, text);
+  }
+  EXPECT_EQ(backups, 1);
 }
 
 TEST_F(LegacyFileTest, MigratedFileMovesToItsBackupName) {

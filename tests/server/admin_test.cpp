@@ -55,6 +55,10 @@ TEST(AdminCommands, AddMessagesAndMarkDebugUsers) {
         {{"add-message", "--db", db, "--user", "u1", "--id", "m1", "--text", "again"}, 1},  // ids stay unique
         {{"add-message", "--db", db, "--user", "u1", "--text", "x", "--item", "Premium"}, 2},
         {{"add-message", "--db", db, "--user", "u1", "--text", "x", "--item", "Premium=9999999999"}, 2},
+        // The game refuses the whole login reply over one of these.
+        {{"add-message", "--db", db, "--user", "u1", "--text", "x", "--item", "Premum=5"}, 2},
+        {{"add-message", "--db", db, "--user", "u1", "--text", "x", "--item", "9999=5"}, 2},
+        {{"add-message", "--db", db, "--user", "u1", "--text", "caf\xe9"}, 2},
         {{"add-message", "--db", db, "--user", "u1"}, 2},
         {{"frobnicate"}, 2},
         {{"--port"}, 2},

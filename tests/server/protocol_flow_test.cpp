@@ -156,9 +156,11 @@ TEST_F(ProtocolFlow, AnalyticsEventsAreStoredAsSent) {
     EXPECT_EQ(QueryText(DbPath(), "SELECT user_id FROM analytics"), a.userid);
 }
 
-TEST_F(ProtocolFlow, PingAndTimeNeedNoAccount) {
+TEST_F(ProtocolFlow, PingAloneNeedsNoAccountAndTimeNeedsASession) {
     EXPECT_EQ(client_->Get("/ping", {}).status, 200);
-    ClientReply t = client_->Get("/time", {});
+    EXPECT_EQ(client_->Get("/time", {}).status, 401);
+    Account a = Register();
+    ClientReply t = Get("/time", &a);
     ASSERT_EQ(t.status, 200);
     EXPECT_EQ(ParseBody(t)["timestamp"], "2026-12-26T05:18:27.123Z");
 }

@@ -1,11 +1,17 @@
+#include "server/savegame_check.h"
 #include "server/time_util.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace korvel::server {
 namespace {
 
-TEST(IsoTime, ParsesTheGameFormsToTicks) {
+// The save's times decide which upload is newest, so the server must read them exactly as
+// the game writes and reads them.
+TEST(IsoTime, SaveTimesAreReadInTheGameFormsToTicks) {
     struct Case {
         const char* text;
         std::optional<int64_t> ticks;
@@ -25,15 +31,28 @@ TEST(IsoTime, ParsesTheGameFormsToTicks) {
         {"", std::nullopt},
         {"yesterday", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseIsoTicks(c.text), c.ticks) << c.text;
+    for (const Case& c : cases) {
+        const std::string save = std::string(R"({"PlanetStarted":")") + c.text + R"("})";
+        SaveOrder order;
+        std::string reason;
+        EXPECT_EQ(ReadSaveOrderText(save, order, reason), c.ticks.has_value()) << c.text;
+        if (c.ticks) {
+            EXPECT_EQ(order.planetStartedTicks, *c.ticks) << c.text;
+        }
+    }
 }
 
 TEST(IsoTime, FormatsUtcWithTheFractionOnlyWhenSet) {
     EXPECT_EQ(FormatIsoUtc(0), "1970-01-01T00:00:00Z");
     EXPECT_EQ(FormatIsoUtc(1'798'262'307'123), "2026-12-26T05:18:27.123Z");
     EXPECT_EQ(FormatIsoUtc(1'798'262'307'100), "2026-12-26T05:18:27.1Z");
-    for (int64_t ms : {int64_t{0}, int64_t{951'782'400'000}, int64_t{1'798'262'307'123}})
-        EXPECT_EQ(ParseIsoTicks(FormatIsoUtc(ms)), TicksFromUnixMillis(ms)) << ms;
+    for (int64_t ms : {int64_t{0}, int64_t{951'782'400'000}, int64_t{1'798'262'307'123}}) {
+        std::optional<engine::DateTime> back = engine::DateTime::ParseIso8601(FormatIsoUtc(ms));
+        ASSERT_TRUE(back) << ms;
+        EXPECT_TRUE(back->IsUtc()) << ms;
+        EXPECT_EQ(back->ToUnixMilliseconds(), ms);
+        EXPECT_EQ(*back, DateTimeFromUnixMillis(ms)) << ms;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "engine/core/component_registry.h"
@@ -13,12 +15,22 @@ Builder* g_activeBuilder = nullptr;
 
 constexpr int kMaxNesting = 64;
 
+// Numbers beyond the float range are refused: converting them would be undefined.
+bool ReadFloat(const Json& j, float& out) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
 bool ReadVec3(const Json& j, glm::vec3& out) {
   if (!j.is_array() || j.size() != 3) return false;
+  glm::vec3 v(0.0f);
   for (size_t i = 0; i < 3; ++i) {
-    if (!j[i].is_number()) return false;
-    out[static_cast<int>(i)] = j[i].get<float>();
+    if (!ReadFloat(j[i], v[static_cast<int>(i)])) return false;
   }
+  out = v;
   return true;
 }
 
@@ -26,8 +38,7 @@ bool ReadQuat(const Json& j, glm::quat& out) {
   if (!j.is_array() || j.size() != 4) return false;
   float v[4];
   for (size_t i = 0; i < 4; ++i) {
-    if (!j[i].is_number()) return false;
-    v[i] = j[i].get<float>();
+    if (!ReadFloat(j[i], v[i])) return false;
   }
   const glm::quat q(v[3], v[0], v[1], v[2]);
   if (!(glm::length(q) > 1e-12f)) return false;
@@ -185,8 +196,8 @@ void Builder::ApplyObjectMembers(GameObject* go, const Json& node, const std::st
   }
   if (auto it = node.find("scale"); it != node.end()) {
     glm::vec3 s;
-    if (it->is_number()) {
-      const float v = it->get<float>();
+    float v = 0;
+    if (ReadFloat(*it, v)) {
       t->SetLocalScale(glm::vec3(v));
     } else if (ReadVec3(*it, s)) {
       t->SetLocalScale(s);

@@ -214,6 +214,24 @@ TEST_F(SceneTest, InstantiatedTemplatesAreIndependentCopies) {
   EXPECT_EQ(engine::Instantiate(engine::Template::Load("Items#Crate"))->GetComponent<Probe>()->Value, 9);
 }
 
+TEST_F(SceneTest, NumbersBeyondTheFloatRangeAreRefused) {
+  engine::LogCapture log;
+  const engine::Template t = engine::Template::FromJson(engine::Json::parse(R"({
+      "name": "Far", "position": [1e39, 2, 3], "scale": -1e300, "rotationQuat": [0, 0, 1e39, 1],
+      "components": [{"type": "Probe", "fields": {"Value": 4, "Offset": [1, 1e39, 0]}}]})"),
+                                                        "Far");
+  GameObject* go = engine::Instantiate(t);
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->transform()->localPosition(), glm::vec3(0.0f)) << "a refused member changes nothing";
+  EXPECT_EQ(go->transform()->localScale(), glm::vec3(1.0f));
+  EXPECT_EQ(go->transform()->localRotation(), glm::quat(1, 0, 0, 0));
+  EXPECT_TRUE(log.Contains("\"position\" of \"Far\""));
+  EXPECT_TRUE(log.Contains("\"scale\" of \"Far\""));
+  EXPECT_TRUE(log.Contains("\"rotationQuat\" of \"Far\""));
+  EXPECT_TRUE(log.Contains("member \"Offset[1]\": number out of range"));
+  EXPECT_EQ(go->GetComponent<Probe>()->Offset, glm::vec3(0.0f));
+}
+
 TEST_F(SceneTest, FailedLoadsEndTheOperation) {
   ASSERT_TRUE(SceneManager::LoadScene("Other").IsValid());
   engine::LogCapture log;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "engine/core/object.h"
@@ -107,6 +109,33 @@ TEST_F(TransformTest, ReparentKeepsWorldPoseUnlessAsked) {
   b->transform()->SetParent(parent->transform(), false);
   EXPECT_TRUE(Near(b->transform()->localPosition(), {1, 0, 0}));
   EXPECT_TRUE(Near(b->transform()->position(), parent->transform()->TransformPoint({1, 0, 0})));
+}
+
+// Records the world position its hooks see while a reparent wakes or puts it to sleep.
+class PoseProbe : public engine::Component {
+ public:
+  std::vector<glm::vec3> seen;
+
+ protected:
+  void OnEnable() override { seen.push_back(transform()->position()); }
+  void OnDisable() override { seen.push_back(transform()->position()); }
+};
+
+TEST_F(TransformTest, HooksOfAReparentSeeTheKeptWorldPose) {
+  GameObject* sleeping = GameObject::Create("Sleeping");
+  sleeping->SetActive(false);
+  GameObject* awake = GameObject::Create("Awake");
+  awake->transform()->SetPosition({10, 0, 0});
+  awake->transform()->SetEulerAngles({0, 90, 0});
+
+  GameObject* a = GameObject::Create("A", sleeping->transform());
+  a->transform()->SetPosition({5, 0, 0});
+  auto* probe = a->AddComponent<PoseProbe>();
+  ASSERT_TRUE(a->transform()->SetParent(awake->transform()));  // wakes: OnEnable
+  ASSERT_TRUE(a->transform()->SetParent(sleeping->transform()));  // sleeps: OnDisable
+  ASSERT_EQ(probe->seen.size(), 2u);
+  EXPECT_TRUE(Near(probe->seen[0], {5, 0, 0}));
+  EXPECT_TRUE(Near(probe->seen[1], {5, 0, 0}));
 }
 
 TEST_F(TransformTest, ParentInsideOwnSubtreeIsRefused) {

@@ -67,6 +67,8 @@ public:
         });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(mutex_);
+            ++slowArrivals_;
+            arrivedCv_.notify_all();
             releaseCv_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
             res.set_content("late", "text/plain");
         });
@@ -88,6 +90,11 @@ public:
         std::lock_guard lock(mutex_);
         return lastMethod_;
     }
+    // Waits (bounded) until n requests to /slow are being held by the server.
+    bool WaitForSlowArrivals(int n) {
+        std::unique_lock lock(mutex_);
+        return arrivedCv_.wait_for(lock, std::chrono::seconds(10), [&] { return slowArrivals_ >= n; });
+    }
     std::string LastContentType() {
         std::lock_guard lock(mutex_);
         return lastContentType_;
@@ -99,6 +106,8 @@ private:
     int port_ = 0;
     std::mutex mutex_;
     std::condition_variable releaseCv_;
+    std::condition_variable arrivedCv_;
+    int slowArrivals_ = 0;
     bool released_ = false;
     std::string lastMethod_, lastContentType_;
 };
@@ -228,6 +237,28 @@ TEST(CurlHttpClient, CompletionMaySendAgain) {
     EXPECT_EQ(statuses, (std::vector<long>{201}));
     ASSERT_TRUE(PumpUntil(client, [&] { return statuses.size() == 2; }));
     EXPECT_EQ(statuses, (std::vector<long>{201, 202}));
+}
+
+TEST(CurlHttpClient, DestroyedWithRequestsInFlightRunsNoCallbacks) {
+    LoopbackServer server;
+    auto client = std::make_unique<CurlHttpClient>();
+    int calls = 0;
+    auto count = [&calls](const HttpResult&) { ++calls; };
+    HttpRequest slow = Get(server.Url("/slow"));
+    slow.timeoutSeconds = 30;
+    slow.postponeShutdown = true;
+    client->Send(slow, count);
+    client->Send(slow, count);
+    ASSERT_TRUE(server.WaitForSlowArrivals(2));  // both are on the wire, held by the server
+    client->Send(Get(server.Url("/status/200")), count);
+    ASSERT_TRUE(client->WaitForCompletion(kMaxWait));  // finished, but never pumped
+    client->Send(Get(server.Url("/status/204")), count);  // possibly not even started yet
+
+    // The server holds the slow ones for 5 s; the client must not wait for them.
+    auto start = std::chrono::steady_clock::now();
+    client.reset();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+    EXPECT_EQ(calls, 0);
 }
 
 // Accepts one connection, keeps the raw request and answers with fixed bytes, so the

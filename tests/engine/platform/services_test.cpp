@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -235,6 +236,29 @@ TEST(Notifications, PendingListIsKeptInTheDataFolder) {
     EXPECT_FALSE(pending[0].fireTime.IsUtc());
     int next = reopened.Schedule("x", "y", "z", when);
     EXPECT_GT(next, pending[0].id) << "ids are not reused";
+}
+
+TEST(Notifications, AndGameServicesReadHandEditedRecordsWithoutThrowing) {
+    engine::MemoryDataFolder folder;
+    folder.WriteText("notifications.json",
+                     R"([{"Id": "seven", "Title": 5, "Body": "b", "Category": null, "FireTime": "2026-12-28T07:30:15"},
+                         {"Id": 1e40, "Title": "t", "FireTime": "2026-12-29T07:30:15"},
+                         {"Id": 4, "Title": "kept", "FireTime": "2026-12-30T07:30:15"},
+                         {"Id": 9, "Title": "no time", "FireTime": 12}])");
+    std::optional<engine::DataFolderNotifications> n;
+    ASSERT_NO_THROW(n.emplace(folder));
+    auto pending = n->Pending();
+    ASSERT_EQ(pending.size(), 3u);
+    EXPECT_EQ(pending[0].title, "");
+    EXPECT_EQ(pending[0].body, "b");
+    EXPECT_EQ(pending[2].title, "kept");
+    EXPECT_GT(n->Schedule("x", "y", "z", pending[2].fireTime), 4);
+
+    folder.WriteText("game_services.json", R"({"PlayerId": 42, "PlayerName": ["x"], "Achievements": [1, "finish_p1"]})");
+    std::optional<engine::LocalGameServices> gs;
+    ASSERT_NO_THROW(gs.emplace(folder, engine::LocalGameServices::Options{}));
+    EXPECT_FALSE(gs->player().id.empty()) << "a record without a usable id gets a new player";
+    EXPECT_EQ(gs->unlockedAchievements(), Events{"finish_p1"});
 }
 
 TEST(Analytics, JsonLinesInOrderWithTime) {

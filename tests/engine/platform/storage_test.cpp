@@ -92,6 +92,33 @@ TEST(SettingsStore, FailedSaveReportsFalseAndKeepsTheFile) {
     EXPECT_EQ(engine::FileSettingsStore(file).GetInt("A"), 1);
 }
 
+TEST(SettingsStore, TextThatIsNotUtf8NeitherThrowsNorBlocksTheOtherSettings) {
+    TempDir dir;
+    const auto file = dir / "settings.json";
+    engine::FileSettingsStore store(file);
+    store.SetString("PlayerName", "bad \xff\xfe name");
+    store.SetInt("Quality", 2);
+    engine::Log::SetStderrEnabled(false);
+    bool saved = false;
+    EXPECT_NO_THROW(saved = store.Save());
+    engine::Log::SetStderrEnabled(true);
+    EXPECT_TRUE(saved);
+    engine::FileSettingsStore reopened(file);
+    EXPECT_EQ(reopened.GetInt("Quality"), 2);
+    EXPECT_EQ(reopened.GetString("PlayerName"), "bad \xef\xbf\xbd\xef\xbf\xbd name");  // U+FFFD each
+
+    // A secret is refused rather than stored altered; the old one stays.
+    engine::FileSecureStorage secure(dir / "secure.json");
+    ASSERT_TRUE(secure.Set("Credentials", "u:1"));
+    engine::Log::SetStderrEnabled(false);
+    bool set = true;
+    EXPECT_NO_THROW(set = secure.Set("Credentials", "u:\xff"));
+    engine::Log::SetStderrEnabled(true);
+    EXPECT_FALSE(set);
+    EXPECT_EQ(secure.Get("Credentials"), "u:1");
+    EXPECT_EQ(engine::FileSecureStorage(dir / "secure.json").Get("Credentials"), "u:1");
+}
+
 TEST(SettingsStore, UnreadableFileStartsEmpty) {
     TempDir dir;
     const auto file = dir / "settings.json";
