@@ -506,6 +506,16 @@ struct JsonCodec<std::unique_ptr<T>> {
 
 namespace json_detail {
 
+// A null list element or map value of a plain type has no value to keep (unlike a null member,
+// which keeps the record's default), so it is refused instead of being read as a made-up default.
+template <class T>
+bool ReadElement(const Json& element, T& value, JsonReader& r) {
+  if constexpr (!IsNullable<T>()) {
+    if (element.is_null()) return r.fail("null is not a " + TypeNameOf<T>()), false;
+  }
+  return ReadValue(element, value, r);
+}
+
 template <class Seq>
 bool ReadSequence(const Json& j, Seq& out, JsonReader& r) {
   using T = typename Seq::value_type;
@@ -517,7 +527,7 @@ bool ReadSequence(const Json& j, Seq& out, JsonReader& r) {
     JsonReader::Scope scope(r, i++);
     if (!scope.ok()) return false;
     T value{};
-    if (!ReadValue(element, value, r)) return false;
+    if (!ReadElement(element, value, r)) return false;
     result.push_back(std::move(value));
   }
   out = std::move(result);
@@ -547,7 +557,7 @@ bool ReadMap(const Json& j, Map& out, JsonReader& r) {
     K key{};
     if (!JsonKey<K>::fromText(text, key)) return r.fail("invalid key, expected " + TypeNameOf<K>()), false;
     V value{};
-    if (!ReadValue(element, value, r)) return false;
+    if (!ReadElement(element, value, r)) return false;
     result.insert_or_assign(std::move(key), std::move(value));
   }
   out = std::move(result);

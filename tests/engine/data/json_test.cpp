@@ -288,6 +288,8 @@ TEST(Json, ErrorsNameThePathAndReason) {
       {R"({"Last": 17})", R"(member "Last": unknown Popup number 17)"},
       {R"({"When": "yesterday"})", R"(member "When": invalid date-time "yesterday")"},
       {R"({"Values": {}})", R"(member "Values": expected list)"},
+      {R"({"Values": [1, null]})", R"(member "Values[1]": null is not a int32)"},
+      {R"({"Wallet": {"Red": null}})", R"(member "Wallet.Red": null is not a int64)"},
       {R"([1])", R"(document: expected object)"},
   };
   for (const auto& c : cases) {
