@@ -10,6 +10,12 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/data/json.h"
+#include "engine/platform/platform.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui_systems.h"
+#include "engine/world/world_systems.h"
+#include "save/savegame.h"
 
 namespace {
 
@@ -104,14 +110,49 @@ int main(int argc, char** argv) {
   }
 
   engine::Runtime runtime;
-  // Fixed frames: the run takes as long as the machine needs, the game sees steady 1/60 s steps.
-  constexpr float kFrame = 1.0f / 60.0f;
-  const long frames = static_cast<long>(std::llround(o.seconds * 60.0));
-  for (long i = 0; i < frames; ++i) runtime.Step(kFrame);
+  engine::LocalPlatformConfig platformConfig;
+  platformConfig.dataFolder = o.dataDir;
+  platformConfig.adClock = [] { return engine::Time::realtimeSinceStartup(); };
+  engine::LocalPlatform platform(std::move(platformConfig));
+  engine::ScopedPlatform installed(platform.services());
+  engine::WorldSystems world(runtime);
+  engine::UiSystems ui(runtime);
+  // HTTP completions and the simulated services answer on the main thread, once per frame.
+  engine::Subscription pump =
+      runtime.AddFrameHook(engine::FramePhase::PreUpdate, [&platform] { platform.Pump(); });
+
+  const bool useWindow = o.window || (!o.headless && engine::render::DisplayAvailable());
+  int rc = engine::render::kRunOk;
+  if (useWindow) {
+    engine::render::WindowOptions w;
+    w.frames = o.frames;
+    w.screenshotPath = o.screenshot;
+    rc = engine::render::RunWindow(runtime, w);
+  } else {
+    // Fixed frames: the run takes as long as the machine needs, the game sees steady 1/60 s steps.
+    engine::render::HeadlessOptions h;
+    h.frames = o.frames > 0 ? o.frames : static_cast<long>(std::llround(o.seconds * 60.0));
+    h.screenshotPath = o.screenshot;
+    rc = engine::render::RunHeadless(runtime, h);
+  }
 
   char line[160];
-  std::snprintf(line, sizeof line, "#### korvel headless: %ld frames, %.2f s of game time", frames,
+  std::snprintf(line, sizeof line, "#### korvel %s: %ld frames, %.2f s of game time",
+                useWindow ? "window" : "headless", static_cast<long>(engine::Time::frameCount()),
                 engine::Time::timeAsDouble());
   engine::Log::Info(line);
-  return 0;
+
+  if (o.state) {
+    // The game state as the save holds it; empty until a planet has been booted.
+    const auto& save = korvel::Savegame::Data;
+    engine::Json state = engine::Json::object();
+    state["planet"] = save.PlanetScene ? engine::Json(*save.PlanetScene) : engine::Json();
+    state["frames"] = engine::Time::frameCount();
+    state["gameSeconds"] = engine::Time::timeAsDouble();
+    state["bases"] = save.Bases ? engine::WriteJson(*save.Bases) : engine::Json::object();
+    state["wallet"] = save.Wallet ? engine::WriteJson(*save.Wallet) : engine::Json::object();
+    state["counters"] = save.Progress ? engine::WriteJson(*save.Progress) : engine::Json::object();
+    std::printf("%s\n", engine::DumpJson(state).c_str());
+  }
+  return rc;
 }

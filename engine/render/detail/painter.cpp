@@ -1,0 +1,701 @@
+// Built only with the window (KORVEL_BUILD_WINDOW).
+#ifdef KORVEL_HAVE_SDL
+#include "engine/render/detail/painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/render/world_view.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/world/camera.h"
+#include "engine/world/line_renderer.h"
+#include "engine/world/physics.h"
+#include "engine/world/renderer.h"
+#include "engine/world/spline_component.h"
+#include "engine/world/texture.h"
+
+namespace engine::render::detail {
+
+namespace {
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr float kItemSize = 1.2f;   // world units: anything smaller draws as a small square
+constexpr float kLabelMinPixels = 30.0f;
+const Color kBackground{0.10f, 0.12f, 0.15f, 1.0f};
+const Color kGrid{0.17f, 0.20f, 0.24f, 1.0f};
+
+int g_ttfUsers = 0;
+bool g_fontMissingLogged = false;
+
+Color Darker(const Color& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+glm::vec2 Bilinear(const glm::vec2 c[4], float u, float v) {
+  glm::vec2 bottom = c[0] + (c[3] - c[0]) * u;
+  glm::vec2 top = c[1] + (c[2] - c[1]) * u;
+  return bottom + (top - bottom) * v;
+}
+
+}  // namespace
+
+// ---- Fonts ----------------------------------------------------------------------
+
+Fonts::Fonts() {
+  if (g_ttfUsers > 0 || TTF_Init() == 0) {
+    ++g_ttfUsers;
+    ttf_ = true;
+  }
+  SDL_RWops* probe = ttf_ ? SDL_RWFromFile(kFontPath, "rb") : nullptr;
+  available_ = probe != nullptr;
+  if (probe) SDL_RWclose(probe);
+  if (!available_ && !g_fontMissingLogged) {
+    g_fontMissingLogged = true;
+    Log::Warn(std::string("#### font not found (") + kFontPath + "): texts are not drawn");
+  }
+}
+
+Fonts::~Fonts() {
+  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+  fonts_.clear();
+  if (ttf_ && --g_ttfUsers == 0) TTF_Quit();
+}
+
+TTF_Font* Fonts::Get(int pixels, bool bold) {
+  if (!available_) return nullptr;
+  pixels = std::clamp(pixels, 4, 256);
+  auto key = std::make_pair(pixels, bold);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(bold ? kBoldFontPath : kFontPath, pixels);
+  if (f == nullptr && bold) {
+    f = TTF_OpenFont(kFontPath, pixels);
+    if (f) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+  }
+  if (f) fonts_[key] = f;
+  return f;
+}
+
+// ---- Painter ----------------------------------------------------------------------
+
+Painter::Painter(SDL_Renderer* renderer) : r_(renderer) {}
+
+Painter::~Painter() {
+  for (auto& [k, t] : textures_) SDL_DestroyTexture(t.texture);
+  for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
+}
+
+SDL_Color Painter::ToSdlColor(const Color& c) {
+  auto ch = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return SDL_Color{ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+
+SDL_Texture* Painter::TextureFor(const std::shared_ptr<Texture2D>& texture) {
+  if (!texture) return nullptr;
+  CachedTexture& c = textures_[texture.get()];
+  if (c.texture && c.owner.lock() != texture) {
+    // The address now belongs to another texture.
+    SDL_DestroyTexture(c.texture);
+    c = CachedTexture{};
+  }
+  const int w = texture->width(), h = texture->height();
+  if (c.texture == nullptr) {
+    c.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (c.texture == nullptr) return nullptr;
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    c.owner = texture;
+    c.revision = texture->revision() + 1;  // forces the upload below
+  }
+  if (c.revision != texture->revision()) {
+    // Engine textures count rows from the bottom; SDL from the top.
+    const std::vector<Color32>& px = texture->GetPixels32();
+    std::vector<Color32> flipped(px.size());
+    for (int y = 0; y < h; ++y) {
+      std::copy_n(px.begin() + static_cast<ptrdiff_t>(y) * w, w,
+                  flipped.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w);
+    }
+    SDL_UpdateTexture(c.texture, nullptr, flipped.data(), w * 4);
+    c.revision = texture->revision();
+  }
+  c.lastFrame = frame_;
+  return c.texture;
+}
+
+Painter::CachedText* Painter::TextFor(const std::string& text, int size, bool bold) {
+  if (text.empty()) return nullptr;
+  TTF_Font* font = fonts_.Get(size, bold);
+  if (font == nullptr) return nullptr;
+  std::string key = std::to_string(size) + (bold ? "b:" : ":") + text;
+  auto it = texts_.find(key);
+  if (it == texts_.end()) {
+    // Drawn white; runs tint it with their colour.
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (s == nullptr) return nullptr;
+    CachedText c;
+    c.texture = SDL_CreateTextureFromSurface(r_, s);
+    c.width = s->w;
+    c.height = s->h;
+    SDL_FreeSurface(s);
+    if (c.texture == nullptr) return nullptr;
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    it = texts_.emplace(key, c).first;
+  }
+  it->second.lastFrame = frame_;
+  return &it->second;
+}
+
+void Painter::Evict() {
+  // Texts and pictures not drawn for a while are released.
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_ - it->second.lastFrame > 120) {
+      SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.owner.expired() || frame_ - it->second.lastFrame > 600) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Painter::FillPolygon(const std::vector<glm::vec2>& points, const Color& color) {
+  if (points.size() < 3) return;
+  SDL_Color c = ToSdlColor(color);
+  std::vector<SDL_Vertex> v;
+  v.reserve((points.size() - 2) * 3);
+  for (size_t i = 1; i + 1 < points.size(); ++i) {
+    for (size_t k : {size_t{0}, i, i + 1}) v.push_back(SDL_Vertex{ToSdl(points[k]), c, SDL_FPoint{0, 0}});
+  }
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
+void Painter::OutlinePolygon(const std::vector<glm::vec2>& points, const Color& color) {
+  if (points.size() < 2) return;
+  std::vector<SDL_FPoint> p;
+  for (glm::vec2 q : points) p.push_back(ToSdl(q));
+  p.push_back(ToSdl(points.front()));
+  SDL_Color c = ToSdlColor(color);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+  SDL_RenderDrawLinesF(r_, p.data(), static_cast<int>(p.size()));
+}
+
+void Painter::PaintLine(const std::vector<glm::vec2>& points, float width, const Color& color,
+                        const std::string& startCap, const std::string& endCap) {
+  if (points.size() < 2) return;
+  SDL_Color c = ToSdlColor(color);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  if (width <= 1.5f) {
+    std::vector<SDL_FPoint> p;
+    for (glm::vec2 q : points) p.push_back(ToSdl(q));
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_RenderDrawLinesF(r_, p.data(), static_cast<int>(p.size()));
+  } else {
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+      glm::vec2 a = points[i], b = points[i + 1];
+      glm::vec2 d = b - a;
+      float len = glm::length(d);
+      if (len <= 0.0f) continue;
+      glm::vec2 n = glm::vec2(-d.y, d.x) / len * (width * 0.5f);
+      FillPolygon({a - n, a + n, b + n, b - n}, color);
+    }
+  }
+  auto cap = [&](const std::string& kind, glm::vec2 at, glm::vec2 from) {
+    glm::vec2 d = at - from;
+    float len = glm::length(d);
+    if (kind.empty() || len <= 0.0f) return;
+    d /= len;
+    float s = std::max(width, 2.0f);
+    if (kind == "Arrow") {
+      glm::vec2 n(-d.y, d.x);
+      FillPolygon({at + d * (s * 2.0f), at + n * (s * 1.5f), at - n * (s * 1.5f)}, color);
+    } else {
+      std::vector<glm::vec2> disc;
+      for (int k = 0; k < 12; ++k) {
+        float a = static_cast<float>(k) * 3.14159265f / 6.0f;
+        disc.push_back(at + glm::vec2(std::cos(a), std::sin(a)) * (s * 0.5f));
+      }
+      FillPolygon(disc, color);
+    }
+  };
+  cap(startCap, points.front(), points[1]);
+  cap(endCap, points.back(), points[points.size() - 2]);
+}
+
+void Painter::PaintLabel(glm::vec2 centre, const std::string& text, int size, const Color& color) {
+  CachedText* t = TextFor(text, size, false);
+  if (t == nullptr) return;
+  SDL_FPoint c = ToSdl(centre);
+  SDL_FRect dst{std::round(c.x - static_cast<float>(t->width) * 0.5f), std::round(c.y - static_cast<float>(t->height) * 0.5f),
+                static_cast<float>(t->width), static_cast<float>(t->height)};
+  SDL_Color k = ToSdlColor(color);
+  SDL_SetTextureColorMod(t->texture, k.r, k.g, k.b);
+  SDL_SetTextureAlphaMod(t->texture, k.a);
+  SDL_RenderCopyF(r_, t->texture, nullptr, &dst);
+}
+
+// ---- world ------------------------------------------------------------------------
+
+struct Projector {
+  const Camera* camera = nullptr;
+  int width = 0, height = 0;
+  float pixelsPerUnit = 4.0f;  // top-down fallback without a camera
+
+  bool Project(const glm::vec3& w, glm::vec2& out, float* depth = nullptr) const {
+    if (camera) {
+      glm::vec3 s = camera->WorldToScreenPoint(w);
+      if (!(s.z > camera->nearClipPlane())) return false;
+      out = {s.x, s.y};
+      if (depth) *depth = s.z;
+      return true;
+    }
+    out = {static_cast<float>(width) * 0.5f + w.x * pixelsPerUnit, static_cast<float>(height) * 0.5f + w.z * pixelsPerUnit};
+    if (depth) *depth = -w.y;
+    return true;
+  }
+};
+
+namespace {
+
+struct WorldShape {
+  float depth = 0.0f;
+  ShapeStyle style;
+  std::vector<glm::vec2> face;   // Box: top face; Disc: outline
+  glm::vec2 centre{0.0f};
+  std::vector<glm::vec2> line;   // lines
+  Color lineColor;
+  float lineWidth = 1.0f;
+  bool isLine = false;
+};
+
+void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldShape>& out) {
+  if (!go->activeInHierarchy() || go->destroyPending()) return;
+  // Widget trees draw through the draw list, world canvases included.
+  if (go->GetComponent<Canvas>() || go->GetComponent<RectTransform>()) return;
+
+  if (const LineRenderer* lr = go->GetComponent<LineRenderer>(); lr && lr->isActiveAndEnabled()) {
+    WorldShape s;
+    s.isLine = true;
+    s.lineColor = lr->startColor();
+    s.lineWidth = std::max(1.0f, lr->startWidth());
+    bool ok = true;
+    std::vector<glm::vec3> pts = lr->WorldPositions();
+    if (lr->loop() && !pts.empty()) pts.push_back(pts.front());
+    for (const glm::vec3& w : pts) {
+      glm::vec2 q;
+      if (!p.Project(w, q)) {
+        ok = false;
+        break;
+      }
+      s.line.push_back(q);
+    }
+    if (ok && s.line.size() >= 2) {
+      p.Project(pts.front(), s.centre, &s.depth);
+      out.push_back(std::move(s));
+    }
+  }
+  if (const SplineComponent* sc = go->GetComponent<SplineComponent>(); sc && sc->isActiveAndEnabled() && sc->Length() > 0.0f) {
+    WorldShape s;
+    s.isLine = true;
+    s.lineColor = Color(0.55f, 0.58f, 0.62f, 1.0f);
+    s.lineWidth = 2.0f;
+    int steps = std::clamp(static_cast<int>(sc->Length() / 2.0f), 8, 128);
+    bool ok = true;
+    for (int i = 0; i <= steps && ok; ++i) {
+      glm::vec2 q;
+      ok = p.Project(sc->WorldPositionAtParameter(static_cast<float>(i) / static_cast<float>(steps)), q);
+      s.line.push_back(q);
+    }
+    if (ok) {
+      p.Project(sc->WorldPositionAtParameter(0.5f), s.centre, &s.depth);
+      out.push_back(std::move(s));
+    }
+  }
+
+  bool has = false, sphere = false;
+  Bounds b;
+  if (const Renderer* r = go->GetComponent<Renderer>(); r && r->isActiveAndEnabled()) {
+    b = r->bounds();
+    has = true;
+  } else {
+    for (const Collider* c : go->GetComponents<Collider>()) {
+      if (!c->isActiveAndEnabled() || c->isTrigger()) continue;
+      b = c->bounds();
+      sphere = dynamic_cast<const SphereCollider*>(c) != nullptr;
+      has = true;
+      break;
+    }
+  }
+  if (has) {
+    glm::vec3 size = b.size();
+    bool small = std::max({size.x, size.y, size.z}) < kItemSize;
+    WorldShape s;
+    s.style = StyleFor(*go, small);
+    if (s.style.shape != ShapeStyle::Shape::Hidden) {
+      glm::vec3 mn = b.min(), mx = b.max();
+      glm::vec3 top(b.center.x, mx.y, b.center.z);
+      bool ok = p.Project(top, s.centre, &s.depth);
+      if (ok && s.style.shape == ShapeStyle::Shape::Box && !sphere) {
+        const glm::vec3 corners[4] = {{mn.x, mx.y, mn.z}, {mx.x, mx.y, mn.z}, {mx.x, mx.y, mx.z}, {mn.x, mx.y, mx.z}};
+        for (const glm::vec3& c : corners) {
+          glm::vec2 q;
+          if (!p.Project(c, q)) {
+            ok = false;
+            break;
+          }
+          s.face.push_back(q);
+        }
+      } else if (ok && (s.style.shape == ShapeStyle::Shape::Disc || (sphere && s.style.shape == ShapeStyle::Shape::Box))) {
+        s.style.shape = ShapeStyle::Shape::Disc;
+        float radius = std::max(size.x, size.z) * 0.5f;
+        for (int k = 0; k < 20 && ok; ++k) {
+          float a = static_cast<float>(k) * 6.2831853f / 20.0f;
+          glm::vec2 q;
+          ok = p.Project(top + glm::vec3(std::cos(a) * radius, 0.0f, std::sin(a) * radius), q);
+          s.face.push_back(q);
+        }
+      }
+      if (ok) out.push_back(std::move(s));
+    }
+  }
+  for (const Transform* c : go->transform()->children()) CollectWorld(p, c->gameObject(), out);
+}
+
+}  // namespace
+
+void Painter::PaintGrid(const Projector& p) {
+  SDL_Color c = ToSdlColor(kGrid);
+  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+  for (int i = -20; i <= 20; ++i) {
+    float v = static_cast<float>(i) * 10.0f;
+    const glm::vec3 lines[2][2] = {{{v, 0, -200}, {v, 0, 200}}, {{-200, 0, v}, {200, 0, v}}};
+    for (const auto& l : lines) {
+      // Split into pieces so a line that passes behind the camera still shows its near part.
+      glm::vec2 prev;
+      bool havePrev = false;
+      for (int k = 0; k <= 16; ++k) {
+        glm::vec3 w = l[0] + (l[1] - l[0]) * (static_cast<float>(k) / 16.0f);
+        glm::vec2 q;
+        bool ok = p.Project(w, q);
+        if (ok && havePrev) {
+          SDL_FPoint a = ToSdl(prev), b = ToSdl(q);
+          SDL_RenderDrawLineF(r_, a.x, a.y, b.x, b.y);
+        }
+        prev = q;
+        havePrev = ok;
+      }
+    }
+  }
+}
+
+void Painter::PaintWorld() {
+  Projector p;
+  p.camera = Camera::main();
+  p.width = width_;
+  p.height = height_;
+  PaintGrid(p);
+  std::vector<WorldShape> shapes;
+  for (int i = 0; i < SceneManager::sceneCount(); ++i) {
+    Scene scene = SceneManager::GetSceneAt(i);
+    if (!scene.isLoaded()) continue;
+    for (const GameObject* root : scene.GetRootGameObjects()) CollectWorld(p, root, shapes);
+  }
+  std::stable_sort(shapes.begin(), shapes.end(), [](const WorldShape& a, const WorldShape& b) { return a.depth > b.depth; });
+  for (const WorldShape& s : shapes) {
+    if (s.isLine) {
+      PaintLine(s.line, s.lineWidth, s.lineColor, "", "");
+      continue;
+    }
+    if (s.style.shape == ShapeStyle::Shape::Square) {
+      float h = s.style.squarePixels * 0.5f;
+      FillPolygon({s.centre + glm::vec2(-h, -h), s.centre + glm::vec2(-h, h), s.centre + glm::vec2(h, h),
+                   s.centre + glm::vec2(h, -h)},
+                  s.style.color);
+      continue;
+    }
+    FillPolygon(s.face, s.style.color);
+    OutlinePolygon(s.face, Darker(s.style.color, 0.6f));
+    if (!s.style.label.empty() && !s.face.empty()) {
+      glm::vec2 mn = s.face[0], mx = s.face[0];
+      for (glm::vec2 q : s.face) {
+        mn = glm::min(mn, q);
+        mx = glm::max(mx, q);
+      }
+      const float faceWidth = mx.x - mn.x;
+      if (faceWidth < kLabelMinPixels) continue;
+      // The full name when it fits over the shape, else the kind alone, else nothing.
+      for (const std::string& label : {s.style.label, KindOf(s.style.label)}) {
+        CachedText* t = TextFor(label, 12, false);
+        if (t == nullptr || static_cast<float>(t->width) > faceWidth + 8.0f) continue;
+        PaintLabel(s.centre + glm::vec2(1, -1), label, 12, Color(0, 0, 0, 0.7f));
+        PaintLabel(s.centre, label, 12, Color::White());
+        break;
+      }
+    }
+  }
+}
+
+// ---- widgets -------------------------------------------------------------------------
+
+void Painter::PaintImage(const UiDrawItem& item) {
+  glm::vec2 c[4] = {item.corners[0], item.corners[1], item.corners[2], item.corners[3]};
+  SDL_Texture* tex = item.sprite ? TextureFor(item.sprite->texture()) : nullptr;
+  Rect sr{0, 0, 1, 1};
+  float tw = 1, th = 1;
+  if (tex) {
+    sr = item.sprite->rect();
+    tw = static_cast<float>(item.sprite->texture()->width());
+    th = static_cast<float>(item.sprite->texture()->height());
+    if (item.preserveAspect && sr.width > 0 && sr.height > 0) {
+      float w = glm::length(c[3] - c[0]), h = glm::length(c[1] - c[0]);
+      float aspect = sr.width / sr.height;
+      if (w > 0 && h > 0) {
+        float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+        if (w / h > aspect) {
+          float du = (h * aspect) / w;
+          u0 = (1 - du) * 0.5f, u1 = (1 + du) * 0.5f;
+        } else {
+          float dv = (w / aspect) / h;
+          v0 = (1 - dv) * 0.5f, v1 = (1 + dv) * 0.5f;
+        }
+        glm::vec2 n[4] = {Bilinear(c, u0, v0), Bilinear(c, u0, v1), Bilinear(c, u1, v1), Bilinear(c, u1, v0)};
+        std::copy(n, n + 4, c);
+      }
+    }
+  }
+  Color col = item.color;
+  if (item.dissolve.enabled) col.a *= 1.0f - std::clamp(item.dissolve.amount, 0.0f, 1.0f);
+  SDL_Color sc = ToSdlColor(col);
+  auto vertex = [&](float u, float v) {
+    float tx = (sr.x + u * sr.width) / tw;
+    float ty = 1.0f - (sr.y + v * sr.height) / th;
+    return SDL_Vertex{ToSdl(Bilinear(c, u, v)), sc, SDL_FPoint{tx, ty}};
+  };
+
+  std::vector<SDL_Vertex> verts;
+  auto quad = [&](float u0, float v0, float u1, float v1) {
+    SDL_Vertex a = vertex(u0, v0), b = vertex(u0, v1), d = vertex(u1, v1), e = vertex(u1, v0);
+    verts.insert(verts.end(), {a, b, d, a, d, e});
+  };
+  float amount = item.fillAmount;
+  if (item.type != ImageType::Filled || amount >= 1.0f) {
+    quad(0, 0, 1, 1);
+  } else if (amount <= 0.0f) {
+    // nothing shows
+  } else if (item.fillMethod == FillMethod::Horizontal) {
+    if (item.fillOrigin == fill_origin::Right) {
+      quad(1 - amount, 0, 1, 1);
+    } else {
+      quad(0, 0, amount, 1);
+    }
+  } else if (item.fillMethod == FillMethod::Vertical) {
+    if (item.fillOrigin == fill_origin::Top) {
+      quad(0, 1 - amount, 1, 1);
+    } else {
+      quad(0, 0, 1, amount);
+    }
+  } else {
+    // Radial fills: a fan from the centre (or an edge or corner) over the filled angle.
+    glm::vec2 centre(0.5f, 0.5f);
+    float span = 360.0f, start = 0.0f;
+    int o = item.fillOrigin & 3;
+    if (item.fillMethod == FillMethod::Radial360) {
+      static const float kStart[4] = {270.0f, 0.0f, 90.0f, 180.0f};
+      start = kStart[o];
+    } else if (item.fillMethod == FillMethod::Radial180) {
+      static const glm::vec2 kCentre[4] = {{0.5f, 0.0f}, {1.0f, 0.5f}, {0.5f, 1.0f}, {0.0f, 0.5f}};
+      static const float kInward[4] = {90.0f, 180.0f, 270.0f, 0.0f};
+      centre = kCentre[o];
+      span = 180.0f;
+      start = item.fillClockwise ? kInward[o] + 90.0f : kInward[o] - 90.0f;
+    } else {
+      static const glm::vec2 kCentre[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+      static const float kInward[4] = {45.0f, 315.0f, 225.0f, 135.0f};
+      centre = kCentre[o];
+      span = 90.0f;
+      start = item.fillClockwise ? kInward[o] + 45.0f : kInward[o] - 45.0f;
+    }
+    float dir = item.fillClockwise ? -1.0f : 1.0f;
+    float sweep = span * amount;
+    auto boundary = [&](float deg) {
+      float a = deg * 3.14159265f / 180.0f;
+      glm::vec2 d(std::cos(a), std::sin(a));
+      float t = 1e9f;
+      for (int k = 0; k < 2; ++k) {
+        if (d[k] > 1e-6f) t = std::min(t, (1.0f - centre[k]) / d[k]);
+        if (d[k] < -1e-6f) t = std::min(t, (0.0f - centre[k]) / d[k]);
+      }
+      return centre + d * t;
+    };
+    std::vector<float> angles;
+    for (float s = 0; s < sweep; s += 5.0f) angles.push_back(start + dir * s);
+    angles.push_back(start + dir * sweep);
+    SDL_Vertex cv = vertex(centre.x, centre.y);
+    for (size_t i = 0; i + 1 < angles.size(); ++i) {
+      glm::vec2 a = boundary(angles[i]), b = boundary(angles[i + 1]);
+      verts.insert(verts.end(), {cv, vertex(a.x, a.y), vertex(b.x, b.y)});
+    }
+  }
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  if (!verts.empty()) SDL_RenderGeometry(r_, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+
+  if (item.shine.enabled && item.shine.width > 0.0f) {
+    float w = glm::length(c[3] - c[0]), h = glm::length(c[1] - c[0]);
+    float shear = w > 0 ? std::tan(item.shine.angleDegrees * 3.14159265f / 180.0f) * h / w : 0.0f;
+    float centreU = -item.shine.width + item.shine.position * (1.0f + 2.0f * item.shine.width);
+    float half = item.shine.width * 0.5f;
+    auto clampU = [](float u) { return std::clamp(u, 0.0f, 1.0f); };
+    Color sc2 = item.shine.color;
+    sc2.a *= item.color.a;
+    SDL_Color k = ToSdlColor(sc2);
+    // With a picture the band brightens only its pixels (the picture's alpha masks it).
+    auto bandVertex = [&](float u, float v) {
+      SDL_Vertex out = vertex(u, v);
+      out.color = k;
+      return out;
+    };
+    float us[4] = {clampU(centreU - half - shear * 0.5f), clampU(centreU - half + shear * 0.5f),
+                   clampU(centreU + half + shear * 0.5f), clampU(centreU + half - shear * 0.5f)};
+    float vs[4] = {0, 1, 1, 0};
+    std::vector<SDL_Vertex> v;
+    for (int i : {0, 1, 2, 0, 2, 3}) v.push_back(bandVertex(us[i], vs[i]));
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_ADD);
+    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_ADD);
+    SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), nullptr, 0);
+    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  }
+}
+
+void Painter::PaintText(const UiDrawItem& item) {
+  glm::vec2 mn = item.corners[0], mx = item.corners[0];
+  for (glm::vec2 q : item.corners) {
+    mn = glm::min(mn, q);
+    mx = glm::max(mx, q);
+  }
+  const float boxW = mx.x - mn.x, boxH = mx.y - mn.y;
+  const int baseSize = std::max(4, static_cast<int>(std::lround(item.fontPixels)));
+
+  // Words with their style, then lines filled greedily up to the box width.
+  std::vector<std::vector<Placed>> lines(1);
+  float lineWidth = 0.0f;
+  auto measure = [&](const std::string& s, int size, bool bold) {
+    TTF_Font* f = fonts_.Get(size, bold);
+    int w = 0, h = 0;
+    if (f && !s.empty()) TTF_SizeUTF8(f, s.c_str(), &w, &h);
+    return static_cast<float>(w);
+  };
+  for (const TextRun& run : item.runs) {
+    int size = run.size > 0 ? run.size : baseSize;
+    size_t i = 0;
+    while (i < run.text.size()) {
+      if (run.text[i] == '\n') {
+        lines.emplace_back();
+        lineWidth = 0.0f;
+        ++i;
+        continue;
+      }
+      size_t end = run.text.find_first_of(" \n", i);
+      if (end == std::string::npos) end = run.text.size();
+      if (end < run.text.size() && run.text[end] == ' ') ++end;  // a word keeps its trailing space
+      std::string word = run.text.substr(i, end - i);
+      float w = measure(word, size, run.bold);
+      if (lineWidth > 0.0f && boxW > 0.0f && lineWidth + w > boxW + 0.5f) {
+        lines.emplace_back();
+        lineWidth = 0.0f;
+      }
+      lines.back().push_back(Placed{word, size, run.bold, run.color, lineWidth, w});
+      lineWidth += w;
+      i = end;
+    }
+  }
+  int col = static_cast<int>(item.alignment) % 3, row = static_cast<int>(item.alignment) / 3;
+  std::vector<float> heights;
+  float total = 0.0f;
+  for (const auto& line : lines) {
+    int size = baseSize;
+    for (const Placed& p : line) size = std::max(size, p.size);
+    TTF_Font* f = fonts_.Get(size, false);
+    float h = f ? static_cast<float>(TTF_FontLineSkip(f)) : static_cast<float>(size) * 1.2f;
+    heights.push_back(h);
+    total += h;
+  }
+  // SDL y grows downwards: the box top is at height - mx.y.
+  float top = static_cast<float>(height_) - mx.y;
+  float y = top + (row == 0 ? 0.0f : row == 1 ? (boxH - total) * 0.5f : boxH - total);
+  for (size_t li = 0; li < lines.size(); ++li) {
+    float width = 0.0f;
+    for (const Placed& p : lines[li]) width = p.x + p.width;
+    float x = mn.x + (col == 0 ? 0.0f : col == 1 ? (boxW - width) * 0.5f : boxW - width);
+    for (const Placed& p : lines[li]) {
+      CachedText* t = TextFor(p.text, p.size, p.bold);
+      if (t == nullptr) continue;
+      SDL_Color k = ToSdlColor(p.color);
+      SDL_SetTextureColorMod(t->texture, k.r, k.g, k.b);
+      SDL_SetTextureAlphaMod(t->texture, k.a);
+      SDL_FRect dst{std::round(x + p.x), std::round(y + heights[li] - static_cast<float>(t->height)),
+                    static_cast<float>(t->width), static_cast<float>(t->height)};
+      SDL_RenderCopyF(r_, t->texture, nullptr, &dst);
+    }
+    y += heights[li];
+  }
+}
+
+void Painter::PaintItem(const UiDrawItem& item) {
+  if (item.clipped) {
+    SDL_Rect clip{static_cast<int>(std::floor(item.clip.x)),
+                  static_cast<int>(std::floor(static_cast<float>(height_) - item.clip.y - item.clip.height)),
+                  static_cast<int>(std::ceil(item.clip.width)), static_cast<int>(std::ceil(item.clip.height))};
+    if (clip.w <= 0 || clip.h <= 0) return;
+    SDL_RenderSetClipRect(r_, &clip);
+  }
+  switch (item.kind) {
+    case UiDrawItem::Kind::Image:
+      PaintImage(item);
+      break;
+    case UiDrawItem::Kind::Text:
+      PaintText(item);
+      break;
+    case UiDrawItem::Kind::Line:
+      PaintLine(item.points, item.width, item.color, item.startCap, item.endCap);
+      break;
+  }
+  if (item.clipped) SDL_RenderSetClipRect(r_, nullptr);
+}
+
+void Painter::Paint(int width, int height, double fps) {
+  width_ = width;
+  height_ = height;
+  ++frame_;
+  SDL_Color bg = ToSdlColor(kBackground);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(r_);
+  PaintWorld();
+  for (const UiDrawItem& item : BuildUiDrawList(true)) PaintItem(item);
+  if (fps >= 0.0) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "FPS %d", static_cast<int>(std::lround(fps)));
+    if (CachedText* t = TextFor(buf, 14, true)) {
+      SDL_FRect dst{6, 4, static_cast<float>(t->width), static_cast<float>(t->height)};
+      SDL_SetTextureColorMod(t->texture, 255, 235, 120);
+      SDL_SetTextureAlphaMod(t->texture, 255);
+      SDL_RenderCopyF(r_, t->texture, nullptr, &dst);
+    }
+  }
+  if (frame_ % 60 == 0) Evict();
+}
+
+}  // namespace engine::render::detail
+
+#endif  // KORVEL_HAVE_SDL

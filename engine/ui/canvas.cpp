@@ -1,0 +1,178 @@
+#include "engine/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/glm_json.h"
+#include "engine/core/object.h"
+#include "engine/core/object_refs.h"
+#include "engine/data/json.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/world/camera.h"
+#include "engine/world/screen.h"
+
+namespace engine {
+
+KORVEL_REGISTER_COMPONENT(engine::Canvas);
+KORVEL_REGISTER_COMPONENT(engine::CanvasGroup);
+KORVEL_REGISTER_COMPONENT(engine::RectMask2D);
+KORVEL_REGISTER_COMPONENT(engine::WorldFollower);
+
+namespace {
+std::vector<Canvas*>& Listed() {
+  static std::vector<Canvas*> list;
+  return list;
+}
+uint64_t g_enableSerial = 0;
+}  // namespace
+
+Canvas::~Canvas() { Unlist(); }
+
+void Canvas::Unlist() {
+  if (!listed_) return;
+  auto& l = Listed();
+  l.erase(std::remove(l.begin(), l.end(), this), l.end());
+  listed_ = false;
+}
+
+void Canvas::Awake() {
+  if (gameObject()->GetComponent<RectTransform>() == nullptr) gameObject()->AddComponent<RectTransform>();
+}
+
+void Canvas::OnEnable() {
+  if (!listed_) {
+    Listed().push_back(this);
+    listed_ = true;
+    enableSerial_ = ++g_enableSerial;
+  }
+}
+
+void Canvas::OnDisable() { Unlist(); }
+
+const std::vector<Canvas*>& Canvas::allCanvases() { return Listed(); }
+
+float Canvas::scaleFactor() const {
+  if (renderMode_ != CanvasRenderMode::ScreenSpaceOverlay) return 1.0f;
+  if (referenceResolution_.x > 0.0f && referenceResolution_.y > 0.0f) {
+    float w = std::log2(static_cast<float>(Screen::width()) / referenceResolution_.x);
+    float h = std::log2(static_cast<float>(Screen::height()) / referenceResolution_.y);
+    return std::exp2(w + (h - w) * match_);
+  }
+  return scaleFactor_;
+}
+
+void Canvas::SetReferenceResolution(glm::vec2 resolution, float matchWidthOrHeight) {
+  referenceResolution_ = resolution;
+  match_ = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+}
+
+Camera* Canvas::eventCamera() const {
+  if (renderMode_ == CanvasRenderMode::ScreenSpaceOverlay) return nullptr;
+  if (Camera* c = worldCamera_.get()) return c;
+  return Camera::main();
+}
+
+bool Canvas::isRootCanvas() const {
+  const Transform* p = transform()->parent();
+  return p == nullptr || p->gameObject()->GetComponentInParent<Canvas>(true) == nullptr;
+}
+
+Canvas* Canvas::rootCanvas() const {
+  const Canvas* root = this;
+  for (const Transform* t = transform()->parent(); t != nullptr; t = t->parent()) {
+    if (const Canvas* c = t->gameObject()->GetComponent<Canvas>()) root = c;
+  }
+  return const_cast<Canvas*>(root);
+}
+
+RectTransform* Canvas::rectTransform() const { return gameObject()->GetComponent<RectTransform>(); }
+
+void Canvas::UpdateCanvas() {
+  RectTransform* rt = rectTransform();
+  if (rt == nullptr) return;
+  if (isRootCanvas() && renderMode_ == CanvasRenderMode::ScreenSpaceOverlay) {
+    float s = scaleFactor();
+    glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    rt->SetPivot({0.5f, 0.5f});
+    rt->SetSizeDelta(screen / s);
+    Transform* t = transform();
+    t->SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    t->SetLocalScale({s, s, 1.0f});
+    t->SetPosition({screen.x * 0.5f, screen.y * 0.5f, 0.0f});
+  }
+  LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
+}
+
+std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
+  std::vector<Canvas*> roots;
+  for (Canvas* c : Listed()) {
+    if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
+  }
+  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    bool ao = a->renderMode_ == CanvasRenderMode::ScreenSpaceOverlay;
+    bool bo = b->renderMode_ == CanvasRenderMode::ScreenSpaceOverlay;
+    if (ao != bo) return !ao;
+    if (a->sortingOrder_ != b->sortingOrder_) return a->sortingOrder_ < b->sortingOrder_;
+    return a->enableSerial_ < b->enableSerial_;
+  });
+  return roots;
+}
+
+void Canvas::ForceUpdateCanvases() {
+  for (Canvas* c : RootCanvasesInDrawOrder()) c->UpdateCanvas();
+}
+
+void Canvas::describe(Fields& f) {
+  f("renderMode", renderMode_)("sortingOrder", sortingOrder_)("scaleFactor", scaleFactor_)("referenceResolution",
+                                                                                          referenceResolution_)(
+      "matchWidthOrHeight", match_)("worldCamera", worldCamera_);
+}
+
+void CanvasGroup::describe(Fields& f) {
+  f("alpha", alpha_)("interactable", interactable_)("blocksRaycasts", blocksRaycasts_)("ignoreParentGroups",
+                                                                                       ignoreParentGroups_);
+}
+
+GroupState GroupStateOf(const GameObject* object) {
+  GroupState s;
+  for (const Transform* t = object ? object->transform() : nullptr; t != nullptr; t = t->parent()) {
+    bool stop = false;
+    for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
+      if (!g->enabled()) continue;
+      s.alpha *= g->alpha();
+      s.interactable = s.interactable && g->interactable();
+      s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts();
+      stop = stop || g->ignoreParentGroups();
+    }
+    if (stop) break;
+  }
+  return s;
+}
+
+void WorldFollower::Follow() {
+  Camera* cam = camera_.get() ? camera_.get() : Camera::main();
+  if (cam == nullptr) return;
+  glm::vec3 p = (target_.get() ? target_->position() : worldPoint_) + offset_;
+  glm::vec3 s = cam->WorldToScreenPoint(p);
+  behind_ = !(s.z > 0.0f);
+  if (!behind_) {
+    glm::vec3 pos = transform()->position();
+    transform()->SetPosition({s.x, s.y, pos.z});
+  }
+}
+
+void WorldFollower::describe(Fields& f) {
+  f("target", target_)("camera", camera_)("worldPoint", worldPoint_)("offset", offset_);
+}
+
+bool HiddenByFollower(const GameObject* object) {
+  for (const Transform* t = object ? object->transform() : nullptr; t != nullptr; t = t->parent()) {
+    const WorldFollower* w = t->gameObject()->GetComponent<WorldFollower>();
+    if (w && w->isActiveAndEnabled() && w->behindCamera()) return true;
+  }
+  return false;
+}
+
+}  // namespace engine

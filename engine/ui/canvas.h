@@ -1,0 +1,155 @@
+#pragma once
+// Canvases, canvas groups, rectangle masks and world followers.
+//
+// A Canvas is the root of a widget tree. A screen overlay canvas covers the screen: its rectangle
+// is the screen size divided by its scale factor and its units are scaled screen pixels. A world
+// space canvas is placed in the 3D world by its Transform and seen through a camera. Canvases draw
+// in this order: world canvases, then overlay canvases, each kind by sortingOrder (then by the
+// order in which they were enabled); inside a canvas later siblings draw over earlier ones.
+// Pointer hits go the other way: topmost first.
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/world/camera.h"
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/data/enum_traits.h"
+#include "engine/world/tween.h"
+
+namespace engine {
+
+class RectTransform;
+
+enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
+ENGINE_ENUM(CanvasRenderMode, Name, ScreenSpaceOverlay, WorldSpace)
+
+class Canvas final : public Component {
+ public:
+  ~Canvas() override;
+
+  CanvasRenderMode renderMode() const { return renderMode_; }
+  void SetRenderMode(CanvasRenderMode m) { renderMode_ = m; }
+  int sortingOrder() const { return sortingOrder_; }
+  void SetSortingOrder(int order) { sortingOrder_ = order; }
+
+  // Overlay scale: canvas units per screen pixel is 1 / scaleFactor. With a reference resolution
+  // the factor follows the screen size (matchWidthOrHeight 0 follows the width, 1 the height,
+  // values between blend the two logarithmically).
+  float scaleFactor() const;
+  void SetScaleFactor(float s) { scaleFactor_ = s > 0.0f ? s : 1.0f; }
+  void SetReferenceResolution(glm::vec2 resolution, float matchWidthOrHeight = 0.5f);
+  glm::vec2 referenceResolution() const { return referenceResolution_; }
+  float matchWidthOrHeight() const { return match_; }
+
+  // World canvases: the camera that sees them (the main camera when none is set).
+  Camera* worldCamera() const { return worldCamera_.get(); }
+  void SetWorldCamera(Camera* c) { worldCamera_ = c; }
+  // Null for an overlay (screen pixels are world units there).
+  Camera* eventCamera() const;
+
+  bool isRootCanvas() const;
+  Canvas* rootCanvas() const;
+  RectTransform* rectTransform() const;
+
+  // Places an overlay root over the screen and lays out this canvas's tree.
+  void UpdateCanvas();
+
+  // Enabled canvases in the order they were enabled.
+  static const std::vector<Canvas*>& allCanvases();
+  // Enabled root canvases in drawing order.
+  static std::vector<Canvas*> RootCanvasesInDrawOrder();
+  // Lays out every root canvas now (sizes, layout groups, anchors).
+  static void ForceUpdateCanvases();
+
+  void describe(Fields& f) override;
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void Unlist();
+
+  CanvasRenderMode renderMode_ = CanvasRenderMode::ScreenSpaceOverlay;
+  int sortingOrder_ = 0;
+  float scaleFactor_ = 1.0f;
+  glm::vec2 referenceResolution_{0.0f, 0.0f};
+  float match_ = 0.5f;
+  Ref<Camera> worldCamera_;
+  bool listed_ = false;
+  uint64_t enableSerial_ = 0;
+};
+
+// Alpha, interactivity and pointer blocking for a subtree. Groups multiply down the tree until a
+// group that ignores its parents.
+class CanvasGroup final : public Component, public IAlphaTarget {
+ public:
+  float alpha() const { return alpha_; }
+  void SetAlpha(float a) override { alpha_ = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a); }
+  float GetAlpha() const override { return alpha_; }
+  bool interactable() const { return interactable_; }
+  void SetInteractable(bool v) { interactable_ = v; }
+  bool blocksRaycasts() const { return blocksRaycasts_; }
+  void SetBlocksRaycasts(bool v) { blocksRaycasts_ = v; }
+  bool ignoreParentGroups() const { return ignoreParentGroups_; }
+  void SetIgnoreParentGroups(bool v) { ignoreParentGroups_ = v; }
+
+  void describe(Fields& f) override;
+
+ private:
+  float alpha_ = 1.0f;
+  bool interactable_ = true;
+  bool blocksRaycasts_ = true;
+  bool ignoreParentGroups_ = false;
+};
+
+// The combined effect of the enabled canvas groups on an object and its parents.
+struct GroupState {
+  float alpha = 1.0f;
+  bool interactable = true;
+  bool blocksRaycasts = true;
+};
+GroupState GroupStateOf(const GameObject* object);
+
+// Clips the drawing and the pointer hits of its children to its own rectangle.
+class RectMask2D final : public Component {};
+
+// Keeps an interface object on an overlay canvas over a world point (a target's position plus an
+// offset, or a fixed point), as seen by a camera (the main camera when none is set). While the
+// point lies behind the camera the object is neither drawn nor hit.
+class WorldFollower final : public Component {
+ public:
+  Transform* target() const { return target_.get(); }
+  void SetTarget(Transform* t) { target_ = t; }
+  glm::vec3 worldPoint() const { return worldPoint_; }
+  // Used while no target is set.
+  void SetWorldPoint(glm::vec3 p) { worldPoint_ = p; }
+  glm::vec3 offset() const { return offset_; }
+  void SetOffset(glm::vec3 o) { offset_ = o; }
+  Camera* camera() const { return camera_.get(); }
+  void SetCamera(Camera* c) { camera_ = c; }
+  bool behindCamera() const { return behind_; }
+
+  // Moves the object now (LateUpdate does it every frame).
+  void Follow();
+
+  void describe(Fields& f) override;
+
+ protected:
+  void LateUpdate() override { Follow(); }
+
+ private:
+  Ref<Transform> target_;
+  Ref<Camera> camera_;
+  glm::vec3 worldPoint_{0.0f};
+  glm::vec3 offset_{0.0f};
+  bool behind_ = false;
+};
+
+// True when a WorldFollower on the object or a parent has its point behind the camera.
+bool HiddenByFollower(const GameObject* object);
+
+}  // namespace engine

@@ -1,0 +1,183 @@
+#pragma once
+// Automatic layout: vertical, horizontal and grid groups, layout elements and size fitters.
+//
+// The layout runs for every canvas when UiSystems renders a frame and before it routes pointer
+// events; LayoutRebuilder::ForceRebuildLayoutImmediate runs it for one subtree at once (screens
+// call it after filling a list, to read positions the same frame). A pass fits sizes bottom-up
+// (ContentSizeFitter), then top-down re-anchors each rectangle to its parent and lets layout
+// groups place their children. Groups place active children that do not ignore layout, in sibling
+// order; they move them by anchoring them to the group's top-left corner.
+//
+// Sizes a group asks of a child: with the group's childControl flag for that axis, the child's
+// preferred size (LayoutElement, else a nested group's, else its graphic's content), shrunk
+// towards its minimum when space runs out and grown by its flexible share; without the flag, the
+// child's current size.
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/component.h"
+#include "engine/data/enum_traits.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+
+class RectTransform;
+
+struct RectOffset {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+  int horizontal() const { return left + right; }
+  int vertical() const { return top + bottom; }
+  void describe(Fields& f);
+  bool operator==(const RectOffset&) const = default;
+};
+
+// Overrides what layouts read from an object; a negative value means "not set".
+class LayoutElement final : public Component {
+ public:
+  bool ignoreLayout() const { return ignoreLayout_; }
+  void SetIgnoreLayout(bool v) { ignoreLayout_ = v; }
+  float minWidth = -1.0f;
+  float minHeight = -1.0f;
+  float preferredWidth = -1.0f;
+  float preferredHeight = -1.0f;
+  float flexibleWidth = -1.0f;
+  float flexibleHeight = -1.0f;
+
+  void describe(Fields& f) override;
+
+ private:
+  bool ignoreLayout_ = false;
+};
+
+class LayoutGroup : public Component {
+ public:
+  const RectOffset& padding() const { return padding_; }
+  void SetPadding(const RectOffset& p) { padding_ = p; }
+  TextAnchor childAlignment() const { return childAlignment_; }
+  void SetChildAlignment(TextAnchor a) { childAlignment_ = a; }
+
+  // The children this group places.
+  std::vector<RectTransform*> rectChildren() const;
+  // Places the children inside this object's rectangle.
+  virtual void Arrange() = 0;
+  // What the group asks for on an axis (0 horizontal, 1 vertical).
+  virtual float PreferredSize(int axis) const = 0;
+  virtual float MinSize(int axis) const = 0;
+
+  void describe(Fields& f) override;
+
+ protected:
+  RectOffset padding_;
+  TextAnchor childAlignment_ = TextAnchor::UpperLeft;
+};
+
+class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
+ public:
+  float spacing() const { return spacing_; }
+  void SetSpacing(float s) { spacing_ = s; }
+  bool childControlWidth = false;
+  bool childControlHeight = false;
+  bool childForceExpandWidth = false;
+  bool childForceExpandHeight = false;
+  bool reverseArrangement = false;
+
+  void Arrange() override;
+  float PreferredSize(int axis) const override;
+  float MinSize(int axis) const override;
+  void describe(Fields& f) override;
+
+ protected:
+  explicit HorizontalOrVerticalLayoutGroup(bool vertical) : vertical_(vertical) {}
+
+ private:
+  float Total(int axis, bool preferred) const;
+  std::vector<RectTransform*> OrderedChildren() const;
+
+  bool vertical_;
+  float spacing_ = 0.0f;
+};
+
+class VerticalLayoutGroup final : public HorizontalOrVerticalLayoutGroup {
+ public:
+  VerticalLayoutGroup() : HorizontalOrVerticalLayoutGroup(true) {}
+};
+
+class HorizontalLayoutGroup final : public HorizontalOrVerticalLayoutGroup {
+ public:
+  HorizontalLayoutGroup() : HorizontalOrVerticalLayoutGroup(false) {}
+};
+
+enum class GridCorner { UpperLeft, UpperRight, LowerLeft, LowerRight };
+ENGINE_ENUM(GridCorner, Name, UpperLeft, UpperRight, LowerLeft, LowerRight)
+enum class GridAxis { Horizontal, Vertical };
+ENGINE_ENUM(GridAxis, Name, Horizontal, Vertical)
+enum class GridConstraint { Flexible, FixedColumnCount, FixedRowCount };
+ENGINE_ENUM(GridConstraint, Name, Flexible, FixedColumnCount, FixedRowCount)
+
+class GridLayoutGroup final : public LayoutGroup {
+ public:
+  glm::vec2 cellSize() const { return cellSize_; }
+  void SetCellSize(glm::vec2 s) { cellSize_ = s; }
+  glm::vec2 spacing() const { return spacing_; }
+  void SetSpacing(glm::vec2 s) { spacing_ = s; }
+  GridCorner startCorner() const { return startCorner_; }
+  void SetStartCorner(GridCorner c) { startCorner_ = c; }
+  GridAxis startAxis() const { return startAxis_; }
+  void SetStartAxis(GridAxis a) { startAxis_ = a; }
+  GridConstraint constraint() const { return constraint_; }
+  void SetConstraint(GridConstraint c) { constraint_ = c; }
+  int constraintCount() const { return constraintCount_; }
+  void SetConstraintCount(int n) { constraintCount_ = n < 1 ? 1 : n; }
+
+  // Columns and rows the current children take in the current rectangle.
+  glm::ivec2 CellCounts() const;
+
+  void Arrange() override;
+  float PreferredSize(int axis) const override;
+  float MinSize(int axis) const override;
+  void describe(Fields& f) override;
+
+ private:
+  glm::ivec2 CellCounts(int count, glm::vec2 size) const;
+
+  glm::vec2 cellSize_{100.0f, 100.0f};
+  glm::vec2 spacing_{0.0f, 0.0f};
+  GridCorner startCorner_ = GridCorner::UpperLeft;
+  GridAxis startAxis_ = GridAxis::Horizontal;
+  GridConstraint constraint_ = GridConstraint::Flexible;
+  int constraintCount_ = 2;
+};
+
+enum class FitMode { Unconstrained, MinSize, PreferredSize };
+ENGINE_ENUM(FitMode, Name, Unconstrained, MinSize, PreferredSize)
+
+// Sizes its own rectangle to what its content asks for.
+class ContentSizeFitter final : public Component {
+ public:
+  FitMode horizontalFit = FitMode::Unconstrained;
+  FitMode verticalFit = FitMode::Unconstrained;
+  void Fit();
+  void describe(Fields& f) override;
+};
+
+class LayoutUtility {
+ public:
+  static float GetMinSize(const RectTransform* rt, int axis);
+  static float GetPreferredSize(const RectTransform* rt, int axis);
+  static float GetFlexibleSize(const RectTransform* rt, int axis);
+};
+
+class LayoutRebuilder {
+ public:
+  // Lays out the subtree now.
+  static void ForceRebuildLayoutImmediate(RectTransform* root);
+  // Kept for callers that ask for a later relayout: the next frame lays every canvas out anyway.
+  static void MarkLayoutForRebuild(RectTransform* rt) { (void)rt; }
+};
+
+}  // namespace engine

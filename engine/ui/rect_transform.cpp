@@ -1,0 +1,228 @@
+#include "engine/ui/rect_transform.h"
+
+#include <optional>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/glm_json.h"
+#include "engine/core/object.h"
+#include "engine/data/json.h"
+#include "engine/ui/canvas.h"
+#include "engine/world/camera.h"
+#include "engine/world/math.h"
+
+namespace engine {
+
+KORVEL_REGISTER_COMPONENT(engine::RectTransform);
+
+namespace {
+glm::vec2 XY(const glm::vec3& v) { return {v.x, v.y}; }
+int AxisIndex(RectAxis a) { return a == RectAxis::Horizontal ? 0 : 1; }
+}  // namespace
+
+const RectTransform* RectTransform::parentRectConst() const {
+  const Transform* p = transform() ? transform()->parent() : nullptr;
+  return p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+}
+
+RectTransform* RectTransform::parentRect() const { return const_cast<RectTransform*>(parentRectConst()); }
+
+glm::vec2 RectTransform::size() const {
+  const RectTransform* p = parentRectConst();
+  if (p == nullptr) return sizeDelta_;
+  return p->size() * (anchorMax_ - anchorMin_) + sizeDelta_;
+}
+
+Rect RectTransform::rect() const {
+  glm::vec2 s = size();
+  return Rect{-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
+}
+
+glm::vec2 RectTransform::AnchorReference() const {
+  const RectTransform* p = parentRectConst();
+  if (p == nullptr) return {0.0f, 0.0f};
+  Rect pr = p->rect();
+  glm::vec2 frac = anchorMin_ + (anchorMax_ - anchorMin_) * pivot_;
+  return glm::vec2(pr.x, pr.y) + glm::vec2(pr.width, pr.height) * frac;
+}
+
+bool RectTransform::MovedOutside() const {
+  if (transform() == nullptr) return false;
+  return XY(transform()->localPosition()) != lastLocal_;
+}
+
+glm::vec2 RectTransform::anchoredPosition() const {
+  if (MovedOutside()) return XY(transform()->localPosition()) - AnchorReference();
+  return anchored_;
+}
+
+void RectTransform::SetAnchoredPosition(glm::vec2 p) {
+  anchored_ = p;
+  if (transform() == nullptr) return;
+  glm::vec3 lp = transform()->localPosition();
+  glm::vec2 want = AnchorReference() + p;
+  if (XY(lp) != want) transform()->SetLocalPosition({want.x, want.y, lp.z});
+  lastLocal_ = want;
+}
+
+void RectTransform::Sync() {
+  if (transform() == nullptr) return;
+  if (MovedOutside()) anchored_ = XY(transform()->localPosition()) - AnchorReference();
+  SetAnchoredPosition(anchored_);
+}
+
+void RectTransform::SetAnchorMin(glm::vec2 a) { SetAnchors(a, anchorMax_); }
+void RectTransform::SetAnchorMax(glm::vec2 a) { SetAnchors(anchorMin_, a); }
+
+void RectTransform::SetAnchors(glm::vec2 min, glm::vec2 max) {
+  glm::vec2 keep = anchoredPosition();
+  anchorMin_ = min;
+  anchorMax_ = max;
+  SetAnchoredPosition(keep);
+}
+
+void RectTransform::SetPivot(glm::vec2 p) {
+  glm::vec2 keep = anchoredPosition();
+  pivot_ = p;
+  SetAnchoredPosition(keep);
+}
+
+glm::vec2 RectTransform::offsetMin() const { return anchoredPosition() - sizeDelta_ * pivot_; }
+glm::vec2 RectTransform::offsetMax() const { return anchoredPosition() + sizeDelta_ * (glm::vec2(1.0f) - pivot_); }
+
+void RectTransform::SetOffsetMin(glm::vec2 v) {
+  glm::vec2 d = v - offsetMin();
+  glm::vec2 pos = anchoredPosition();
+  sizeDelta_ -= d;
+  SetAnchoredPosition(pos + d * (glm::vec2(1.0f) - pivot_));
+}
+
+void RectTransform::SetOffsetMax(glm::vec2 v) {
+  glm::vec2 d = v - offsetMax();
+  glm::vec2 pos = anchoredPosition();
+  sizeDelta_ += d;
+  SetAnchoredPosition(pos + d * pivot_);
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float s) {
+  int i = AxisIndex(axis);
+  const RectTransform* p = parentRectConst();
+  float parentSize = p ? p->size()[i] : 0.0f;
+  sizeDelta_[i] = s - parentSize * (anchorMax_[i] - anchorMin_[i]);
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, float s) {
+  int i = (edge == RectEdge::Left || edge == RectEdge::Right) ? 0 : 1;
+  bool farEdge = edge == RectEdge::Right || edge == RectEdge::Top;
+  glm::vec2 pos = anchoredPosition();
+  glm::vec2 mn = anchorMin_, mx = anchorMax_;
+  mn[i] = mx[i] = farEdge ? 1.0f : 0.0f;
+  anchorMin_ = mn;
+  anchorMax_ = mx;
+  sizeDelta_[i] = s;
+  pos[i] = farEdge ? -inset - s * (1.0f - pivot_[i]) : inset + s * pivot_[i];
+  SetAnchoredPosition(pos);
+}
+
+void RectTransform::StretchToParent() {
+  anchorMin_ = {0.0f, 0.0f};
+  anchorMax_ = {1.0f, 1.0f};
+  sizeDelta_ = {0.0f, 0.0f};
+  SetAnchoredPosition({0.0f, 0.0f});
+}
+
+void RectTransform::GetLocalCorners(glm::vec3 out[4]) const {
+  Rect r = rect();
+  out[0] = {r.x, r.y, 0.0f};
+  out[1] = {r.x, r.y + r.height, 0.0f};
+  out[2] = {r.x + r.width, r.y + r.height, 0.0f};
+  out[3] = {r.x + r.width, r.y, 0.0f};
+}
+
+void RectTransform::GetWorldCorners(glm::vec3 out[4]) const {
+  GetLocalCorners(out);
+  for (int i = 0; i < 4; ++i) out[i] = transform()->TransformPoint(out[i]);
+}
+
+Camera* RectTransform::eventCamera() const {
+  const Canvas* c = gameObject()->GetComponentInParent<Canvas>(true);
+  if (c == nullptr) return nullptr;
+  const Canvas* root = c->rootCanvas();
+  return root ? root->eventCamera() : nullptr;
+}
+
+bool RectTransform::ScreenPointToWorldPointInRectangle(const RectTransform* rt, glm::vec2 screen,
+                                                       const Camera* camera, glm::vec3& world) {
+  if (rt == nullptr) return false;
+  // Overlay canvases live in screen pixels, so the ray runs straight into the screen.
+  Ray ray = camera ? camera->ScreenPointToRay(glm::vec3(screen, 0.0f))
+                   : Ray(glm::vec3(screen, -100000.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+  const Transform* t = rt->transform();
+  Plane plane(t->rotation() * glm::vec3(0.0f, 0.0f, -1.0f), t->position());
+  float enter = 0.0f;
+  if (!plane.Raycast(ray, enter)) return false;
+  world = ray.GetPoint(enter);
+  return true;
+}
+
+bool RectTransform::ScreenPointToLocalPointInRectangle(const RectTransform* rt, glm::vec2 screen,
+                                                       const Camera* camera, glm::vec2& local) {
+  glm::vec3 world;
+  if (!ScreenPointToWorldPointInRectangle(rt, screen, camera, world)) return false;
+  local = XY(rt->transform()->InverseTransformPoint(world));
+  return true;
+}
+
+bool RectTransform::RectangleContainsScreenPoint(const RectTransform* rt, glm::vec2 screen, const Camera* camera) {
+  glm::vec2 local;
+  if (!ScreenPointToLocalPointInRectangle(rt, screen, camera, local)) return false;
+  Rect r = rt->rect();
+  return local.x >= r.x && local.x <= r.x + r.width && local.y >= r.y && local.y <= r.y + r.height;
+}
+
+bool RectTransform::ScreenPointToLocal(glm::vec2 screen, glm::vec2& local) const {
+  return ScreenPointToLocalPointInRectangle(this, screen, eventCamera(), local);
+}
+
+bool RectTransform::ContainsScreenPoint(glm::vec2 screen) const {
+  return RectangleContainsScreenPoint(this, screen, eventCamera());
+}
+
+glm::vec2 RectTransform::LocalToScreenPoint(glm::vec2 local) const {
+  glm::vec3 world = transform()->TransformPoint(glm::vec3(local, 0.0f));
+  const Camera* cam = eventCamera();
+  return cam ? XY(cam->WorldToScreenPoint(world)) : XY(world);
+}
+
+glm::vec2 RectTransform::ScreenCenter() const {
+  Rect r = rect();
+  return LocalToScreenPoint({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+}
+
+void RectTransform::describe(Fields& f) {
+  // The anchored position is optional in data: without it the Transform's position stands.
+  std::optional<glm::vec2> anchored;
+  if (!f.reading()) anchored = anchoredPosition();
+  f("anchorMin", anchorMin_)("anchorMax", anchorMax_)("pivot", pivot_)("sizeDelta", sizeDelta_)("anchoredPosition",
+                                                                                                   anchored);
+  if (f.reading() && anchored) {
+    anchored_ = *anchored;
+    // The Transform's value read with the scene is not an outside move; the anchored one wins.
+    if (transform()) lastLocal_ = XY(transform()->localPosition());
+  }
+}
+
+GameObject* CreateUiObject(std::string name, Transform* parent) {
+  GameObject* go = GameObject::Create(std::move(name), parent);
+  go->AddComponent<RectTransform>()->Sync();
+  return go;
+}
+
+RectTransform* GetRectTransform(const GameObject* object) {
+  return object ? object->GetComponent<RectTransform>() : nullptr;
+}
+
+RectTransform* GetRectTransform(const Component* component) {
+  return component ? component->gameObject()->GetComponent<RectTransform>() : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+// Rectangles, anchoring and layout groups, read back as world (screen) corners.
+#include <gtest/gtest.h>
+
+#include "engine/ui/layout.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+namespace {
+
+using engine::GridLayoutGroup;
+using engine::RectTransform;
+using engine::TextAnchor;
+using engine::VerticalLayoutGroup;
+
+glm::vec2 LowerLeft(const RectTransform* rt) {
+  glm::vec3 c[4];
+  rt->GetWorldCorners(c);
+  return {c[0].x, c[0].y};
+}
+
+class LayoutTest : public engine::testing::UiFixture {};
+
+struct VerticalCase {
+  TextAnchor alignment;
+  bool controlWidth;
+  glm::vec2 firstLowerLeft;
+  float firstWidth;
+};
+
+TEST_F(LayoutTest, VerticalGroupPlacesChildrenByPaddingSpacingAndAlignment) {
+  // The panel covers x 300..500 and y 150..450 of the 800 x 600 screen.
+  const VerticalCase cases[] = {
+      {TextAnchor::UpperLeft, false, {310, 425}, 50},
+      {TextAnchor::UpperCenter, false, {370, 425}, 50},
+      {TextAnchor::LowerRight, false, {430, 228}, 50},
+      {TextAnchor::UpperLeft, true, {310, 425}, 170},
+  };
+  for (const VerticalCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.alignment));
+    RectTransform* panel = Box("Panel", {200, 300});
+    auto* group = panel->gameObject()->AddComponent<VerticalLayoutGroup>();
+    group->SetPadding({10, 20, 5, 0});
+    group->SetSpacing(4);
+    group->SetChildAlignment(c.alignment);
+    group->childControlWidth = c.controlWidth;
+    group->childForceExpandWidth = c.controlWidth;
+    RectTransform* a = Box("A", {50, 20}, panel->transform());
+    RectTransform* b = Box("B", {60, 30}, panel->transform());
+    RectTransform* hidden = Box("Hidden", {10, 500}, panel->transform());
+    hidden->gameObject()->SetActive(false);  // inactive children take no room
+    RectTransform* d = Box("D", {70, 40}, panel->transform());
+    Layout();
+
+    EXPECT_EQ(LowerLeft(a), c.firstLowerLeft);
+    EXPECT_FLOAT_EQ(a->size().x, c.firstWidth);
+    // Each next child starts its height plus the spacing further down.
+    EXPECT_FLOAT_EQ(LowerLeft(b).y, c.firstLowerLeft.y - 4 - 30);
+    EXPECT_FLOAT_EQ(LowerLeft(d).y, c.firstLowerLeft.y - 4 - 30 - 4 - 40);
+    engine::DestroyImmediate(panel->gameObject());
+  }
+}
+
+TEST_F(LayoutTest, GridFillsRowsAndReportsItsMetrics) {
+  RectTransform* parent = Box("Inventory", {300, 400});  // x 250..550, y 100..500
+  auto* grid = parent->gameObject()->AddComponent<GridLayoutGroup>();
+  grid->SetCellSize({50, 50});
+  grid->SetSpacing({5, 5});
+  grid->SetPadding({10, 10, 0, 0});
+  std::vector<RectTransform*> tiles;
+  for (int i = 0; i < 7; ++i) tiles.push_back(Box("Tile", {1, 1}, parent->transform()));
+  Layout();
+
+  // 5 columns fit in 280 units: 5 x 50 + 4 x 5 = 270.
+  EXPECT_EQ(grid->CellCounts(), glm::ivec2(5, 2));
+  EXPECT_EQ(grid->cellSize(), glm::vec2(50, 50));
+  EXPECT_EQ(grid->spacing(), glm::vec2(5, 5));
+  EXPECT_EQ(grid->padding().horizontal(), 20);
+  EXPECT_EQ(LowerLeft(tiles[0]), glm::vec2(260, 450));
+  EXPECT_EQ(LowerLeft(tiles[4]), glm::vec2(260 + 4 * 55, 450));
+  EXPECT_EQ(LowerLeft(tiles[5]), glm::vec2(260, 395)) << "the sixth tile opens the second row";
+  EXPECT_EQ(LowerLeft(tiles[6]), glm::vec2(315, 395));
+  EXPECT_EQ(tiles[6]->size(), glm::vec2(50, 50)) << "cells size their children";
+
+  grid->SetConstraint(engine::GridConstraint::FixedColumnCount);
+  grid->SetConstraintCount(3);
+  engine::LayoutRebuilder::ForceRebuildLayoutImmediate(parent);
+  EXPECT_EQ(grid->CellCounts(), glm::ivec2(3, 3));
+  EXPECT_EQ(LowerLeft(tiles[3]), glm::vec2(260, 395));
+}
+
+TEST_F(LayoutTest, SizeFitterGrowsContentToItsChildren) {
+  RectTransform* content = Box("Content", {200, 10});
+  auto* group = content->gameObject()->AddComponent<VerticalLayoutGroup>();
+  group->SetPadding({0, 0, 5, 7});
+  group->SetSpacing(4);
+  content->gameObject()->AddComponent<engine::ContentSizeFitter>()->verticalFit = engine::FitMode::PreferredSize;
+  Box("A", {10, 20}, content->transform());
+  Box("B", {10, 30}, content->transform());
+  Box("C", {10, 40}, content->transform());
+  engine::LayoutRebuilder::ForceRebuildLayoutImmediate(content);
+  EXPECT_FLOAT_EQ(content->size().y, 5 + 20 + 4 + 30 + 4 + 40 + 7);
+}
+
+TEST_F(LayoutTest, AnchorsKeepOffsetsWhenTheParentChangesAndOutsideMovesStay) {
+  RectTransform* panel = Box("Panel", {200, 100});
+  RectTransform* fill = Box("Fill", {0, 0}, panel->transform());
+  fill->SetAnchors({0, 0}, {1, 1});
+  fill->SetOffsetMin({10, 20});
+  fill->SetOffsetMax({-30, -40});
+  Layout();
+  EXPECT_EQ(fill->size(), glm::vec2(160, 40));
+  EXPECT_EQ(LowerLeft(fill), glm::vec2(310, 270));
+
+  panel->SetSizeDelta({400, 300});
+  Layout();
+  EXPECT_EQ(fill->size(), glm::vec2(360, 240));
+  EXPECT_EQ(LowerLeft(fill), glm::vec2(210, 170)) << "the offsets from the parent's edges are kept";
+
+  // A move through the Transform (a tween, a script) is adopted, not undone by the next layout.
+  RectTransform* badge = Box("Badge", {20, 20}, panel->transform());
+  badge->transform()->SetLocalPosition({30, 16, 0});
+  Layout();
+  EXPECT_EQ(badge->anchoredPosition(), glm::vec2(30, 16));
+  EXPECT_EQ(badge->transform()->localPosition(), glm::vec3(30, 16, 0));
+}
+
+TEST_F(LayoutTest, ScreenPointsConvertThroughTheCanvasScale) {
+  canvas()->SetReferenceResolution({400, 300}, 0.5f);  // the 800 x 600 screen scales by 2
+  RectTransform* box = Box("Box", {100, 100});
+  box->SetAnchoredPosition({50, 0});
+  Layout();
+  EXPECT_FLOAT_EQ(canvas()->scaleFactor(), 2.0f);
+  EXPECT_EQ(canvas()->rectTransform()->size(), glm::vec2(400, 300));
+  EXPECT_EQ(box->ScreenCenter(), glm::vec2(500, 300));
+
+  glm::vec2 local;
+  ASSERT_TRUE(box->ScreenPointToLocal({520, 310}, local));
+  EXPECT_EQ(local, glm::vec2(10, 5));
+  EXPECT_TRUE(box->ContainsScreenPoint({599, 399}));
+  EXPECT_FALSE(box->ContainsScreenPoint({601, 300}));
+}
+
+}  // namespace
