@@ -16,37 +16,30 @@
 
 namespace korvel {
 
-// An engine::Color as a scene field. Scene files write it as "#RRGGBB",
-// "#RRGGBBAA", [r, g, b] / [r, g, b, a] or {"r":..,"g":..,"b":..,"a":..}
-// (channels 0 to 1, absent alpha = 1); it is written back as the object.
-struct SceneColor : engine::Color {
-  using engine::Color::Color;
-  constexpr SceneColor() = default;
-  constexpr SceneColor(const engine::Color& c) : engine::Color(c) {}  // NOLINT: implicit on purpose
-};
-
+// Colour fields read every form engine::JsonCodec<engine::Color> takes ("#RRGGBB", "#RRGGBBAA",
+// channel lists or objects) and are written back as objects.
 class ColorManager : public engine::Component {
  public:
-  SceneColor Action = engine::Color::White();
-  SceneColor ActionInactive = engine::Color::White();
-  SceneColor KorvelBlueLight = engine::Color::White();
-  SceneColor KorvelBlueDark = engine::Color::White();
-  SceneColor KorvelBlueSuperDark = engine::Color::White();
-  SceneColor KorvelBackground = engine::Color::White();
-  SceneColor OverchargeFuelBar = engine::Color::White();
-  SceneColor NormalText = engine::Color::White();
-  SceneColor DisabledButton = engine::Color::White();
-  SceneColor DisabledButtonLabel = engine::Color::White();
-  SceneColor WarningRed = engine::Color::White();
-  SceneColor SemiWarningOrange = engine::Color::White();
-  SceneColor OkayishYellow = engine::Color::White();
-  SceneColor GoodGreen = engine::Color::White();
-  SceneColor UIGold = engine::Color::White();
-  SceneColor UIToggleSwitchGreen = engine::Color::White();
-  SceneColor UIToggleSwitchWhite = engine::Color::White();
-  SceneColor OutlineNormal = engine::Color::White();
-  SceneColor OutlineOvercharging = engine::Color::White();
-  SceneColor GemPink = engine::Color::White();
+  engine::Color Action = engine::Color::White();
+  engine::Color ActionInactive = engine::Color::White();
+  engine::Color KorvelBlueLight = engine::Color::White();
+  engine::Color KorvelBlueDark = engine::Color::White();
+  engine::Color KorvelBlueSuperDark = engine::Color::White();
+  engine::Color KorvelBackground = engine::Color::White();
+  engine::Color OverchargeFuelBar = engine::Color::White();
+  engine::Color NormalText = engine::Color::White();
+  engine::Color DisabledButton = engine::Color::White();
+  engine::Color DisabledButtonLabel = engine::Color::White();
+  engine::Color WarningRed = engine::Color::White();
+  engine::Color SemiWarningOrange = engine::Color::White();
+  engine::Color OkayishYellow = engine::Color::White();
+  engine::Color GoodGreen = engine::Color::White();
+  engine::Color UIGold = engine::Color::White();
+  engine::Color UIToggleSwitchGreen = engine::Color::White();
+  engine::Color UIToggleSwitchWhite = engine::Color::White();
+  engine::Color OutlineNormal = engine::Color::White();
+  engine::Color OutlineOvercharging = engine::Color::White();
+  engine::Color GemPink = engine::Color::White();
 
   void describe(engine::Fields& f) override;
 };
@@ -54,7 +47,7 @@ class ColorManager : public engine::Component {
 class ArtifactColorRarityMapper : public engine::Component {
  public:
   // Indexed by the ArtifactRarity number.
-  std::vector<SceneColor> ArtifactColors;
+  std::vector<engine::Color> ArtifactColors;
 
   // White for a rarity the list does not reach.
   engine::Color GetColor(ArtifactRarity rarity) const;
@@ -95,14 +88,3 @@ class ResourcePrefabMapper : public engine::Component {
 };
 
 }  // namespace korvel
-
-namespace engine {
-
-template <>
-struct JsonCodec<korvel::SceneColor> {
-  static std::string typeName() { return "color"; }
-  static bool read(const Json& j, korvel::SceneColor& out, JsonReader& r);
-  static void write(Json& j, const korvel::SceneColor& v, JsonWriter& w);
-};
-
-}  // namespace engine

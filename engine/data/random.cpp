@@ -1,5 +1,7 @@
 #include "engine/data/random.h"
 
+#include "engine/data/guid.h"
+
 #include <chrono>
 #include <random>
 
@@ -16,6 +18,13 @@ uint64_t SplitMix64(uint64_t& x) {
 inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
 }  // namespace
+
+Random Random::FromNewGuid() { return Random(Guid::NewGuid().HashCode()); }
+
+Random Random::FromClock() {
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return Random(static_cast<int32_t>(static_cast<uint64_t>(ticks) ^ (static_cast<uint64_t>(ticks) >> 32)));
+}
 
 Random::Random(int32_t seed) {
   uint64_t x = static_cast<uint64_t>(static_cast<uint32_t>(seed));

@@ -13,6 +13,10 @@ class Random {
  public:
   explicit Random(int32_t seed);
 
+  // A component's own generator: seeded with the hash of a newly drawn GUID, or from the clock.
+  static Random FromNewGuid();
+  static Random FromClock();
+
   // Raw 32 random bits.
   uint32_t NextUInt32();
   // [0, 1)

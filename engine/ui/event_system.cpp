@@ -180,17 +180,29 @@ void EventSystem::PointerDown(int pointerId, glm::vec2 screen, PointerButton but
   pointers_[pointerId] = std::move(s);
 }
 
-void EventSystem::PointerMove(int pointerId, glm::vec2 screen) {
+bool EventSystem::TakePointer(int pointerId, PointerState& out) {
   auto it = pointers_.find(pointerId);
-  if (it == pointers_.end()) return;
-  PointerState s = std::move(it->second);
+  if (it == pointers_.end()) return false;
+  out = std::move(it->second);
   pointers_.erase(it);
-  s.Refresh();
-  PointerEventData& e = s.data;
+  out.Refresh();
+  return true;
+}
+
+bool EventSystem::TakeMovedPointer(int pointerId, glm::vec2 screen, PointerState& out) {
+  if (!TakePointer(pointerId, out)) return false;
+  PointerEventData& e = out.data;
   e.delta = screen - e.position;
   e.position = screen;
   e.pointerCurrentRaycast = Raycast(screen);
   e.used = false;
+  return true;
+}
+
+void EventSystem::PointerMove(int pointerId, glm::vec2 screen) {
+  PointerState s;
+  if (!TakeMovedPointer(pointerId, screen, s)) return;
+  PointerEventData& e = s.data;
 
   if (e.pointerDrag && !e.dragging) {
     bool far = glm::length(screen - e.pressPosition) >= dragThreshold_;
@@ -214,16 +226,9 @@ void EventSystem::PointerMove(int pointerId, glm::vec2 screen) {
 }
 
 void EventSystem::PointerUp(int pointerId, glm::vec2 screen) {
-  auto it = pointers_.find(pointerId);
-  if (it == pointers_.end()) return;
-  PointerState s = std::move(it->second);
-  pointers_.erase(it);
-  s.Refresh();
+  PointerState s;
+  if (!TakeMovedPointer(pointerId, screen, s)) return;
   PointerEventData& e = s.data;
-  e.delta = screen - e.position;
-  e.position = screen;
-  e.pointerCurrentRaycast = Raycast(screen);
-  e.used = false;
 
   ExecuteEvent<IPointerUpHandler>(e.pointerPress, [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
   GameObject* clickHandler = GetEventHandler<IPointerClickHandler>(e.pointerCurrentRaycast.gameObject);
@@ -240,11 +245,8 @@ void EventSystem::PointerUp(int pointerId, glm::vec2 screen) {
 }
 
 void EventSystem::PointerCancel(int pointerId) {
-  auto it = pointers_.find(pointerId);
-  if (it == pointers_.end()) return;
-  PointerState s = std::move(it->second);
-  pointers_.erase(it);
-  s.Refresh();
+  PointerState s;
+  if (!TakePointer(pointerId, s)) return;
   PointerEventData& e = s.data;
   e.eligibleForClick = false;
   ExecuteEvent<IPointerUpHandler>(e.pointerPress, [&](IPointerUpHandler& h) { h.OnPointerUp(e); });

@@ -132,6 +132,11 @@ class EventSystem {
   };
   void RaycastCanvases(glm::vec2 screen, std::vector<RaycastResult>& out) const;
   void Store(PointerState& s);
+  // Takes the tracked pointer out of the table (a handler may press it anew meanwhile), its raw
+  // pointers refreshed. False for a pointer that is not down.
+  bool TakePointer(int pointerId, PointerState& out);
+  // TakePointer, then moves the event data to the new screen point.
+  bool TakeMovedPointer(int pointerId, glm::vec2 screen, PointerState& out);
 
   float dragThreshold_ = 10.0f;
   Ref<Camera> worldCamera_;

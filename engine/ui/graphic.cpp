@@ -1,7 +1,6 @@
 #include "engine/ui/graphic.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/object.h"
@@ -14,65 +13,6 @@
 namespace engine {
 
 KORVEL_REGISTER_COMPONENT(engine::Image);
-
-namespace {
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
-
-bool ParseColorText(std::string_view text, Color& out) {
-  if (text.size() != 7 && text.size() != 9) return false;
-  if (text[0] != '#') return false;
-  float ch[4] = {0, 0, 0, 1};
-  for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    int hi = HexDigit(text[i + 1]);
-    int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
-    if (hi < 0 || lo < 0) return false;
-    ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
-  }
-  out = Color(ch[0], ch[1], ch[2], ch[3]);
-  return true;
-}
-
-std::string ColorToHex(const Color& c) {
-  Color32 b = Color32::FromColor(c);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", b.r, b.g, b.b, b.a);
-  return buf;
-}
-
-void DescribeColor(Fields& f, std::string_view name, Color& c) {
-  Json j;
-  if (!f.reading()) j = ColorToHex(c);
-  f(name, j);
-  if (!f.reading() || j.is_null()) return;
-  if (j.is_string()) {
-    Color parsed;
-    if (ParseColorText(j.get<std::string>(), parsed)) {
-      c = parsed;
-    } else if (f.reader()) {
-      f.reader()->fail("member \"" + std::string(name) + "\": expected a colour like \"#RRGGBB\"");
-    }
-    return;
-  }
-  if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-    float ch[4] = {0, 0, 0, 1};
-    for (size_t i = 0; i < j.size(); ++i) {
-      if (!j[i].is_number()) {
-        if (f.reader()) f.reader()->fail("member \"" + std::string(name) + "\": colour channels must be numbers");
-        return;
-      }
-      ch[i] = j[i].get<float>();
-    }
-    c = Color(ch[0], ch[1], ch[2], ch[3]);
-    return;
-  }
-  if (f.reader()) f.reader()->fail("member \"" + std::string(name) + "\": expected a colour");
-}
 
 // ---- Graphic --------------------------------------------------------------
 
@@ -115,20 +55,17 @@ bool Graphic::HitsLocalPoint(glm::vec2 local) const {
 }
 
 void Graphic::describe(Fields& f) {
-  DescribeColor(f, "color", color_);
-  f("raycastTarget", raycastTarget_);
+  f("color", color_)("raycastTarget", raycastTarget_);
 }
 
 // ---- Image ----------------------------------------------------------------
 
 void ImageShine::describe(Fields& f) {
-  f("enabled", enabled)("position", position)("width", width)("angle", angleDegrees);
-  DescribeColor(f, "color", color);
+  f("enabled", enabled)("position", position)("width", width)("angle", angleDegrees)("color", color);
 }
 
 void ImageDissolve::describe(Fields& f) {
-  f("enabled", enabled)("amount", amount)("edgeWidth", edgeWidth);
-  DescribeColor(f, "edgeColor", edgeColor);
+  f("enabled", enabled)("amount", amount)("edgeWidth", edgeWidth)("edgeColor", edgeColor);
 }
 
 void Image::SetSprite(std::shared_ptr<Sprite> s) {

@@ -151,9 +151,4 @@ class Image : public Graphic {
   ImageDissolve dissolve_;
 };
 
-// Colour as JSON: "#RRGGBB", "#RRGGBBAA" or [r, g, b(, a)] with 0..1 channels. Written as a hex text.
-void DescribeColor(Fields& f, std::string_view name, Color& c);
-bool ParseColorText(std::string_view text, Color& out);
-std::string ColorToHex(const Color& c);
-
 }  // namespace engine

@@ -18,9 +18,7 @@ KORVEL_REGISTER_COMPONENT(engine::Toggle);
 KORVEL_REGISTER_COMPONENT(engine::Slider);
 
 void ColorBlock::describe(Fields& f) {
-  DescribeColor(f, "normal", normal);
-  DescribeColor(f, "pressed", pressed);
-  DescribeColor(f, "disabled", disabled);
+  f("normal", normal)("pressed", pressed)("disabled", disabled);
 }
 
 // ---- Selectable ---------------------------------------------------------------

@@ -61,7 +61,7 @@ bool OpenTag(std::string_view tag, const Style& top, Style& out) {
   if (tag.substr(0, 6) == "color=") {
     std::string_view v = Unquote(tag.substr(6));
     Color c;
-    if (!ParseColorText(v, c) && !NamedColor(v, c)) return false;
+    if (!ParseHexColor(v, c) && !NamedColor(v, c)) return false;
     out.kind = Style::ColorTag;
     out.color = c;
     return true;

@@ -2,6 +2,10 @@
 // Colours: float RGBA (0..1) for computation, 8-bit RGBA for texture storage.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/data/json.h"
 
 namespace engine {
 
@@ -41,6 +45,19 @@ struct Color32 {
   static Color32 FromColor(const Color& c);
   Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
   friend constexpr bool operator==(const Color32&, const Color32&) = default;
+};
+
+// "#RRGGBB" or "#RRGGBBAA", hex digits in either case; absent alpha = 1.
+bool ParseHexColor(std::string_view text, Color& out);
+
+// Read from "#RRGGBB", "#RRGGBBAA", [r, g, b(, a)] or {"r":..,"g":..,"b":..,"a":..} (channels 0 to 1,
+// absent alpha = 1, absent object members keep their value). Written as the object, which keeps
+// every float exactly where a hex text would round to 8 bits.
+template <>
+struct JsonCodec<Color> {
+  static std::string typeName() { return "color"; }
+  static bool read(const Json& j, Color& out, JsonReader& r);
+  static void write(Json& j, const Color& v, JsonWriter& w);
 };
 
 }  // namespace engine

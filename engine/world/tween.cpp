@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -85,25 +86,45 @@ const GameObject* ObjectOfOwner(const Object* o) {
   return nullptr;
 }
 
-enum class VecMode { Position, LocalPosition, Scale };
-
-class VecChannel final : public TweenChannelBase {
+// A channel whose start value is given through SetFrom, or else read from the target when the
+// tween starts.
+template <class V>
+class StartChannel : public TweenChannelBase {
  public:
-  VecChannel(Transform* t, VecMode m, glm::vec3 to) : t_(t), mode_(m), to_(to) {}
-  bool alive() const override { return t_.alive(); }
-  void Capture() override {
-    if (!hasFrom_ && alive()) from_ = Read();
+  void Capture() final {
+    if (!hasFrom_ && alive()) from_ = ReadStart();
   }
-  void Apply(float e) override { Write(LerpUnclamped(from_, to_, e)); }
-  const GameObject* object() const override { return t_ ? t_->gameObject() : nullptr; }
-  bool SetFrom(glm::vec3 v) override {
-    from_ = v;
+  bool SetFrom(V v) final {
+    if constexpr (std::is_same_v<V, glm::quat>) {
+      from_ = NormalizeSafe(v);
+    } else {
+      from_ = v;
+    }
     hasFrom_ = true;
     return true;
   }
 
+ protected:
+  explicit StartChannel(V from) : from_(from) {}
+  virtual V ReadStart() const = 0;
+
+  V from_;
+
  private:
-  glm::vec3 Read() const {
+  bool hasFrom_ = false;
+};
+
+enum class VecMode { Position, LocalPosition, Scale };
+
+class VecChannel final : public StartChannel<glm::vec3> {
+ public:
+  VecChannel(Transform* t, VecMode m, glm::vec3 to) : StartChannel(glm::vec3(0.0f)), t_(t), mode_(m), to_(to) {}
+  bool alive() const override { return t_.alive(); }
+  void Apply(float e) override { Write(LerpUnclamped(from_, to_, e)); }
+  const GameObject* object() const override { return t_ ? t_->gameObject() : nullptr; }
+
+ private:
+  glm::vec3 ReadStart() const override {
     switch (mode_) {
       case VecMode::Position: return t_->position();
       case VecMode::LocalPosition: return t_->localPosition();
@@ -122,17 +143,13 @@ class VecChannel final : public TweenChannelBase {
   }
   Ref<Transform> t_;
   VecMode mode_;
-  glm::vec3 from_{0.0f}, to_;
-  bool hasFrom_ = false;
+  glm::vec3 to_;
 };
 
-class AxisChannel final : public TweenChannelBase {
+class AxisChannel final : public StartChannel<float> {
  public:
-  AxisChannel(Transform* t, int axis, float to) : t_(t), axis_(std::clamp(axis, 0, 2)), to_(to) {}
+  AxisChannel(Transform* t, int axis, float to) : StartChannel(0.0f), t_(t), axis_(std::clamp(axis, 0, 2)), to_(to) {}
   bool alive() const override { return t_.alive(); }
-  void Capture() override {
-    if (!hasFrom_ && alive()) from_ = t_->localPosition()[axis_];
-  }
   void Apply(float e) override {
     Transform* t = t_.get();
     if (t == nullptr) return;
@@ -141,26 +158,19 @@ class AxisChannel final : public TweenChannelBase {
     t->SetLocalPosition(p);
   }
   const GameObject* object() const override { return t_ ? t_->gameObject() : nullptr; }
-  bool SetFrom(float v) override {
-    from_ = v;
-    hasFrom_ = true;
-    return true;
-  }
 
  private:
+  float ReadStart() const override { return t_->localPosition()[axis_]; }
   Ref<Transform> t_;
   int axis_;
-  float from_ = 0.0f, to_;
-  bool hasFrom_ = false;
+  float to_;
 };
 
-class RotChannel final : public TweenChannelBase {
+class RotChannel final : public StartChannel<glm::quat> {
  public:
-  RotChannel(Transform* t, bool local, glm::quat to) : t_(t), local_(local), to_(NormalizeSafe(to)) {}
+  RotChannel(Transform* t, bool local, glm::quat to)
+      : StartChannel(glm::quat(1.0f, 0.0f, 0.0f, 0.0f)), t_(t), local_(local), to_(NormalizeSafe(to)) {}
   bool alive() const override { return t_.alive(); }
-  void Capture() override {
-    if (!hasFrom_ && alive()) from_ = local_ ? t_->localRotation() : t_->rotation();
-  }
   void Apply(float e) override {
     Transform* t = t_.get();
     if (t == nullptr) return;
@@ -169,66 +179,46 @@ class RotChannel final : public TweenChannelBase {
     else t->SetRotation(q);
   }
   const GameObject* object() const override { return t_ ? t_->gameObject() : nullptr; }
-  bool SetFrom(glm::quat q) override {
-    from_ = NormalizeSafe(q);
-    hasFrom_ = true;
-    return true;
-  }
 
  private:
+  glm::quat ReadStart() const override { return local_ ? t_->localRotation() : t_->rotation(); }
   Ref<Transform> t_;
   bool local_;
-  glm::quat from_{1.0f, 0.0f, 0.0f, 0.0f}, to_;
-  bool hasFrom_ = false;
+  glm::quat to_;
 };
 
-class RotateByChannel final : public TweenChannelBase {
+class RotateByChannel final : public StartChannel<glm::quat> {
  public:
-  RotateByChannel(Transform* t, glm::vec3 axis, float degrees) : t_(t), axis_(axis), degrees_(degrees) {}
+  RotateByChannel(Transform* t, glm::vec3 axis, float degrees)
+      : StartChannel(glm::quat(1.0f, 0.0f, 0.0f, 0.0f)), t_(t), axis_(axis), degrees_(degrees) {}
   bool alive() const override { return t_.alive(); }
-  void Capture() override {
-    if (!hasFrom_ && alive()) from_ = t_->localRotation();
-  }
   void Apply(float e) override {
     if (Transform* t = t_.get()) t->SetLocalRotation(NormalizeSafe(from_ * AngleAxis(degrees_ * e, axis_)));
   }
   const GameObject* object() const override { return t_ ? t_->gameObject() : nullptr; }
-  bool SetFrom(glm::quat q) override {
-    from_ = NormalizeSafe(q);
-    hasFrom_ = true;
-    return true;
-  }
 
  private:
+  glm::quat ReadStart() const override { return t_->localRotation(); }
   Ref<Transform> t_;
   glm::vec3 axis_;
   float degrees_;
-  glm::quat from_{1.0f, 0.0f, 0.0f, 0.0f};
-  bool hasFrom_ = false;
 };
 
-class AlphaChannel final : public TweenChannelBase {
+class AlphaChannel final : public StartChannel<float> {
  public:
-  AlphaChannel(Component* c, float to) : c_(c), target_(dynamic_cast<IAlphaTarget*>(c)), to_(to) {}
+  AlphaChannel(Component* c, float to)
+      : StartChannel(1.0f), c_(c), target_(dynamic_cast<IAlphaTarget*>(c)), to_(to) {}
   bool alive() const override { return target_ != nullptr && c_.alive(); }
-  void Capture() override {
-    if (!hasFrom_ && alive()) from_ = target_->GetAlpha();
-  }
   void Apply(float e) override {
     if (alive()) target_->SetAlpha(LerpUnclamped(from_, to_, e));
   }
   const GameObject* object() const override { return c_ ? c_->gameObject() : nullptr; }
-  bool SetFrom(float v) override {
-    from_ = v;
-    hasFrom_ = true;
-    return true;
-  }
 
  private:
+  float ReadStart() const override { return target_->GetAlpha(); }
   Ref<Component> c_;
   IAlphaTarget* target_;
-  float from_ = 1.0f, to_;
-  bool hasFrom_ = false;
+  float to_;
 };
 
 template <class T>
