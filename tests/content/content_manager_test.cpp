@@ -1,5 +1,6 @@
 // The content store: parsing the ten texts, defaults of absent keys, rejected
 // texts, and the lookups that walk content order.
+#include <ostream>
 #include "content/content_manager.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,8 @@ struct BadContent {
   const char* member;
   const char* reason;
 };
+// Case names, not bytes, in test output.
+inline void PrintTo(const BadContent& c, std::ostream* os) { *os << c.name; }
 
 const BadContent kBadContent[] = {
     {"NotJson", "quests", R"({"Planet_01": {)", "", ""},
@@ -186,6 +189,8 @@ struct ActiveCase {
   std::vector<QuestId> claimed;
   std::vector<QuestId> expected;
 };
+// Case names, not bytes, in test output.
+inline void PrintTo(const ActiveCase& c, std::ostream* os) { *os << c.name; }
 
 using Q = QuestId;
 

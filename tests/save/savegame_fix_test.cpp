@@ -1,5 +1,6 @@
 // The repair that runs on every start: migrations of older record forms,
 // towns against the planet's bases, and members it creates.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,6 +23,8 @@ struct FixCase {
   const char* planet;
   std::function<void(const Data&)> check;
 };
+// Case names, not bytes, in test output.
+inline void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
 
 class SavegameFixTest : public testing::SavegameTest, public ::testing::WithParamInterface<FixCase> {};
 

@@ -1,5 +1,6 @@
 // Savegame texts that cannot be read, saves of another version, and the
 // legacy local file.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
@@ -15,6 +16,8 @@ struct BadSave {
   const char* member;  // named in the log line ("" for a text that is not JSON)
   const char* reason;
 };
+// Case names, not bytes, in test output.
+inline void PrintTo(const BadSave& c, std::ostream* os) { *os << c.name; }
 
 const BadSave kBadSaves[] = {
     {"NotJson", R"({"SavegameVersion": 11, "Bases": {)", "", ""},

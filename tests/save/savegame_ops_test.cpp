@@ -1,4 +1,5 @@
 // Savegame operations during play and the events they raise after the change.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -83,6 +84,8 @@ struct OpCase {
   std::function<void()> run;
   std::vector<std::string> events;
 };
+// Case names, not bytes, in test output.
+inline void PrintTo(const OpCase& c, std::ostream* os) { *os << c.name; }
 
 class SavegameEventTest : public SavegameOpsTest, public ::testing::WithParamInterface<OpCase> {};
 
