@@ -1,9 +1,9 @@
 #include "backend/backend_settings.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
+
+#include "engine/platform/atomic_file.h"
 
 #ifndef KORVEL_SERVER_DEFAULTS_FILE
 #define KORVEL_SERVER_DEFAULTS_FILE ""
@@ -53,15 +53,13 @@ bool ApplyBackendSettings(const engine::Json& settingsObject, BackendSettings& s
 }
 
 bool ApplyBackendSettingsFile(const std::string& path, BackendSettings& settings, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::optional<std::string> text = engine::ReadWholeFile(path);
+  if (!text) {
     SetError(error, "cannot read settings file " + path);
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   std::string parseError;
-  std::optional<engine::Json> json = engine::ParseJson(text.str(), &parseError);
+  std::optional<engine::Json> json = engine::ParseJson(*text, &parseError);
   if (!json) {
     SetError(error, "settings file " + path + " is not valid JSON");
     return false;

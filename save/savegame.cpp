@@ -291,7 +291,6 @@ void Savegame::Fix(const std::vector<std::string>& baseIds) {
   if (!Data.ClaimedQuests) Data.ClaimedQuests.emplace();
   if (!Data.QuestCounter) Data.QuestCounter.emplace();
   if (!Data.SolvedTutorialSteps) Data.SolvedTutorialSteps.emplace();
-  if (!Data.FinishedTutorials) Data.FinishedTutorials.emplace();
   if (!Data.Artifacts) Data.Artifacts.emplace();
   if (Contains(*Data.SolvedTutorialSteps, TutorialStepId::T09_Artifact01) || CurrentPlanetId() != "Planet_01") {
     EnableShop();

@@ -1,6 +1,7 @@
 #include "server/api.h"
 
 #include "engine/data/datetime.h"
+#include "engine/platform/atomic_file.h"
 #include "engine/platform/crypto.h"
 #include "engine/platform/identity_token.h"
 #include "server/log.h"
@@ -10,8 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 namespace korvel::server {
 
@@ -62,15 +62,6 @@ const std::string* StringMember(const Json& j, std::string_view name) {
     auto it = j.find(name);
     if (it == j.end() || !it->is_string()) return nullptr;
     return it->get_ptr<const std::string*>();
-}
-
-std::string ReadFile(const std::string& path, bool& found) {
-    std::ifstream in(path, std::ios::binary);
-    found = static_cast<bool>(in);
-    if (!found) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 }  // namespace
@@ -299,9 +290,8 @@ ApiResponse Api::Content(std::string_view version) {
         return Error(status::kNotFound, "unknown content version");
     Json content = Json::object();
     for (std::string_view name : kContentNames) {
-        bool found = false;
-        std::string text = ReadFile(config_.dataDir + "/content/" + std::string(name) + ".json", found);
-        if (found) content[std::string(name)] = std::move(text);
+        if (auto text = engine::ReadWholeFile(config_.dataDir + "/content/" + std::string(name) + ".json"))
+            content[std::string(name)] = std::move(*text);
     }
     if (content.empty()) return Error(status::kNotFound, "no content available");
     Json reply = Json::object();
@@ -312,10 +302,9 @@ ApiResponse Api::Content(std::string_view version) {
 ApiResponse Api::CheatSave(const UserRecord& user, std::string_view name) {
     if (!user.debug) return Error(status::kForbidden, "debug users only");
     if (!IsValidCheatSaveName(name)) return Error(status::kBadRequest, "bad savegame name");
-    bool found = false;
-    std::string text = ReadFile(config_.dataDir + "/cheatsaves/" + std::string(name) + ".json", found);
-    if (!found) return Error(status::kNotFound, "no such prepared savegame");
-    auto body = ParseObject(text);
+    auto text = engine::ReadWholeFile(config_.dataDir + "/cheatsaves/" + std::string(name) + ".json");
+    if (!text) return Error(status::kNotFound, "no such prepared savegame");
+    auto body = ParseObject(*text);
     SaveOrder order;
     std::string reason;
     if (!body || !ReadSaveOrder(*body, order, reason)) {
@@ -324,7 +313,7 @@ ApiResponse Api::CheatSave(const UserRecord& user, std::string_view name) {
     }
     const UnixMillis now = Now();
     // The debug user asked for this one, so it replaces whatever is newest.
-    SaveRecord save{0, text, now, order.planetStartedTicks, order.savedTicks};
+    SaveRecord save{0, std::move(*text), now, order.planetStartedTicks, order.savedTicks};
     if (store_.AddSave(user.id, save, true, config_.savesKept) != SaveOutcome::Stored)
         return Error(status::kServerError, "internal error");
     return Ok(Json{{"savedTS", FormatIsoUtc(now)}});

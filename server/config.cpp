@@ -1,10 +1,10 @@
 #include "server/config.h"
 
+#include "engine/platform/atomic_file.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #ifndef KORVEL_SERVER_DEFAULTS_FILE
 #define KORVEL_SERVER_DEFAULTS_FILE ""
@@ -57,14 +57,12 @@ std::string DefaultDataDir() {
 }
 
 bool ApplySettingsFile(const std::string& path, Config& config, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto text = engine::ReadWholeFile(path);
+    if (!text) {
         SetError(error, "cannot read settings file " + path);
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    json j = json::parse(ss.str(), nullptr, false);
+    json j = json::parse(*text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         SetError(error, "settings file " + path + " is not a JSON object");
         return false;

@@ -96,31 +96,37 @@ class Event {
 
   [[nodiscard]] Subscription Subscribe(Handler handler) {
     if (!handler) return {};
-    auto entry = std::make_shared<Entry>();
+    auto entry = std::make_unique<Entry>();
     entry->id = ++state_->nextId;
     entry->handler = std::move(handler);
-    state_->entries.push_back(entry);
-    return Subscription(std::weak_ptr<detail::SubscriptionSource>(state_), entry->id);
+    const uint64_t id = entry->id;
+    state_->entries.push_back(std::move(entry));
+    ++state_->live;
+    return Subscription(std::weak_ptr<detail::SubscriptionSource>(state_), id);
   }
 
   void Raise(Args... args) {
-    if (state_->entries.empty()) return;
-    // The state and every handler stay alive through the raise even if the event's owner or a
-    // token is destroyed by a handler.
+    if (state_->live == 0) return;
+    // The state stays alive through the raise even if a handler destroys the event's owner.
+    // Entries are only marked dead while a raise runs, so the list is walked in place (no copy
+    // per raise) and a running handler is never freed under itself; handlers added meanwhile sit
+    // past `n` and wait for the next raise.
     std::shared_ptr<State> keep = state_;
-    std::vector<std::shared_ptr<Entry>> snapshot = keep->entries;
-    for (const auto& e : snapshot) {
-      if (!e->alive) continue;
-      e->handler(args...);
+    RaiseScope scope(*keep);
+    const size_t n = keep->entries.size();
+    for (size_t i = 0; i < n; ++i) {
+      Entry& e = *keep->entries[i];
+      if (e.alive) e.handler(args...);
     }
   }
 
-  size_t Count() const { return state_->entries.size(); }
+  size_t Count() const { return state_->live; }
 
   // Drops every handler; tokens already handed out become inert.
   void Clear() {
     for (auto& e : state_->entries) e->alive = false;
-    state_->entries.clear();
+    state_->live = 0;
+    state_->Compact();
   }
 
  private:
@@ -131,16 +137,44 @@ class Event {
   };
   struct State : detail::SubscriptionSource {
     uint64_t nextId = 0;
-    std::vector<std::shared_ptr<Entry>> entries;
+    size_t live = 0;
+    int raising = 0;
+    std::vector<std::unique_ptr<Entry>> entries;
     void Unsubscribe(uint64_t id) override {
-      for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if ((*it)->id == id) {
-          (*it)->alive = false;
-          entries.erase(it);
+      for (auto& e : entries) {
+        if (e->id == id && e->alive) {
+          e->alive = false;
+          --live;
+          Compact();
           return;
         }
       }
     }
+    // Frees dead entries once no raise is walking the list. Handlers are destroyed after the list
+    // is consistent again, since their captures' destructors may subscribe or unsubscribe.
+    void Compact() {
+      if (raising > 0 || live == entries.size()) return;
+      std::vector<std::unique_ptr<Entry>> doomed;
+      size_t w = 0;
+      for (size_t r = 0; r < entries.size(); ++r) {
+        if (!entries[r]->alive) {
+          doomed.push_back(std::move(entries[r]));
+        } else if (w++ != r) {
+          entries[w - 1] = std::move(entries[r]);
+        }
+      }
+      entries.resize(w);
+    }
+  };
+  struct RaiseScope {
+    State& s;
+    explicit RaiseScope(State& state) : s(state) { ++s.raising; }
+    ~RaiseScope() {
+      --s.raising;
+      s.Compact();
+    }
+    RaiseScope(const RaiseScope&) = delete;
+    RaiseScope& operator=(const RaiseScope&) = delete;
   };
   std::shared_ptr<State> state_;
 };

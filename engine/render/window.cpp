@@ -27,8 +27,7 @@ namespace {
 // Without platform application events a closed window ends the run by itself.
 bool g_quitWithoutApp = false;
 
-bool QuitRequested(Runtime& runtime) {
-  (void)runtime;
+bool QuitRequested() {
   ApplicationEvents* app = GetPlatform().app;
   return app ? app->quitting() : g_quitWithoutApp;
 }
@@ -68,7 +67,7 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& o) {
   const float dt = o.frameDelta > 0.0f ? o.frameDelta : 1.0f / 60.0f;
   long frames = o.frames;
   if (frames <= 0 && o.seconds >= 0.0) frames = static_cast<long>(std::ceil(o.seconds / dt - 1e-9));
-  for (long i = 0; i < frames && !QuitRequested(runtime); ++i) runtime.Step(dt);
+  for (long i = 0; i < frames && !QuitRequested(); ++i) runtime.Step(dt);
   if (!o.screenshotPath.empty() && !RenderToPng(o.screenshotPath, o.width, o.height, o.showFrameRate)) {
     return kRunScreenshotFailed;
   }
@@ -77,9 +76,6 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& o) {
 
 #ifdef KORVEL_HAVE_SDL
 
-namespace {
-
-}  // namespace
 }  // namespace engine::render
 
 // libdbus, which SDL's video brings in, keeps a list it frees only in its own shutdown; the leak
@@ -98,8 +94,6 @@ bool StartVideo() {
   g_videoStarted = true;
   return true;
 }
-
-void StopVideo() {}
 
 Key MapKey(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
@@ -188,7 +182,6 @@ struct Window::Impl {
   FrameRateCounter fps;
   uint64_t lastFrameTicks = 0;
   int outW = 0, outH = 0;  // renderer pixels
-  bool video = false;
 
   void UpdateSize() {
     if (renderer == nullptr) return;
@@ -221,9 +214,7 @@ bool DisplayAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   if ((x == nullptr || *x == '\0') && (wl == nullptr || *wl == '\0')) return false;
-  if (!StartVideo()) return false;
-  StopVideo();
-  return true;
+  return StartVideo();
 }
 
 bool Window::Open(const WindowOptions& options) {
@@ -235,7 +226,6 @@ bool Window::Open(const WindowOptions& options) {
     Log::Error(std::string("#### window: video start failed: ") + SDL_GetError());
     return false;
   }
-  m.video = true;
   m.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               std::max(1, options.width), std::max(1, options.height),
                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
@@ -265,8 +255,6 @@ void Window::Close() {
   if (m.window) SDL_DestroyWindow(m.window);
   m.renderer = nullptr;
   m.window = nullptr;
-  if (m.video) StopVideo();
-  m.video = false;
 }
 
 bool Window::isOpen() const { return impl_->window != nullptr; }
@@ -341,9 +329,10 @@ bool Window::PumpEvents(Runtime& runtime) {
         bool down = e.type == SDL_KEYDOWN;
         Key k = MapKey(e.key.keysym.sym);
         if (k == Key::Unknown) break;
-        if (!(down && e.key.repeat)) Input::PushKey(k, down);
+        const bool repeat = down && e.key.repeat;
+        if (!repeat) Input::PushKey(k, down);
         // Backspace doubles as the back key; + and - zoom like the wheel.
-        if (k == Key::Backspace && !(down && e.key.repeat)) Input::PushKey(Key::Escape, down);
+        if (k == Key::Backspace && !repeat) Input::PushKey(Key::Escape, down);
         if (down && (k == Key::Plus || k == Key::Minus)) {
           int x = 0, y = 0;
           SDL_GetMouseState(&x, &y);
@@ -355,7 +344,7 @@ bool Window::PumpEvents(Runtime& runtime) {
         break;
     }
   }
-  return !QuitRequested(runtime);
+  return !QuitRequested();
 }
 
 bool Window::Draw(const std::string& screenshotPath) {
@@ -446,7 +435,7 @@ int RunWindow(Runtime& runtime, const WindowOptions& o) {
     runtime.Step(o.fixedDelta > 0.0f ? o.fixedDelta : std::min(real, o.maxDelta > 0.0f ? o.maxDelta : real));
     bool lastFrame = o.frames > 0 && frame >= o.frames;
     if (!w.Draw(lastFrame ? o.screenshotPath : std::string())) code = kRunScreenshotFailed;
-    if (lastFrame || QuitRequested(runtime)) break;
+    if (lastFrame || QuitRequested()) break;
     if (o.fixedDelta <= 0.0f && o.targetFrameRate > 0) {
       // Pace real-time frames; a fixed step runs as fast as it can (screenshots, tests).
       double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(freq);

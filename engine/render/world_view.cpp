@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/ui/sprites.h"
 
 namespace engine::render {
 
@@ -52,27 +51,8 @@ std::string KindOf(const std::string& name) {
   return k.empty() ? name : k;
 }
 
-Color KindColor(const std::string& kind) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : kind) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  // Muted hues that read well on the dark ground.
-  float hue = static_cast<float>(h % 360u) / 60.0f;
-  float s = 0.5f, v = 0.85f;
-  float c = v * s, x = c * (1.0f - std::fabs(std::fmod(hue, 2.0f) - 1.0f)), m = v - c;
-  float r = 0, g = 0, b = 0;
-  switch (static_cast<int>(hue)) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
-  }
-  return {r + m, g + m, b + m, 1.0f};
-}
+// Muted hues that read well on the dark ground.
+Color KindColor(const std::string& kind) { return ColorFromName(kind, 0.5f, 0.85f); }
 
 ShapeStyle StyleFor(const GameObject& object, bool small) {
   ShapeStyle style;

@@ -98,7 +98,7 @@ void Canvas::UpdateCanvas() {
     rt->SetPivot({0.5f, 0.5f});
     rt->SetSizeDelta(screen / s);
     Transform* t = transform();
-    t->SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    t->SetRotation(QuatIdentity());
     t->SetLocalScale({s, s, 1.0f});
     t->SetPosition({screen.x * 0.5f, screen.y * 0.5f, 0.0f});
   }

@@ -12,10 +12,11 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/world/camera.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/data/enum_traits.h"
+#include "engine/world/camera.h"
+#include "engine/world/math.h"
 #include "engine/world/tween.h"
 
 namespace engine {
@@ -88,7 +89,7 @@ class Canvas final : public Component {
 class CanvasGroup final : public Component, public IAlphaTarget {
  public:
   float alpha() const { return alpha_; }
-  void SetAlpha(float a) override { alpha_ = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a); }
+  void SetAlpha(float a) override { alpha_ = Clamp01(a); }
   float GetAlpha() const override { return alpha_; }
   bool interactable() const { return interactable_; }
   void SetInteractable(bool v) { interactable_ = v; }

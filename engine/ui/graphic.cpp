@@ -8,6 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprites.h"
+#include "engine/world/math.h"
 #include "engine/world/texture.h"
 
 namespace engine {
@@ -80,8 +81,7 @@ bool Image::SetSprite(std::string_view path) {
 }
 
 void Image::SetFillAmount(float v) {
-  if (std::isnan(v)) v = 0.0f;
-  fillAmount_ = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+  fillAmount_ = std::isnan(v) ? 0.0f : Clamp01(v);
 }
 
 glm::vec2 Image::preferredSize() const {

@@ -331,6 +331,8 @@ void GridLayoutGroup::describe(Fields& f) {
   LayoutGroup::describe(f);
   f("cellSize", cellSize_)("spacing", spacing_)("startCorner", startCorner_)("startAxis", startAxis_)(
       "constraint", constraint_)("constraintCount", constraintCount_);
+  // Data may hold a count below one; the cell arithmetic divides by it.
+  if (f.reading()) SetConstraintCount(constraintCount_);
 }
 
 // ---- Size fitter ------------------------------------------------------------------

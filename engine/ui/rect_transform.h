@@ -101,10 +101,8 @@ class RectTransform final : public Component {
   glm::vec2 pivot_{0.5f, 0.5f};
   glm::vec2 sizeDelta_{100.0f, 100.0f};
   glm::vec2 anchored_{0.0f, 0.0f};
-  // The local position last written, and under which parent; a difference means an outside move.
+  // The local position last written; a difference means an outside move.
   glm::vec2 lastLocal_{0.0f, 0.0f};
-  const Transform* lastParent_ = nullptr;
-  bool placed_ = false;
 };
 
 // A new interface object with a RectTransform, under `parent` with its local values kept.

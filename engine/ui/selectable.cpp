@@ -17,6 +17,11 @@ KORVEL_REGISTER_COMPONENT(engine::Button);
 KORVEL_REGISTER_COMPONENT(engine::Toggle);
 KORVEL_REGISTER_COMPONENT(engine::Slider);
 
+namespace {
+bool IsVertical(SliderDirection d) { return d == SliderDirection::BottomToTop || d == SliderDirection::TopToBottom; }
+bool IsReversed(SliderDirection d) { return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom; }
+}  // namespace
+
 void ColorBlock::describe(Fields& f) {
   f("normal", normal)("pressed", pressed)("disabled", disabled);
 }
@@ -176,11 +181,11 @@ void Slider::SetFromPointer(const PointerEventData& e) {
   glm::vec2 local;
   if (!track->ScreenPointToLocal(e.position, local)) return;
   Rect r = track->rect();
-  bool vertical = direction_ == SliderDirection::BottomToTop || direction_ == SliderDirection::TopToBottom;
+  const bool vertical = IsVertical(direction_);
   float len = vertical ? r.height : r.width;
   if (!(len > 0.0f)) return;
   float t = vertical ? (local.y - r.y) / len : (local.x - r.x) / len;
-  if (direction_ == SliderDirection::RightToLeft || direction_ == SliderDirection::TopToBottom) t = 1.0f - t;
+  if (IsReversed(direction_)) t = 1.0f - t;
   SetNormalizedValue(t);
 }
 
@@ -195,8 +200,8 @@ void Slider::OnDrag(PointerEventData& e) {
 
 void Slider::UpdateVisuals() {
   float t = normalizedValue();
-  int axis = (direction_ == SliderDirection::BottomToTop || direction_ == SliderDirection::TopToBottom) ? 1 : 0;
-  bool reversed = direction_ == SliderDirection::RightToLeft || direction_ == SliderDirection::TopToBottom;
+  const int axis = IsVertical(direction_) ? 1 : 0;
+  const bool reversed = IsReversed(direction_);
   if (RectTransform* fill = fill_.get()) {
     glm::vec2 mn(0.0f), mx(1.0f);
     if (reversed) {

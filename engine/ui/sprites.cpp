@@ -108,6 +108,10 @@ std::string_view Folder(std::string_view path) {
 
 }  // namespace
 
+Color ColorFromName(std::string_view name, float saturation, float value) {
+  return FromHsv(static_cast<float>(Hash(name) % 360u), saturation, value);
+}
+
 bool IsWellFormedImagePath(std::string_view path) {
   if (path.empty() || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
   size_t start = 0;
@@ -145,8 +149,7 @@ std::shared_ptr<Texture2D> MakePlaceholderTexture(std::string_view path) {
     shape = Shape::Full;
     size = 256;
   }
-  uint32_t h = Hash(path);
-  Color fill = FromHsv(static_cast<float>(h % 360u), 0.55f, 0.8f);
+  Color fill = ColorFromName(path, 0.55f, 0.8f);
   if (folder == "FOW") fill = Color(0.86f, 0.88f, 0.92f, 1.0f);
   float luminance = 0.299f * fill.r + 0.587f * fill.g + 0.114f * fill.b;
   Color ink = luminance > 0.55f ? Color(0.1f, 0.1f, 0.12f, 1.0f) : Color(1.0f, 1.0f, 1.0f, 1.0f);

@@ -34,6 +34,9 @@ class Sprites {
 };
 
 bool IsWellFormedImagePath(std::string_view path);
+// A colour that stays the same for a name: its hash picks the hue (placeholders, the desktop
+// view's object kinds).
+Color ColorFromName(std::string_view name, float saturation, float value);
 // The label a placeholder shows: capitals and digits of the last part, at most three ("IO").
 std::string PlaceholderLabel(std::string_view path);
 // The placeholder picture of a path. Icons are 64 x 64; map backgrounds and fog 256 x 256, opaque.

@@ -206,6 +206,7 @@ glm::vec2 Text::preferredSize() const {
 void Text::describe(Fields& f) {
   Graphic::describe(f);
   f("text", text_)("fontSize", fontSize_)("alignment", alignment_)("richText", richText_)("bold", bold_);
+  if (f.reading()) SetFontSize(fontSize_);
 }
 
 }  // namespace engine

@@ -120,7 +120,11 @@ void Renderer::SetVisible(bool v) {
 }
 
 void Renderer::UpdateVisibility() {
+  // Handlers may destroy renderers, hence the snapshot; its buffer is kept between frames (a nested
+  // call finds it taken and uses a fresh one).
+  static std::vector<Ref<Renderer>> spare;
   std::vector<Ref<Renderer>> list;
+  list.swap(spare);
   for (Renderer* r : Renderers()) list.emplace_back(r);
   const auto& cameras = Camera::allCameras();
   for (auto& ref : list) {
@@ -135,6 +139,8 @@ void Renderer::UpdateVisibility() {
       }
     r->SetVisible(seen);
   }
+  list.clear();
+  spare.swap(list);
 }
 
 }  // namespace engine

@@ -215,18 +215,20 @@ void World::Destroy(Component* c) {
 
 void World::ProcessDestroys() {
   // OnDestroy handlers may destroy further objects; those go in the same frame.
+  auto isDue = [this](const PendingDestroy& p) { return p.at < 0 || p.at <= time.time; };
   for (int round = 0; round < 64 && !pendingDestroys_.empty(); ++round) {
+    // Delayed destroys wait many frames; skip the split until one falls due.
+    if (std::none_of(pendingDestroys_.begin(), pendingDestroys_.end(), isDue)) break;
     std::vector<PendingDestroy> due;
     std::vector<PendingDestroy> later;
     for (auto& p : pendingDestroys_) {
-      if (p.at < 0 || p.at <= time.time) {
+      if (isDue(p)) {
         due.push_back(std::move(p));
       } else {
         later.push_back(std::move(p));
       }
     }
     pendingDestroys_ = std::move(later);
-    if (due.empty()) break;
     for (auto& p : due) {
       if (p.life->object == nullptr) continue;
       if (p.object != nullptr) {

@@ -119,6 +119,30 @@ TEST(EventTest, HandlerMayDestroyTheEventItIsCalledFrom) {
   EXPECT_THAT(calls, ElementsAre(1, 2)) << "handlers of a raise in progress still run";
 }
 
+TEST(EventTest, NestedRaiseAndClearInsideAHandler) {
+  engine::Event<int> ev;
+  std::vector<std::string> calls;
+  engine::Subscription a, b, c;
+  a = ev.Subscribe([&](int v) {
+    calls.push_back(Tag("a", v));
+    if (v == 1) ev.Raise(2);  // nested: sees every live handler, including c
+  });
+  b = ev.Subscribe([&](int v) {
+    calls.push_back(Tag("b", v));
+    if (v == 1) {
+      ev.Clear();
+      c = ev.Subscribe([&](int w) { calls.push_back(Tag("c", w)); });
+    }
+  });
+  ev.Raise(1);
+  EXPECT_THAT(calls, ElementsAre("a1", "a2", "b2", "b1"));
+  EXPECT_EQ(ev.Count(), 1u);
+  calls.clear();
+  a.Reset();  // inert after Clear: must not remove c
+  ev.Raise(3);
+  EXPECT_THAT(calls, ElementsAre("c3"));
+}
+
 TEST(LogTest, SinksReceiveEveryLine) {
   engine::LogCapture capture;
   engine::Log::Info("#### milestone");

@@ -1,6 +1,8 @@
 // Rectangles, anchoring and layout groups, read back as world (screen) corners.
 #include <gtest/gtest.h>
 
+#include "engine/core/template.h"
+#include "engine/data/json.h"
 #include "engine/ui/layout.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -85,6 +87,24 @@ TEST_F(LayoutTest, GridFillsRowsAndReportsItsMetrics) {
   engine::LayoutRebuilder::ForceRebuildLayoutImmediate(parent);
   EXPECT_EQ(grid->CellCounts(), glm::ivec2(3, 3));
   EXPECT_EQ(LowerLeft(tiles[3]), glm::vec2(260, 395));
+}
+
+TEST_F(LayoutTest, GridFromDataWithAZeroCountKeepsOneColumn) {
+  const engine::Template shelf = engine::Template::FromJson(engine::Json::parse(R"({
+    "name": "Shelf",
+    "components": [{"type": "RectTransform", "fields": {"sizeDelta": [300, 400]}},
+                   {"type": "GridLayoutGroup", "fields": {"constraint": "FixedColumnCount",
+                                                          "constraintCount": 0}}],
+    "children": [{"name": "A", "components": [{"type": "RectTransform"}]},
+                 {"name": "B", "components": [{"type": "RectTransform"}]}]
+  })"), "Shelf");
+  engine::GameObject* go = engine::Instantiate(shelf, canvas()->transform());
+  ASSERT_NE(go, nullptr);
+  auto* grid = go->GetComponent<GridLayoutGroup>();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->constraintCount(), 1);
+  Layout();
+  EXPECT_EQ(grid->CellCounts(), glm::ivec2(1, 2));
 }
 
 TEST_F(LayoutTest, SizeFitterGrowsContentToItsChildren) {
