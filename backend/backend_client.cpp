@@ -56,7 +56,8 @@ BackendClient::RequestId Send(engine::HttpRequest request, BackendClient::Callba
   ClientState& state = State();
   const BackendClient::RequestId id = ++state.lastId;
   state.pending[id] = PendingAttempt{std::move(callback), request.url};
-  http->Send(std::move(request), [id](const engine::HttpResult& result) { BackendClient::OnRequestFinished(id, result); });
+  http->Send(std::move(request),
+             [id](const engine::HttpResult& result) { BackendClient::OnRequestFinished(id, result); });
   return id;
 }
 
@@ -68,8 +69,8 @@ void LogCompletion(const engine::HttpResult& result, const std::string& url) {
       // Plain lines for a refusal or an abort; only failures of the transport are errors.
       if (!IsSuccessStatus(result.status)) {
         Log::Info("Request finished Successfully, but the server sent an error. Status Code: " +
-                  std::to_string(result.status) + "-" + result.statusMessage + " Message: " + result.body +
-                  " URL " + url);
+                  std::to_string(result.status) + "-" + result.statusMessage + " Message: " + result.body + " URL " +
+                  url);
       }
       break;
     case engine::HttpState::Error:

@@ -22,9 +22,9 @@ namespace korvel {
 using ServerSavegame = Savegame::SavegameData;
 
 enum class ConnectGPStatus : int {
-  OkNew = 0,      // the id is now bound to this account
-  OkRepeat = 1,   // it already was
-  Conflict = 2,   // another account holds it
+  OkNew = 0,     // the id is now bound to this account
+  OkRepeat = 1,  // it already was
+  Conflict = 2,  // another account holds it
   Overwrite = 3,
 };
 ENGINE_ENUM(ConnectGPStatus, Number, OkNew, OkRepeat, Conflict, Overwrite)

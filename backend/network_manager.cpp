@@ -364,8 +364,9 @@ void NetworkManager::OnContentReply(ResponseObject& response, const std::string&
 void NetworkManager::CheatSavegame(const std::string& file, Callback callback) {
   if (!CanSend("CheatSavegame")) return;
   if (PauseSaving) PauseSaving();
-  BackendClient::GET(BackendAPI::CheatSave() + "/" + file, UserId(), SessionToken(),
-                     [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); });
+  BackendClient::GET(
+      BackendAPI::CheatSave() + "/" + file, UserId(), SessionToken(),
+      [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); });
 }
 
 void NetworkManager::ClaimMessage(const std::string& id, Callback callback) {
@@ -457,8 +458,9 @@ void NetworkManager::DebugSendErrorLog(const std::string& content) {
 }
 
 void NetworkManager::Ping(Callback callback) {
-  BackendClient::GET(BackendAPI::Ping(), std::string(), std::string(),
-                     [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); });
+  BackendClient::GET(
+      BackendAPI::Ping(), std::string(), std::string(),
+      [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); });
 }
 
 }  // namespace korvel

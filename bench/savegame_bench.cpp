@@ -35,7 +35,9 @@ Savegame::SavegameData LargeSave() {
         r->SavegameIndex = i;
         r->ActiveRecipe = RecipeId::OreToSteelBar;
         switch (static_cast<int>(id) % 10) {
-          case 0: r->ProductionT1 = std::make_shared<ProductionTier1BuildingData>(ProductionTier1BuildingData{1.5f}); break;
+          case 0:
+            r->ProductionT1 = std::make_shared<ProductionTier1BuildingData>(ProductionTier1BuildingData{1.5f});
+            break;
           case 1: {
             r->ProductionT2 = std::make_shared<ProductionTier2BuildingData>();
             r->ProductionT2->LoadedAmount = {{ResourceType::IronOre, 1200}, {ResourceType::SteelBar, 37}};
@@ -59,7 +61,9 @@ Savegame::SavegameData LargeSave() {
             r->Connector = std::make_shared<ConnectorRobotData>();
             r->Connector->SwitchRatios = {{ResourceType::IronOre, 1.0f}, {ResourceType::Sulfur, 0.5f}};
             break;
-          case 6: r->OilTank = std::make_shared<OilTankMonitorData>(OilTankMonitorData{4500}); break;
+          case 6:
+            r->OilTank = std::make_shared<OilTankMonitorData>(OilTankMonitorData{4500});
+            break;
           case 7:
             r->Dome = std::make_shared<DomeData>();
             r->Dome->Equipped = {{ArtifactId::FactoryValue, ArtifactRarity::Epic}};
@@ -68,7 +72,9 @@ Savegame::SavegameData LargeSave() {
             r->Spacecraft = std::make_shared<SpacecraftData>();
             r->Spacecraft->Fuel = {{ResourceType::Kerosene, 250000}};
             break;
-          default: r->NPP = std::make_shared<NuclearPowerPlantData>(NuclearPowerPlantData{7}); break;
+          default:
+            r->NPP = std::make_shared<NuclearPowerPlantData>(NuclearPowerPlantData{7});
+            break;
         }
         records[i] = r;
       }

@@ -145,9 +145,7 @@ bool ContentManager::ParseContent(const ContentTexts& texts) {
 
 // ---- lookups -----------------------------------------------------------------------
 
-const BuildingDefinition* ContentManager::GetBuilding(BuildingId id) const {
-  return Find(GetAllBuildings(), id);
-}
+const BuildingDefinition* ContentManager::GetBuilding(BuildingId id) const { return Find(GetAllBuildings(), id); }
 
 const engine::OrderedMap<BuildingId, BuildingDefinition>& ContentManager::GetAllBuildings() const {
   return PlanetEntry(Buildings, CurrentPlanet());

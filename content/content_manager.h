@@ -30,8 +30,8 @@ class ContentManager : public engine::Component {
   using ActiveQuestMap = engine::OrderedMap<QuestId, const QuestDefinition*>;
 
   static constexpr std::array<std::string_view, 10> ContentTypesToLoad = {
-      "buildings", "extraCosts", "upgraderewards", "quests",       "tutorial",
-      "productionrecipes", "artifacts", "unlocks", "cameraBounds", "remoteconfig"};
+      "buildings",         "extraCosts", "upgraderewards", "quests",       "tutorial",
+      "productionrecipes", "artifacts",  "unlocks",        "cameraBounds", "remoteconfig"};
   static constexpr int ACTIVE_QUEST_MAX_COUNT = 4;
 
   // Where the texts come from when the object wakes. The set the network

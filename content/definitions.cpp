@@ -35,14 +35,12 @@ void BuildingDefinition::describe(engine::Fields& f) {
       "StorageCapacity", StorageCapacity)("EnergyUsage", EnergyUsage)("EnergyProvision", EnergyProvision)(
       "OfflineStorageIncrease", OfflineStorageIncrease)("HarvesterBaseSlots", HarvesterBaseSlots)(
       "CollectionDuration", CollectionDuration)("DriveSpeed", DriveSpeed)("UnlockBuilding", UnlockBuilding)(
-      "UnlockType", UnlockType)("TankStorage", TankStorage)("TankResource", TankResource)("CalcCostOverAllBases",
-                                                                                          CalcCostOverAllBases)(
-      "Fuel", Fuel);
+      "UnlockType", UnlockType)("TankStorage", TankStorage)("TankResource", TankResource)(
+      "CalcCostOverAllBases", CalcCostOverAllBases)("Fuel", Fuel);
 }
 
 void ProductionRecipeDefinition::describe(engine::Fields& f) {
-  f("ID", ID)("ProducedItem", ProducedItem)("ConsumedItems", ConsumedItems)("ProductionDuration",
-                                                                             ProductionDuration)(
+  f("ID", ID)("ProducedItem", ProducedItem)("ConsumedItems", ConsumedItems)("ProductionDuration", ProductionDuration)(
       "ProductionAmount", ProductionAmount);
 }
 
@@ -83,9 +81,9 @@ int UpgradeRewardDefinition::GetStorageBonus(int level) const {
 }
 
 void ArtifactEffect::describe(engine::Fields& f) {
-  f("Values", Values)("EffectDescription", EffectDescription)("DisplayUnit", DisplayUnit)("EffectValueType",
-                                                                                           EffectValueType)(
-      "EffectType", EffectType)("AffectedResource", AffectedResource)("AffectedBuilding", AffectedBuilding);
+  f("Values", Values)("EffectDescription", EffectDescription)("DisplayUnit", DisplayUnit)(
+      "EffectValueType", EffectValueType)("EffectType", EffectType)("AffectedResource", AffectedResource)(
+      "AffectedBuilding", AffectedBuilding);
 }
 
 void ArtifactDefinition::describe(engine::Fields& f) {
@@ -110,29 +108,24 @@ std::string CameraBounds::ToString() const {
 }
 
 void ResearchDefinition::describe(engine::Fields& f) {
-  f("Id", Id)("Type", Type)("EffectType", EffectType)("AffectedResource", AffectedResource)("AffectedBuilding",
-                                                                                            AffectedBuilding)(
-      "MaxLevel", MaxLevel)("DisplayType", DisplayType)("Title", Title)("Description", Description)("Costs", Costs)(
-      "Bonus", Bonus);
+  f("Id", Id)("Type", Type)("EffectType", EffectType)("AffectedResource", AffectedResource)(
+      "AffectedBuilding", AffectedBuilding)("MaxLevel", MaxLevel)("DisplayType", DisplayType)("Title", Title)(
+      "Description", Description)("Costs", Costs)("Bonus", Bonus);
 }
 
 void PremiumPurchasable::describe(engine::Fields& f) {
-  f("ID", ID)("GemPrice", GemPrice)("FastForwardSeconds", FastForwardSeconds)("Name", Name)("Description",
-                                                                                            Description);
+  f("ID", ID)("GemPrice", GemPrice)("FastForwardSeconds", FastForwardSeconds)("Name", Name)("Description", Description);
 }
 
 void RemoteConfig::describe(engine::Fields& f) {
   f("MaxOfflineTime", MaxOfflineTime)("PremiumPriceOfflineProd", PremiumPriceOfflineProd)(
       "OfflineStorageIncreasePerLevelBought", OfflineStorageIncreasePerLevelBought)(
-      "OfflineStorageIncreasePremiumPrice", OfflineStorageIncreasePremiumPrice)("GemRewardForVideo",
-                                                                                GemRewardForVideo)(
-      "UseGameAnalytics", UseGameAnalytics)("UseOwnAnalytics", UseOwnAnalytics)("GlobalGemSpawnChance",
-                                                                                GlobalGemSpawnChance)(
-      "GlobalManualGemSpawnChance", GlobalManualGemSpawnChance)("SolarPanelGemPrice", SolarPanelGemPrice)(
-      "DiscordInviteLink", DiscordInviteLink)("AnomalyResourceBoost", AnomalyResourceBoost)("AnomalySpeedFactor",
-                                                                                            AnomalySpeedFactor)(
-      "UFOCooldown", UFOCooldown)("AnomalyCooldown", AnomalyCooldown)("DroneRewardFactorShort",
-                                                                      DroneRewardFactorShort)(
+      "OfflineStorageIncreasePremiumPrice", OfflineStorageIncreasePremiumPrice)("GemRewardForVideo", GemRewardForVideo)(
+      "UseGameAnalytics", UseGameAnalytics)("UseOwnAnalytics", UseOwnAnalytics)(
+      "GlobalGemSpawnChance", GlobalGemSpawnChance)("GlobalManualGemSpawnChance", GlobalManualGemSpawnChance)(
+      "SolarPanelGemPrice", SolarPanelGemPrice)("DiscordInviteLink", DiscordInviteLink)(
+      "AnomalyResourceBoost", AnomalyResourceBoost)("AnomalySpeedFactor", AnomalySpeedFactor)(
+      "UFOCooldown", UFOCooldown)("AnomalyCooldown", AnomalyCooldown)("DroneRewardFactorShort", DroneRewardFactorShort)(
       "DroneRewardFactorMedium", DroneRewardFactorMedium)("DroneRewardFactorLong", DroneRewardFactorLong)(
       "DroneArtifactChanceShort", DroneArtifactChanceShort)("DroneArtifactChanceMedium", DroneArtifactChanceMedium)(
       "DroneArtifactChanceLong", DroneArtifactChanceLong)("ShopSmallArtifactPrice", ShopSmallArtifactPrice)(
@@ -141,10 +134,9 @@ void RemoteConfig::describe(engine::Fields& f) {
 }
 
 void QuestDefinition::describe(engine::Fields& f) {
-  f("ID", ID)("Name", Name)("Description", Description)("Priority", Priority)("Reward", Reward)("ArtifactReward",
-                                                                                                ArtifactReward)(
-      "Type", Type)("Building", Building)("Research", Research)("Resource", Resource)("Value", Value)(
-      "Requirements", Requirements);
+  f("ID", ID)("Name", Name)("Description", Description)("Priority", Priority)("Reward", Reward)(
+      "ArtifactReward", ArtifactReward)("Type", Type)("Building", Building)("Research", Research)("Resource", Resource)(
+      "Value", Value)("Requirements", Requirements);
 }
 
 bool QuestDefinition::CheckAvailable() const {
@@ -205,15 +197,13 @@ void TutorialStepDefinition::describe(engine::Fields& f) {
   f("ID", ID)("Title", Title)("Text", Text)("FadeInIntro", FadeInIntro)("FadeOut", FadeOut)("Requires", Requires)(
       "SkipOnCustomEvent", SkipOnCustomEvent)("TriggerType", TriggerType)("TriggerValue", TriggerValue)(
       "TriggerRequired", TriggerRequired)("TriggerBuilding", TriggerBuilding)("TriggerQuestId", TriggerQuestId)(
-      "TriggerBase", TriggerBase)("Delay", Delay)("ShowAgainDelay", ShowAgainDelay)("RequiredBuilding",
-                                                                                    RequiredBuilding)(
-      "RequiredResearch", RequiredResearch)("RequiredQuest", RequiredQuest)("RequiredLevel", RequiredLevel)(
-      "RequiredCustomEvent", RequiredCustomEvent)("RequiredDuration", RequiredDuration)("RequiredButtonId",
-                                                                                        RequiredButtonId)(
-      "TargetNumber", TargetNumber)("DynamicButtonTarget", DynamicButtonTarget)("ShowOverMenus", ShowOverMenus)(
-      "OnlyOnMenu", OnlyOnMenu)("OnlyOnPopup", OnlyOnPopup)("FailOnMenuClose", FailOnMenuClose)(
-      "SolveOnMenuClose", SolveOnMenuClose)("Children", Children)("ParentStep", ParentStep)("Solved", Solved)(
-      "OnSolvedMethod", OnSolvedMethod)("Position", Position);
+      "TriggerBase", TriggerBase)("Delay", Delay)("ShowAgainDelay", ShowAgainDelay)(
+      "RequiredBuilding", RequiredBuilding)("RequiredResearch", RequiredResearch)("RequiredQuest", RequiredQuest)(
+      "RequiredLevel", RequiredLevel)("RequiredCustomEvent", RequiredCustomEvent)("RequiredDuration", RequiredDuration)(
+      "RequiredButtonId", RequiredButtonId)("TargetNumber", TargetNumber)("DynamicButtonTarget", DynamicButtonTarget)(
+      "ShowOverMenus", ShowOverMenus)("OnlyOnMenu", OnlyOnMenu)("OnlyOnPopup", OnlyOnPopup)(
+      "FailOnMenuClose", FailOnMenuClose)("SolveOnMenuClose", SolveOnMenuClose)("Children", Children)(
+      "ParentStep", ParentStep)("Solved", Solved)("OnSolvedMethod", OnSolvedMethod)("Position", Position);
 }
 
 }  // namespace korvel

@@ -105,8 +105,7 @@ std::string KorvelUtility::FormatSecondsToTimeString(double seconds, bool noHour
   const unsigned long long secs = (mag / 1000ull) % 60ull;
   char buf[96];
   if (showDays) {
-    std::snprintf(buf, sizeof buf, "%s%02llud %02llu:%02llu:%02llu", negative ? "-" : "", days, hours,
-                  minutes, secs);
+    std::snprintf(buf, sizeof buf, "%s%02llud %02llu:%02llu:%02llu", negative ? "-" : "", days, hours, minutes, secs);
   } else if (noHours) {
     std::snprintf(buf, sizeof buf, "%s%02llu:%02llu", negative ? "-" : "", minutes, secs);
   } else {

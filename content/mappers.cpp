@@ -18,10 +18,9 @@ void ColorManager::describe(engine::Fields& f) {
       "KorvelBlueDark", KorvelBlueDark)("KorvelBlueSuperDark", KorvelBlueSuperDark)(
       "KorvelBackground", KorvelBackground)("OverchargeFuelBar", OverchargeFuelBar)("NormalText", NormalText)(
       "DisabledButton", DisabledButton)("DisabledButtonLabel", DisabledButtonLabel)("WarningRed", WarningRed)(
-      "SemiWarningOrange", SemiWarningOrange)("OkayishYellow", OkayishYellow)("GoodGreen", GoodGreen)(
-      "UIGold", UIGold)("UIToggleSwitchGreen", UIToggleSwitchGreen)(
-      "UIToggleSwitchWhite", UIToggleSwitchWhite)("OutlineNormal", OutlineNormal)(
-      "OutlineOvercharging", OutlineOvercharging)("GemPink", GemPink);
+      "SemiWarningOrange", SemiWarningOrange)("OkayishYellow", OkayishYellow)("GoodGreen", GoodGreen)("UIGold", UIGold)(
+      "UIToggleSwitchGreen", UIToggleSwitchGreen)("UIToggleSwitchWhite", UIToggleSwitchWhite)(
+      "OutlineNormal", OutlineNormal)("OutlineOvercharging", OutlineOvercharging)("GemPink", GemPink);
 }
 
 engine::Color ArtifactColorRarityMapper::GetColor(ArtifactRarity rarity) const {
@@ -52,8 +51,8 @@ void ArtifactImageMapper::describe(engine::Fields& f) {
 
 namespace {
 
-const engine::Template* FindItem(const std::vector<ResourceType>& mapped,
-                                 const std::vector<engine::Template>& items, ResourceType resource) {
+const engine::Template* FindItem(const std::vector<ResourceType>& mapped, const std::vector<engine::Template>& items,
+                                 ResourceType resource) {
   for (size_t i = 0; i < mapped.size(); ++i) {
     if (mapped[i] != resource) continue;
     // Only the first position counts, even when its item slot is empty.

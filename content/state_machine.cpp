@@ -38,8 +38,8 @@ bool StateMachine::ChangeState(const std::string& toStateId) {
   bool allowed = false;
   if (currentState_ && states_.contains(toStateId)) {
     auto it = transitions_.find(currentState_->ID());
-    allowed = it != transitions_.end() &&
-              std::find(it->second.begin(), it->second.end(), toStateId) != it->second.end();
+    allowed =
+        it != transitions_.end() && std::find(it->second.begin(), it->second.end(), toStateId) != it->second.end();
   }
   if (!allowed) {
     engine::Log::Info("state not changed: " + toStateId);
@@ -49,9 +49,7 @@ bool StateMachine::ChangeState(const std::string& toStateId) {
   return true;
 }
 
-std::string StateMachine::CurrentStateId() const {
-  return currentState_ ? currentState_->ID() : std::string();
-}
+std::string StateMachine::CurrentStateId() const { return currentState_ ? currentState_->ID() : std::string(); }
 
 void StateMachine::Update(float frameTime) {
   if (currentState_) currentState_->UpdateState(frameTime);

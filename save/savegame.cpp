@@ -113,7 +113,7 @@ void HarvesterStationData::describe(engine::Fields& f) {
 
 void DroneHangarBuildingData::describe(engine::Fields& f) {
   f("ReturnTime", ReturnTime)("MissionDuration", MissionDuration)("MissionType", MissionType)("SelectedArea",
-                                                                                             SelectedArea);
+                                                                                              SelectedArea);
 }
 
 void ConnectorRobotData::describe(engine::Fields& f) {
@@ -130,10 +130,9 @@ void SpacecraftData::describe(engine::Fields& f) { f("Fuel", Fuel); }
 void NuclearPowerPlantData::describe(engine::Fields& f) { f("Level", Level); }
 
 void BuildingModelData::describe(engine::Fields& f) {
-  f("ProductionT1", ProductionT1)("ProductionT2", ProductionT2)("BugFarm", BugFarm)("HarvesterStation",
-                                                                                     HarvesterStation)(
-      "Drones", Drones)("Connector", Connector)("OilTank", OilTank)("Dome", Dome)("Spacecraft", Spacecraft)(
-      "NPP", NPP)("ActiveRecipe", ActiveRecipe)("SavegameIndex", SavegameIndex);
+  f("ProductionT1", ProductionT1)("ProductionT2", ProductionT2)("BugFarm", BugFarm)(
+      "HarvesterStation", HarvesterStation)("Drones", Drones)("Connector", Connector)("OilTank", OilTank)("Dome", Dome)(
+      "Spacecraft", Spacecraft)("NPP", NPP)("ActiveRecipe", ActiveRecipe)("SavegameIndex", SavegameIndex);
 }
 
 double BuildingModelData::GetLoadedAmount(ResourceType resource) {
@@ -147,8 +146,7 @@ void Savegame::DroneReward::describe(engine::Fields& f) { f("res", res)("artifac
 
 void Savegame::ShopData::describe(engine::Fields& f) {
   f("IsUnlocked", IsUnlocked)("NextFreeMediumExcursion", NextFreeMediumExcursion)(
-      "NextFreeLargeExcursion", NextFreeLargeExcursion)("LastAdsForGems", LastAdsForGems)("WatchedToday",
-                                                                                          WatchedToday)(
+      "NextFreeLargeExcursion", NextFreeLargeExcursion)("LastAdsForGems", LastAdsForGems)("WatchedToday", WatchedToday)(
       "FreeArtifactSupplies", FreeArtifactSupplies);
 }
 
@@ -171,8 +169,7 @@ bool Savegame::Town::AddBuilding(BuildingId id, std::shared_ptr<BuildingModelDat
 void Savegame::QualitySettings::describe(engine::Fields& f) {
   f("FpsSixty", FpsSixty)("PostProcessing", PostProcessing)("Bloom", Bloom)("FXAA", FXAA)("Shadows", Shadows)(
       "Resolution", Resolution)("SoundVolume", SoundVolume)("FXVolume", FXVolume)("AutoLevel", AutoLevel)(
-      "QualityLevel", QualityLevel)("AllowNotifications", AllowNotifications)("DroneNotifications",
-                                                                              DroneNotifications)(
+      "QualityLevel", QualityLevel)("AllowNotifications", AllowNotifications)("DroneNotifications", DroneNotifications)(
       "StorageNotifications", StorageNotifications);
 }
 
@@ -183,15 +180,14 @@ void Savegame::ProgressData::describe(engine::Fields& f) {
 
 void Savegame::SavegameData::describe(engine::Fields& f) {
   f("SavegameVersion", SavegameVersion)("Loaded", Loaded)("Saved", Saved)("Created", Created)(
-      "FirstInstallVersion", FirstInstallVersion)("LatestVersion", LatestVersion)("HasGotStartResources",
-                                                                                  HasGotStartResources)(
-      "PlanetStarted", PlanetStarted)("PlanetScene", PlanetScene)("PlayDurations", PlayDurations)("Shop", Shop)(
-      "Bases", Bases)("BuildingUpgrades", BuildingUpgrades)("BuildingsBoughtWithGems", BuildingsBoughtWithGems)(
-      "Wallet", Wallet)("TutorialFinished", TutorialFinished)("FinishedTutorials", FinishedTutorials)(
-      "Quality", Quality)("Progress", Progress)("DroneRewardQueue", DroneRewardQueue)("Researches", Researches)(
-      "ClaimedQuests", ClaimedQuests)("SolvedTutorialSteps", SolvedTutorialSteps)("CustomEvents", CustomEvents)(
-      "Artifacts", Artifacts)("QuestCounter", QuestCounter)("BoughtOfflineStorage", BoughtOfflineStorage)(
-      "AdBoostActive", AdBoostActive);
+      "FirstInstallVersion", FirstInstallVersion)("LatestVersion", LatestVersion)(
+      "HasGotStartResources", HasGotStartResources)("PlanetStarted", PlanetStarted)("PlanetScene", PlanetScene)(
+      "PlayDurations", PlayDurations)("Shop", Shop)("Bases", Bases)("BuildingUpgrades", BuildingUpgrades)(
+      "BuildingsBoughtWithGems", BuildingsBoughtWithGems)("Wallet", Wallet)("TutorialFinished", TutorialFinished)(
+      "FinishedTutorials", FinishedTutorials)("Quality", Quality)("Progress", Progress)(
+      "DroneRewardQueue", DroneRewardQueue)("Researches", Researches)("ClaimedQuests", ClaimedQuests)(
+      "SolvedTutorialSteps", SolvedTutorialSteps)("CustomEvents", CustomEvents)("Artifacts", Artifacts)(
+      "QuestCounter", QuestCounter)("BoughtOfflineStorage", BoughtOfflineStorage)("AdBoostActive", AdBoostActive);
 }
 
 const Savegame::BuildingIdComparer Savegame::BuildingIdComparer::Instance{};
@@ -364,7 +360,8 @@ bool AdoptParsed(std::shared_ptr<Savegame::SavegameData> serverData, const std::
   // A copy: the caller's record (the login reply) stays whole and shares the
   // sub-records, as one object would.
   Savegame::Data = *serverData;
-  if (!Savegame::Data.PlanetScene || Savegame::Data.PlanetScene->empty()) Savegame::Data.PlanetScene = CurrentPlanetId();
+  if (!Savegame::Data.PlanetScene || Savegame::Data.PlanetScene->empty())
+    Savegame::Data.PlanetScene = CurrentPlanetId();
   Savegame::Data.Loaded = Savegame::Now();
   return true;
 }
@@ -625,8 +622,8 @@ int Savegame::GetTotalEquippedArtifactCount() {
 void Savegame::RemoveArtifact(ArtifactId id, ArtifactRarity rarity) {
   if (!Data.Artifacts) return;
   auto& list = *Data.Artifacts;
-  auto it = std::find_if(list.begin(), list.end(),
-                         [&](const auto& a) { return a && a->ID == id && a->Rarity == rarity; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const auto& a) { return a && a->ID == id && a->Rarity == rarity; });
   if (it != list.end()) list.erase(it);
 }
 

@@ -138,17 +138,15 @@ using BuildingRecords = engine::OrderedMap<int, std::shared_ptr<BuildingModelDat
 class Savegame {
  private:
   template <class B>
-  static std::string BaseIdOf(const B& base)
-    requires requires { std::string(base->BaseID); }
-  {
-    return std::string(base->BaseID);
+  static std::string BaseIdOf(const B& base) requires requires {
+    std::string(base->BaseID);
   }
+  { return std::string(base->BaseID); }
   template <class B>
-  static std::string BaseIdOf(const B& base)
-    requires requires { std::string(base.BaseID); }
-  {
-    return std::string(base.BaseID);
+  static std::string BaseIdOf(const B& base) requires requires {
+    std::string(base.BaseID);
   }
+  { return std::string(base.BaseID); }
   template <class Bases>
   static std::vector<std::string> BaseIdsOf(const Bases& bases) {
     std::vector<std::string> ids;
@@ -320,15 +318,11 @@ class Savegame {
   static void Fix(const std::vector<std::string>& baseIds);
   // The planet's bases (anything with a BaseID, by pointer or value).
   template <class Bases>
-    requires requires(const Bases& b) { BaseIdOf(*std::begin(b)); }
-  static void Init(const Bases& bases) {
-    Init(BaseIdsOf(bases));
-  }
+  requires requires(const Bases& b) { BaseIdOf(*std::begin(b)); }
+  static void Init(const Bases& bases) { Init(BaseIdsOf(bases)); }
   template <class Bases>
-    requires requires(const Bases& b) { BaseIdOf(*std::begin(b)); }
-  static void Fix(const Bases& bases) {
-    Fix(BaseIdsOf(bases));
-  }
+  requires requires(const Bases& b) { BaseIdOf(*std::begin(b)); }
+  static void Fix(const Bases& bases) { Fix(BaseIdsOf(bases)); }
 
   static void InitShop(bool isAvailable);
   static std::shared_ptr<QualitySettings> CreateDefaultQualitySettings();
@@ -414,7 +408,6 @@ class Savegame {
   static void OnGemVideoWatch();
 
   static engine::DateTime Now();
-
 };
 
 }  // namespace korvel

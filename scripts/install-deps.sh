@@ -7,6 +7,7 @@ PKGS=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  libboost-dev libsimdjson-dev libzstd-dev libpqxx-dev postgresql
 )
 missing=()
 for p in "${PKGS[@]}"; do

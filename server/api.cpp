@@ -21,7 +21,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr size_t kMaxUserHandleLength = 128;
 constexpr size_t kMaxTokenLength = 256;
-constexpr size_t kTokenBytes = 32;       // 256-bit session tokens
+constexpr size_t kTokenBytes = 32;  // 256-bit session tokens
 constexpr size_t kUserIdBytes = 16;
 constexpr size_t kSecretBytes = 32;
 // Touching a session on every request would add a write to each; a minute is far below
@@ -32,44 +32,44 @@ enum LoginType { kLoggedIn = 0, kRegistered = 1, kMigrated = 2 };
 enum ConnectGPStatus { kOkNew = 0, kOkRepeat = 1, kConflict = 2 };
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
 }
 
 ApiResponse Error(int status, std::string_view reason) {
-    Json j = Json::object();
-    j["error"] = reason;
-    return {status, j.dump()};
+  Json j = Json::object();
+  j["error"] = reason;
+  return {status, j.dump()};
 }
 
 ApiResponse Ok(const Json& j) { return {status::kOk, j.dump()}; }
 
 // Parses a body that must be a JSON object; nullopt for anything else.
 std::optional<Json> ParseObject(const std::string& body) {
-    Json j = Json::parse(body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
-    return j;
+  Json j = Json::parse(body, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  return j;
 }
 
 // The string member `name`, or nullptr when absent or not a string.
 const std::string* StringMember(const Json& j, std::string_view name) {
-    auto it = j.find(name);
-    if (it == j.end() || !it->is_string()) return nullptr;
-    return it->get_ptr<const std::string*>();
+  auto it = j.find(name);
+  if (it == j.end() || !it->is_string()) return nullptr;
+  return it->get_ptr<const std::string*>();
 }
 
 }  // namespace
 
 const std::string* ApiRequest::Header(std::string_view name) const {
-    for (const auto& [k, v] : headers)
-        if (EqualsNoCase(k, name)) return &v;
-    return nullptr;
+  for (const auto& [k, v] : headers)
+    if (EqualsNoCase(k, name)) return &v;
+  return nullptr;
 }
 
 Api::Api(const Config& config, Store& store)
@@ -78,259 +78,306 @@ Api::Api(const Config& config, Store& store)
 UnixMillis Api::Now() const { return config_.clock ? config_.clock() : SystemNowMillis(); }
 
 ApiResponse Api::Handle(const ApiRequest& request) {
-    try {
-        bool touch = false;
-        int64_t sessionId = 0;
-        ApiResponse res = Route(request, touch, sessionId);
-        // Only a request that went through refreshes its session, so a refused one leaves
-        // the database exactly as it was.
-        if (res.status == status::kOk && touch) store_.TouchSession(sessionId, Now());
-        return res;
-    } catch (const std::exception& e) {
-        LogError(std::string("#### request failed: ") + e.what());
-        return Error(status::kServerError, "internal error");
-    }
+  try {
+    bool touch = false;
+    int64_t sessionId = 0;
+    ApiResponse res = Route(request, touch, sessionId);
+    // Only a request that went through refreshes its session, so a refused one leaves
+    // the database exactly as it was.
+    if (res.status == status::kOk && touch) store_.TouchSession(sessionId, Now());
+    return res;
+  } catch (const std::exception& e) {
+    LogError(std::string("#### request failed: ") + e.what());
+    return Error(status::kServerError, "internal error");
+  }
 }
 
 ApiResponse Api::Route(const ApiRequest& req, bool& touch, int64_t& sessionId) {
-    const std::string& p = req.path;
-    const bool isGet = req.method == "GET" || req.method == "HEAD";
-    const bool isPost = req.method == "POST";
+  const std::string& p = req.path;
+  const bool isGet = req.method == "GET" || req.method == "HEAD";
+  const bool isPost = req.method == "POST";
 
-    // The one open path besides register and login.
-    if (p == path::kPing) return isGet ? Ok(Json{{"pong", true}}) : Error(status::kMethodNotAllowed, "use GET");
+  // The one open path besides register and login.
+  if (p == path::kPing) return isGet ? Ok(Json{{"pong", true}}) : Error(status::kMethodNotAllowed, "use GET");
 
-    enum class Op { Register, Login, Save, Content, CheatSave, Claim, ConnectGP, ResetGP, Analytics, BucketSave, BucketLog, Time };
-    Op op;
-    std::string_view segment;
-    bool post = true;
-    auto under = [&](std::string_view prefix) {
-        if (p.size() > prefix.size() && p.compare(0, prefix.size(), prefix) == 0 && p[prefix.size()] == '/') {
-            segment = std::string_view(p).substr(prefix.size() + 1);
-            return true;
-        }
-        return p == prefix;  // the bare prefix: a missing segment
-    };
-    if (p == path::kRegister) op = Op::Register;
-    else if (p == path::kLogin) op = Op::Login;
-    else if (p == path::kSave) op = Op::Save;
-    else if (p == path::kClaimMessage) op = Op::Claim;
-    else if (p == path::kConnectGP) op = Op::ConnectGP;
-    else if (p == path::kResetGP) op = Op::ResetGP;
-    else if (p == path::kAnalytics) op = Op::Analytics;
-    else if (p == path::kBucketSave) op = Op::BucketSave;
-    else if (p == path::kBucketLog) op = Op::BucketLog;
-    else if (under(path::kContent)) { op = Op::Content; post = false; }
-    else if (under(path::kCheatSave)) { op = Op::CheatSave; post = false; }
-    else if (p == path::kTime) { op = Op::Time; post = false; }
-    else return Error(status::kNotFound, "unknown path");
-
-    if (post ? !isPost : !isGet) return Error(status::kMethodNotAllowed, post ? "use POST" : "use GET");
-    if (req.body.size() > config_.maxBodyBytes) return Error(status::kPayloadTooLarge, "body too large");
-
-    if (isPost) {
-        const std::string* digest = req.Header(header::kDigest);
-        if (!digest || !engine::ConstantTimeEquals(*digest, PayloadDigest(req.body, config_.digestSalt)))
-            return Error(status::kForbidden, "bad digest");
+  enum class Op {
+    Register,
+    Login,
+    Save,
+    Content,
+    CheatSave,
+    Claim,
+    ConnectGP,
+    ResetGP,
+    Analytics,
+    BucketSave,
+    BucketLog,
+    Time
+  };
+  Op op;
+  std::string_view segment;
+  bool post = true;
+  auto under = [&](std::string_view prefix) {
+    if (p.size() > prefix.size() && p.compare(0, prefix.size(), prefix) == 0 && p[prefix.size()] == '/') {
+      segment = std::string_view(p).substr(prefix.size() + 1);
+      return true;
     }
-
-    if (op == Op::Register) return Register(req);
-    if (op == Op::Login) return Login(req);
-
-    UserRecord user;
-    if (!Authenticate(req, user, sessionId, touch)) return Error(status::kUnauthorized, "no valid session");
-
-    switch (op) {
-        case Op::Save: return Save(user, req);
-        case Op::Content: return Content(segment);
-        case Op::CheatSave: return CheatSave(user, segment);
-        case Op::Claim: return Claim(user, req);
-        case Op::ConnectGP: return ConnectGP(user, req);
-        case Op::ResetGP: return ResetGP(user, req);
-        case Op::Analytics: return Analytics(user, req);
-        case Op::BucketSave: return Bucket(user, req, "save");
-        case Op::BucketLog: return Bucket(user, req, "log");
-        case Op::Time: return Ok(Json{{"timestamp", FormatIsoUtc(Now())}});
-        default: break;
-    }
+    return p == prefix;  // the bare prefix: a missing segment
+  };
+  if (p == path::kRegister)
+    op = Op::Register;
+  else if (p == path::kLogin)
+    op = Op::Login;
+  else if (p == path::kSave)
+    op = Op::Save;
+  else if (p == path::kClaimMessage)
+    op = Op::Claim;
+  else if (p == path::kConnectGP)
+    op = Op::ConnectGP;
+  else if (p == path::kResetGP)
+    op = Op::ResetGP;
+  else if (p == path::kAnalytics)
+    op = Op::Analytics;
+  else if (p == path::kBucketSave)
+    op = Op::BucketSave;
+  else if (p == path::kBucketLog)
+    op = Op::BucketLog;
+  else if (under(path::kContent)) {
+    op = Op::Content;
+    post = false;
+  } else if (under(path::kCheatSave)) {
+    op = Op::CheatSave;
+    post = false;
+  } else if (p == path::kTime) {
+    op = Op::Time;
+    post = false;
+  } else
     return Error(status::kNotFound, "unknown path");
+
+  if (post ? !isPost : !isGet) return Error(status::kMethodNotAllowed, post ? "use POST" : "use GET");
+  if (req.body.size() > config_.maxBodyBytes) return Error(status::kPayloadTooLarge, "body too large");
+
+  if (isPost) {
+    const std::string* digest = req.Header(header::kDigest);
+    if (!digest || !engine::ConstantTimeEquals(*digest, PayloadDigest(req.body, config_.digestSalt)))
+      return Error(status::kForbidden, "bad digest");
+  }
+
+  if (op == Op::Register) return Register(req);
+  if (op == Op::Login) return Login(req);
+
+  UserRecord user;
+  if (!Authenticate(req, user, sessionId, touch)) return Error(status::kUnauthorized, "no valid session");
+
+  switch (op) {
+    case Op::Save:
+      return Save(user, req);
+    case Op::Content:
+      return Content(segment);
+    case Op::CheatSave:
+      return CheatSave(user, segment);
+    case Op::Claim:
+      return Claim(user, req);
+    case Op::ConnectGP:
+      return ConnectGP(user, req);
+    case Op::ResetGP:
+      return ResetGP(user, req);
+    case Op::Analytics:
+      return Analytics(user, req);
+    case Op::BucketSave:
+      return Bucket(user, req, "save");
+    case Op::BucketLog:
+      return Bucket(user, req, "log");
+    case Op::Time:
+      return Ok(Json{{"timestamp", FormatIsoUtc(Now())}});
+    default:
+      break;
+  }
+  return Error(status::kNotFound, "unknown path");
 }
 
 bool Api::Authenticate(const ApiRequest& req, UserRecord& user, int64_t& sessionId, bool& touch) {
-    const std::string* handle = req.Header(header::kUserHandle);
-    const std::string* token = req.Header(header::kSessionToken);
-    if (!handle || !token || handle->empty() || token->empty() || handle->size() > kMaxUserHandleLength ||
-        token->size() > kMaxTokenLength)
-        return false;
-    auto found = store_.FindUser(*handle);
-    if (!found) return false;
-    const std::string tokenHash = HashSessionToken(*token);
-    const UnixMillis now = Now();
-    const UnixMillis idleMs = config_.sessionIdleSeconds * 1000;
-    // Sessions are looked up by the user handle, so a token only ever opens its own account.
-    for (const SessionRecord& s : store_.Sessions(*handle)) {
-        if (!engine::ConstantTimeEquals(tokenHash, s.tokenHash)) continue;
-        if (now - s.lastUsedMs > idleMs) return false;
-        user = std::move(*found);
-        sessionId = s.id;
-        touch = now - s.lastUsedMs >= kTouchIntervalMs;
-        return true;
-    }
+  const std::string* handle = req.Header(header::kUserHandle);
+  const std::string* token = req.Header(header::kSessionToken);
+  if (!handle || !token || handle->empty() || token->empty() || handle->size() > kMaxUserHandleLength ||
+      token->size() > kMaxTokenLength)
     return false;
+  auto found = store_.FindUser(*handle);
+  if (!found) return false;
+  const std::string tokenHash = HashSessionToken(*token);
+  const UnixMillis now = Now();
+  const UnixMillis idleMs = config_.sessionIdleSeconds * 1000;
+  // Sessions are looked up by the user handle, so a token only ever opens its own account.
+  for (const SessionRecord& s : store_.Sessions(*handle)) {
+    if (!engine::ConstantTimeEquals(tokenHash, s.tokenHash)) continue;
+    if (now - s.lastUsedMs > idleMs) return false;
+    user = std::move(*found);
+    sessionId = s.id;
+    touch = now - s.lastUsedMs >= kTouchIntervalMs;
+    return true;
+  }
+  return false;
 }
 
 ApiResponse Api::LoginReply(const UserRecord& user, const std::string& token, const std::string& secret,
                             int loginType) {
-    Json u = Json::object();
-    u["sessiontoken"] = token;
-    u["secret"] = secret;
-    u["userid"] = user.id;
-    u["created"] = FormatIsoUtc(user.createdMs);
-    u["loggedIn"] = FormatIsoUtc(user.loggedInMs);
-    u["Savegame"] = nullptr;
-    if (auto save = store_.NewestSave(user.id)) {
-        Json body = Json::parse(save->body, nullptr, false);
-        if (!body.is_discarded()) u["Savegame"] = std::move(body);
+  Json u = Json::object();
+  u["sessiontoken"] = token;
+  u["secret"] = secret;
+  u["userid"] = user.id;
+  u["created"] = FormatIsoUtc(user.createdMs);
+  u["loggedIn"] = FormatIsoUtc(user.loggedInMs);
+  u["Savegame"] = nullptr;
+  if (auto save = store_.NewestSave(user.id)) {
+    Json body = Json::parse(save->body, nullptr, false);
+    if (!body.is_discarded()) u["Savegame"] = std::move(body);
+  }
+  u["GPID"] = user.gpid;
+  u["debugMode"] = user.debug;
+  Json messages = Json::object();
+  for (const MessageRecord& m : store_.OpenMessages(user.id)) {
+    Json entry = Json::object();
+    entry["ID"] = m.id;
+    entry["Text"] = m.text;
+    entry["Items"] = nullptr;
+    if (!m.itemsJson.empty()) {
+      Json items = Json::parse(m.itemsJson, nullptr, false);
+      if (items.is_array()) entry["Items"] = std::move(items);
     }
-    u["GPID"] = user.gpid;
-    u["debugMode"] = user.debug;
-    Json messages = Json::object();
-    for (const MessageRecord& m : store_.OpenMessages(user.id)) {
-        Json entry = Json::object();
-        entry["ID"] = m.id;
-        entry["Text"] = m.text;
-        entry["Items"] = nullptr;
-        if (!m.itemsJson.empty()) {
-            Json items = Json::parse(m.itemsJson, nullptr, false);
-            if (items.is_array()) entry["Items"] = std::move(items);
-        }
-        messages[m.id] = std::move(entry);
-    }
-    u["serverMessages"] = std::move(messages);
+    messages[m.id] = std::move(entry);
+  }
+  u["serverMessages"] = std::move(messages);
 
-    Json reply = Json::object();
-    reply["timestamp"] = FormatIsoUtc(Now());
-    reply["user"] = std::move(u);
-    reply["loginType"] = loginType;
-    return Ok(reply);
+  Json reply = Json::object();
+  reply["timestamp"] = FormatIsoUtc(Now());
+  reply["user"] = std::move(u);
+  reply["loginType"] = loginType;
+  return Ok(reply);
 }
 
 ApiResponse Api::Register(const ApiRequest& req) {
-    auto body = ParseObject(req.body);
-    if (!body) return Error(status::kBadRequest, "body is not a JSON object");
+  auto body = ParseObject(req.body);
+  if (!body) return Error(status::kBadRequest, "body is not a JSON object");
 
-    std::optional<SaveRecord> firstSave;
-    const UnixMillis now = Now();
-    if (auto it = body->find("OldSavegame"); it != body->end() && !it->is_null()) {
-        if (!it->is_object()) return Error(status::kBadRequest, "OldSavegame is not an object");
-        SaveOrder order;
-        std::string reason;
-        if (!ReadSaveOrder(*it, order, reason)) return Error(status::kBadRequest, reason);
-        firstSave = SaveRecord{0, it->dump(2), now, order.planetStartedTicks, order.savedTicks};
-    }
+  std::optional<SaveRecord> firstSave;
+  const UnixMillis now = Now();
+  if (auto it = body->find("OldSavegame"); it != body->end() && !it->is_null()) {
+    if (!it->is_object()) return Error(status::kBadRequest, "OldSavegame is not an object");
+    SaveOrder order;
+    std::string reason;
+    if (!ReadSaveOrder(*it, order, reason)) return Error(status::kBadRequest, reason);
+    firstSave = SaveRecord{0, it->dump(2), now, order.planetStartedTicks, order.savedTicks};
+  }
 
-    UserRecord user;
-    // Hex ids and secrets never contain the ":" that joins them in the stored credentials.
-    user.id = engine::RandomHex(kUserIdBytes);
-    std::string secret = engine::RandomHex(kSecretBytes);
-    std::string token = engine::RandomHex(kTokenBytes);
-    if (user.id.empty() || secret.empty() || token.empty()) return Error(status::kServerError, "internal error");
-    user.secretHash = HashSecret(secret, config_.secretHashIterations);
-    if (user.secretHash.empty()) return Error(status::kServerError, "internal error");
-    user.createdMs = user.loggedInMs = now;
-    if (const std::string* s = StringMember(*body, "Device")) user.device = *s;
-    if (const std::string* s = StringMember(*body, "Language")) user.language = *s;
-    if (const std::string* s = StringMember(*body, "Referrer")) user.referrer = *s;
+  UserRecord user;
+  // Hex ids and secrets never contain the ":" that joins them in the stored credentials.
+  user.id = engine::RandomHex(kUserIdBytes);
+  std::string secret = engine::RandomHex(kSecretBytes);
+  std::string token = engine::RandomHex(kTokenBytes);
+  if (user.id.empty() || secret.empty() || token.empty()) return Error(status::kServerError, "internal error");
+  user.secretHash = HashSecret(secret, config_.secretHashIterations);
+  if (user.secretHash.empty()) return Error(status::kServerError, "internal error");
+  user.createdMs = user.loggedInMs = now;
+  if (const std::string* s = StringMember(*body, "Device")) user.device = *s;
+  if (const std::string* s = StringMember(*body, "Language")) user.language = *s;
+  if (const std::string* s = StringMember(*body, "Referrer")) user.referrer = *s;
 
-    if (!store_.CreateUser(user, HashSessionToken(token), now, firstSave))
-        return Error(status::kServerError, "internal error");
-    return LoginReply(user, token, secret, firstSave ? kMigrated : kRegistered);
+  if (!store_.CreateUser(user, HashSessionToken(token), now, firstSave))
+    return Error(status::kServerError, "internal error");
+  return LoginReply(user, token, secret, firstSave ? kMigrated : kRegistered);
 }
 
 ApiResponse Api::Login(const ApiRequest& req) {
-    const std::string* handle = req.Header(header::kUserHandle);
-    auto body = ParseObject(req.body);
-    if (!body) return Error(status::kBadRequest, "body is not a JSON object");
-    const std::string* secret = StringMember(*body, "secret");
-    if (!secret) return Error(status::kBadRequest, "no secret");
-    if (!handle || handle->empty() || handle->size() > kMaxUserHandleLength)
-        return Error(status::kUnauthorized, "unknown user or wrong secret");
+  const std::string* handle = req.Header(header::kUserHandle);
+  auto body = ParseObject(req.body);
+  if (!body) return Error(status::kBadRequest, "body is not a JSON object");
+  const std::string* secret = StringMember(*body, "secret");
+  if (!secret) return Error(status::kBadRequest, "no secret");
+  if (!handle || handle->empty() || handle->size() > kMaxUserHandleLength)
+    return Error(status::kUnauthorized, "unknown user or wrong secret");
 
-    auto user = store_.FindUser(*handle);
-    bool ok = VerifySecret(*secret, user ? user->secretHash : dummySecretHash_);
-    if (!user || !ok) return Error(status::kUnauthorized, "unknown user or wrong secret");
+  auto user = store_.FindUser(*handle);
+  bool ok = VerifySecret(*secret, user ? user->secretHash : dummySecretHash_);
+  if (!user || !ok) return Error(status::kUnauthorized, "unknown user or wrong secret");
 
-    std::string token = engine::RandomHex(kTokenBytes);
-    if (token.empty()) return Error(status::kServerError, "internal error");
-    const UnixMillis now = Now();
-    if (!store_.AddSession(user->id, HashSessionToken(token), now, now - config_.sessionIdleSeconds * 1000,
-                           config_.maxSessionsPerUser))
-        return Error(status::kServerError, "internal error");
-    user->loggedInMs = now;
-    return LoginReply(*user, token, std::string(), kLoggedIn);
+  std::string token = engine::RandomHex(kTokenBytes);
+  if (token.empty()) return Error(status::kServerError, "internal error");
+  const UnixMillis now = Now();
+  if (!store_.AddSession(user->id, HashSessionToken(token), now, now - config_.sessionIdleSeconds * 1000,
+                         config_.maxSessionsPerUser))
+    return Error(status::kServerError, "internal error");
+  user->loggedInMs = now;
+  return LoginReply(*user, token, std::string(), kLoggedIn);
 }
 
 ApiResponse Api::Save(const UserRecord& user, const ApiRequest& req) {
-    SaveOrder order;
-    std::string reason;
-    if (!ReadSaveOrderText(req.body, order, reason)) return Error(status::kBadRequest, reason);
-    const UnixMillis now = Now();
-    SaveRecord save{0, req.body, now, order.planetStartedTicks, order.savedTicks};
-    switch (store_.AddSave(user.id, save, false, config_.savesKept)) {
-        case SaveOutcome::Stored: return Ok(Json{{"savedTS", FormatIsoUtc(now)}});
-        case SaveOutcome::Older: return Error(status::kConflict, "savegame is older than the stored one");
-        case SaveOutcome::Failed: break;
-    }
-    return Error(status::kServerError, "internal error");
+  SaveOrder order;
+  std::string reason;
+  if (!ReadSaveOrderText(req.body, order, reason)) return Error(status::kBadRequest, reason);
+  const UnixMillis now = Now();
+  SaveRecord save{0, req.body, now, order.planetStartedTicks, order.savedTicks};
+  switch (store_.AddSave(user.id, save, false, config_.savesKept)) {
+    case SaveOutcome::Stored:
+      return Ok(Json{{"savedTS", FormatIsoUtc(now)}});
+    case SaveOutcome::Older:
+      return Error(status::kConflict, "savegame is older than the stored one");
+    case SaveOutcome::Failed:
+      break;
+  }
+  return Error(status::kServerError, "internal error");
 }
 
 ApiResponse Api::Content(std::string_view version) {
-    if (!IsValidContentVersion(version)) return Error(status::kBadRequest, "bad content version");
-    if (!config_.contentVersion.empty() && version != config_.contentVersion)
-        return Error(status::kNotFound, "unknown content version");
-    Json content = Json::object();
-    for (std::string_view name : kContentNames) {
-        if (auto text = engine::ReadWholeFile(config_.dataDir + "/content/" + std::string(name) + ".json"))
-            content[std::string(name)] = std::move(*text);
-    }
-    if (content.empty()) return Error(status::kNotFound, "no content available");
-    Json reply = Json::object();
-    reply["content"] = std::move(content);
-    return Ok(reply);
+  if (!IsValidContentVersion(version)) return Error(status::kBadRequest, "bad content version");
+  if (!config_.contentVersion.empty() && version != config_.contentVersion)
+    return Error(status::kNotFound, "unknown content version");
+  Json content = Json::object();
+  for (std::string_view name : kContentNames) {
+    if (auto text = engine::ReadWholeFile(config_.dataDir + "/content/" + std::string(name) + ".json"))
+      content[std::string(name)] = std::move(*text);
+  }
+  if (content.empty()) return Error(status::kNotFound, "no content available");
+  Json reply = Json::object();
+  reply["content"] = std::move(content);
+  return Ok(reply);
 }
 
 ApiResponse Api::CheatSave(const UserRecord& user, std::string_view name) {
-    if (!user.debug) return Error(status::kForbidden, "debug users only");
-    if (!IsValidCheatSaveName(name)) return Error(status::kBadRequest, "bad savegame name");
-    auto text = engine::ReadWholeFile(config_.dataDir + "/cheatsaves/" + std::string(name) + ".json");
-    if (!text) return Error(status::kNotFound, "no such prepared savegame");
-    auto body = ParseObject(*text);
-    SaveOrder order;
-    std::string reason;
-    if (!body || !ReadSaveOrder(*body, order, reason)) {
-        LogError("#### prepared savegame " + std::string(name) + " is not a valid savegame");
-        return Error(status::kServerError, "prepared savegame is broken");
-    }
-    const UnixMillis now = Now();
-    // The debug user asked for this one, so it replaces whatever is newest.
-    SaveRecord save{0, std::move(*text), now, order.planetStartedTicks, order.savedTicks};
-    if (store_.AddSave(user.id, save, true, config_.savesKept) != SaveOutcome::Stored)
-        return Error(status::kServerError, "internal error");
-    return Ok(Json{{"savedTS", FormatIsoUtc(now)}});
+  if (!user.debug) return Error(status::kForbidden, "debug users only");
+  if (!IsValidCheatSaveName(name)) return Error(status::kBadRequest, "bad savegame name");
+  auto text = engine::ReadWholeFile(config_.dataDir + "/cheatsaves/" + std::string(name) + ".json");
+  if (!text) return Error(status::kNotFound, "no such prepared savegame");
+  auto body = ParseObject(*text);
+  SaveOrder order;
+  std::string reason;
+  if (!body || !ReadSaveOrder(*body, order, reason)) {
+    LogError("#### prepared savegame " + std::string(name) + " is not a valid savegame");
+    return Error(status::kServerError, "prepared savegame is broken");
+  }
+  const UnixMillis now = Now();
+  // The debug user asked for this one, so it replaces whatever is newest.
+  SaveRecord save{0, std::move(*text), now, order.planetStartedTicks, order.savedTicks};
+  if (store_.AddSave(user.id, save, true, config_.savesKept) != SaveOutcome::Stored)
+    return Error(status::kServerError, "internal error");
+  return Ok(Json{{"savedTS", FormatIsoUtc(now)}});
 }
 
 ApiResponse Api::Claim(const UserRecord& user, const ApiRequest& req) {
-    auto body = ParseObject(req.body);
-    const std::string* mid = body ? StringMember(*body, "mid") : nullptr;
-    if (!mid || mid->empty()) return Error(status::kBadRequest, "no message id");
-    switch (store_.ClaimMessage(user.id, *mid, Now())) {
-        case ClaimOutcome::Claimed: return Ok(Json{{"mid", *mid}});
-        case ClaimOutcome::AlreadyClaimed: return Error(status::kConflict, "message already claimed");
-        // Another user's message looks exactly like a missing one.
-        case ClaimOutcome::NotFound: return Error(status::kNotFound, "no such message");
-        case ClaimOutcome::Failed: break;
-    }
-    return Error(status::kServerError, "internal error");
+  auto body = ParseObject(req.body);
+  const std::string* mid = body ? StringMember(*body, "mid") : nullptr;
+  if (!mid || mid->empty()) return Error(status::kBadRequest, "no message id");
+  switch (store_.ClaimMessage(user.id, *mid, Now())) {
+    case ClaimOutcome::Claimed:
+      return Ok(Json{{"mid", *mid}});
+    case ClaimOutcome::AlreadyClaimed:
+      return Error(status::kConflict, "message already claimed");
+    // Another user's message looks exactly like a missing one.
+    case ClaimOutcome::NotFound:
+      return Error(status::kNotFound, "no such message");
+    case ClaimOutcome::Failed:
+      break;
+  }
+  return Error(status::kServerError, "internal error");
 }
 
 namespace {
@@ -338,90 +385,95 @@ namespace {
 // The game-services id of a body whose identity token verifies for exactly that id.
 std::optional<std::string> VerifiedGpid(const std::string& bodyText, const std::string& key, UnixMillis now,
                                         int& failStatus, std::string& reason) {
-    auto body = ParseObject(bodyText);
-    const std::string* gpid = body ? StringMember(*body, "GPID") : nullptr;
-    if (!gpid || gpid->empty() || gpid->size() > 256) {
-        failStatus = status::kBadRequest;
-        reason = "no game-services id";
-        return std::nullopt;
-    }
-    const std::string* token = StringMember(*body, kIdentityTokenMember);
-    auto verified = token ? engine::VerifyIdentityToken(*token, key, now / 1000) : std::nullopt;
-    if (!verified || *verified != *gpid) {
-        failStatus = status::kForbidden;
-        reason = "game-services id not verified";
-        return std::nullopt;
-    }
-    return *gpid;
+  auto body = ParseObject(bodyText);
+  const std::string* gpid = body ? StringMember(*body, "GPID") : nullptr;
+  if (!gpid || gpid->empty() || gpid->size() > 256) {
+    failStatus = status::kBadRequest;
+    reason = "no game-services id";
+    return std::nullopt;
+  }
+  const std::string* token = StringMember(*body, kIdentityTokenMember);
+  auto verified = token ? engine::VerifyIdentityToken(*token, key, now / 1000) : std::nullopt;
+  if (!verified || *verified != *gpid) {
+    failStatus = status::kForbidden;
+    reason = "game-services id not verified";
+    return std::nullopt;
+  }
+  return *gpid;
 }
 
 }  // namespace
 
 ApiResponse Api::ConnectGP(const UserRecord& user, const ApiRequest& req) {
-    int failStatus = 0;
-    std::string reason;
-    auto gpid = VerifiedGpid(req.body, config_.identityKey, Now(), failStatus, reason);
-    if (!gpid) return Error(failStatus, reason);
+  int failStatus = 0;
+  std::string reason;
+  auto gpid = VerifiedGpid(req.body, config_.identityKey, Now(), failStatus, reason);
+  if (!gpid) return Error(failStatus, reason);
 
-    GpLinkResult link = store_.LinkGpid(user.id, *gpid);
-    Json reply = Json::object();
-    switch (link.kind) {
-        case GpLinkResult::Kind::Linked: reply["Status"] = kOkNew; return Ok(reply);
-        case GpLinkResult::Kind::AlreadyMine: reply["Status"] = kOkRepeat; return Ok(reply);
-        case GpLinkResult::Kind::Failed: return Error(status::kServerError, "internal error");
-        case GpLinkResult::Kind::HeldByOther: break;
-    }
+  GpLinkResult link = store_.LinkGpid(user.id, *gpid);
+  Json reply = Json::object();
+  switch (link.kind) {
+    case GpLinkResult::Kind::Linked:
+      reply["Status"] = kOkNew;
+      return Ok(reply);
+    case GpLinkResult::Kind::AlreadyMine:
+      reply["Status"] = kOkRepeat;
+      return Ok(reply);
+    case GpLinkResult::Kind::Failed:
+      return Error(status::kServerError, "internal error");
+    case GpLinkResult::Kind::HeldByOther:
+      break;
+  }
 
-    // The caller proved it is the game-services player of the other account, so it may take
-    // that account over. Stored secrets are only hashes: hand out a fresh one, which also
-    // ends the other account's sessions and old credentials.
-    std::string secret = engine::RandomHex(kSecretBytes);
-    std::string hash = secret.empty() ? std::string() : HashSecret(secret, config_.secretHashIterations);
-    if (hash.empty() || !store_.RotateSecret(link.otherUser, hash))
-        return Error(status::kServerError, "internal error");
-    std::string lastSaved = engine::DateTime::MinValue().ToIso8601();
-    std::string lastPlanet;
-    if (auto save = store_.NewestSave(link.otherUser)) {
-        lastSaved = FormatIsoUtc(save->storedMs);
-        Json body = Json::parse(save->body, nullptr, false);
-        if (body.is_object())
-            if (const std::string* planet = StringMember(body, "PlanetScene")) lastPlanet = *planet;
-    }
-    reply["Status"] = kConflict;
-    reply["ConflictLastSaved"] = lastSaved;
-    reply["ConflictLastPlanet"] = lastPlanet;
-    reply["ConflictCreds"] = link.otherUser + ":" + secret;
-    return Ok(reply);
+  // The caller proved it is the game-services player of the other account, so it may take
+  // that account over. Stored secrets are only hashes: hand out a fresh one, which also
+  // ends the other account's sessions and old credentials.
+  std::string secret = engine::RandomHex(kSecretBytes);
+  std::string hash = secret.empty() ? std::string() : HashSecret(secret, config_.secretHashIterations);
+  if (hash.empty() || !store_.RotateSecret(link.otherUser, hash)) return Error(status::kServerError, "internal error");
+  std::string lastSaved = engine::DateTime::MinValue().ToIso8601();
+  std::string lastPlanet;
+  if (auto save = store_.NewestSave(link.otherUser)) {
+    lastSaved = FormatIsoUtc(save->storedMs);
+    Json body = Json::parse(save->body, nullptr, false);
+    if (body.is_object())
+      if (const std::string* planet = StringMember(body, "PlanetScene")) lastPlanet = *planet;
+  }
+  reply["Status"] = kConflict;
+  reply["ConflictLastSaved"] = lastSaved;
+  reply["ConflictLastPlanet"] = lastPlanet;
+  reply["ConflictCreds"] = link.otherUser + ":" + secret;
+  return Ok(reply);
 }
 
 ApiResponse Api::ResetGP(const UserRecord& user, const ApiRequest& req) {
-    int failStatus = 0;
-    std::string reason;
-    auto gpid = VerifiedGpid(req.body, config_.identityKey, Now(), failStatus, reason);
-    if (!gpid) return Error(failStatus, reason);
-    if (!store_.MoveGpid(user.id, *gpid)) return Error(status::kServerError, "internal error");
-    return Ok(Json{{"GPID", *gpid}});
+  int failStatus = 0;
+  std::string reason;
+  auto gpid = VerifiedGpid(req.body, config_.identityKey, Now(), failStatus, reason);
+  if (!gpid) return Error(failStatus, reason);
+  if (!store_.MoveGpid(user.id, *gpid)) return Error(status::kServerError, "internal error");
+  return Ok(Json{{"GPID", *gpid}});
 }
 
 ApiResponse Api::Analytics(const UserRecord& user, const ApiRequest& req) {
-    auto body = ParseObject(req.body);
-    auto it = body ? body->find("analytics") : Json::iterator{};
-    if (!body || it == body->end() || !it->is_object()) return Error(status::kBadRequest, "no analytics object");
-    const std::string* type = StringMember(*it, "eventtype");
-    if (!type || type->empty()) return Error(status::kBadRequest, "no event type");
-    auto data = it->find("data");
-    std::string dataText = data == it->end() ? "null" : data->dump();
-    if (!store_.AddAnalytics(user.id, *type, dataText, Now())) return Error(status::kServerError, "internal error");
-    return Ok(Json::object());
+  auto body = ParseObject(req.body);
+  auto it = body ? body->find("analytics") : Json::iterator{};
+  if (!body || it == body->end() || !it->is_object()) return Error(status::kBadRequest, "no analytics object");
+  const std::string* type = StringMember(*it, "eventtype");
+  if (!type || type->empty()) return Error(status::kBadRequest, "no event type");
+  auto data = it->find("data");
+  std::string dataText = data == it->end() ? "null" : data->dump();
+  if (!store_.AddAnalytics(user.id, *type, dataText, Now())) return Error(status::kServerError, "internal error");
+  return Ok(Json::object());
 }
 
 ApiResponse Api::Bucket(const UserRecord& user, const ApiRequest& req, std::string_view kind) {
-    if (!user.debug) return Error(status::kForbidden, "debug users only");
-    // The log upload is plain text; the savegame upload must be one.
-    if (kind == "save" && !ParseObject(req.body)) return Error(status::kBadRequest, "savegame is not a JSON object");
-    if (!store_.AddBucketEntry(user.id, kind, req.body, Now(), config_.bucketEntriesKept))
-        return Error(status::kServerError, "internal error");
-    return Ok(Json::object());
+  if (!user.debug) return Error(status::kForbidden, "debug users only");
+  // The log upload is plain text; the savegame upload must be one.
+  if (kind == "save" && !ParseObject(req.body)) return Error(status::kBadRequest, "savegame is not a JSON object");
+  if (!store_.AddBucketEntry(user.id, kind, req.body, Now(), config_.bucketEntriesKept))
+    return Error(status::kServerError, "internal error");
+  return Ok(Json::object());
 }
 
 }  // namespace korvel::server

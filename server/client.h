@@ -12,25 +12,25 @@ namespace korvel::server {
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct ClientReply {
-    int status = 0;  // 0 when no HTTP reply arrived
-    std::string body;
-    std::string error;  // transport failure, when status is 0
+  int status = 0;  // 0 when no HTTP reply arrived
+  std::string body;
+  std::string error;  // transport failure, when status is 0
 };
 
 class Client {
-public:
-    // tls: speak HTTPS without verifying the certificate (tests use a self-signed one).
-    Client(const std::string& host, int port, bool tls = false, double timeoutSeconds = 10);
-    ~Client();
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
+ public:
+  // tls: speak HTTPS without verifying the certificate (tests use a self-signed one).
+  Client(const std::string& host, int port, bool tls = false, double timeoutSeconds = 10);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
 
-    ClientReply Get(const std::string& path, const HeaderList& headers);
-    ClientReply Post(const std::string& path, const HeaderList& headers, const std::string& body);
+  ClientReply Get(const std::string& path, const HeaderList& headers);
+  ClientReply Post(const std::string& path, const HeaderList& headers, const std::string& body);
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace korvel::server

@@ -17,116 +17,115 @@ namespace {
 using nlohmann::json;
 
 void SetError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
+  if (error) *error = std::move(text);
 }
 
 template <class T>
 bool ReadMember(const json& j, const char* name, T& out, std::string* error) {
-    auto it = j.find(name);
-    if (it == j.end() || it->is_null()) return true;
-    try {
-        if constexpr (std::is_same_v<T, std::string>) {
-            if (!it->is_string()) throw std::invalid_argument("expected text");
-            out = it->get<std::string>();
-        } else {
-            if (!it->is_number_integer() && !it->is_number_unsigned())
-                throw std::invalid_argument("expected whole number");
-            out = it->get<T>();
-        }
-    } catch (const std::exception& e) {
-        SetError(error, std::string("setting \"") + name + "\": " + e.what());
-        return false;
+  auto it = j.find(name);
+  if (it == j.end() || it->is_null()) return true;
+  try {
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (!it->is_string()) throw std::invalid_argument("expected text");
+      out = it->get<std::string>();
+    } else {
+      if (!it->is_number_integer() && !it->is_number_unsigned()) throw std::invalid_argument("expected whole number");
+      out = it->get<T>();
     }
-    return true;
+  } catch (const std::exception& e) {
+    SetError(error, std::string("setting \"") + name + "\": " + e.what());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 std::string DefaultSettingsPath() {
-    if (const char* env = std::getenv(kDefaultsFileEnv); env && *env) return env;
-    return KORVEL_SERVER_DEFAULTS_FILE;
+  if (const char* env = std::getenv(kDefaultsFileEnv); env && *env) return env;
+  return KORVEL_SERVER_DEFAULTS_FILE;
 }
 
 std::string DefaultDataDir() {
-    if (const char* env = std::getenv("KORVEL_DATA"); env && *env) return env;
+  if (const char* env = std::getenv("KORVEL_DATA"); env && *env) return env;
 #ifdef KORVEL_DEFAULT_DATA_DIR
-    return KORVEL_DEFAULT_DATA_DIR;
+  return KORVEL_DEFAULT_DATA_DIR;
 #else
-    return "data";
+  return "data";
 #endif
 }
 
 bool ApplySettingsFile(const std::string& path, Config& config, std::string* error) {
-    auto text = engine::ReadWholeFile(path);
-    if (!text) {
-        SetError(error, "cannot read settings file " + path);
-        return false;
-    }
-    json j = json::parse(*text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        SetError(error, "settings file " + path + " is not a JSON object");
-        return false;
-    }
-    int64_t maxBody = static_cast<int64_t>(config.maxBodyBytes);
-    bool ok = ReadMember(j, "host", config.host, error) && ReadMember(j, "port", config.port, error) &&
-              ReadMember(j, "db", config.dbPath, error) && ReadMember(j, "data_dir", config.dataDir, error) &&
-              ReadMember(j, "cert", config.certFile, error) && ReadMember(j, "key", config.keyFile, error) &&
-              ReadMember(j, "digest_salt", config.digestSalt, error) &&
-              ReadMember(j, "identity_key", config.identityKey, error) &&
-              ReadMember(j, "content_version", config.contentVersion, error) &&
-              ReadMember(j, "session_idle_seconds", config.sessionIdleSeconds, error) &&
-              ReadMember(j, "max_sessions_per_user", config.maxSessionsPerUser, error) &&
-              ReadMember(j, "saves_kept", config.savesKept, error) &&
-              ReadMember(j, "bucket_entries_kept", config.bucketEntriesKept, error) &&
-              ReadMember(j, "max_body_bytes", maxBody, error) &&
-              ReadMember(j, "secret_hash_iterations", config.secretHashIterations, error) &&
-              ReadMember(j, "worker_threads", config.workerThreads, error);
-    if (ok && maxBody > 0) config.maxBodyBytes = static_cast<size_t>(maxBody);
-    return ok;
+  auto text = engine::ReadWholeFile(path);
+  if (!text) {
+    SetError(error, "cannot read settings file " + path);
+    return false;
+  }
+  json j = json::parse(*text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    SetError(error, "settings file " + path + " is not a JSON object");
+    return false;
+  }
+  int64_t maxBody = static_cast<int64_t>(config.maxBodyBytes);
+  bool ok = ReadMember(j, "host", config.host, error) && ReadMember(j, "port", config.port, error) &&
+            ReadMember(j, "db", config.dbPath, error) && ReadMember(j, "data_dir", config.dataDir, error) &&
+            ReadMember(j, "cert", config.certFile, error) && ReadMember(j, "key", config.keyFile, error) &&
+            ReadMember(j, "digest_salt", config.digestSalt, error) &&
+            ReadMember(j, "identity_key", config.identityKey, error) &&
+            ReadMember(j, "content_version", config.contentVersion, error) &&
+            ReadMember(j, "session_idle_seconds", config.sessionIdleSeconds, error) &&
+            ReadMember(j, "max_sessions_per_user", config.maxSessionsPerUser, error) &&
+            ReadMember(j, "saves_kept", config.savesKept, error) &&
+            ReadMember(j, "bucket_entries_kept", config.bucketEntriesKept, error) &&
+            ReadMember(j, "max_body_bytes", maxBody, error) &&
+            ReadMember(j, "secret_hash_iterations", config.secretHashIterations, error) &&
+            ReadMember(j, "worker_threads", config.workerThreads, error);
+  if (ok && maxBody > 0) config.maxBodyBytes = static_cast<size_t>(maxBody);
+  return ok;
 }
 
 void ApplyEnvironment(Config& config) {
-    if (const char* salt = std::getenv(kDigestSaltEnv); salt && *salt) config.digestSalt = salt;
-    if (const char* key = std::getenv(kIdentityKeyEnv); key && *key) config.identityKey = key;
+  if (const char* salt = std::getenv(kDigestSaltEnv); salt && *salt) config.digestSalt = salt;
+  if (const char* key = std::getenv(kIdentityKeyEnv); key && *key) config.identityKey = key;
 }
 
 bool LoadConfig(const std::string& settingsFile, Config& config, std::string* error) {
-    std::string defaults = DefaultSettingsPath();
-    if (!defaults.empty() && !ApplySettingsFile(defaults, config, error)) return false;
-    if (!settingsFile.empty() && !ApplySettingsFile(settingsFile, config, error)) return false;
-    ApplyEnvironment(config);
-    return true;
+  std::string defaults = DefaultSettingsPath();
+  if (!defaults.empty() && !ApplySettingsFile(defaults, config, error)) return false;
+  if (!settingsFile.empty() && !ApplySettingsFile(settingsFile, config, error)) return false;
+  ApplyEnvironment(config);
+  return true;
 }
 
 size_t Utf8Length(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
+  size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
 }
 
 bool ValidateConfig(const Config& config, std::string* error) {
-    // The game appends a salt of exactly this length; another length can never match.
-    if (Utf8Length(config.digestSalt) != kDigestSaltLength) {
-        SetError(error, config.digestSalt.empty() ? "no digest salt configured"
-                                                  : "the digest salt must have 14 characters");
-        return false;
-    }
-    if (config.dbPath.empty()) {
-        SetError(error, "no database file configured");
-        return false;
-    }
-    if (config.certFile.empty() != config.keyFile.empty()) {
-        SetError(error, "HTTPS needs both a certificate and a key");
-        return false;
-    }
-    if (config.port < 0 || config.port > 65535 || config.savesKept < 1 || config.maxSessionsPerUser < 1 ||
-        config.sessionIdleSeconds < 1 || config.secretHashIterations < 1 || config.workerThreads < 1 ||
-        config.maxBodyBytes < 1 || config.bucketEntriesKept < 1) {
-        SetError(error, "a numeric setting is out of range");
-        return false;
-    }
-    return true;
+  // The game appends a salt of exactly this length; another length can never match.
+  if (Utf8Length(config.digestSalt) != kDigestSaltLength) {
+    SetError(error,
+             config.digestSalt.empty() ? "no digest salt configured" : "the digest salt must have 14 characters");
+    return false;
+  }
+  if (config.dbPath.empty()) {
+    SetError(error, "no database file configured");
+    return false;
+  }
+  if (config.certFile.empty() != config.keyFile.empty()) {
+    SetError(error, "HTTPS needs both a certificate and a key");
+    return false;
+  }
+  if (config.port < 0 || config.port > 65535 || config.savesKept < 1 || config.maxSessionsPerUser < 1 ||
+      config.sessionIdleSeconds < 1 || config.secretHashIterations < 1 || config.workerThreads < 1 ||
+      config.maxBodyBytes < 1 || config.bucketEntriesKept < 1) {
+    SetError(error, "a numeric setting is out of range");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace korvel::server

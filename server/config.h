@@ -12,26 +12,26 @@
 namespace korvel::server {
 
 struct Config {
-    std::string host = "127.0.0.1";
-    int port = 0;  // 0 = let the system pick a free port
-    std::string dbPath;
-    std::string dataDir;  // holds content/ and cheatsaves/
-    std::string certFile, keyFile;  // both set = HTTPS
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0 = let the system pick a free port
+  std::string dbPath;
+  std::string dataDir;            // holds content/ and cheatsaves/
+  std::string certFile, keyFile;  // both set = HTTPS
 
-    std::string digestSalt;   // shared with the game; 14 characters
-    std::string identityKey;  // verifies game-services identity tokens; empty = linking refused
+  std::string digestSalt;   // shared with the game; 14 characters
+  std::string identityKey;  // verifies game-services identity tokens; empty = linking refused
 
-    std::string contentVersion;  // the only content version served; empty = any well-formed one
-    int64_t sessionIdleSeconds = 7 * 24 * 3600;
-    int maxSessionsPerUser = 5;
-    int savesKept = 10;
-    int bucketEntriesKept = 10;
-    size_t maxBodyBytes = 1 << 20;
-    int secretHashIterations = 100'000;
-    int workerThreads = 8;
+  std::string contentVersion;  // the only content version served; empty = any well-formed one
+  int64_t sessionIdleSeconds = 7 * 24 * 3600;
+  int maxSessionsPerUser = 5;
+  int savesKept = 10;
+  int bucketEntriesKept = 10;
+  size_t maxBodyBytes = 1 << 20;
+  int secretHashIterations = 100'000;
+  int workerThreads = 8;
 
-    // Wall clock in Unix milliseconds; tests inject a manual one. Empty = system clock.
-    std::function<UnixMillis()> clock;
+  // Wall clock in Unix milliseconds; tests inject a manual one. Empty = system clock.
+  std::function<UnixMillis()> clock;
 };
 
 inline constexpr const char* kDigestSaltEnv = "KORVEL_DIGEST_SALT";

@@ -11,25 +11,25 @@ bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') |
 }  // namespace
 
 std::string PayloadDigest(std::string_view body, std::string_view salt) {
-    std::string text;
-    text.reserve(body.size() + salt.size());
-    text.append(body);
-    text.append(salt);
-    return engine::Sha256Hex(text);
+  std::string text;
+  text.reserve(body.size() + salt.size());
+  text.append(body);
+  text.append(salt);
+  return engine::Sha256Hex(text);
 }
 
 bool IsValidContentVersion(std::string_view v) {
-    if (v.empty() || v.size() > 64 || !IsAlnum(v.front())) return false;
-    for (char c : v)
-        if (!IsAlnum(c) && c != '.' && c != '_' && c != '-') return false;
-    return v.find("..") == std::string_view::npos;
+  if (v.empty() || v.size() > 64 || !IsAlnum(v.front())) return false;
+  for (char c : v)
+    if (!IsAlnum(c) && c != '.' && c != '_' && c != '-') return false;
+  return v.find("..") == std::string_view::npos;
 }
 
 bool IsValidCheatSaveName(std::string_view name) {
-    if (name.empty() || name.size() > 64) return false;
-    for (char c : name)
-        if (!IsAlnum(c) && c != '_') return false;
-    return true;
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name)
+    if (!IsAlnum(c) && c != '_') return false;
+  return true;
 }
 
 }  // namespace korvel::server

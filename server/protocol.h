@@ -11,7 +11,7 @@ namespace path {
 inline constexpr std::string_view kRegister = "/register";
 inline constexpr std::string_view kLogin = "/login";
 inline constexpr std::string_view kSave = "/save";
-inline constexpr std::string_view kContent = "/content";  // + "/" + version
+inline constexpr std::string_view kContent = "/content";      // + "/" + version
 inline constexpr std::string_view kCheatSave = "/cheatsave";  // + "/" + name
 inline constexpr std::string_view kClaimMessage = "/claimmessage";
 inline constexpr std::string_view kConnectGP = "/connectgp";
@@ -36,19 +36,19 @@ inline constexpr std::string_view kIdentityTokenMember = "IdentityToken";
 
 // The packed content texts; each is served from <data>/content/<name>.json when present.
 inline constexpr std::array<std::string_view, 10> kContentNames = {
-    "buildings", "extraCosts", "upgraderewards", "quests", "tutorial",
-    "productionrecipes", "artifacts", "unlocks", "cameraBounds", "remoteconfig"};
+    "buildings",         "extraCosts", "upgraderewards", "quests",       "tutorial",
+    "productionrecipes", "artifacts",  "unlocks",        "cameraBounds", "remoteconfig"};
 
 // Status codes: 200 is the only success the game tests for; the others tell operators and
 // tests why a request was refused.
 namespace status {
 inline constexpr int kOk = 200;
-inline constexpr int kBadRequest = 400;     // malformed body, header or path segment
-inline constexpr int kUnauthorized = 401;   // unknown user, wrong secret, missing/foreign/expired session
-inline constexpr int kForbidden = 403;      // bad digest, not a debug user, unverified game-services id
-inline constexpr int kNotFound = 404;       // unknown path, content version, prepared save or message
+inline constexpr int kBadRequest = 400;    // malformed body, header or path segment
+inline constexpr int kUnauthorized = 401;  // unknown user, wrong secret, missing/foreign/expired session
+inline constexpr int kForbidden = 403;     // bad digest, not a debug user, unverified game-services id
+inline constexpr int kNotFound = 404;      // unknown path, content version, prepared save or message
 inline constexpr int kMethodNotAllowed = 405;
-inline constexpr int kConflict = 409;       // message already claimed, save older than the stored one
+inline constexpr int kConflict = 409;  // message already claimed, save older than the stored one
 inline constexpr int kPayloadTooLarge = 413;
 inline constexpr int kServerError = 500;
 }  // namespace status

@@ -14,8 +14,8 @@ namespace korvel::server {
 // server time of the last upload the game saw accepted, so it never goes back. A save whose
 // pair is lower than the stored newest one was built before that one and must not replace it.
 struct SaveOrder {
-    int64_t planetStartedTicks = 0;
-    int64_t savedTicks = 0;
+  int64_t planetStartedTicks = 0;
+  int64_t savedTicks = 0;
 };
 
 // False with a reason when "PlanetStarted" or "Saved" is present but not a date-time text;

@@ -11,28 +11,28 @@
 namespace korvel::server {
 
 class Server {
-public:
-    Server();
-    ~Server();  // stops
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
+ public:
+  Server();
+  ~Server();  // stops
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
 
-    // Validates the settings, opens (and migrates) the database and starts serving on worker
-    // threads. Returns the bound port (the picked one when the configured port is 0), or 0 with
-    // a reason that never holds a secret. Fails when already running.
-    int Start(const Config& config, std::string* error = nullptr);
+  // Validates the settings, opens (and migrates) the database and starts serving on worker
+  // threads. Returns the bound port (the picked one when the configured port is 0), or 0 with
+  // a reason that never holds a secret. Fails when already running.
+  int Start(const Config& config, std::string* error = nullptr);
 
-    // Stops accepting, finishes the requests in progress and closes the database. Idempotent.
-    void Stop();
+  // Stops accepting, finishes the requests in progress and closes the database. Idempotent.
+  void Stop();
 
-    bool running() const;
-    int port() const;
-    const std::string& host() const;
-    bool tls() const;
+  bool running() const;
+  int port() const;
+  const std::string& host() const;
+  bool tls() const;
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace korvel::server

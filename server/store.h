@@ -16,85 +16,85 @@
 namespace korvel::server {
 
 struct UserRecord {
-    std::string id;
-    std::string secretHash;
-    UnixMillis createdMs = 0;
-    UnixMillis loggedInMs = 0;
-    std::string gpid;  // "" when no game-services id is linked
-    bool debug = false;
-    std::string device, language, referrer;
+  std::string id;
+  std::string secretHash;
+  UnixMillis createdMs = 0;
+  UnixMillis loggedInMs = 0;
+  std::string gpid;  // "" when no game-services id is linked
+  bool debug = false;
+  std::string device, language, referrer;
 };
 
 struct SessionRecord {
-    int64_t id = 0;
-    std::string tokenHash;
-    UnixMillis lastUsedMs = 0;
+  int64_t id = 0;
+  std::string tokenHash;
+  UnixMillis lastUsedMs = 0;
 };
 
 // One stored savegame. The two ticks order a user's saves (see Store::AddSave).
 struct SaveRecord {
-    int64_t id = 0;
-    std::string body;
-    UnixMillis storedMs = 0;
-    int64_t planetStartedTicks = 0;
-    int64_t savedTicks = 0;
+  int64_t id = 0;
+  std::string body;
+  UnixMillis storedMs = 0;
+  int64_t planetStartedTicks = 0;
+  int64_t savedTicks = 0;
 };
 
 struct MessageRecord {
-    std::string id;
-    std::string text;
-    std::string itemsJson;  // a JSON array of {"Resource", "Value"}; "" = no items
+  std::string id;
+  std::string text;
+  std::string itemsJson;  // a JSON array of {"Resource", "Value"}; "" = no items
 };
 
 enum class SaveOutcome { Stored, Older, Failed };
 enum class ClaimOutcome { Claimed, AlreadyClaimed, NotFound, Failed };
 
 struct GpLinkResult {
-    enum class Kind { Linked, AlreadyMine, HeldByOther, Failed } kind = Kind::Failed;
-    std::string otherUser;  // with HeldByOther
+  enum class Kind { Linked, AlreadyMine, HeldByOther, Failed } kind = Kind::Failed;
+  std::string otherUser;  // with HeldByOther
 };
 
 class Store {
-public:
-    virtual ~Store() = default;
+ public:
+  virtual ~Store() = default;
 
-    // Creates the user, its first session and, when given, its first save in one step.
-    virtual bool CreateUser(const UserRecord& user, std::string_view sessionTokenHash, UnixMillis now,
-                            const std::optional<SaveRecord>& firstSave) = 0;
-    virtual std::optional<UserRecord> FindUser(std::string_view id) = 0;
-    virtual bool SetDebug(std::string_view user, bool debug) = 0;
+  // Creates the user, its first session and, when given, its first save in one step.
+  virtual bool CreateUser(const UserRecord& user, std::string_view sessionTokenHash, UnixMillis now,
+                          const std::optional<SaveRecord>& firstSave) = 0;
+  virtual std::optional<UserRecord> FindUser(std::string_view id) = 0;
+  virtual bool SetDebug(std::string_view user, bool debug) = 0;
 
-    // Adds a session, drops the user's sessions idle since before `expiredBefore` and keeps at
-    // most `maxPerUser` (the most recently used), and records the login time.
-    virtual bool AddSession(std::string_view user, std::string_view tokenHash, UnixMillis now,
-                            UnixMillis expiredBefore, int maxPerUser) = 0;
-    virtual std::vector<SessionRecord> Sessions(std::string_view user) = 0;
-    virtual bool TouchSession(int64_t sessionId, UnixMillis now) = 0;
-    // Replaces the secret and ends every session of the user.
-    virtual bool RotateSecret(std::string_view user, std::string_view newSecretHash) = 0;
+  // Adds a session, drops the user's sessions idle since before `expiredBefore` and keeps at
+  // most `maxPerUser` (the most recently used), and records the login time.
+  virtual bool AddSession(std::string_view user, std::string_view tokenHash, UnixMillis now, UnixMillis expiredBefore,
+                          int maxPerUser) = 0;
+  virtual std::vector<SessionRecord> Sessions(std::string_view user) = 0;
+  virtual bool TouchSession(int64_t sessionId, UnixMillis now) = 0;
+  // Replaces the secret and ends every session of the user.
+  virtual bool RotateSecret(std::string_view user, std::string_view newSecretHash) = 0;
 
-    // Stores a save as the user's newest unless it is older than the newest stored one: lower
-    // planet-start ticks, or equal planet-start and lower saved ticks. `force` skips the
-    // comparison (prepared savegames). Keeps the `keep` newest saves of the user.
-    virtual SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) = 0;
-    virtual std::optional<SaveRecord> NewestSave(std::string_view user) = 0;
-    virtual int CountSaves(std::string_view user) = 0;
+  // Stores a save as the user's newest unless it is older than the newest stored one: lower
+  // planet-start ticks, or equal planet-start and lower saved ticks. `force` skips the
+  // comparison (prepared savegames). Keeps the `keep` newest saves of the user.
+  virtual SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) = 0;
+  virtual std::optional<SaveRecord> NewestSave(std::string_view user) = 0;
+  virtual int CountSaves(std::string_view user) = 0;
 
-    // False when the user is unknown or already has a message with that id.
-    virtual bool AddMessage(std::string_view user, const MessageRecord& message, UnixMillis now) = 0;
-    virtual std::vector<MessageRecord> OpenMessages(std::string_view user) = 0;
-    virtual ClaimOutcome ClaimMessage(std::string_view user, std::string_view messageId, UnixMillis now) = 0;
+  // False when the user is unknown or already has a message with that id.
+  virtual bool AddMessage(std::string_view user, const MessageRecord& message, UnixMillis now) = 0;
+  virtual std::vector<MessageRecord> OpenMessages(std::string_view user) = 0;
+  virtual ClaimOutcome ClaimMessage(std::string_view user, std::string_view messageId, UnixMillis now) = 0;
 
-    // Links a game-services id to the user when no other user holds it.
-    virtual GpLinkResult LinkGpid(std::string_view user, std::string_view gpid) = 0;
-    // Links it to the user, taking it from whoever held it.
-    virtual bool MoveGpid(std::string_view user, std::string_view gpid) = 0;
+  // Links a game-services id to the user when no other user holds it.
+  virtual GpLinkResult LinkGpid(std::string_view user, std::string_view gpid) = 0;
+  // Links it to the user, taking it from whoever held it.
+  virtual bool MoveGpid(std::string_view user, std::string_view gpid) = 0;
 
-    virtual bool AddAnalytics(std::string_view user, std::string_view eventType, std::string_view dataJson,
-                              UnixMillis now) = 0;
-    // Debug uploads ("save" or "log"); keeps the `keep` newest of each kind per user.
-    virtual bool AddBucketEntry(std::string_view user, std::string_view kind, std::string_view body,
-                                UnixMillis now, int keep) = 0;
+  virtual bool AddAnalytics(std::string_view user, std::string_view eventType, std::string_view dataJson,
+                            UnixMillis now) = 0;
+  // Debug uploads ("save" or "log"); keeps the `keep` newest of each kind per user.
+  virtual bool AddBucketEntry(std::string_view user, std::string_view kind, std::string_view body, UnixMillis now,
+                              int keep) = 0;
 };
 
 // Opens (creating when missing) the SQLite database at path and brings its schema up to date.

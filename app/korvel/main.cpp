@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
   engine::WorldSystems world(runtime);
   engine::UiSystems ui(runtime);
   // HTTP completions and the simulated services answer on the main thread, once per frame.
-  engine::Subscription pump =
-      runtime.AddFrameHook(engine::FramePhase::PreUpdate, [&platform] { platform.Pump(); });
+  engine::Subscription pump = runtime.AddFrameHook(engine::FramePhase::PreUpdate, [&platform] { platform.Pump(); });
 
   const bool useWindow = o.window || (!o.headless && engine::render::DisplayAvailable());
   int rc = engine::render::kRunOk;
@@ -137,9 +136,8 @@ int main(int argc, char** argv) {
   }
 
   char line[160];
-  std::snprintf(line, sizeof line, "#### korvel %s: %ld frames, %.2f s of game time",
-                useWindow ? "window" : "headless", static_cast<long>(engine::Time::frameCount()),
-                engine::Time::timeAsDouble());
+  std::snprintf(line, sizeof line, "#### korvel %s: %ld frames, %.2f s of game time", useWindow ? "window" : "headless",
+                static_cast<long>(engine::Time::frameCount()), engine::Time::timeAsDouble());
   engine::Log::Info(line);
 
   if (o.state) {

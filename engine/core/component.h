@@ -85,7 +85,7 @@ class Component : public Object {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool enabledState_ = false;  // OnEnable ran without a matching OnDisable yet
+  bool enabledState_ = false;   // OnEnable ran without a matching OnDisable yet
   bool destroyQueued_ = false;  // Destroy() called, waiting for the end of the frame
   bool destroying_ = false;     // inside OnDisable/OnDestroy of its destruction
   bool destroyed_ = false;

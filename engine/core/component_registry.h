@@ -61,9 +61,8 @@ class ComponentRegistry {
 
 #define KORVEL_REGISTRATION_CONCAT2(a, b) a##b
 #define KORVEL_REGISTRATION_CONCAT(a, b) KORVEL_REGISTRATION_CONCAT2(a, b)
-#define KORVEL_REGISTER_COMPONENT_AS(Type, Name)                                           \
-  [[maybe_unused]] static const bool KORVEL_REGISTRATION_CONCAT(korvelComponentRegistered_, \
-                                                                __COUNTER__) =             \
+#define KORVEL_REGISTER_COMPONENT_AS(Type, Name)                                                           \
+  [[maybe_unused]] static const bool KORVEL_REGISTRATION_CONCAT(korvelComponentRegistered_, __COUNTER__) = \
       ::engine::ComponentRegistry::Register<Type>(Name)
 #define KORVEL_REGISTER_COMPONENT(Type) \
   KORVEL_REGISTER_COMPONENT_AS(Type, ::engine::ComponentRegistry::UnqualifiedName(#Type))

@@ -26,8 +26,7 @@ class SubscriptionSource {
 class [[nodiscard]] Subscription {
  public:
   Subscription() = default;
-  Subscription(std::weak_ptr<detail::SubscriptionSource> source, uint64_t id)
-      : source_(std::move(source)), id_(id) {}
+  Subscription(std::weak_ptr<detail::SubscriptionSource> source, uint64_t id) : source_(std::move(source)), id_(id) {}
   Subscription(const Subscription&) = delete;
   Subscription& operator=(const Subscription&) = delete;
   Subscription(Subscription&& o) noexcept : source_(std::move(o.source_)), id_(o.id_) { o.id_ = 0; }

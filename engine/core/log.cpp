@@ -19,9 +19,12 @@ LogState& State() {
 
 const char* LevelTag(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "I";
-    case LogLevel::Warn: return "W";
-    case LogLevel::Error: return "E";
+    case LogLevel::Info:
+      return "I";
+    case LogLevel::Warn:
+      return "W";
+    case LogLevel::Error:
+      return "E";
   }
   return "?";
 }
@@ -48,7 +51,8 @@ void Log::SetStderrEnabled(bool enabled) { State().stderrEnabled = enabled; }
 bool Log::StderrEnabled() { return State().stderrEnabled; }
 
 LogCapture::LogCapture()
-    : sub_(Log::AddSink([this](LogLevel level, std::string_view line) { lines_.emplace_back(level, std::string(line)); })) {}
+    : sub_(Log::AddSink(
+          [this](LogLevel level, std::string_view line) { lines_.emplace_back(level, std::string(line)); })) {}
 
 bool LogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
 

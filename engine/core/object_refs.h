@@ -74,9 +74,7 @@ struct JsonCodec<T*, std::enable_if_t<std::is_base_of_v<Object, T>>> {
   static constexpr bool nullable = true;
   static std::string typeName() { return "ref<" + json_detail::ShortTypeName<T>() + ">"; }
   static bool read(const Json& j, T*& out, JsonReader& r) { return detail::ReadReference(j, out, r); }
-  static void write(Json& j, T* const& v, JsonWriter&) {
-    j = v ? Json(detail::ReferencePath(v)) : Json(nullptr);
-  }
+  static void write(Json& j, T* const& v, JsonWriter&) { j = v ? Json(detail::ReferencePath(v)) : Json(nullptr); }
 };
 
 template <>

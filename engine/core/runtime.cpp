@@ -109,13 +109,9 @@ size_t Runtime::routineCount() const { return world_->RoutineCount(); }
 
 void Runtime::SetMaximumDeltaTime(float seconds) { world_->time.maximumDeltaTime = seconds > 0 ? seconds : 0.0f; }
 
-void Runtime::SendApplicationPause(bool paused) {
-  world_->SendPause(paused);
-}
+void Runtime::SendApplicationPause(bool paused) { world_->SendPause(paused); }
 
-void Runtime::SendApplicationFocus(bool focused) {
-  world_->SendFocus(focused);
-}
+void Runtime::SendApplicationFocus(bool focused) { world_->SendFocus(focused); }
 
 void Runtime::SendApplicationQuit() { world_->SendQuit(); }
 

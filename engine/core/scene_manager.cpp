@@ -452,7 +452,8 @@ Scene SceneManager::GetSceneAt(int index) {
 void SceneManager::DontDestroyOnLoad(GameObject* object) {
   if (object == nullptr || object->destroyed()) return;
   GameObject* root = object->transform()->root()->gameObject();
-  if (root != object) Log::Warn("DontDestroyOnLoad on \"" + object->name() + "\" keeps its root \"" + root->name() + "\"");
+  if (root != object)
+    Log::Warn("DontDestroyOnLoad on \"" + object->name() + "\" keeps its root \"" + root->name() + "\"");
   detail::World& w = detail::W();
   MoveGameObjectToScene(root, Scene(w.dontDestroyScene));
 }
@@ -494,8 +495,7 @@ const std::string& Template::file() const { return data_ && data_->doc ? data_->
 
 Template Template::Load(std::string_view fileAndName) {
   Template t;
-  if (fileAndName.find('#') == std::string_view::npos ||
-      !detail::ResolveTemplateIn(nullptr, fileAndName, t)) {
+  if (fileAndName.find('#') == std::string_view::npos || !detail::ResolveTemplateIn(nullptr, fileAndName, t)) {
     Log::Error("#### Template \"" + std::string(fileAndName) + "\" not found");
     return Template();
   }

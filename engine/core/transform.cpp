@@ -130,18 +130,14 @@ glm::vec3 Transform::position() const {
   return glm::vec3(world_[3]);
 }
 
-void Transform::SetPosition(glm::vec3 p) {
-  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
-}
+void Transform::SetPosition(glm::vec3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
 glm::quat Transform::rotation() const {
   UpdateWorld();
   return worldRotation_;
 }
 
-void Transform::SetRotation(glm::quat q) {
-  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-}
+void Transform::SetRotation(glm::quat q) { SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
   SetPosition(p);

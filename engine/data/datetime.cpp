@@ -154,8 +154,8 @@ std::optional<TimeSpan> TimeSpan::Parse(std::string_view text) {
   }
   const uint64_t maxDays = static_cast<uint64_t>(INT64_MAX / kTicksPerDay);
   if (days > maxDays) return std::nullopt;
-  const uint64_t mag = days * kTicksPerDay + hours * kTicksPerHour + minutes * kTicksPerMinute +
-                       seconds * kTicksPerSecond + fraction;
+  const uint64_t mag =
+      days * kTicksPerDay + hours * kTicksPerHour + minutes * kTicksPerMinute + seconds * kTicksPerSecond + fraction;
   const uint64_t limit = static_cast<uint64_t>(INT64_MAX) + (negative ? 1 : 0);
   if (mag > limit) return std::nullopt;
   return TimeSpan(negative ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag));
@@ -165,13 +165,11 @@ std::optional<TimeSpan> TimeSpan::Parse(std::string_view text) {
 
 std::optional<DateTime> DateTime::FromParts(int year, int month, int day, int hour, int minute, int second,
                                             int millisecond, DateTimeKind kind) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
-      millisecond > 999) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 || millisecond > 999) {
     return std::nullopt;
   }
-  return DateTime(TicksOf(year, month, day, hour, minute, second) + millisecond * TimeSpan::kTicksPerMillisecond,
-                  kind);
+  return DateTime(TicksOf(year, month, day, hour, minute, second) + millisecond * TimeSpan::kTicksPerMillisecond, kind);
 }
 
 int DateTime::Year() const {

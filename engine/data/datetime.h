@@ -75,9 +75,8 @@ class DateTime {
       : ticks_(ticks < 0 ? 0 : (ticks > kMaxTicks ? kMaxTicks : ticks)), kind_(kind) {}
 
   // Null when a part is out of range (month 1-12, day of that month, 0-23, 0-59, 0-59, ms 0-999).
-  static std::optional<DateTime> FromParts(int year, int month, int day, int hour = 0, int minute = 0,
-                                           int second = 0, int millisecond = 0,
-                                           DateTimeKind kind = DateTimeKind::Unspecified);
+  static std::optional<DateTime> FromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                           int millisecond = 0, DateTimeKind kind = DateTimeKind::Unspecified);
 
   static constexpr DateTime MinValue() { return DateTime(0, DateTimeKind::Unspecified); }
   static constexpr DateTime MaxValue() { return DateTime(kMaxTicks, DateTimeKind::Unspecified); }

@@ -61,7 +61,9 @@ constexpr EnumInfo<E, N> MakeInfo(EnumJsonForm form, std::string_view names, con
 }
 
 template <class E>
-concept HasAdlInfo = requires { EngineEnumInfo(static_cast<E*>(nullptr)); };
+concept HasAdlInfo = requires {
+  EngineEnumInfo(static_cast<E*>(nullptr));
+};
 
 }  // namespace enum_detail
 
@@ -70,7 +72,7 @@ template <class E>
 struct EnumTraits {};
 
 template <class E>
-  requires std::is_enum_v<E> && enum_detail::HasAdlInfo<E>
+requires std::is_enum_v<E> && enum_detail::HasAdlInfo<E>
 struct EnumTraits<E> {
   static constexpr auto info = EngineEnumInfo(static_cast<E*>(nullptr));
   static constexpr EnumJsonForm form = info.form;
@@ -189,25 +191,30 @@ constexpr long long EnumNumber(E value) {
 // ---- declaration macros ------------------------------------------------------
 // A bounded recursive for-each (up to 256 names) built on __VA_OPT__.
 #define ENGINE_ENUM_PARENS ()
-#define ENGINE_ENUM_EXPAND(...) ENGINE_ENUM_EXPAND4(ENGINE_ENUM_EXPAND4(ENGINE_ENUM_EXPAND4(ENGINE_ENUM_EXPAND4(__VA_ARGS__))))
-#define ENGINE_ENUM_EXPAND4(...) ENGINE_ENUM_EXPAND3(ENGINE_ENUM_EXPAND3(ENGINE_ENUM_EXPAND3(ENGINE_ENUM_EXPAND3(__VA_ARGS__))))
-#define ENGINE_ENUM_EXPAND3(...) ENGINE_ENUM_EXPAND2(ENGINE_ENUM_EXPAND2(ENGINE_ENUM_EXPAND2(ENGINE_ENUM_EXPAND2(__VA_ARGS__))))
-#define ENGINE_ENUM_EXPAND2(...) ENGINE_ENUM_EXPAND1(ENGINE_ENUM_EXPAND1(ENGINE_ENUM_EXPAND1(ENGINE_ENUM_EXPAND1(__VA_ARGS__))))
+#define ENGINE_ENUM_EXPAND(...) \
+  ENGINE_ENUM_EXPAND4(ENGINE_ENUM_EXPAND4(ENGINE_ENUM_EXPAND4(ENGINE_ENUM_EXPAND4(__VA_ARGS__))))
+#define ENGINE_ENUM_EXPAND4(...) \
+  ENGINE_ENUM_EXPAND3(ENGINE_ENUM_EXPAND3(ENGINE_ENUM_EXPAND3(ENGINE_ENUM_EXPAND3(__VA_ARGS__))))
+#define ENGINE_ENUM_EXPAND3(...) \
+  ENGINE_ENUM_EXPAND2(ENGINE_ENUM_EXPAND2(ENGINE_ENUM_EXPAND2(ENGINE_ENUM_EXPAND2(__VA_ARGS__))))
+#define ENGINE_ENUM_EXPAND2(...) \
+  ENGINE_ENUM_EXPAND1(ENGINE_ENUM_EXPAND1(ENGINE_ENUM_EXPAND1(ENGINE_ENUM_EXPAND1(__VA_ARGS__))))
 #define ENGINE_ENUM_EXPAND1(...) __VA_ARGS__
 #define ENGINE_ENUM_FOR_EACH(E, ...) __VA_OPT__(ENGINE_ENUM_EXPAND(ENGINE_ENUM_FOR_EACH_HELPER(E, __VA_ARGS__)))
-#define ENGINE_ENUM_FOR_EACH_HELPER(E, a1, ...) E::a1, __VA_OPT__(ENGINE_ENUM_FOR_EACH_AGAIN ENGINE_ENUM_PARENS(E, __VA_ARGS__))
+#define ENGINE_ENUM_FOR_EACH_HELPER(E, a1, ...) \
+  E::a1, __VA_OPT__(ENGINE_ENUM_FOR_EACH_AGAIN ENGINE_ENUM_PARENS(E, __VA_ARGS__))
 #define ENGINE_ENUM_FOR_EACH_AGAIN() ENGINE_ENUM_FOR_EACH_HELPER
 
 // ENGINE_ENUM(Enum, Name|Number|None, Value1, Value2, ...) at namespace scope.
-#define ENGINE_ENUM(E, FORM, ...)                                                          \
-  [[maybe_unused]] constexpr auto EngineEnumInfo(E*) {                                     \
-    constexpr E values_[] = {ENGINE_ENUM_FOR_EACH(E, __VA_ARGS__)};                        \
+#define ENGINE_ENUM(E, FORM, ...)                                                                \
+  [[maybe_unused]] constexpr auto EngineEnumInfo(E*) {                                           \
+    constexpr E values_[] = {ENGINE_ENUM_FOR_EACH(E, __VA_ARGS__)};                              \
     return ::engine::enum_detail::MakeInfo(::engine::EnumJsonForm::FORM, #__VA_ARGS__, values_); \
   }
 
 // Same, inside the body of the class that declares the enum.
-#define ENGINE_ENUM_MEMBER(E, FORM, ...)                                                   \
-  friend constexpr auto EngineEnumInfo(E*) {                                               \
-    constexpr E values_[] = {ENGINE_ENUM_FOR_EACH(E, __VA_ARGS__)};                        \
+#define ENGINE_ENUM_MEMBER(E, FORM, ...)                                                         \
+  friend constexpr auto EngineEnumInfo(E*) {                                                     \
+    constexpr E values_[] = {ENGINE_ENUM_FOR_EACH(E, __VA_ARGS__)};                              \
     return ::engine::enum_detail::MakeInfo(::engine::EnumJsonForm::FORM, #__VA_ARGS__, values_); \
   }

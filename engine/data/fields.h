@@ -30,7 +30,9 @@ template <class T>
 std::string TypeNameOf();
 
 template <class T>
-concept Describable = requires(T& t, Fields& f) { t.describe(f); };
+concept Describable = requires(T& t, Fields& f) {
+  t.describe(f);
+};
 
 enum class FieldsMode { Read, Write, List };
 

@@ -41,7 +41,9 @@ template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
-concept HasNullableFlag = requires { JsonCodec<T>::nullable; };
+concept HasNullableFlag = requires {
+  JsonCodec<T>::nullable;
+};
 
 // Types whose codec gives null a meaning of its own; for every other type a
 // null member keeps the current value.
@@ -79,7 +81,9 @@ std::string ShortTypeName() {
 }
 
 template <class T>
-concept HasTypeName = requires { { JsonCodec<T>::typeName() } -> std::convertible_to<std::string>; };
+concept HasTypeName = requires {
+  { JsonCodec<T>::typeName() } -> std::convertible_to<std::string>;
+};
 
 // Integer range checks that also cover char types (std::in_range does not).
 template <class T>
@@ -287,8 +291,8 @@ struct JsonCodec<float> {
     // Its shortest text is the original digits; round those to float instead.
     const double back = static_cast<double>(f);
     if (back != d) {
-      const float other = std::nextafter(f, d > back ? std::numeric_limits<float>::infinity()
-                                                     : -std::numeric_limits<float>::infinity());
+      const float other = std::nextafter(
+          f, d > back ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
       if (std::fabs(static_cast<double>(other) - d) == std::fabs(d - back)) {
         char buf[64];
         auto res = std::to_chars(buf, buf + sizeof(buf), d);

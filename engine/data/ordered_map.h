@@ -158,9 +158,7 @@ class OrderedMap {
   }
 
   std::pair<iterator, bool> insert(const value_type& entry) { return try_emplace(entry.first, entry.second); }
-  std::pair<iterator, bool> insert(value_type&& entry) {
-    return try_emplace(entry.first, std::move(entry.second));
-  }
+  std::pair<iterator, bool> insert(value_type&& entry) { return try_emplace(entry.first, std::move(entry.second)); }
 
   template <class M>
   std::pair<iterator, bool> insert_or_assign(const K& key, M&& value) {
@@ -237,8 +235,8 @@ class OrderedMap {
     for (size_type i = pos; i + 1 < entries_.size(); ++i) {
       value_type* slot = &entries_[i];
       slot->~value_type();
-      ::new (static_cast<void*>(slot)) value_type(std::move(const_cast<K&>(entries_[i + 1].first)),
-                                                   std::move(entries_[i + 1].second));
+      ::new (static_cast<void*>(slot))
+          value_type(std::move(const_cast<K&>(entries_[i + 1].first)), std::move(entries_[i + 1].second));
     }
     entries_.pop_back();
     if (!index_.empty()) {

@@ -92,8 +92,8 @@ float Random::Range(float min, float maxInclusive) { return min + (maxInclusive 
 
 namespace {
 Random& SharedInstance() {
-  static Random instance(static_cast<int32_t>(std::random_device{}() ^
-                                              static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
+  static Random instance(static_cast<int32_t>(
+      std::random_device{}() ^ static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
   return instance;
 }
 }  // namespace

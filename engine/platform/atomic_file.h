@@ -10,8 +10,8 @@
 namespace engine {
 
 struct AtomicWriteOptions {
-    // Permission bits forced on the new file (e.g. 0600); unset keeps the umask default.
-    std::optional<unsigned> mode;
+  // Permission bits forced on the new file (e.g. 0600); unset keeps the umask default.
+  std::optional<unsigned> mode;
 };
 
 // False (with a reason in *error) when any step fails; the old file is then intact

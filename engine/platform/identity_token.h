@@ -13,12 +13,10 @@
 namespace engine {
 
 // Returns "" when the key is empty: an unsigned token would verify for anyone.
-std::string IssueIdentityToken(std::string_view playerId, int64_t expiryUnixSeconds,
-                               std::string_view key);
+std::string IssueIdentityToken(std::string_view playerId, int64_t expiryUnixSeconds, std::string_view key);
 
 // The player id when the token is well formed, its HMAC matches and nowUnixSeconds is
 // before the expiry; nullopt otherwise (also for an empty key).
-std::optional<std::string> VerifyIdentityToken(std::string_view token, std::string_view key,
-                                               int64_t nowUnixSeconds);
+std::optional<std::string> VerifyIdentityToken(std::string_view token, std::string_view key, int64_t nowUnixSeconds);
 
 }  // namespace engine

@@ -14,105 +14,104 @@ namespace engine {
 
 // Holds secrets such as the account credentials. Every change is written at once.
 class ISecureStorage {
-public:
-    virtual ~ISecureStorage() = default;
-    virtual bool Has(std::string_view key) const = 0;
-    virtual std::optional<std::string> Get(std::string_view key) const = 0;
-    // False when the change could not be stored; the old value then stays.
-    virtual bool Set(std::string_view key, std::string_view value) = 0;
-    virtual bool Delete(std::string_view key) = 0;
-    virtual bool DeleteAll() = 0;
+ public:
+  virtual ~ISecureStorage() = default;
+  virtual bool Has(std::string_view key) const = 0;
+  virtual std::optional<std::string> Get(std::string_view key) const = 0;
+  // False when the change could not be stored; the old value then stays.
+  virtual bool Set(std::string_view key, std::string_view value) = 0;
+  virtual bool Delete(std::string_view key) = 0;
+  virtual bool DeleteAll() = 0;
 };
 
 // Values are typed: an int key read as a string gives the default, and so on.
 // Changes live in memory until Save().
 class ISettingsStore {
-public:
-    virtual ~ISettingsStore() = default;
-    virtual bool HasKey(std::string_view key) const = 0;
-    virtual int GetInt(std::string_view key, int defaultValue = 0) const = 0;
-    // Whole numbers stored by hand in the file also read as floats.
-    virtual float GetFloat(std::string_view key, float defaultValue = 0.0f) const = 0;
-    virtual std::string GetString(std::string_view key, std::string_view defaultValue = {}) const = 0;
-    virtual void SetInt(std::string_view key, int value) = 0;
-    virtual void SetFloat(std::string_view key, float value) = 0;
-    virtual void SetString(std::string_view key, std::string_view value) = 0;
-    virtual void DeleteKey(std::string_view key) = 0;
-    // Removes every setting and, with it, everything in the linked secure storage.
-    virtual void DeleteAll() = 0;
-    // Writes the settings out; false when that failed (the old file is kept).
-    virtual bool Save() = 0;
+ public:
+  virtual ~ISettingsStore() = default;
+  virtual bool HasKey(std::string_view key) const = 0;
+  virtual int GetInt(std::string_view key, int defaultValue = 0) const = 0;
+  // Whole numbers stored by hand in the file also read as floats.
+  virtual float GetFloat(std::string_view key, float defaultValue = 0.0f) const = 0;
+  virtual std::string GetString(std::string_view key, std::string_view defaultValue = {}) const = 0;
+  virtual void SetInt(std::string_view key, int value) = 0;
+  virtual void SetFloat(std::string_view key, float value) = 0;
+  virtual void SetString(std::string_view key, std::string_view value) = 0;
+  virtual void DeleteKey(std::string_view key) = 0;
+  // Removes every setting and, with it, everything in the linked secure storage.
+  virtual void DeleteAll() = 0;
+  // Writes the settings out; false when that failed (the old file is kept).
+  virtual bool Save() = 0;
 };
 
 // In-memory store: the fake for tests and the base of the file store.
 class MemorySettingsStore : public ISettingsStore {
-public:
-    explicit MemorySettingsStore(ISecureStorage* linkedSecureStorage = nullptr)
-        : secure_(linkedSecureStorage) {}
+ public:
+  explicit MemorySettingsStore(ISecureStorage* linkedSecureStorage = nullptr) : secure_(linkedSecureStorage) {}
 
-    bool HasKey(std::string_view key) const override;
-    int GetInt(std::string_view key, int defaultValue = 0) const override;
-    float GetFloat(std::string_view key, float defaultValue = 0.0f) const override;
-    std::string GetString(std::string_view key, std::string_view defaultValue = {}) const override;
-    void SetInt(std::string_view key, int value) override;
-    void SetFloat(std::string_view key, float value) override;
-    void SetString(std::string_view key, std::string_view value) override;
-    void DeleteKey(std::string_view key) override;
-    void DeleteAll() override;
-    bool Save() override;
+  bool HasKey(std::string_view key) const override;
+  int GetInt(std::string_view key, int defaultValue = 0) const override;
+  float GetFloat(std::string_view key, float defaultValue = 0.0f) const override;
+  std::string GetString(std::string_view key, std::string_view defaultValue = {}) const override;
+  void SetInt(std::string_view key, int value) override;
+  void SetFloat(std::string_view key, float value) override;
+  void SetString(std::string_view key, std::string_view value) override;
+  void DeleteKey(std::string_view key) override;
+  void DeleteAll() override;
+  bool Save() override;
 
-    int saveCount() const { return saveCount_; }
-    const nlohmann::ordered_json& values() const { return values_; }
+  int saveCount() const { return saveCount_; }
+  const nlohmann::ordered_json& values() const { return values_; }
 
-protected:
-    virtual bool Persist(const nlohmann::ordered_json& values);
-    nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
+ protected:
+  virtual bool Persist(const nlohmann::ordered_json& values);
+  nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
 
-private:
-    const nlohmann::ordered_json* Find(std::string_view key) const;
-    ISecureStorage* secure_;
-    int saveCount_ = 0;
+ private:
+  const nlohmann::ordered_json* Find(std::string_view key) const;
+  ISecureStorage* secure_;
+  int saveCount_ = 0;
 };
 
 // JSON file store, written atomically. A missing or unreadable file starts empty
 // (one log line); a temporary file left by an interrupted save is ignored.
 class FileSettingsStore final : public MemorySettingsStore {
-public:
-    FileSettingsStore(std::filesystem::path file, ISecureStorage* linkedSecureStorage = nullptr);
-    const std::filesystem::path& file() const { return file_; }
+ public:
+  FileSettingsStore(std::filesystem::path file, ISecureStorage* linkedSecureStorage = nullptr);
+  const std::filesystem::path& file() const { return file_; }
 
-protected:
-    bool Persist(const nlohmann::ordered_json& values) override;
+ protected:
+  bool Persist(const nlohmann::ordered_json& values) override;
 
-private:
-    std::filesystem::path file_;
+ private:
+  std::filesystem::path file_;
 };
 
 class MemorySecureStorage : public ISecureStorage {
-public:
-    bool Has(std::string_view key) const override;
-    std::optional<std::string> Get(std::string_view key) const override;
-    bool Set(std::string_view key, std::string_view value) override;
-    bool Delete(std::string_view key) override;
-    bool DeleteAll() override;
+ public:
+  bool Has(std::string_view key) const override;
+  std::optional<std::string> Get(std::string_view key) const override;
+  bool Set(std::string_view key, std::string_view value) override;
+  bool Delete(std::string_view key) override;
+  bool DeleteAll() override;
 
-protected:
-    virtual bool Persist(const nlohmann::ordered_json& values);
-    nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
+ protected:
+  virtual bool Persist(const nlohmann::ordered_json& values);
+  nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
 };
 
 // A JSON file with mode 0600 (owner read and write only), replaced atomically.
 class FileSecureStorage final : public MemorySecureStorage {
-public:
-    explicit FileSecureStorage(std::filesystem::path file);
-    const std::filesystem::path& file() const { return file_; }
-    bool DeleteAll() override;
+ public:
+  explicit FileSecureStorage(std::filesystem::path file);
+  const std::filesystem::path& file() const { return file_; }
+  bool DeleteAll() override;
 
-protected:
-    bool Persist(const nlohmann::ordered_json& values) override;
+ protected:
+  bool Persist(const nlohmann::ordered_json& values) override;
 
-private:
-    std::filesystem::path file_;
+ private:
+  std::filesystem::path file_;
 };
 
 }  // namespace engine

@@ -42,7 +42,8 @@ std::string DesktopClipboard::GetText() const {
 }
 
 void DesktopUrlOpener::OpenUrl(std::string_view url) {
-  if (SDL_OpenURL(std::string(url).c_str()) != 0) Log::Warn(std::string("opening an address failed: ") + SDL_GetError());
+  if (SDL_OpenURL(std::string(url).c_str()) != 0)
+    Log::Warn(std::string("opening an address failed: ") + SDL_GetError());
 }
 
 #else

@@ -35,16 +35,16 @@ struct WindowOptions {
   std::string screenshotPath;  // written with the last frame (needs frames > 0)
   std::string title = "Korvel";
   bool showFrameRate = true;
-  float fixedDelta = 0.0f;     // > 0: every frame advances exactly this (reproducible pictures)
-  int targetFrameRate = 60;    // pacing of real-time frames; 0 = as fast as possible
-  float maxDelta = 0.1f;       // longest real frame time passed on (stalls, debugger)
+  float fixedDelta = 0.0f;   // > 0: every frame advances exactly this (reproducible pictures)
+  int targetFrameRate = 60;  // pacing of real-time frames; 0 = as fast as possible
+  float maxDelta = 0.1f;     // longest real frame time passed on (stalls, debugger)
 };
 
 struct HeadlessOptions {
   int width = 1280;
   int height = 720;
-  long frames = -1;            // > 0: run this many frames
-  double seconds = -1.0;       // >= 0 and no frames: run this much game time
+  long frames = -1;       // > 0: run this many frames
+  double seconds = -1.0;  // >= 0 and no frames: run this much game time
   float frameDelta = 1.0f / 60.0f;
   std::string screenshotPath;  // drawn after the last frame
   bool showFrameRate = false;

@@ -100,30 +100,58 @@ Key MapKey(SDL_Keycode k) {
   if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Alpha0) + (k - SDLK_0));
   if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
   switch (k) {
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_AC_BACK: return Key::Escape;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_DELETE: return Key::Delete;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_PAGEUP: return Key::PageUp;
-    case SDLK_PAGEDOWN: return Key::PageDown;
-    case SDLK_HOME: return Key::Home;
-    case SDLK_END: return Key::End;
-    case SDLK_PLUS: case SDLK_EQUALS: case SDLK_KP_PLUS: return Key::Plus;
-    case SDLK_MINUS: case SDLK_KP_MINUS: return Key::Minus;
-    case SDLK_LSHIFT: return Key::LeftShift;
-    case SDLK_RSHIFT: return Key::RightShift;
-    case SDLK_LCTRL: return Key::LeftControl;
-    case SDLK_RCTRL: return Key::RightControl;
-    case SDLK_LALT: return Key::LeftAlt;
-    case SDLK_RALT: return Key::RightAlt;
-    default: return Key::Unknown;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_AC_BACK:
+      return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Return;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_DELETE:
+      return Key::Delete;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_PAGEUP:
+      return Key::PageUp;
+    case SDLK_PAGEDOWN:
+      return Key::PageDown;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_END:
+      return Key::End;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+      return Key::Plus;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return Key::Minus;
+    case SDLK_LSHIFT:
+      return Key::LeftShift;
+    case SDLK_RSHIFT:
+      return Key::RightShift;
+    case SDLK_LCTRL:
+      return Key::LeftControl;
+    case SDLK_RCTRL:
+      return Key::RightControl;
+    case SDLK_LALT:
+      return Key::LeftAlt;
+    case SDLK_RALT:
+      return Key::RightAlt;
+    default:
+      return Key::Unknown;
   }
 }
 
@@ -133,29 +161,52 @@ SDL_Keycode UnmapKey(Key k) {
   if (k >= Key::Alpha0 && k <= Key::Alpha9) return SDLK_0 + (i - static_cast<int>(Key::Alpha0));
   if (k >= Key::F1 && k <= Key::F12) return SDLK_F1 + (i - static_cast<int>(Key::F1));
   switch (k) {
-    case Key::Escape: return SDLK_ESCAPE;
-    case Key::Return: return SDLK_RETURN;
-    case Key::Space: return SDLK_SPACE;
-    case Key::Backspace: return SDLK_BACKSPACE;
-    case Key::Tab: return SDLK_TAB;
-    case Key::Delete: return SDLK_DELETE;
-    case Key::Left: return SDLK_LEFT;
-    case Key::Right: return SDLK_RIGHT;
-    case Key::Up: return SDLK_UP;
-    case Key::Down: return SDLK_DOWN;
-    case Key::PageUp: return SDLK_PAGEUP;
-    case Key::PageDown: return SDLK_PAGEDOWN;
-    case Key::Home: return SDLK_HOME;
-    case Key::End: return SDLK_END;
-    case Key::Plus: return SDLK_PLUS;
-    case Key::Minus: return SDLK_MINUS;
-    case Key::LeftShift: return SDLK_LSHIFT;
-    case Key::RightShift: return SDLK_RSHIFT;
-    case Key::LeftControl: return SDLK_LCTRL;
-    case Key::RightControl: return SDLK_RCTRL;
-    case Key::LeftAlt: return SDLK_LALT;
-    case Key::RightAlt: return SDLK_RALT;
-    default: return SDLK_UNKNOWN;
+    case Key::Escape:
+      return SDLK_ESCAPE;
+    case Key::Return:
+      return SDLK_RETURN;
+    case Key::Space:
+      return SDLK_SPACE;
+    case Key::Backspace:
+      return SDLK_BACKSPACE;
+    case Key::Tab:
+      return SDLK_TAB;
+    case Key::Delete:
+      return SDLK_DELETE;
+    case Key::Left:
+      return SDLK_LEFT;
+    case Key::Right:
+      return SDLK_RIGHT;
+    case Key::Up:
+      return SDLK_UP;
+    case Key::Down:
+      return SDLK_DOWN;
+    case Key::PageUp:
+      return SDLK_PAGEUP;
+    case Key::PageDown:
+      return SDLK_PAGEDOWN;
+    case Key::Home:
+      return SDLK_HOME;
+    case Key::End:
+      return SDLK_END;
+    case Key::Plus:
+      return SDLK_PLUS;
+    case Key::Minus:
+      return SDLK_MINUS;
+    case Key::LeftShift:
+      return SDLK_LSHIFT;
+    case Key::RightShift:
+      return SDLK_RSHIFT;
+    case Key::LeftControl:
+      return SDLK_LCTRL;
+    case Key::RightControl:
+      return SDLK_RCTRL;
+    case Key::LeftAlt:
+      return SDLK_LALT;
+    case Key::RightAlt:
+      return SDLK_RALT;
+    default:
+      return SDLK_UNKNOWN;
   }
 }
 
@@ -201,7 +252,8 @@ struct Window::Impl {
     SDL_GetWindowSize(window, &ww, &wh);
     float sx = static_cast<float>(std::max(ww, 1)) / static_cast<float>(std::max(outW, 1));
     float sy = static_cast<float>(std::max(wh, 1)) / static_cast<float>(std::max(outH, 1));
-    return {static_cast<int>(std::lround(p.x * sx)), static_cast<int>(std::lround((static_cast<float>(outH) - p.y) * sy))};
+    return {static_cast<int>(std::lround(p.x * sx)),
+            static_cast<int>(std::lround((static_cast<float>(outH) - p.y) * sy))};
   }
 };
 
@@ -376,7 +428,9 @@ void Window::InjectMouseButton(glm::vec2 screen, bool down, int button) {
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   e.button.windowID = SDL_GetWindowID(impl_->window);
   e.button.which = 0;
-  e.button.button = static_cast<Uint8>(button == 0 ? SDL_BUTTON_LEFT : button == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE);
+  e.button.button = static_cast<Uint8>(button == 0   ? SDL_BUTTON_LEFT
+                                       : button == 1 ? SDL_BUTTON_RIGHT
+                                                     : SDL_BUTTON_MIDDLE);
   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.button.clicks = 1;
   e.button.x = p.x;
@@ -495,7 +549,8 @@ std::shared_ptr<Texture2D> LoadPng(const std::string& path) {
     const auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
     for (int x = 0; x < s->w; ++x) {
       const Uint8* p = row + x * 4;
-      px[static_cast<size_t>(s->h - 1 - y) * static_cast<size_t>(s->w) + static_cast<size_t>(x)] = Color32(p[0], p[1], p[2], p[3]);
+      px[static_cast<size_t>(s->h - 1 - y) * static_cast<size_t>(s->w) + static_cast<size_t>(x)] =
+          Color32(p[0], p[1], p[2], p[3]);
     }
   }
   SDL_UnlockSurface(s);

@@ -26,7 +26,7 @@ struct ShapeStyle {
   enum class Shape { Box, Disc, Square, Hidden };
   Shape shape = Shape::Box;
   Color color{0.6f, 0.6f, 0.6f, 1.0f};
-  std::string label;      // "" = no label
+  std::string label;       // "" = no label
   float squarePixels = 6;  // for Square
 };
 

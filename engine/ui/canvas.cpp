@@ -125,9 +125,8 @@ void Canvas::ForceUpdateCanvases() {
 }
 
 void Canvas::describe(Fields& f) {
-  f("renderMode", renderMode_)("sortingOrder", sortingOrder_)("scaleFactor", scaleFactor_)("referenceResolution",
-                                                                                          referenceResolution_)(
-      "matchWidthOrHeight", match_)("worldCamera", worldCamera_);
+  f("renderMode", renderMode_)("sortingOrder", sortingOrder_)("scaleFactor", scaleFactor_)(
+      "referenceResolution", referenceResolution_)("matchWidthOrHeight", match_)("worldCamera", worldCamera_);
 }
 
 void CanvasGroup::describe(Fields& f) {

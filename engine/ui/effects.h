@@ -12,7 +12,6 @@
 
 namespace engine {
 
-
 class ShineEffect final : public Component {
  public:
   float sweepSeconds = 0.8f;

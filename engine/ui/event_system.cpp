@@ -157,7 +157,8 @@ void EventSystem::PointerDown(int pointerId, glm::vec2 screen, PointerButton but
   GameObject* target = hit.gameObject;
   e.pointerEnter = target;
 
-  GameObject* press = ExecuteHierarchy<IPointerDownHandler>(target, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+  GameObject* press =
+      ExecuteHierarchy<IPointerDownHandler>(target, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
   if (press == nullptr) press = GetEventHandler<IPointerClickHandler>(target);
 
   double now = Time::realtimeSinceStartup();

@@ -28,7 +28,6 @@
 
 namespace engine {
 
-
 // The first object from `start` up through its parents with an active and enabled component
 // implementing Handler, or null.
 template <class Handler>

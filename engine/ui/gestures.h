@@ -27,7 +27,6 @@
 
 namespace engine {
 
-
 struct FingerGesture {
   int fingerId = 0;
   glm::vec2 screenPosition{0.0f};
@@ -64,7 +63,7 @@ struct PinchGesture {
   float deltaDistance = 0.0f;  // since the previous pinch event
   float startAngle = 0.0f;     // degrees, direction from the first finger to the second
   float angle = 0.0f;
-  float deltaAngle = 0.0f;     // since the previous pinch event, in (-180, 180]
+  float deltaAngle = 0.0f;  // since the previous pinch event, in (-180, 180]
   bool fromWheel = false;
   // distance / startDistance (1 at the start).
   float scale() const { return startDistance > 0.0f ? distance / startDistance : 1.0f; }
@@ -85,7 +84,7 @@ class GestureDetector {
   Event<const DragGesture&> OnDragStart, OnDragUpdate, OnDragStop;
   Event<const PinchGesture&> OnPinchStart, OnPinchUpdate, OnPinchStop;
 
-  float dragThreshold = 10.0f;         // pixels
+  float dragThreshold = 10.0f;  // pixels
   float longTapSeconds = 0.8f;
   float doubleTapSeconds = 0.3f;
   float doubleTapMaxDistance = 40.0f;  // pixels
@@ -119,10 +118,10 @@ class GestureDetector {
     glm::vec2 start{0.0f};
     glm::vec2 position{0.0f};
     double downTime = 0.0;
-    bool moved = false;     // went past the drag threshold
+    bool moved = false;  // went past the drag threshold
     bool longTapped = false;
-    bool tapAllowed = true; // false once a second finger took part
-    int order = 0;          // when it went down, for picking the pinch pair
+    bool tapAllowed = true;  // false once a second finger took part
+    int order = 0;           // when it went down, for picking the pinch pair
   };
   struct DragState {
     bool active = false;

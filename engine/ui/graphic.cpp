@@ -34,7 +34,8 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) 
     crossFade_ = alpha;
     return;
   }
-  fade_ = Tween::Value(crossFade_, alpha, duration, [this](float v) { crossFade_ = v; }, this);
+  fade_ = Tween::Value(
+      crossFade_, alpha, duration, [this](float v) { crossFade_ = v; }, this);
   fade_.SetRealTime(ignoreTimeScale);
 }
 
@@ -44,9 +45,7 @@ Color Graphic::EffectiveColor() const {
   return c;
 }
 
-bool Graphic::IsDrawn() const {
-  return isActiveAndEnabled() && canvas() != nullptr && !HiddenByFollower(gameObject());
-}
+bool Graphic::IsDrawn() const { return isActiveAndEnabled() && canvas() != nullptr && !HiddenByFollower(gameObject()); }
 
 bool Graphic::HitsLocalPoint(glm::vec2 local) const {
   const RectTransform* rt = rectTransform();
@@ -55,9 +54,7 @@ bool Graphic::HitsLocalPoint(glm::vec2 local) const {
   return local.x >= r.x && local.x <= r.x + r.width && local.y >= r.y && local.y <= r.y + r.height;
 }
 
-void Graphic::describe(Fields& f) {
-  f("color", color_)("raycastTarget", raycastTarget_);
-}
+void Graphic::describe(Fields& f) { f("color", color_)("raycastTarget", raycastTarget_); }
 
 // ---- Image ----------------------------------------------------------------
 
@@ -80,9 +77,7 @@ bool Image::SetSprite(std::string_view path) {
   return sprite_ != nullptr;
 }
 
-void Image::SetFillAmount(float v) {
-  fillAmount_ = std::isnan(v) ? 0.0f : Clamp01(v);
-}
+void Image::SetFillAmount(float v) { fillAmount_ = std::isnan(v) ? 0.0f : Clamp01(v); }
 
 glm::vec2 Image::preferredSize() const {
   if (!sprite_) return {0.0f, 0.0f};
@@ -102,9 +97,9 @@ void Image::describe(Fields& f) {
   Graphic::describe(f);
   std::string path = spritePath_;
   float amount = fillAmount_;
-  f("sprite", path)("type", type_)("fillMethod", fillMethod_)("fillOrigin", fillOrigin_)("fillClockwise",
-                                                                                        fillClockwise_)(
-      "fillAmount", amount)("preserveAspect", preserveAspect_)("shine", shine_)("dissolve", dissolve_);
+  f("sprite", path)("type", type_)("fillMethod", fillMethod_)("fillOrigin", fillOrigin_)(
+      "fillClockwise", fillClockwise_)("fillAmount", amount)("preserveAspect", preserveAspect_)("shine", shine_)(
+      "dissolve", dissolve_);
   if (f.reading()) {
     SetFillAmount(amount);
     if (!path.empty() && path != spritePath_) SetSprite(std::string_view(path));

@@ -86,7 +86,7 @@ inline constexpr int RadialBottom = 0, RadialRight = 1, RadialTop = 2, RadialLef
 struct ImageShine {
   bool enabled = false;
   float position = 0.0f;
-  float width = 0.25f;        // fraction of the image width
+  float width = 0.25f;         // fraction of the image width
   float angleDegrees = 20.0f;  // tilt of the band from the vertical
   Color color{1.0f, 1.0f, 1.0f, 0.6f};
   void describe(Fields& f);

@@ -77,11 +77,12 @@ class HandlerRegistry {
   template <class T>
   static bool Add(std::string_view name, std::function<bool(T*, const HandlerArg&)> typed) {
     static_assert(std::is_base_of_v<Component, T>, "handlers belong to components");
-    AddEntry(std::string(name), typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
-             [typed = std::move(typed)](Component* c, const HandlerArg& arg) {
-               T* t = dynamic_cast<T*>(c);
-               return t != nullptr && typed(t, arg);
-             });
+    AddEntry(
+        std::string(name), typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
+        [typed = std::move(typed)](Component* c, const HandlerArg& arg) {
+          T* t = dynamic_cast<T*>(c);
+          return t != nullptr && typed(t, arg);
+        });
     return true;
   }
   static void AddEntry(std::string name, std::type_index type, std::function<bool(const Component*)> matches,
@@ -129,6 +130,6 @@ class HandlerList {
 #define KORVEL_HANDLER_CONCAT2(a, b) a##b
 #define KORVEL_HANDLER_CONCAT(a, b) KORVEL_HANDLER_CONCAT2(a, b)
 // Registers Type::Method under the name "Method".
-#define KORVEL_REGISTER_HANDLER(Type, Method)                                                \
+#define KORVEL_REGISTER_HANDLER(Type, Method)                                                       \
   [[maybe_unused]] static const bool KORVEL_HANDLER_CONCAT(korvelHandlerRegistered_, __COUNTER__) = \
       ::engine::HandlerRegistry::Register<Type>(#Method, &Type::Method)

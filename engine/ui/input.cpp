@@ -92,11 +92,10 @@ std::vector<InputEvent> Input::BeginFrame() {
   s.mouseDown.fill(false);
   s.mouseUp.fill(false);
   s.scroll = 0.0f;
-  s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(),
-                                 [](const Touch& t) {
-                                   return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-                                 }),
-                  s.touches.end());
+  s.touches.erase(
+      std::remove_if(s.touches.begin(), s.touches.end(),
+                     [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }),
+      s.touches.end());
   for (Touch& t : s.touches) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {0.0f, 0.0f};
@@ -179,12 +178,17 @@ void Input::Reset() { S() = State{}; }
 
 std::string_view Input::KeyName(Key k) {
   static constexpr std::string_view kNames[] = {
-      "Unknown", "Escape", "Return", "Space", "Backspace", "Tab", "Delete", "Left", "Right", "Up", "Down",
-      "PageUp", "PageDown", "Home", "End", "Plus", "Minus", "LeftShift", "RightShift", "LeftControl",
-      "RightControl", "LeftAlt", "RightAlt", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N",
-      "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "Alpha0", "Alpha1", "Alpha2", "Alpha3",
-      "Alpha4", "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8",
-      "F9", "F10", "F11", "F12"};
+      "Unknown", "Escape",   "Return", "Space",     "Backspace",  "Tab",         "Delete",
+      "Left",    "Right",    "Up",     "Down",      "PageUp",     "PageDown",    "Home",
+      "End",     "Plus",     "Minus",  "LeftShift", "RightShift", "LeftControl", "RightControl",
+      "LeftAlt", "RightAlt", "A",      "B",         "C",          "D",           "E",
+      "F",       "G",        "H",      "I",         "J",          "K",           "L",
+      "M",       "N",        "O",      "P",         "Q",          "R",           "S",
+      "T",       "U",        "V",      "W",         "X",          "Y",           "Z",
+      "Alpha0",  "Alpha1",   "Alpha2", "Alpha3",    "Alpha4",     "Alpha5",      "Alpha6",
+      "Alpha7",  "Alpha8",   "Alpha9", "F1",        "F2",         "F3",          "F4",
+      "F5",      "F6",       "F7",     "F8",        "F9",         "F10",         "F11",
+      "F12"};
   static_assert(sizeof(kNames) / sizeof(kNames[0]) == kKeys, "a name for every key");
   size_t i = static_cast<size_t>(k);
   return i < kKeys ? kNames[i] : "Unknown";

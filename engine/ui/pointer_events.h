@@ -26,9 +26,9 @@ struct RaycastResult {
   Graphic* graphic = nullptr;
   Canvas* canvas = nullptr;
   Collider* collider = nullptr;
-  float distance = 0.0f;             // from the camera; 0 on overlay canvases
-  glm::vec3 worldPosition{0.0f};     // the hit point
-  glm::vec3 worldNormal{0.0f};       // scene hits only
+  float distance = 0.0f;          // from the camera; 0 on overlay canvases
+  glm::vec3 worldPosition{0.0f};  // the hit point
+  glm::vec3 worldNormal{0.0f};    // scene hits only
   glm::vec2 screenPosition{0.0f};
   bool isValid() const { return gameObject != nullptr; }
   bool isWorld() const { return collider != nullptr; }
@@ -37,22 +37,22 @@ struct RaycastResult {
 struct PointerEventData {
   int pointerId = 0;
   PointerButton button = PointerButton::Left;
-  glm::vec2 position{0.0f};       // screen pixels, (0, 0) bottom-left
-  glm::vec2 delta{0.0f};          // change since the previous event of this pointer
+  glm::vec2 position{0.0f};  // screen pixels, (0, 0) bottom-left
+  glm::vec2 delta{0.0f};     // change since the previous event of this pointer
   glm::vec2 pressPosition{0.0f};
-  double clickTime = 0.0;         // real seconds of the last click
-  int clickCount = 0;             // clicks in a quick series (2 for a double click)
+  double clickTime = 0.0;  // real seconds of the last click
+  int clickCount = 0;      // clicks in a quick series (2 for a double click)
   bool dragging = false;
   bool eligibleForClick = false;
-  bool useDragThreshold = true;   // a potential-drag handler may clear it to drag at once
-  bool used = false;              // a handler may mark the event as consumed
+  bool useDragThreshold = true;  // a potential-drag handler may clear it to drag at once
+  bool used = false;             // a handler may mark the event as consumed
 
   RaycastResult pointerCurrentRaycast;
   RaycastResult pointerPressRaycast;
-  GameObject* pointerEnter = nullptr;   // what the pointer is over
-  GameObject* pointerPress = nullptr;   // what took the press (and may take the click)
+  GameObject* pointerEnter = nullptr;  // what the pointer is over
+  GameObject* pointerPress = nullptr;  // what took the press (and may take the click)
   GameObject* rawPointerPress = nullptr;
-  GameObject* pointerDrag = nullptr;    // what takes the drag
+  GameObject* pointerDrag = nullptr;  // what takes the drag
 
   void Use() { used = true; }
   // A neutral event, as other code passes when it simulates a tap.

@@ -150,8 +150,8 @@ Camera* RectTransform::eventCamera() const {
   return root ? root->eventCamera() : nullptr;
 }
 
-bool RectTransform::ScreenPointToWorldPointInRectangle(const RectTransform* rt, glm::vec2 screen,
-                                                       const Camera* camera, glm::vec3& world) {
+bool RectTransform::ScreenPointToWorldPointInRectangle(const RectTransform* rt, glm::vec2 screen, const Camera* camera,
+                                                       glm::vec3& world) {
   if (rt == nullptr) return false;
   // Overlay canvases live in screen pixels, so the ray runs straight into the screen.
   Ray ray = camera ? camera->ScreenPointToRay(glm::vec3(screen, 0.0f))
@@ -164,8 +164,8 @@ bool RectTransform::ScreenPointToWorldPointInRectangle(const RectTransform* rt, 
   return true;
 }
 
-bool RectTransform::ScreenPointToLocalPointInRectangle(const RectTransform* rt, glm::vec2 screen,
-                                                       const Camera* camera, glm::vec2& local) {
+bool RectTransform::ScreenPointToLocalPointInRectangle(const RectTransform* rt, glm::vec2 screen, const Camera* camera,
+                                                       glm::vec2& local) {
   glm::vec3 world;
   if (!ScreenPointToWorldPointInRectangle(rt, screen, camera, world)) return false;
   local = XY(rt->transform()->InverseTransformPoint(world));
@@ -203,7 +203,7 @@ void RectTransform::describe(Fields& f) {
   std::optional<glm::vec2> anchored;
   if (!f.reading()) anchored = anchoredPosition();
   f("anchorMin", anchorMin_)("anchorMax", anchorMax_)("pivot", pivot_)("sizeDelta", sizeDelta_)("anchoredPosition",
-                                                                                                   anchored);
+                                                                                                anchored);
   if (f.reading() && anchored) {
     anchored_ = *anchored;
     // The Transform's value read with the scene is not an outside move; the anchored one wins.

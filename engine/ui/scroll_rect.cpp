@@ -120,9 +120,8 @@ void ScrollRect::OnScroll(PointerEventData& e) {
 }
 
 void ScrollRect::describe(Fields& f) {
-  f("content", content_)("viewport", viewport_)("horizontal", horizontal_)("vertical", vertical_)("movementType",
-                                                                                                 movement_)(
-      "scrollSensitivity", sensitivity_);
+  f("content", content_)("viewport", viewport_)("horizontal", horizontal_)("vertical", vertical_)(
+      "movementType", movement_)("scrollSensitivity", sensitivity_);
 }
 
 }  // namespace engine

@@ -22,9 +22,7 @@ bool IsVertical(SliderDirection d) { return d == SliderDirection::BottomToTop ||
 bool IsReversed(SliderDirection d) { return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom; }
 }  // namespace
 
-void ColorBlock::describe(Fields& f) {
-  f("normal", normal)("pressed", pressed)("disabled", disabled);
-}
+void ColorBlock::describe(Fields& f) { f("normal", normal)("pressed", pressed)("disabled", disabled); }
 
 // ---- Selectable ---------------------------------------------------------------
 

@@ -113,12 +113,14 @@ Color ColorFromName(std::string_view name, float saturation, float value) {
 }
 
 bool IsWellFormedImagePath(std::string_view path) {
-  if (path.empty() || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
+  if (path.empty() || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
+    return false;
   size_t start = 0;
   int parts = 0;
   while (true) {
     size_t slash = path.find('/', start);
-    std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view part =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (part.empty() || part == "." || part == "..") return false;
     ++parts;
     if (slash == std::string_view::npos) break;
@@ -132,7 +134,8 @@ std::string PlaceholderLabel(std::string_view path) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::string label;
   for (char c : name) {
-    if ((std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c))) && label.size() < 3)
+    if ((std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c))) &&
+        label.size() < 3)
       label += c;
   }
   if (label.empty() && !name.empty()) label += static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
@@ -205,7 +208,8 @@ std::shared_ptr<Sprite> Sprites::Load(std::string_view path) {
   std::shared_ptr<Texture2D> tex = TextureLibrary::Load(path);
   if (!tex && l.placeholders) tex = MakePlaceholderTexture(path);
   if (!tex) return nullptr;
-  auto sprite = Sprite::Create(tex, Rect{0.0f, 0.0f, static_cast<float>(tex->width()), static_cast<float>(tex->height())});
+  auto sprite =
+      Sprite::Create(tex, Rect{0.0f, 0.0f, static_cast<float>(tex->width()), static_cast<float>(tex->height())});
   sprite->SetName(std::string(path));
   l.cache.emplace(std::string(path), sprite);
   return sprite;

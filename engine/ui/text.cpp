@@ -26,9 +26,9 @@ bool NamedColor(std::string_view name, Color& out) {
     Color color;
   };
   static const Entry kNames[] = {
-      {"red", {1, 0, 0, 1}},       {"green", {0, 0.5f, 0, 1}},        {"lime", {0, 1, 0, 1}},
-      {"blue", {0, 0, 1, 1}},      {"white", {1, 1, 1, 1}},           {"black", {0, 0, 0, 1}},
-      {"yellow", {1, 1, 0, 1}},    {"orange", {1, 0.647f, 0, 1}},     {"grey", {0.5f, 0.5f, 0.5f, 1}},
+      {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},    {"lime", {0, 1, 0, 1}},
+      {"blue", {0, 0, 1, 1}},          {"white", {1, 1, 1, 1}},       {"black", {0, 0, 0, 1}},
+      {"yellow", {1, 1, 0, 1}},        {"orange", {1, 0.647f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}},
       {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"cyan", {0, 1, 1, 1}},        {"magenta", {1, 0, 1, 1}},
   };
   for (const Entry& e : kNames) {
@@ -41,7 +41,8 @@ bool NamedColor(std::string_view name, Color& out) {
 }
 
 std::string_view Unquote(std::string_view v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
   return v;
 }
 
@@ -193,7 +194,8 @@ glm::vec2 Text::preferredSize() const {
   size_t start = 0;
   while (true) {
     size_t nl = plain.find('\n', start);
-    std::string_view line = std::string_view(plain).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    std::string_view line =
+        std::string_view(plain).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
     glm::vec2 s = MeasureText(line, fontSize_, bold_);
     total.x = std::max(total.x, s.x);
     total.y += s.y;

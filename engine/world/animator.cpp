@@ -86,8 +86,10 @@ bool Animator::Play(std::string_view state, int layer, float normalizedTime) {
   LayerState& ls = layers_[static_cast<size_t>(layer)];
   const auto& def = controller_->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(s)];
   float length = def.clips.empty() ? 1.0f : def.clips.front().length;
-  if (normalizedTime >= 0.0f) ls.time = normalizedTime * length;
-  else if (ls.state != s) ls.time = 0.0f;
+  if (normalizedTime >= 0.0f)
+    ls.time = normalizedTime * length;
+  else if (ls.state != s)
+    ls.time = 0.0f;
   ls.state = s;
   return true;
 }
@@ -124,10 +126,18 @@ void Animator::Advance(float dt) {
       for (const auto& c : tr.conditions) {
         int v = GetInteger(c.parameter);
         switch (c.op) {
-          case AnimatorConditionOp::Equals: ok = v == c.value; break;
-          case AnimatorConditionOp::NotEqual: ok = v != c.value; break;
-          case AnimatorConditionOp::Greater: ok = v > c.value; break;
-          case AnimatorConditionOp::Less: ok = v < c.value; break;
+          case AnimatorConditionOp::Equals:
+            ok = v == c.value;
+            break;
+          case AnimatorConditionOp::NotEqual:
+            ok = v != c.value;
+            break;
+          case AnimatorConditionOp::Greater:
+            ok = v > c.value;
+            break;
+          case AnimatorConditionOp::Less:
+            ok = v < c.value;
+            break;
         }
         if (!ok) break;
       }

@@ -136,7 +136,8 @@ void AudioSource::Advance(float realSeconds) {
   if (!playing_ || paused_ || !clip_) return;
   time_ += realSeconds * std::fabs(pitch_);
   if (time_ >= clip_->length) {
-    if (loop_ && clip_->length > 0.0f) time_ = std::fmod(time_, clip_->length);
+    if (loop_ && clip_->length > 0.0f)
+      time_ = std::fmod(time_, clip_->length);
     else {
       playing_ = false;
       time_ = 0.0f;

@@ -79,7 +79,9 @@ class AudioSource final : public Component {
   void UnPause();
   // Plays the clip once beside whatever the source plays; a null clip does nothing.
   void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1.0f);
-  void PlayOneShot(std::string_view clipName, float volumeScale = 1.0f) { PlayOneShot(AudioClips::Get(clipName), volumeScale); }
+  void PlayOneShot(std::string_view clipName, float volumeScale = 1.0f) {
+    PlayOneShot(AudioClips::Get(clipName), volumeScale);
+  }
 
   // The source's own clip is playing (not paused).
   bool isPlaying() const { return playing_ && !paused_; }

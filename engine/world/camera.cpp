@@ -104,8 +104,8 @@ glm::vec3 Camera::ViewportToWorldPoint(const glm::vec3& viewport) const {
 }
 
 glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screen) const {
-  return ViewportToWorldPoint(glm::vec3(screen.x / static_cast<float>(pixelWidth()),
-                                        screen.y / static_cast<float>(pixelHeight()), screen.z));
+  return ViewportToWorldPoint(
+      glm::vec3(screen.x / static_cast<float>(pixelWidth()), screen.y / static_cast<float>(pixelHeight()), screen.z));
 }
 
 Ray Camera::ViewportPointToRay(const glm::vec3& viewport) const {
@@ -115,8 +115,8 @@ Ray Camera::ViewportPointToRay(const glm::vec3& viewport) const {
 }
 
 Ray Camera::ScreenPointToRay(const glm::vec3& screen) const {
-  return ViewportPointToRay(glm::vec3(screen.x / static_cast<float>(pixelWidth()),
-                                      screen.y / static_cast<float>(pixelHeight()), 0.0f));
+  return ViewportPointToRay(
+      glm::vec3(screen.x / static_cast<float>(pixelWidth()), screen.y / static_cast<float>(pixelHeight()), 0.0f));
 }
 
 glm::mat4 Camera::worldToCameraMatrix() const {

@@ -27,40 +27,62 @@ float BounceOutF(float t) {
 
 float Raw(Ease e, float t) {
   switch (e) {
-    case Ease::Linear: return t;
-    case Ease::SineIn: return 1.0f - std::cos(t * kPiF * 0.5f);
-    case Ease::SineOut: return std::sin(t * kPiF * 0.5f);
-    case Ease::SineInOut: return -(std::cos(kPiF * t) - 1.0f) * 0.5f;
-    case Ease::QuadIn: return t * t;
-    case Ease::QuadOut: return 1.0f - (1.0f - t) * (1.0f - t);
-    case Ease::QuadInOut: return t < 0.5f ? 2.0f * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 2.0f) * 0.5f;
-    case Ease::CubicIn: return t * t * t;
-    case Ease::CubicOut: return 1.0f - std::pow(1.0f - t, 3.0f);
-    case Ease::CubicInOut: return t < 0.5f ? 4.0f * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 3.0f) * 0.5f;
-    case Ease::QuartIn: return t * t * t * t;
-    case Ease::QuartOut: return 1.0f - std::pow(1.0f - t, 4.0f);
-    case Ease::QuartInOut: return t < 0.5f ? 8.0f * t * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 4.0f) * 0.5f;
-    case Ease::QuintIn: return t * t * t * t * t;
-    case Ease::QuintOut: return 1.0f - std::pow(1.0f - t, 5.0f);
+    case Ease::Linear:
+      return t;
+    case Ease::SineIn:
+      return 1.0f - std::cos(t * kPiF * 0.5f);
+    case Ease::SineOut:
+      return std::sin(t * kPiF * 0.5f);
+    case Ease::SineInOut:
+      return -(std::cos(kPiF * t) - 1.0f) * 0.5f;
+    case Ease::QuadIn:
+      return t * t;
+    case Ease::QuadOut:
+      return 1.0f - (1.0f - t) * (1.0f - t);
+    case Ease::QuadInOut:
+      return t < 0.5f ? 2.0f * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 2.0f) * 0.5f;
+    case Ease::CubicIn:
+      return t * t * t;
+    case Ease::CubicOut:
+      return 1.0f - std::pow(1.0f - t, 3.0f);
+    case Ease::CubicInOut:
+      return t < 0.5f ? 4.0f * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 3.0f) * 0.5f;
+    case Ease::QuartIn:
+      return t * t * t * t;
+    case Ease::QuartOut:
+      return 1.0f - std::pow(1.0f - t, 4.0f);
+    case Ease::QuartInOut:
+      return t < 0.5f ? 8.0f * t * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 4.0f) * 0.5f;
+    case Ease::QuintIn:
+      return t * t * t * t * t;
+    case Ease::QuintOut:
+      return 1.0f - std::pow(1.0f - t, 5.0f);
     case Ease::QuintInOut:
       return t < 0.5f ? 16.0f * t * t * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 5.0f) * 0.5f;
-    case Ease::ExpoIn: return std::pow(2.0f, 10.0f * t - 10.0f);
-    case Ease::ExpoOut: return 1.0f - std::pow(2.0f, -10.0f * t);
+    case Ease::ExpoIn:
+      return std::pow(2.0f, 10.0f * t - 10.0f);
+    case Ease::ExpoOut:
+      return 1.0f - std::pow(2.0f, -10.0f * t);
     case Ease::ExpoInOut:
       return t < 0.5f ? std::pow(2.0f, 20.0f * t - 10.0f) * 0.5f : (2.0f - std::pow(2.0f, -20.0f * t + 10.0f)) * 0.5f;
-    case Ease::CircIn: return 1.0f - std::sqrt(std::max(0.0f, 1.0f - t * t));
-    case Ease::CircOut: return std::sqrt(std::max(0.0f, 1.0f - (t - 1.0f) * (t - 1.0f)));
+    case Ease::CircIn:
+      return 1.0f - std::sqrt(std::max(0.0f, 1.0f - t * t));
+    case Ease::CircOut:
+      return std::sqrt(std::max(0.0f, 1.0f - (t - 1.0f) * (t - 1.0f)));
     case Ease::CircInOut:
       return t < 0.5f ? (1.0f - std::sqrt(std::max(0.0f, 1.0f - 4.0f * t * t))) * 0.5f
                       : (std::sqrt(std::max(0.0f, 1.0f - std::pow(-2.0f * t + 2.0f, 2.0f))) + 1.0f) * 0.5f;
-    case Ease::BackIn: return (kBack + 1.0f) * t * t * t - kBack * t * t;
+    case Ease::BackIn:
+      return (kBack + 1.0f) * t * t * t - kBack * t * t;
     case Ease::BackOut: {
       float u = t - 1.0f;
       return 1.0f + (kBack + 1.0f) * u * u * u + kBack * u * u;
     }
     case Ease::BackInOut:
-      return t < 0.5f ? (std::pow(2.0f * t, 2.0f) * ((kBackInOut + 1.0f) * 2.0f * t - kBackInOut)) * 0.5f
-                      : (std::pow(2.0f * t - 2.0f, 2.0f) * ((kBackInOut + 1.0f) * (t * 2.0f - 2.0f) + kBackInOut) + 2.0f) * 0.5f;
+      return t < 0.5f
+                 ? (std::pow(2.0f * t, 2.0f) * ((kBackInOut + 1.0f) * 2.0f * t - kBackInOut)) * 0.5f
+                 : (std::pow(2.0f * t - 2.0f, 2.0f) * ((kBackInOut + 1.0f) * (t * 2.0f - 2.0f) + kBackInOut) + 2.0f) *
+                       0.5f;
     case Ease::ElasticIn: {
       constexpr float c = 2.0f * kPiF / 3.0f;
       return -std::pow(2.0f, 10.0f * t - 10.0f) * std::sin((t * 10.0f - 10.75f) * c);
@@ -74,8 +96,10 @@ float Raw(Ease e, float t) {
       return t < 0.5f ? -(std::pow(2.0f, 20.0f * t - 10.0f) * std::sin((20.0f * t - 11.125f) * c)) * 0.5f
                       : (std::pow(2.0f, -20.0f * t + 10.0f) * std::sin((20.0f * t - 11.125f) * c)) * 0.5f + 1.0f;
     }
-    case Ease::BounceIn: return 1.0f - BounceOutF(1.0f - t);
-    case Ease::BounceOut: return BounceOutF(t);
+    case Ease::BounceIn:
+      return 1.0f - BounceOutF(1.0f - t);
+    case Ease::BounceOut:
+      return BounceOutF(t);
     case Ease::BounceInOut:
       return t < 0.5f ? (1.0f - BounceOutF(1.0f - 2.0f * t)) * 0.5f : (1.0f + BounceOutF(2.0f * t - 1.0f)) * 0.5f;
   }

@@ -122,8 +122,9 @@ glm::quat SlerpUnclamped(const glm::quat& a, const glm::quat& bIn, float t) {
     b = -b;
     c = -c;
   }
-  if (c > 1.0f - 1e-6f) return NormalizeSafe(glm::quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t,
-                                                       a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t));
+  if (c > 1.0f - 1e-6f)
+    return NormalizeSafe(
+        glm::quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t));
   float angle = std::acos(std::clamp(c, -1.0f, 1.0f));
   float s = std::sin(angle);
   float wa = std::sin((1.0f - t) * angle) / s;
@@ -183,9 +184,7 @@ bool Bounds::Intersects(const Bounds& o) const {
   return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
 }
 
-void Bounds::Encapsulate(const glm::vec3& p) {
-  *this = FromMinMax(glm::min(min(), p), glm::max(max(), p));
-}
+void Bounds::Encapsulate(const glm::vec3& p) { *this = FromMinMax(glm::min(min(), p), glm::max(max(), p)); }
 
 bool Bounds::IntersectRay(const Ray& ray, float& distance) const {
   glm::vec3 mn = min(), mx = max();

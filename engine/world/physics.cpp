@@ -110,9 +110,12 @@ void Dispatch(Collider& self, Collider& other, int kind) {
     if (!c->isActiveAndEnabled()) continue;
     auto* h = dynamic_cast<ITriggerHandler*>(c);
     if (h == nullptr) continue;
-    if (kind == 0) h->OnTriggerEnter(other);
-    else if (kind == 1) h->OnTriggerStay(other);
-    else h->OnTriggerExit(other);
+    if (kind == 0)
+      h->OnTriggerEnter(other);
+    else if (kind == 1)
+      h->OnTriggerStay(other);
+    else
+      h->OnTriggerExit(other);
   }
 }
 
@@ -405,8 +408,7 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, Rayca
   return Raycast(Ray(origin, direction), hit, maxDistance, mask, triggers);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, LayerMask mask,
-                                            QueryTriggers triggers) {
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers) {
   std::vector<RaycastHit> out;
   if (!(maxDistance >= 0.0f)) return out;
   for (Collider* c : State().colliders) {
@@ -414,7 +416,8 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, L
     RaycastHit h;
     if (c->Raycast(ray, maxDistance, h)) out.push_back(h);
   }
-  std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
   return out;
 }
 
@@ -509,8 +512,8 @@ void Physics::RunTriggers() {
       if (Overlaps(*trigger, *other)) current.push_back(otherRef);
     }
 
-    auto it = std::find_if(s.triggers.begin(), s.triggers.end(),
-                           [&](const TriggerState& t) { return t.trigger == trigger; });
+    auto it =
+        std::find_if(s.triggers.begin(), s.triggers.end(), [&](const TriggerState& t) { return t.trigger == trigger; });
     std::vector<Ref<Collider>> previous;
     if (it == s.triggers.end()) {
       s.triggers.push_back({trigger, current});
@@ -535,13 +538,13 @@ void Physics::Register(Collider* c) { State().colliders.push_back(c); }
 void Physics::Unregister(Collider* c) {
   PhysicsState& s = State();
   s.colliders.erase(std::remove(s.colliders.begin(), s.colliders.end(), c), s.colliders.end());
-  s.triggers.erase(std::remove_if(s.triggers.begin(), s.triggers.end(),
-                                  [&](const TriggerState& t) { return t.trigger == c; }),
-                   s.triggers.end());
+  s.triggers.erase(
+      std::remove_if(s.triggers.begin(), s.triggers.end(), [&](const TriggerState& t) { return t.trigger == c; }),
+      s.triggers.end());
   for (auto& t : s.triggers)
-    t.inside.erase(std::remove_if(t.inside.begin(), t.inside.end(),
-                                  [&](const Ref<Collider>& r) { return r.rawPointer() == c; }),
-                   t.inside.end());
+    t.inside.erase(
+        std::remove_if(t.inside.begin(), t.inside.end(), [&](const Ref<Collider>& r) { return r.rawPointer() == c; }),
+        t.inside.end());
 }
 
 void Physics::Register(Rigidbody* b) { State().bodies.push_back(b); }

@@ -166,7 +166,6 @@ class Rigidbody final : public Component {
 
   void describe(Fields& f) override;
 
-
  protected:
   void OnEnable() override;
   void OnDisable() override;
@@ -200,8 +199,7 @@ class Physics {
                                             LayerMask mask = DefaultRaycastLayers(),
                                             QueryTriggers triggers = QueryTriggers::Ignore);
   // Colliders whose shape overlaps the sphere.
-  static std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
-                                              LayerMask mask = LayerMask::All(),
+  static std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius, LayerMask mask = LayerMask::All(),
                                               QueryTriggers triggers = QueryTriggers::Ignore);
   // Shape overlap of two colliders (boxes and spheres).
   static bool Overlaps(const Collider& a, const Collider& b);

@@ -132,7 +132,8 @@ std::vector<NodeHandle> PointGraph::FindPath(const NodeHandle& from, const NodeH
   if (!scan_ || !from || !to) return path;
   const auto& nodes = scan_->nodes;
   auto inScan = [&](const NodeHandle& n) {
-    return n->index >= 0 && n->index < static_cast<int>(nodes.size()) && &nodes[static_cast<size_t>(n->index)] == n.get();
+    return n->index >= 0 && n->index < static_cast<int>(nodes.size()) &&
+           &nodes[static_cast<size_t>(n->index)] == n.get();
   };
   if (!inScan(from) || !inScan(to)) return path;
 

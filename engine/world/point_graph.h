@@ -22,7 +22,7 @@ struct GraphScan;
 using NodeHandle = std::shared_ptr<const GraphNode>;
 
 struct GraphNode {
-  int index = -1;           // position in its scan's node list
+  int index = -1;            // position in its scan's node list
   glm::vec3 position{0.0f};  // world position of the scene point at scan time
   Ref<Transform> point;      // the scene point (fails once that object is gone)
   std::vector<int> links;    // indices of connected nodes of the same scan, ascending

@@ -132,8 +132,8 @@ GameObject* SpawnPool::Spawn(const Template& t, Transform* parent) {
 bool SpawnPool::Despawn(GameObject* object) {
   Entry* e = Find(object);
   if (e == nullptr || !e->spawned) {
-    Log::Warn("#### Pool " + poolName_ + ": despawn of an object that is not out of it: " +
-              (object ? object->name() : std::string("null")));
+    Log::Warn("#### Pool " + poolName_ +
+              ": despawn of an object that is not out of it: " + (object ? object->name() : std::string("null")));
     return false;
   }
   Notify(object, [](IPoolable& p) { p.OnDespawned(); });

@@ -21,8 +21,10 @@ std::vector<Renderer*>& Renderers() {
 template <class M, class V>
 void Put(M& map, std::string_view key, V value) {
   auto it = map.find(key);
-  if (it == map.end()) map.emplace(std::string(key), std::move(value));
-  else it->second = std::move(value);
+  if (it == map.end())
+    map.emplace(std::string(key), std::move(value));
+  else
+    it->second = std::move(value);
 }
 
 }  // namespace
@@ -109,13 +111,17 @@ void Renderer::SetVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
   Ref<Renderer> self(this);
-  if (v) becameVisible_.Raise();
-  else becameInvisible_.Raise();
+  if (v)
+    becameVisible_.Raise();
+  else
+    becameInvisible_.Raise();
   if (!self.alive() || gameObject() == nullptr) return;
   for (IVisibilityHandler* h : gameObject()->GetComponents<IVisibilityHandler>()) {
     if (!self.alive()) return;
-    if (v) h->OnBecameVisible();
-    else h->OnBecameInvisible();
+    if (v)
+      h->OnBecameVisible();
+    else
+      h->OnBecameInvisible();
   }
 }
 

@@ -88,8 +88,7 @@ float Spline::WrapDistance(float distance) const {
 
 void Spline::Locate(float distance, int& segment, float& u) const {
   float d = WrapDistance(distance);
-  auto it = std::lower_bound(table_.begin(), table_.end(), d,
-                             [](const Sample& s, float v) { return s.distance < v; });
+  auto it = std::lower_bound(table_.begin(), table_.end(), d, [](const Sample& s, float v) { return s.distance < v; });
   if (it == table_.begin()) {
     segment = 0;
     u = 0.0f;

@@ -27,7 +27,9 @@ Library& Lib() {
 }  // namespace
 
 Texture2D::Texture2D(int width, int height, TextureFormat format)
-    : width_(std::max(1, width)), height_(std::max(1, height)), format_(format),
+    : width_(std::max(1, width)),
+      height_(std::max(1, height)),
+      format_(format),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), Color32(0, 0, 0, 0)) {}
 
 size_t Texture2D::Index(int x, int y) const {
@@ -58,7 +60,8 @@ bool Texture2D::SetPixels(int x, int y, int w, int h, const std::vector<Color>& 
   }
   size_t i = 0;
   for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) pixels_[static_cast<size_t>(y + r) * width_ + (x + c)] = Color32::FromColor(colors[i++]);
+    for (int c = 0; c < w; ++c)
+      pixels_[static_cast<size_t>(y + r) * width_ + (x + c)] = Color32::FromColor(colors[i++]);
   return true;
 }
 

@@ -71,8 +71,8 @@ class Texture2D {
 class Sprite {
  public:
   // rect in pixels of the texture; pivot normalised within the rect.
-  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect,
-                                        glm::vec2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100.0f);
+  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect, glm::vec2 pivot = {0.5f, 0.5f},
+                                        float pixelsPerUnit = 100.0f);
 
   const std::shared_ptr<Texture2D>& texture() const { return texture_; }
   Rect rect() const { return rect_; }

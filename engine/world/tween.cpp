@@ -126,9 +126,12 @@ class VecChannel final : public StartChannel<glm::vec3> {
  private:
   glm::vec3 ReadStart() const override {
     switch (mode_) {
-      case VecMode::Position: return t_->position();
-      case VecMode::LocalPosition: return t_->localPosition();
-      case VecMode::Scale: return t_->localScale();
+      case VecMode::Position:
+        return t_->position();
+      case VecMode::LocalPosition:
+        return t_->localPosition();
+      case VecMode::Scale:
+        return t_->localScale();
     }
     return {};
   }
@@ -136,9 +139,15 @@ class VecChannel final : public StartChannel<glm::vec3> {
     Transform* t = t_.get();
     if (t == nullptr) return;
     switch (mode_) {
-      case VecMode::Position: t->SetPosition(v); break;
-      case VecMode::LocalPosition: t->SetLocalPosition(v); break;
-      case VecMode::Scale: t->SetLocalScale(v); break;
+      case VecMode::Position:
+        t->SetPosition(v);
+        break;
+      case VecMode::LocalPosition:
+        t->SetLocalPosition(v);
+        break;
+      case VecMode::Scale:
+        t->SetLocalScale(v);
+        break;
     }
   }
   Ref<Transform> t_;
@@ -175,8 +184,10 @@ class RotChannel final : public StartChannel<glm::quat> {
     Transform* t = t_.get();
     if (t == nullptr) return;
     glm::quat q = SlerpUnclamped(from_, to_, e);
-    if (local_) t->SetLocalRotation(q);
-    else t->SetRotation(q);
+    if (local_)
+      t->SetLocalRotation(q);
+    else
+      t->SetRotation(q);
   }
   const GameObject* object() const override { return t_ ? t_->gameObject() : nullptr; }
 
@@ -206,8 +217,7 @@ class RotateByChannel final : public StartChannel<glm::quat> {
 
 class AlphaChannel final : public StartChannel<float> {
  public:
-  AlphaChannel(Component* c, float to)
-      : StartChannel(1.0f), c_(c), target_(dynamic_cast<IAlphaTarget*>(c)), to_(to) {}
+  AlphaChannel(Component* c, float to) : StartChannel(1.0f), c_(c), target_(dynamic_cast<IAlphaTarget*>(c)), to_(to) {}
   bool alive() const override { return target_ != nullptr && c_.alive(); }
   void Apply(float e) override {
     if (alive()) target_->SetAlpha(LerpUnclamped(from_, to_, e));
@@ -565,7 +575,9 @@ TweenHandle Tween::Rotate(Transform* t, glm::quat to, float d) { return Make(d, 
 TweenHandle Tween::RotateLocal(Transform* t, glm::quat to, float d) {
   return Make(d, {TweenChannel::RotateLocal(t, to)});
 }
-TweenHandle Tween::RotateEuler(Transform* t, glm::vec3 e, float d) { return Make(d, {TweenChannel::RotateEuler(t, e)}); }
+TweenHandle Tween::RotateEuler(Transform* t, glm::vec3 e, float d) {
+  return Make(d, {TweenChannel::RotateEuler(t, e)});
+}
 TweenHandle Tween::RotateLocalEuler(Transform* t, glm::vec3 e, float d) {
   return Make(d, {TweenChannel::RotateLocalEuler(t, e)});
 }
@@ -577,10 +589,13 @@ TweenHandle Tween::Alpha(Component* target, float to, float d) { return Make(d, 
 TweenHandle Tween::Value(float from, float to, float d, std::function<void(float)> fn, const Object* owner) {
   return Make(d, {TweenChannel::Value(from, to, std::move(fn), owner)});
 }
-TweenHandle Tween::Value(glm::vec3 from, glm::vec3 to, float d, std::function<void(glm::vec3)> fn, const Object* owner) {
+TweenHandle Tween::Value(glm::vec3 from, glm::vec3 to, float d, std::function<void(glm::vec3)> fn,
+                         const Object* owner) {
   return Make(d, {TweenChannel::Value(from, to, std::move(fn), owner)});
 }
-TweenHandle Tween::Group(float duration, std::vector<TweenChannel> channels) { return Make(duration, std::move(channels)); }
+TweenHandle Tween::Group(float duration, std::vector<TweenChannel> channels) {
+  return Make(duration, std::move(channels));
+}
 
 void Tween::StopAll(const GameObject* object, bool complete) {
   if (TweenManager* m = TweenManager::Current()) m->StopAll(object, complete);

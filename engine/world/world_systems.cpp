@@ -11,8 +11,8 @@ WorldSystems::WorldSystems(Runtime& runtime) {
   tweens_.MakeCurrent();
   Physics::ResetClock();
   hooks_ += runtime.AddFrameHook(FramePhase::PreUpdate, [] { Physics::Advance(Time::deltaTime()); });
-  hooks_ += runtime.AddFrameHook(FramePhase::Tweens,
-                                 [this] { tweens_.Step(Time::deltaTime(), Time::unscaledDeltaTime()); });
+  hooks_ +=
+      runtime.AddFrameHook(FramePhase::Tweens, [this] { tweens_.Step(Time::deltaTime(), Time::unscaledDeltaTime()); });
   hooks_ += runtime.AddFrameHook(FramePhase::Render, [] { Renderer::UpdateVisibility(); });
 }
 

@@ -101,7 +101,9 @@ class BackendEndToEndTest : public engine::testing::RuntimeFixture {
     }
     return true;
   }
-  bool PumpUntilIdle() { return PumpUntil([] { return BackendClient::PendingCount() == 0; }); }
+  bool PumpUntilIdle() {
+    return PumpUntil([] { return BackendClient::PendingCount() == 0; });
+  }
 
   // Sends one operation and waits for its status (nullopt when it never called back).
   std::optional<int64_t> Await(const std::function<void(NetworkManager::Callback)>& send) {
@@ -185,8 +187,9 @@ TEST_F(BackendEndToEndTest, GameServicesIdsAreLinkedOnlyWithAValidIdentityToken)
   std::string tampered = valid;
   tampered.back() = tampered.back() == '0' ? '1' : '0';
   engine::Log::SetStderrEnabled(false);
-  for (const Case& c : {Case{"tampered", tampered}, Case{"expired", engine::IssueIdentityToken("gp-42", now - 5, kIdentityKey)},
-                        Case{"other key", engine::IssueIdentityToken("gp-42", now + 600, "another-key")}}) {
+  for (const Case& c :
+       {Case{"tampered", tampered}, Case{"expired", engine::IssueIdentityToken("gp-42", now - 5, kIdentityKey)},
+        Case{"other key", engine::IssueIdentityToken("gp-42", now + 600, "another-key")}}) {
     SCOPED_TRACE(c.name);
     platform_.gameServices.token = c.token;
     bool calledBack = false;

@@ -71,7 +71,8 @@ TEST_F(NetworkManagerTest, TheClockKeepsMillisecondsAfterAMonthOfRunning) {
   LogIn("2026-12-26T05:18:27Z");
   const DateTime anchor = NetworkManager::ServerLoginTime();
   realtime_.Set(30.0 * 24 * 3600 + 0.123);
-  EXPECT_EQ((NetworkManager::GetNow() - anchor).Ticks(), (30LL * 24 * 3600 * 1000 + 123) * TimeSpan::kTicksPerMillisecond);
+  EXPECT_EQ((NetworkManager::GetNow() - anchor).Ticks(),
+            (30LL * 24 * 3600 * 1000 + 123) * TimeSpan::kTicksPerMillisecond);
 }
 
 // ---- login replies ----------------------------------------------------------------------------
@@ -181,8 +182,10 @@ TEST_F(NetworkManagerTest, ContentIsTriedAtMostFourTimesPerProcess) {
     for (const ContentCall& call : c.calls) {
       platform_.http.ClearRecords();
       for (long status : call.replies) {
-        if (status == 0) platform_.http.QueueReply(FakeHttpClient::Failed(engine::HttpState::ProcessTimeout));
-        else platform_.http.QueueReply(status, status == 200 ? content : "{}");
+        if (status == 0)
+          platform_.http.QueueReply(FakeHttpClient::Failed(engine::HttpState::ProcessTimeout));
+        else
+          platform_.http.QueueReply(status, status == 200 ? content : "{}");
       }
       int calls = 0;
       int64_t status = -1;
@@ -405,8 +408,10 @@ TEST_F(NetworkManagerTest, TheUserHandleIsTheStoredCredentialsUpToTheFirstColon)
   const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
       {std::nullopt, ""}, {"", ""}, {"abc:def", "abc"}, {"abc", "abc"}, {"a:b:c", "a"}, {":x", ""}};
   for (const auto& [stored, handle] : cases) {
-    if (stored) platform_.secureStorage.Set(NetworkManager::kCredentialsKey, *stored);
-    else platform_.secureStorage.Delete(NetworkManager::kCredentialsKey);
+    if (stored)
+      platform_.secureStorage.Set(NetworkManager::kCredentialsKey, *stored);
+    else
+      platform_.secureStorage.Delete(NetworkManager::kCredentialsKey);
     EXPECT_EQ(NetworkManager::GetUserHandle(), handle) << stored.value_or("<missing>");
   }
 }

@@ -51,7 +51,7 @@ TEST_F(ContentManagerTest, ParsesEveryRecordKindWithItsDefaults) {
   EXPECT_EQ(factory->InfoText, "Choose a recipe.");
   EXPECT_EQ(factory->UnlockType, UnlockType::Building);
   EXPECT_EQ(content.GetAllBuildings().begin()->first, BuildingId::IronDriller);  // content order
-  EXPECT_EQ(content.GetBuilding(BuildingId::HarvesterStation), nullptr);        // another planet's
+  EXPECT_EQ(content.GetBuilding(BuildingId::HarvesterStation), nullptr);         // another planet's
 
   const CostMap& arm = content.ExtrasCosts.at(AddOnId::RobotArmCosts);
   EXPECT_FALSE(arm.at(ResourceType::SteelBar).floor);
@@ -64,8 +64,8 @@ TEST_F(ContentManagerTest, ParsesEveryRecordKindWithItsDefaults) {
 
   const QuestDefinition* ufo = content.GetQuest(QuestId::CatchUFO1);
   ASSERT_NE(ufo, nullptr);
-  EXPECT_EQ((*ufo->ArtifactReward)[0], (Savegame::InventoryArtifact{ArtifactId::OilJackValue, ArtifactRarity::Epic,
-                                                                    false}));
+  EXPECT_EQ((*ufo->ArtifactReward)[0],
+            (Savegame::InventoryArtifact{ArtifactId::OilJackValue, ArtifactRarity::Epic, false}));
   EXPECT_FALSE(content.GetQuest(QuestId::Own100kOre)->Requirements);
   EXPECT_FALSE(content.GetQuest(QuestId::Own100kOre)->Priority);
 
@@ -92,8 +92,7 @@ TEST_F(ContentManagerTest, ParsesEveryRecordKindWithItsDefaults) {
   EXPECT_EQ(content.GetRecipe(RecipeId::OreToSteelBar), nullptr);
 
   EXPECT_TRUE(content.GetArtifact(ArtifactId::IronDrillerEfficiency)->UnlockBases.empty());
-  EXPECT_EQ((*content.GetArtifact(ArtifactId::IronDrillerEfficiency)->Effects)[0].DisplayUnit,
-            DisplayUnit::Percentage);
+  EXPECT_EQ((*content.GetArtifact(ArtifactId::IronDrillerEfficiency)->Effects)[0].DisplayUnit, DisplayUnit::Percentage);
   EXPECT_FALSE(content.GetArtifact(ArtifactId::OilJackValue)->Effects);
 
   EXPECT_EQ(content.GetUnlocks()[1].UnlockedDroneDestination->ID, DroneDestinationID::P1_Second);
@@ -163,11 +162,10 @@ TEST_P(BadContentTest, RejectsTheTextWithOneLine) {
   // The steps before the rejected text stay filled, the later ones empty.
   const auto order = ContentManager::ContentTypesToLoad;
   const auto rejected = std::find(order.begin(), order.end(), std::string_view(c.text)) - order.begin();
-  const bool filled[] = {!content.Buildings.empty(),      !content.ExtrasCosts.empty(),
-                         !content.Upgrades.empty(),       !content.Quests.empty(),
-                         !content.TutorialSteps.empty(),  !content.Recipes.empty(),
-                         !content.Artifacts.empty(),      !content.ProgressUnlocks.empty(),
-                         !content.CamBounds.empty(),      !content.ServerConfigs.empty()};
+  const bool filled[] = {!content.Buildings.empty(),    !content.ExtrasCosts.empty(),     !content.Upgrades.empty(),
+                         !content.Quests.empty(),       !content.TutorialSteps.empty(),   !content.Recipes.empty(),
+                         !content.Artifacts.empty(),    !content.ProgressUnlocks.empty(), !content.CamBounds.empty(),
+                         !content.ServerConfigs.empty()};
   for (std::ptrdiff_t i = 0; i < 10; ++i) EXPECT_EQ(filled[i], i < rejected) << order[static_cast<size_t>(i)];
 }
 
@@ -284,7 +282,13 @@ TEST_F(ContentManagerTest, UnlocksFollowTheUnlockedBases) {
     std::vector<ArtifactId> artifacts;
   };
   const Case cases[] = {
-      {"NothingUnlocked", {}, 1, {R::IronOre, R::SteelBar}, {}, {}, {DroneDestinationID::P1_First},
+      {"NothingUnlocked",
+       {},
+       1,
+       {R::IronOre, R::SteelBar},
+       {},
+       {},
+       {DroneDestinationID::P1_First},
        {ArtifactId::IronDrillerEfficiency}},
       {"FirstBaseOnly",
        {"BASE_01"},
@@ -294,7 +298,12 @@ TEST_F(ContentManagerTest, UnlocksFollowTheUnlockedBases) {
        {RecipeId::P2_FactoryBatteries, RecipeId::P2_FactoryPolymer},
        {DroneDestinationID::P1_First},
        {ArtifactId::IronDrillerEfficiency}},
-      {"SecondBaseWithoutProduction", {"BASE_02"}, 0, {R::IronOre, R::SteelBar}, {}, {},
+      {"SecondBaseWithoutProduction",
+       {"BASE_02"},
+       0,
+       {R::IronOre, R::SteelBar},
+       {},
+       {},
        {DroneDestinationID::P1_First},
        {ArtifactId::IronDrillerEfficiency, ArtifactId::OilJackValue}},
       {"SecondBaseProducing",

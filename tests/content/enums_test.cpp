@@ -67,8 +67,7 @@ TEST(EnumsTest, WrittenByNameOrNumberAsDeclared) {
   const WriteCase cases[] = {
       {"ResourceType by name", engine::WriteJson(ResourceType::IronOre), "IronOre"},
       {"lower-case name kept", engine::WriteJson(HintPosition::bottom), "bottom"},
-      {"RecipeId after the gap", engine::WriteJson(RecipeId::P3_IronOreDrillerRecipe),
-       "P3_IronOreDrillerRecipe"},
+      {"RecipeId after the gap", engine::WriteJson(RecipeId::P3_IronOreDrillerRecipe), "P3_IronOreDrillerRecipe"},
       {"QuestId by name", engine::WriteJson(QuestId::P3_CatchUFO01), "P3_CatchUFO01"},
       {"PopupType by number", engine::WriteJson(PopupType::GameRestore), 19},
       {"DroneDestinationID by number", engine::WriteJson(DroneDestinationID::P2_First), 3},

@@ -36,8 +36,8 @@ TEST(MappersTest, ColoursReadFromSceneFields) {
 }
 
 TEST(MappersTest, BadColoursFailNamingTheField) {
-  for (const char* text : {R"({"UIGold": "#12345"})", R"({"UIGold": "#GG0000"})", R"({"UIGold": [1, 2]})",
-                           R"({"UIGold": true})"}) {
+  for (const char* text :
+       {R"({"UIGold": "#12345"})", R"({"UIGold": "#GG0000"})", R"({"UIGold": [1, 2]})", R"({"UIGold": true})"}) {
     ColorManager colors;
     std::string error;
     EXPECT_FALSE(engine::ReadJsonText(text, colors, &error)) << text;
@@ -74,8 +74,7 @@ TEST(MappersTest, ResourceItemsByFirstMappedPosition) {
   const engine::Template oreBoosted =
       engine::Template::FromJson(engine::Json::parse(R"({"name":"OreBoosted"})"), "OreBoosted");
   const engine::Template gem = engine::Template::FromJson(engine::Json::parse(R"({"name":"Gem"})"), "Gem");
-  const engine::Template other =
-      engine::Template::FromJson(engine::Json::parse(R"({"name":"Other"})"), "Other");
+  const engine::Template other = engine::Template::FromJson(engine::Json::parse(R"({"name":"Other"})"), "Other");
   ResourcePrefabMapper mapper;
   mapper.MappedResources = {ResourceType::IronOre, ResourceType::Premium, ResourceType::IronOre};
   mapper.ResourcePrefabs = {ore, gem, other};

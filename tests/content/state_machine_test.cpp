@@ -74,8 +74,7 @@ TEST_F(StateMachineTest, QueuedChangesApplyOnePerUpdateInRequestOrder) {
 
 TEST_F(StateMachineTest, RefusedChangesLogAndQueueNothing) {
   std::vector<std::string> lines;
-  auto sink =
-      engine::Log::AddSink([&](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
+  auto sink = engine::Log::AddSink([&](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
   fsm.Start("Walk");
   EXPECT_FALSE(fsm.ChangeState("Idle"));    // no transition Walk -> Idle
   EXPECT_FALSE(fsm.ChangeState("Sprint"));  // not registered

@@ -83,8 +83,7 @@ TEST_F(ServerSaveTest, SavesThatAreNotAdoptedLeaveTheLiveSaveAlone) {
     const char* backup;  // part of the backup file's name; "" for none
   };
   const Case cases[] = {
-      {"OtherVersion", R"({"SavegameVersion": 10, "Bases": {"B1": {"BoughtBuildings": {}}}, "Extra": 1})",
-       "version10"},
+      {"OtherVersion", R"({"SavegameVersion": 10, "Bases": {"B1": {"BoughtBuildings": {}}}, "Extra": 1})", "version10"},
       {"Unreadable", R"({"SavegameVersion": 11, "Bases": {}, "Wallet": {"Resources": {"IronOre": "lots"}}})",
        "unreadable"},
       {"NullRecord", R"({"SavegameVersion": 11, "Bases": {"B1": null}})", "unreadable"},

@@ -38,9 +38,8 @@ class EventLog {
       Add("CustomEvent " + Name(id) + " " + (first ? "first" : "again") +
           " saved=" + std::to_string(Savegame::Data.CustomEvents->size()));
     });
-    bag_ += Savegame::OnArtifactInventoryChanged.Subscribe([this] {
-      Add("InventoryChanged size=" + std::to_string(Savegame::GetArtifactInventory().size()));
-    });
+    bag_ += Savegame::OnArtifactInventoryChanged.Subscribe(
+        [this] { Add("InventoryChanged size=" + std::to_string(Savegame::GetArtifactInventory().size())); });
     bag_ += Savegame::OnShopEnabled.Subscribe(
         [this] { Add("ShopEnabled unlocked=" + std::to_string(Savegame::Data.Shop->IsUnlocked)); });
     bag_ += Savegame::OnUFOCaught.Subscribe(
@@ -290,7 +289,9 @@ TEST_F(EquipArtifactTest, RefusedEquipLosesNothing) {
       {"NoDomeInTheBase", [](EquipArtifactTest&) {}, "B2"},
       {"UnknownBase", [](EquipArtifactTest&) {}, "NOPE"},
       {"SameKindEquipped",
-       [](EquipArtifactTest& t) { t.domeData->Equipped.insert_or_assign(ArtifactId::OilJackValue, ArtifactRarity::Common); },
+       [](EquipArtifactTest& t) {
+         t.domeData->Equipped.insert_or_assign(ArtifactId::OilJackValue, ArtifactRarity::Common);
+       },
        "B1"},
       {"AllSlotsTaken",
        [](EquipArtifactTest& t) {

@@ -13,333 +13,339 @@ namespace korvel::server::testing {
 namespace {
 
 bool IsLowerHex(const std::string& s) {
-    return !s.empty() && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return !s.empty() && s.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 Json ParseBody(const ClientReply& r) {
-    Json j = Json::parse(r.body, nullptr, false);
-    EXPECT_FALSE(j.is_discarded()) << r.body;
-    return j;
+  Json j = Json::parse(r.body, nullptr, false);
+  EXPECT_FALSE(j.is_discarded()) << r.body;
+  return j;
 }
 
 class ProtocolFlow : public ServerFixture {
-protected:
-    void SetUp() override {
-        ServerFixture::SetUp();
-        StartServer();
-    }
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    StartServer();
+  }
 };
 
 TEST_F(ProtocolFlow, RegisterLoginSaveAndLoginAgainServesTheSave) {
-    ClientReply reg = Post("/register", R"({"Referrer":"not collected","Device":"Desktop","Language":"English"})", nullptr);
-    ASSERT_EQ(reg.status, 200) << reg.body;
-    Json r = ParseBody(reg);
-    EXPECT_EQ(r["loginType"], 1);
-    EXPECT_TRUE(r["timestamp"].is_string());
-    const Json& u = r["user"];
-    Account a{u["userid"], u["secret"], u["sessiontoken"]};
-    // The game joins id and secret with ":" and splits at the first one.
-    EXPECT_TRUE(IsLowerHex(a.userid)) << a.userid;
-    EXPECT_TRUE(IsLowerHex(a.secret));
-    EXPECT_GE(a.token.size(), 32u);  // at least 128 random bits as hex
-    EXPECT_TRUE(u["Savegame"].is_null());
-    EXPECT_EQ(u["GPID"], "");
-    EXPECT_EQ(u["debugMode"], false);
-    EXPECT_TRUE(u["serverMessages"].is_object());
+  ClientReply reg =
+      Post("/register", R"({"Referrer":"not collected","Device":"Desktop","Language":"English"})", nullptr);
+  ASSERT_EQ(reg.status, 200) << reg.body;
+  Json r = ParseBody(reg);
+  EXPECT_EQ(r["loginType"], 1);
+  EXPECT_TRUE(r["timestamp"].is_string());
+  const Json& u = r["user"];
+  Account a{u["userid"], u["secret"], u["sessiontoken"]};
+  // The game joins id and secret with ":" and splits at the first one.
+  EXPECT_TRUE(IsLowerHex(a.userid)) << a.userid;
+  EXPECT_TRUE(IsLowerHex(a.secret));
+  EXPECT_GE(a.token.size(), 32u);  // at least 128 random bits as hex
+  EXPECT_TRUE(u["Savegame"].is_null());
+  EXPECT_EQ(u["GPID"], "");
+  EXPECT_EQ(u["debugMode"], false);
+  EXPECT_TRUE(u["serverMessages"].is_object());
 
-    // The stored secret is a salted hash, never the secret itself.
-    std::string stored = QueryText(DbPath(), "SELECT secret_hash FROM users");
-    EXPECT_EQ(stored.find(a.secret), std::string::npos);
-    EXPECT_EQ(stored.rfind("pbkdf2-sha256$", 0), 0u);
+  // The stored secret is a salted hash, never the secret itself.
+  std::string stored = QueryText(DbPath(), "SELECT secret_hash FROM users");
+  EXPECT_EQ(stored.find(a.secret), std::string::npos);
+  EXPECT_EQ(stored.rfind("pbkdf2-sha256$", 0), 0u);
 
-    std::string save = MakeSavegame("2026-12-20T08:00:00Z", "0001-01-01T00:00:00");
-    ClientReply saved = Post("/save", save, &a);
-    ASSERT_EQ(saved.status, 200) << saved.body;
-    EXPECT_EQ(ParseBody(saved)["savedTS"], "2026-12-26T05:18:27.123Z");
+  std::string save = MakeSavegame("2026-12-20T08:00:00Z", "0001-01-01T00:00:00");
+  ClientReply saved = Post("/save", save, &a);
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_EQ(ParseBody(saved)["savedTS"], "2026-12-26T05:18:27.123Z");
 
-    ClientReply login = Login(a.userid, a.secret);
-    ASSERT_EQ(login.status, 200) << login.body;
-    Json l = ParseBody(login);
-    EXPECT_EQ(l["loginType"], 0);
-    EXPECT_EQ(l["user"]["userid"], a.userid);
-    EXPECT_EQ(l["user"]["secret"], "");  // only the registration reply hands it out
-    EXPECT_NE(l["user"]["sessiontoken"], a.token);
-    EXPECT_EQ(l["user"]["Savegame"], Json::parse(save));
+  ClientReply login = Login(a.userid, a.secret);
+  ASSERT_EQ(login.status, 200) << login.body;
+  Json l = ParseBody(login);
+  EXPECT_EQ(l["loginType"], 0);
+  EXPECT_EQ(l["user"]["userid"], a.userid);
+  EXPECT_EQ(l["user"]["secret"], "");  // only the registration reply hands it out
+  EXPECT_NE(l["user"]["sessiontoken"], a.token);
+  EXPECT_EQ(l["user"]["Savegame"], Json::parse(save));
 }
 
 TEST_F(ProtocolFlow, RegistrationWithAnOldSavegameMigratesIt) {
-    Json old = Json::parse(MakeSavegame("2026-11-01T00:00:00Z", "2026-11-02T00:00:00Z"));
-    Json body = {{"OldSavegame", old}, {"Referrer", "x"}, {"Device", "d"}, {"Language", "English"}};
-    ClientReply reg = Post("/register", body.dump(), nullptr);
-    ASSERT_EQ(reg.status, 200) << reg.body;
-    Json r = ParseBody(reg);
-    EXPECT_EQ(r["loginType"], 2);
-    EXPECT_EQ(r["user"]["Savegame"], old);
+  Json old = Json::parse(MakeSavegame("2026-11-01T00:00:00Z", "2026-11-02T00:00:00Z"));
+  Json body = {{"OldSavegame", old}, {"Referrer", "x"}, {"Device", "d"}, {"Language", "English"}};
+  ClientReply reg = Post("/register", body.dump(), nullptr);
+  ASSERT_EQ(reg.status, 200) << reg.body;
+  Json r = ParseBody(reg);
+  EXPECT_EQ(r["loginType"], 2);
+  EXPECT_EQ(r["user"]["Savegame"], old);
 }
 
 TEST_F(ProtocolFlow, ContentRepliesWithEveryPackedTextAsAString) {
-    const std::string buildings = "{\n  \"Planet_01\": {\"IronMine\": {\"Cost\": 10}}\n}\n";
-    const std::string remote = "{\"Planet_01\":{\"UseOwnAnalytics\":true}}";
-    dir_.Write("data/content/buildings.json", buildings);
-    dir_.Write("data/content/remoteconfig.json", remote);
-    dir_.Write("data/content/notacontent.json", "{}");
-    Account a = Register();
-    ClientReply r = client_->Get("/content/1.0.3", GetHeaders(a.userid, a.token, "English"));
-    ASSERT_EQ(r.status, 200) << r.body;
-    Json j = ParseBody(r);
-    // The game reads the reply as an object whose every member is an object of texts.
-    ASSERT_EQ(j.size(), 1u);
-    const Json& content = j["content"];
-    EXPECT_EQ(content.size(), 2u);
-    EXPECT_EQ(content["buildings"], buildings);
-    EXPECT_EQ(content["remoteconfig"], remote);
+  const std::string buildings = "{\n  \"Planet_01\": {\"IronMine\": {\"Cost\": 10}}\n}\n";
+  const std::string remote = "{\"Planet_01\":{\"UseOwnAnalytics\":true}}";
+  dir_.Write("data/content/buildings.json", buildings);
+  dir_.Write("data/content/remoteconfig.json", remote);
+  dir_.Write("data/content/notacontent.json", "{}");
+  Account a = Register();
+  ClientReply r = client_->Get("/content/1.0.3", GetHeaders(a.userid, a.token, "English"));
+  ASSERT_EQ(r.status, 200) << r.body;
+  Json j = ParseBody(r);
+  // The game reads the reply as an object whose every member is an object of texts.
+  ASSERT_EQ(j.size(), 1u);
+  const Json& content = j["content"];
+  EXPECT_EQ(content.size(), 2u);
+  EXPECT_EQ(content["buildings"], buildings);
+  EXPECT_EQ(content["remoteconfig"], remote);
 }
 
 TEST_F(ProtocolFlow, ContentVersionOtherThanTheConfiguredOneIsNotFound) {
-    server_.Stop();
-    config_.contentVersion = "7";
-    StartServer();
-    dir_.Write("data/content/quests.json", "{}");
-    Account a = Register();
-    EXPECT_EQ(Get("/content/7", &a).status, 200);
-    EXPECT_EQ(Get("/content/8", &a).status, 404);
+  server_.Stop();
+  config_.contentVersion = "7";
+  StartServer();
+  dir_.Write("data/content/quests.json", "{}");
+  Account a = Register();
+  EXPECT_EQ(Get("/content/7", &a).status, 200);
+  EXPECT_EQ(Get("/content/8", &a).status, 404);
 }
 
 TEST_F(ProtocolFlow, MessageIsClaimedOnceAndOnlyByItsOwner) {
-    Account owner = Register();
-    Account other = Register();
-    std::ostringstream out, err;
-    ASSERT_EQ(RunCommandLine({"add-message", "--db", DbPath(), "--user", owner.userid, "--id", "gift-1", "--text",
-                              "Thanks for playing!", "--item", "Premium=50", "--item", "IronOre=1000"},
-                             out, err),
-              0)
-        << err.str();
+  Account owner = Register();
+  Account other = Register();
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCommandLine({"add-message", "--db", DbPath(), "--user", owner.userid, "--id", "gift-1", "--text",
+                            "Thanks for playing!", "--item", "Premium=50", "--item", "IronOre=1000"},
+                           out, err),
+            0)
+      << err.str();
 
-    Json l = ParseBody(Login(owner.userid, owner.secret));
-    Json expected = {{"gift-1",
-                      {{"ID", "gift-1"},
-                       {"Text", "Thanks for playing!"},
-                       {"Items", {{{"Resource", "Premium"}, {"Value", 50}}, {{"Resource", "IronOre"}, {"Value", 1000}}}}}}};
-    EXPECT_EQ(l["user"]["serverMessages"], expected);
+  Json l = ParseBody(Login(owner.userid, owner.secret));
+  Json expected = {
+      {"gift-1",
+       {{"ID", "gift-1"},
+        {"Text", "Thanks for playing!"},
+        {"Items", {{{"Resource", "Premium"}, {"Value", 50}}, {{"Resource", "IronOre"}, {"Value", 1000}}}}}}};
+  EXPECT_EQ(l["user"]["serverMessages"], expected);
 
-    const std::string claim = R"({"mid":"gift-1"})";
-    EXPECT_EQ(Post("/claimmessage", claim, &other).status, 404);  // someone else's looks missing
-    EXPECT_EQ(Post("/claimmessage", claim, &owner).status, 200);
-    EXPECT_EQ(Post("/claimmessage", claim, &owner).status, 409);
-    EXPECT_EQ(Post("/claimmessage", R"({"mid":"gift-2"})", &owner).status, 404);
-    EXPECT_TRUE(ParseBody(Login(owner.userid, owner.secret))["user"]["serverMessages"].empty());
+  const std::string claim = R"({"mid":"gift-1"})";
+  EXPECT_EQ(Post("/claimmessage", claim, &other).status, 404);  // someone else's looks missing
+  EXPECT_EQ(Post("/claimmessage", claim, &owner).status, 200);
+  EXPECT_EQ(Post("/claimmessage", claim, &owner).status, 409);
+  EXPECT_EQ(Post("/claimmessage", R"({"mid":"gift-2"})", &owner).status, 404);
+  EXPECT_TRUE(ParseBody(Login(owner.userid, owner.secret))["user"]["serverMessages"].empty());
 }
 
 TEST_F(ProtocolFlow, SessionExpiresAfterInactivityOnly) {
-    Account a = Register();
-    const int64_t idle = config_.sessionIdleSeconds;
-    std::string analytics = R"({"analytics":{"data":{"detail":"x"},"eventtype":"tutorial"}})";
-    // Regular use keeps the session alive well past the idle limit.
-    for (int i = 0; i < 3; ++i) {
-        AdvanceSeconds(idle - 60);
-        ASSERT_EQ(Post("/analytics", analytics, &a).status, 200) << "round " << i;
-    }
-    AdvanceSeconds(idle + 1);
-    EXPECT_EQ(Post("/analytics", analytics, &a).status, 401);
-    // A new login opens a new session.
-    Account again = LoginAccount(a.userid, a.secret);
-    EXPECT_EQ(Post("/analytics", analytics, &again).status, 200);
+  Account a = Register();
+  const int64_t idle = config_.sessionIdleSeconds;
+  std::string analytics = R"({"analytics":{"data":{"detail":"x"},"eventtype":"tutorial"}})";
+  // Regular use keeps the session alive well past the idle limit.
+  for (int i = 0; i < 3; ++i) {
+    AdvanceSeconds(idle - 60);
+    ASSERT_EQ(Post("/analytics", analytics, &a).status, 200) << "round " << i;
+  }
+  AdvanceSeconds(idle + 1);
+  EXPECT_EQ(Post("/analytics", analytics, &a).status, 401);
+  // A new login opens a new session.
+  Account again = LoginAccount(a.userid, a.secret);
+  EXPECT_EQ(Post("/analytics", analytics, &again).status, 200);
 }
 
 TEST_F(ProtocolFlow, AnalyticsEventsAreStoredAsSent) {
-    Account a = Register();
-    ClientReply r = Post("/analytics", R"({"analytics":{"data":{"detail":"IronMine","count":2,"detail2":"BASE_01"},"eventtype":"building"}})", &a);
-    ASSERT_EQ(r.status, 200) << r.body;
-    EXPECT_EQ(QueryText(DbPath(), "SELECT event_type FROM analytics"), "building");
-    EXPECT_EQ(Json::parse(QueryText(DbPath(), "SELECT data_json FROM analytics")),
-              Json::parse(R"({"detail":"IronMine","count":2,"detail2":"BASE_01"})"));
-    EXPECT_EQ(QueryText(DbPath(), "SELECT user_id FROM analytics"), a.userid);
+  Account a = Register();
+  ClientReply r =
+      Post("/analytics",
+           R"({"analytics":{"data":{"detail":"IronMine","count":2,"detail2":"BASE_01"},"eventtype":"building"}})", &a);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(QueryText(DbPath(), "SELECT event_type FROM analytics"), "building");
+  EXPECT_EQ(Json::parse(QueryText(DbPath(), "SELECT data_json FROM analytics")),
+            Json::parse(R"({"detail":"IronMine","count":2,"detail2":"BASE_01"})"));
+  EXPECT_EQ(QueryText(DbPath(), "SELECT user_id FROM analytics"), a.userid);
 }
 
 TEST_F(ProtocolFlow, PingAloneNeedsNoAccountAndTimeNeedsASession) {
-    EXPECT_EQ(client_->Get("/ping", {}).status, 200);
-    EXPECT_EQ(client_->Get("/time", {}).status, 401);
-    Account a = Register();
-    ClientReply t = Get("/time", &a);
-    ASSERT_EQ(t.status, 200);
-    EXPECT_EQ(ParseBody(t)["timestamp"], "2026-12-26T05:18:27.123Z");
+  EXPECT_EQ(client_->Get("/ping", {}).status, 200);
+  EXPECT_EQ(client_->Get("/time", {}).status, 401);
+  Account a = Register();
+  ClientReply t = Get("/time", &a);
+  ASSERT_EQ(t.status, 200);
+  EXPECT_EQ(ParseBody(t)["timestamp"], "2026-12-26T05:18:27.123Z");
 }
 
 TEST_F(ProtocolFlow, SecondStartIsRefusedAndTheFirstKeepsServing) {
-    std::string error;
-    EXPECT_EQ(server_.Start(config_, &error), 0);
-    EXPECT_EQ(error, "already running");
-    EXPECT_EQ(client_->Get("/ping", {}).status, 200);
+  std::string error;
+  EXPECT_EQ(server_.Start(config_, &error), 0);
+  EXPECT_EQ(error, "already running");
+  EXPECT_EQ(client_->Get("/ping", {}).status, 200);
 }
 
 // ---- game-services linking ---------------------------------------------------------------
 
 class GameServicesLink : public ProtocolFlow {
-protected:
-    std::string Token(const std::string& player, int64_t expiresInSeconds, const std::string& key = kTestIdentityKey) {
-        return engine::IssueIdentityToken(player, NowMillis() / 1000 + expiresInSeconds, key);
-    }
-    static std::string Body(const std::string& gpid, const std::string& token) {
-        Json j = {{"GPID", gpid}};
-        if (!token.empty()) j["IdentityToken"] = token;
-        return j.dump();
-    }
+ protected:
+  std::string Token(const std::string& player, int64_t expiresInSeconds, const std::string& key = kTestIdentityKey) {
+    return engine::IssueIdentityToken(player, NowMillis() / 1000 + expiresInSeconds, key);
+  }
+  static std::string Body(const std::string& gpid, const std::string& token) {
+    Json j = {{"GPID", gpid}};
+    if (!token.empty()) j["IdentityToken"] = token;
+    return j.dump();
+  }
 };
 
 TEST_F(GameServicesLink, OnlyAVerifiedIdIsLinked) {
-    Account a = Register();
-    std::string valid = Token("player-7", 600);
-    std::string tampered = valid;
-    tampered.back() = tampered.back() == '0' ? '1' : '0';
-    struct Case {
-        const char* name;
-        std::string gpid, token;
-        int status;
-    } cases[] = {
-        {"no token", "player-7", "", 403},
-        {"tampered signature", "player-7", tampered, 403},
-        {"expired", "player-7", Token("player-7", -1), 403},
-        {"signed with another key", "player-7", Token("player-7", 600, "some-other-key"), 403},
-        {"token of another player", "player-8", valid, 403},
-        {"empty id", "", valid, 400},
-    };
-    const std::string before = DatabaseFingerprint(DbPath());
-    for (const Case& c : cases) {
-        for (const char* path : {"/connectgp", "/resetgp"}) {
-            ClientReply r = Post(path, Body(c.gpid, c.token), &a);
-            EXPECT_EQ(r.status, c.status) << c.name << " " << path << " " << r.body;
-        }
+  Account a = Register();
+  std::string valid = Token("player-7", 600);
+  std::string tampered = valid;
+  tampered.back() = tampered.back() == '0' ? '1' : '0';
+  struct Case {
+    const char* name;
+    std::string gpid, token;
+    int status;
+  } cases[] = {
+      {"no token", "player-7", "", 403},
+      {"tampered signature", "player-7", tampered, 403},
+      {"expired", "player-7", Token("player-7", -1), 403},
+      {"signed with another key", "player-7", Token("player-7", 600, "some-other-key"), 403},
+      {"token of another player", "player-8", valid, 403},
+      {"empty id", "", valid, 400},
+  };
+  const std::string before = DatabaseFingerprint(DbPath());
+  for (const Case& c : cases) {
+    for (const char* path : {"/connectgp", "/resetgp"}) {
+      ClientReply r = Post(path, Body(c.gpid, c.token), &a);
+      EXPECT_EQ(r.status, c.status) << c.name << " " << path << " " << r.body;
     }
-    EXPECT_EQ(DatabaseFingerprint(DbPath()), before);
+  }
+  EXPECT_EQ(DatabaseFingerprint(DbPath()), before);
 
-    ClientReply first = Post("/connectgp", Body("player-7", valid), &a);
-    ASSERT_EQ(first.status, 200);
-    EXPECT_EQ(ParseBody(first)["Status"], 0);
-    EXPECT_EQ(ParseBody(Post("/connectgp", Body("player-7", valid), &a))["Status"], 1);
-    EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["GPID"], "player-7");
+  ClientReply first = Post("/connectgp", Body("player-7", valid), &a);
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(ParseBody(first)["Status"], 0);
+  EXPECT_EQ(ParseBody(Post("/connectgp", Body("player-7", valid), &a))["Status"], 1);
+  EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["GPID"], "player-7");
 }
 
 TEST_F(GameServicesLink, ConflictHandsOutFreshCredentialsOfTheLinkedAccount) {
-    Account owner = Register();
-    ASSERT_EQ(Post("/save", MakeSavegame("2026-12-20T08:00:00Z", "0001-01-01T00:00:00", 2, "Planet_02"), &owner).status, 200);
-    ASSERT_EQ(ParseBody(Post("/connectgp", Body("player-7", Token("player-7", 600)), &owner))["Status"], 0);
+  Account owner = Register();
+  ASSERT_EQ(Post("/save", MakeSavegame("2026-12-20T08:00:00Z", "0001-01-01T00:00:00", 2, "Planet_02"), &owner).status,
+            200);
+  ASSERT_EQ(ParseBody(Post("/connectgp", Body("player-7", Token("player-7", 600)), &owner))["Status"], 0);
 
-    AdvanceSeconds(3600);
-    Account newcomer = Register();  // the same player on a fresh install
-    ClientReply r = Post("/connectgp", Body("player-7", Token("player-7", 600)), &newcomer);
-    ASSERT_EQ(r.status, 200) << r.body;
-    Json j = ParseBody(r);
-    EXPECT_EQ(j["Status"], 2);
-    EXPECT_EQ(j["ConflictLastSaved"], "2026-12-26T05:18:27.123Z");
-    EXPECT_EQ(j["ConflictLastPlanet"], "Planet_02");
-    std::string creds = j["ConflictCreds"];
-    size_t colon = creds.find(':');
-    ASSERT_NE(colon, std::string::npos);
-    EXPECT_EQ(creds.substr(0, colon), owner.userid);
-    std::string rotated = creds.substr(colon + 1);
-    EXPECT_NE(rotated, owner.secret);
+  AdvanceSeconds(3600);
+  Account newcomer = Register();  // the same player on a fresh install
+  ClientReply r = Post("/connectgp", Body("player-7", Token("player-7", 600)), &newcomer);
+  ASSERT_EQ(r.status, 200) << r.body;
+  Json j = ParseBody(r);
+  EXPECT_EQ(j["Status"], 2);
+  EXPECT_EQ(j["ConflictLastSaved"], "2026-12-26T05:18:27.123Z");
+  EXPECT_EQ(j["ConflictLastPlanet"], "Planet_02");
+  std::string creds = j["ConflictCreds"];
+  size_t colon = creds.find(':');
+  ASSERT_NE(colon, std::string::npos);
+  EXPECT_EQ(creds.substr(0, colon), owner.userid);
+  std::string rotated = creds.substr(colon + 1);
+  EXPECT_NE(rotated, owner.secret);
 
-    // The old secret and sessions of that account are void; the handed-out one logs in.
-    EXPECT_EQ(Login(owner.userid, owner.secret).status, 401);
-    EXPECT_EQ(Post("/analytics", R"({"analytics":{"data":null,"eventtype":"x"}})", &owner).status, 401);
-    ClientReply restored = Login(owner.userid, rotated);
-    ASSERT_EQ(restored.status, 200);
-    EXPECT_EQ(ParseBody(restored)["user"]["GPID"], "player-7");
+  // The old secret and sessions of that account are void; the handed-out one logs in.
+  EXPECT_EQ(Login(owner.userid, owner.secret).status, 401);
+  EXPECT_EQ(Post("/analytics", R"({"analytics":{"data":null,"eventtype":"x"}})", &owner).status, 401);
+  ClientReply restored = Login(owner.userid, rotated);
+  ASSERT_EQ(restored.status, 200);
+  EXPECT_EQ(ParseBody(restored)["user"]["GPID"], "player-7");
 
-    // Staying instead moves the id to the newcomer.
-    ClientReply reset = Post("/resetgp", Body("player-7", Token("player-7", 600)), &newcomer);
-    ASSERT_EQ(reset.status, 200) << reset.body;
-    EXPECT_EQ(ParseBody(Login(newcomer.userid, newcomer.secret))["user"]["GPID"], "player-7");
-    EXPECT_EQ(ParseBody(Login(owner.userid, rotated))["user"]["GPID"], "");
+  // Staying instead moves the id to the newcomer.
+  ClientReply reset = Post("/resetgp", Body("player-7", Token("player-7", 600)), &newcomer);
+  ASSERT_EQ(reset.status, 200) << reset.body;
+  EXPECT_EQ(ParseBody(Login(newcomer.userid, newcomer.secret))["user"]["GPID"], "player-7");
+  EXPECT_EQ(ParseBody(Login(owner.userid, rotated))["user"]["GPID"], "");
 }
 
 TEST_F(GameServicesLink, WithoutAnIdentityKeyNothingVerifies) {
-    server_.Stop();
-    config_.identityKey.clear();
-    StartServer();
-    Account a = Register();
-    EXPECT_EQ(Post("/connectgp", Body("player-7", Token("player-7", 600)), &a).status, 403);
+  server_.Stop();
+  config_.identityKey.clear();
+  StartServer();
+  Account a = Register();
+  EXPECT_EQ(Post("/connectgp", Body("player-7", Token("player-7", 600)), &a).status, 403);
 }
 
 // ---- debug users --------------------------------------------------------------------------
 
 TEST_F(ProtocolFlow, DebugEndpointsServeDebugUsersOnly) {
-    std::string cheat = MakeSavegame("2026-01-01T00:00:00Z", "2026-01-02T00:00:00Z", 9, "Planet_03");
-    dir_.Write("data/cheatsaves/planet3_allbuilt.json", cheat);
-    Account a = Register();
-    const std::string save = MakeSavegame("2026-12-20T08:00:00Z", "0001-01-01T00:00:00");
-    EXPECT_EQ(Get("/cheatsave/planet3_allbuilt", &a).status, 403);
-    EXPECT_EQ(Post("/bucketsave", save, &a).status, 403);
-    EXPECT_EQ(Post("/bucketlog", "#### error\n", &a).status, 403);
+  std::string cheat = MakeSavegame("2026-01-01T00:00:00Z", "2026-01-02T00:00:00Z", 9, "Planet_03");
+  dir_.Write("data/cheatsaves/planet3_allbuilt.json", cheat);
+  Account a = Register();
+  const std::string save = MakeSavegame("2026-12-20T08:00:00Z", "0001-01-01T00:00:00");
+  EXPECT_EQ(Get("/cheatsave/planet3_allbuilt", &a).status, 403);
+  EXPECT_EQ(Post("/bucketsave", save, &a).status, 403);
+  EXPECT_EQ(Post("/bucketlog", "#### error\n", &a).status, 403);
 
-    MakeDebugUser(a.userid);
-    EXPECT_TRUE(ParseBody(Login(a.userid, a.secret))["user"]["debugMode"]);
-    EXPECT_EQ(Get("/cheatsave/ready_to_launch", &a).status, 404);  // no such file
-    ASSERT_EQ(Get("/cheatsave/planet3_allbuilt", &a).status, 200);
-    EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], Json::parse(cheat));
-    EXPECT_EQ(Post("/bucketsave", save, &a).status, 200);
-    EXPECT_EQ(Post("/bucketlog", "#### error\n=====\nplain text\n", &a).status, 200);
-    EXPECT_EQ(QueryText(DbPath(), "SELECT body FROM bucket WHERE kind = 'log'"), "#### error\n=====\nplain text\n");
+  MakeDebugUser(a.userid);
+  EXPECT_TRUE(ParseBody(Login(a.userid, a.secret))["user"]["debugMode"]);
+  EXPECT_EQ(Get("/cheatsave/ready_to_launch", &a).status, 404);  // no such file
+  ASSERT_EQ(Get("/cheatsave/planet3_allbuilt", &a).status, 200);
+  EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], Json::parse(cheat));
+  EXPECT_EQ(Post("/bucketsave", save, &a).status, 200);
+  EXPECT_EQ(Post("/bucketlog", "#### error\n=====\nplain text\n", &a).status, 200);
+  EXPECT_EQ(QueryText(DbPath(), "SELECT body FROM bucket WHERE kind = 'log'"), "#### error\n=====\nplain text\n");
 }
 
 // ---- savegame history ---------------------------------------------------------------------
 
 TEST_F(ProtocolFlow, KeepsTheNewestSavesAndNeverTakesAnOlderOne) {
-    Account a = Register();
-    std::string last;
-    // Each upload carries the time of the previous accepted one, as the game does.
-    std::string savedTS = "0001-01-01T00:00:00";
-    for (int i = 0; i < 12; ++i) {
-        last = MakeSavegame("2026-12-20T08:00:00Z", savedTS, i + 1);
-        ClientReply r = Post("/save", last, &a);
-        ASSERT_EQ(r.status, 200) << i << r.body;
-        savedTS = ParseBody(r)["savedTS"];
-        AdvanceSeconds(30);
-    }
-    EXPECT_EQ(QueryText(DbPath(), "SELECT COUNT(*) FROM saves"), "10");
+  Account a = Register();
+  std::string last;
+  // Each upload carries the time of the previous accepted one, as the game does.
+  std::string savedTS = "0001-01-01T00:00:00";
+  for (int i = 0; i < 12; ++i) {
+    last = MakeSavegame("2026-12-20T08:00:00Z", savedTS, i + 1);
+    ClientReply r = Post("/save", last, &a);
+    ASSERT_EQ(r.status, 200) << i << r.body;
+    savedTS = ParseBody(r)["savedTS"];
+    AdvanceSeconds(30);
+  }
+  EXPECT_EQ(QueryText(DbPath(), "SELECT COUNT(*) FROM saves"), "10");
 
-    struct Case {
-        const char* name;
-        std::string body;
-        int status;
-    } cases[] = {
-        {"built before the last accepted upload", MakeSavegame("2026-12-20T08:00:00Z", "2026-12-26T05:18:27.123Z", 99), 409},
-        {"from an earlier planet", MakeSavegame("2026-12-19T08:00:00Z", "2026-12-26T09:00:00Z", 99), 409},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Post("/save", c.body, &a).status, c.status) << c.name;
-    EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], Json::parse(last));
+  struct Case {
+    const char* name;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"built before the last accepted upload", MakeSavegame("2026-12-20T08:00:00Z", "2026-12-26T05:18:27.123Z", 99),
+       409},
+      {"from an earlier planet", MakeSavegame("2026-12-19T08:00:00Z", "2026-12-26T09:00:00Z", 99), 409},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Post("/save", c.body, &a).status, c.status) << c.name;
+  EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], Json::parse(last));
 
-    // A planet change starts "Saved" again from the never-set time but moves the planet start on.
-    std::string nextPlanet = MakeSavegame("2026-12-26T06:00:00Z", "0001-01-01T00:00:00", 1, "Planet_02");
-    ASSERT_EQ(Post("/save", nextPlanet, &a).status, 200);
-    // A reply lost on the way: the next upload still carries the same "Saved" and is taken.
-    std::string retry = MakeSavegame("2026-12-26T06:00:00Z", "0001-01-01T00:00:00", 2, "Planet_02");
-    ASSERT_EQ(Post("/save", retry, &a).status, 200);
-    EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], Json::parse(retry));
-    EXPECT_EQ(QueryText(DbPath(), "SELECT COUNT(*) FROM saves"), "10");
+  // A planet change starts "Saved" again from the never-set time but moves the planet start on.
+  std::string nextPlanet = MakeSavegame("2026-12-26T06:00:00Z", "0001-01-01T00:00:00", 1, "Planet_02");
+  ASSERT_EQ(Post("/save", nextPlanet, &a).status, 200);
+  // A reply lost on the way: the next upload still carries the same "Saved" and is taken.
+  std::string retry = MakeSavegame("2026-12-26T06:00:00Z", "0001-01-01T00:00:00", 2, "Planet_02");
+  ASSERT_EQ(Post("/save", retry, &a).status, 200);
+  EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], Json::parse(retry));
+  EXPECT_EQ(QueryText(DbPath(), "SELECT COUNT(*) FROM saves"), "10");
 }
 
 // ---- secrets stay out of logs -------------------------------------------------------------
 
 TEST_F(ProtocolFlow, LogsCarryNoSecretOrToken) {
-    std::mutex m;
-    std::string lines;
-    LogSink old = SetLogSink([&](bool, std::string_view line) {
-        std::lock_guard lock(m);
-        lines.append(line).append("\n");
-    });
-    server_.Stop();
-    StartServer();
-    Account a = Register();
-    Post("/save", "not json", &a);
-    Post("/login", "{", nullptr);
-    Get("/cheatsave/x", &a);
-    client_.reset();
-    server_.Stop();
-    SetLogSink(std::move(old));
-    EXPECT_NE(lines.find("####"), std::string::npos);  // it did log its start
-    for (const std::string& secret : {std::string(kTestSalt), a.secret, a.token})
-        EXPECT_EQ(lines.find(secret), std::string::npos) << secret;
+  std::mutex m;
+  std::string lines;
+  LogSink old = SetLogSink([&](bool, std::string_view line) {
+    std::lock_guard lock(m);
+    lines.append(line).append("\n");
+  });
+  server_.Stop();
+  StartServer();
+  Account a = Register();
+  Post("/save", "not json", &a);
+  Post("/login", "{", nullptr);
+  Get("/cheatsave/x", &a);
+  client_.reset();
+  server_.Stop();
+  SetLogSink(std::move(old));
+  EXPECT_NE(lines.find("####"), std::string::npos);  // it did log its start
+  for (const std::string& secret : {std::string(kTestSalt), a.secret, a.token})
+    EXPECT_EQ(lines.find(secret), std::string::npos) << secret;
 }
 
 }  // namespace

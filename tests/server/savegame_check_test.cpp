@@ -6,36 +6,36 @@ namespace korvel::server {
 namespace {
 
 TEST(SaveOrderText, ReadsTheTopLevelTimesOfAValidObjectOnly) {
-    constexpr int64_t kDay = 864'000'000'000;  // ticks
-    struct Case {
-        const char* text;
-        bool ok;
-        int64_t planetStarted, saved;
-    } cases[] = {
-        {R"({"Saved":"0001-01-02T00:00:00","PlanetStarted":"0001-01-03T00:00:00Z"})", true, 2 * kDay, kDay},
-        {R"({"Bases":{"B":{"Saved":"garbage","PlanetStarted":5}},"Saved":null})", true, 0, 0},
-        {R"({"Wallet":[{"Saved":1}]})", true, 0, 0},
-        {R"({})", true, 0, 0},
-        {R"({"Saved":"yesterday"})", false, 0, 0},
-        {R"({"PlanetStarted":12})", false, 0, 0},
-        {R"({"Saved":{"x":1}})", false, 0, 0},
-        {R"([{"Saved":"0001-01-02T00:00:00"}])", false, 0, 0},
-        {R"("text")", false, 0, 0},
-        {R"({"a":1} {"b":2})", false, 0, 0},
-        {R"({"a":1)", false, 0, 0},
-        {"", false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SaveOrder order;
-        std::string reason;
-        EXPECT_EQ(ReadSaveOrderText(c.text, order, reason), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(order.planetStartedTicks, c.planetStarted) << c.text;
-            EXPECT_EQ(order.savedTicks, c.saved) << c.text;
-        } else {
-            EXPECT_FALSE(reason.empty()) << c.text;
-        }
+  constexpr int64_t kDay = 864'000'000'000;  // ticks
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t planetStarted, saved;
+  } cases[] = {
+      {R"({"Saved":"0001-01-02T00:00:00","PlanetStarted":"0001-01-03T00:00:00Z"})", true, 2 * kDay, kDay},
+      {R"({"Bases":{"B":{"Saved":"garbage","PlanetStarted":5}},"Saved":null})", true, 0, 0},
+      {R"({"Wallet":[{"Saved":1}]})", true, 0, 0},
+      {R"({})", true, 0, 0},
+      {R"({"Saved":"yesterday"})", false, 0, 0},
+      {R"({"PlanetStarted":12})", false, 0, 0},
+      {R"({"Saved":{"x":1}})", false, 0, 0},
+      {R"([{"Saved":"0001-01-02T00:00:00"}])", false, 0, 0},
+      {R"("text")", false, 0, 0},
+      {R"({"a":1} {"b":2})", false, 0, 0},
+      {R"({"a":1)", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SaveOrder order;
+    std::string reason;
+    EXPECT_EQ(ReadSaveOrderText(c.text, order, reason), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(order.planetStartedTicks, c.planetStarted) << c.text;
+      EXPECT_EQ(order.savedTicks, c.saved) << c.text;
+    } else {
+      EXPECT_FALSE(reason.empty()) << c.text;
     }
+  }
 }
 
 }  // namespace

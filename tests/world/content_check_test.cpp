@@ -28,9 +28,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const std::vector<std::string> kPlanets = {"Planet_01", "Planet_02", "Planet_03"};
-const std::vector<std::string> kTexts = {"buildings",         "extraCosts", "upgraderewards", "quests",
-                                         "tutorial",          "productionrecipes", "artifacts", "unlocks",
-                                         "cameraBounds",      "remoteconfig"};
+const std::vector<std::string> kTexts = {"buildings",    "extraCosts",        "upgraderewards", "quests",
+                                         "tutorial",     "productionrecipes", "artifacts",      "unlocks",
+                                         "cameraBounds", "remoteconfig"};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,8 +66,11 @@ struct ContentFiles {
   }
 
   const Json& Base(const std::string& planet, const std::string& id) const {
-    static const Json kNone = {{"BaseID", ""}, {"SlotLists", Json::array()}, {"StartBuildings", Json::array()},
-                               {"MinimapBoundsMin", {0, 0}}, {"MinimapBoundsMax", {0, 0}}};
+    static const Json kNone = {{"BaseID", ""},
+                               {"SlotLists", Json::array()},
+                               {"StartBuildings", Json::array()},
+                               {"MinimapBoundsMin", {0, 0}},
+                               {"MinimapBoundsMax", {0, 0}}};
     for (const auto& b : world.at(planet)["Bases"])
       if (b["BaseID"] == id) return b;
     return kNone;
@@ -265,7 +268,9 @@ Shape TutorialStepShape() {
   // the shape does not own itself.
   auto self = std::make_shared<Shape>();
   std::weak_ptr<Shape> weak = self;
-  Shape children = [weak](const Json& j, const std::string& path, Problems& out) { ListOf(*weak.lock())(j, path, out); };
+  Shape children = [weak](const Json& j, const std::string& path, Problems& out) {
+    ListOf (*weak.lock())(j, path, out);
+  };
   *self = Record({{"ID", EnumByName<TutorialStepId>("TutorialStepId")},
                   {"Title", Text()},
                   {"Text", Text()},
@@ -312,27 +317,28 @@ Shape RecipeShape() {
 }
 
 Shape ArtifactShape() {
-  return Record({{"Id", EnumByName<ArtifactId>("ArtifactId")},
-                 {"Name", Text()},
-                 {"Effects", ListOf(Record({{"Values", ListOf(Number())},
-                                            {"EffectDescription", Text()},
-                                            {"DisplayUnit", EnumByName<DisplayUnit>("DisplayUnit")},
-                                            {"EffectValueType", EnumByName<ArtifactEffectValueType>("ArtifactEffectValueType")},
-                                            {"EffectType", EnumByName<ResearchEffectType>("ResearchEffectType")},
-                                            {"AffectedResource", EnumByName<ResourceType>("ResourceType")},
-                                            {"AffectedBuilding", EnumByName<BuildingId>("BuildingId")}}))},
-                 {"UnlockBases", ListOf(Text())}});
+  return Record(
+      {{"Id", EnumByName<ArtifactId>("ArtifactId")},
+       {"Name", Text()},
+       {"Effects", ListOf(Record({{"Values", ListOf(Number())},
+                                  {"EffectDescription", Text()},
+                                  {"DisplayUnit", EnumByName<DisplayUnit>("DisplayUnit")},
+                                  {"EffectValueType", EnumByName<ArtifactEffectValueType>("ArtifactEffectValueType")},
+                                  {"EffectType", EnumByName<ResearchEffectType>("ResearchEffectType")},
+                                  {"AffectedResource", EnumByName<ResourceType>("ResourceType")},
+                                  {"AffectedBuilding", EnumByName<BuildingId>("BuildingId")}}))},
+       {"UnlockBases", ListOf(Text())}});
 }
 
 Shape UnlockShape() {
-  return Record({{"UnlockType", EnumByName<ProgressUnlockType>("ProgressUnlockType")},
-                 {"BaseId", Text()},
-                 {"Building", EnumByName<BuildingId>("BuildingId")},
-                 {"UnlockedResources", ListOf(EnumByName<ResourceType>("ResourceType"))},
-                 {"UnlockedRecipes", ListOf(EnumByName<RecipeId>("RecipeId"))},
-                 {"UnlockedDroneDestination",
-                  Record({{"ID", EnumByNumberOrName<DroneDestinationID>("DroneDestinationID")},
-                          {"Resources", ListOf(EnumByName<ResourceType>("ResourceType"))}})}});
+  return Record(
+      {{"UnlockType", EnumByName<ProgressUnlockType>("ProgressUnlockType")},
+       {"BaseId", Text()},
+       {"Building", EnumByName<BuildingId>("BuildingId")},
+       {"UnlockedResources", ListOf(EnumByName<ResourceType>("ResourceType"))},
+       {"UnlockedRecipes", ListOf(EnumByName<RecipeId>("RecipeId"))},
+       {"UnlockedDroneDestination", Record({{"ID", EnumByNumberOrName<DroneDestinationID>("DroneDestinationID")},
+                                            {"Resources", ListOf(EnumByName<ResourceType>("ResourceType"))}})}});
 }
 
 Shape CameraBoundsShape() {
@@ -345,16 +351,32 @@ Shape CameraBoundsShape() {
                  {"baseid", Text()}});
 }
 
-const std::vector<std::string> kRemoteConfigFields = {
-    "MaxOfflineTime",          "PremiumPriceOfflineProd",   "OfflineStorageIncreasePerLevelBought",
-    "OfflineStorageIncreasePremiumPrice", "GemRewardForVideo", "UseGameAnalytics",
-    "UseOwnAnalytics",         "GlobalGemSpawnChance",      "GlobalManualGemSpawnChance",
-    "SolarPanelGemPrice",      "DiscordInviteLink",         "AnomalyResourceBoost",
-    "AnomalySpeedFactor",      "UFOCooldown",               "AnomalyCooldown",
-    "DroneRewardFactorShort",  "DroneRewardFactorMedium",   "DroneRewardFactorLong",
-    "DroneArtifactChanceShort", "DroneArtifactChanceMedium", "DroneArtifactChanceLong",
-    "ShopSmallArtifactPrice",  "ShopLargeArtifactPrice",    "OfflineProductionFactor",
-    "AdBoostSpeedFactor",      "AdBoostDuration"};
+const std::vector<std::string> kRemoteConfigFields = {"MaxOfflineTime",
+                                                      "PremiumPriceOfflineProd",
+                                                      "OfflineStorageIncreasePerLevelBought",
+                                                      "OfflineStorageIncreasePremiumPrice",
+                                                      "GemRewardForVideo",
+                                                      "UseGameAnalytics",
+                                                      "UseOwnAnalytics",
+                                                      "GlobalGemSpawnChance",
+                                                      "GlobalManualGemSpawnChance",
+                                                      "SolarPanelGemPrice",
+                                                      "DiscordInviteLink",
+                                                      "AnomalyResourceBoost",
+                                                      "AnomalySpeedFactor",
+                                                      "UFOCooldown",
+                                                      "AnomalyCooldown",
+                                                      "DroneRewardFactorShort",
+                                                      "DroneRewardFactorMedium",
+                                                      "DroneRewardFactorLong",
+                                                      "DroneArtifactChanceShort",
+                                                      "DroneArtifactChanceMedium",
+                                                      "DroneArtifactChanceLong",
+                                                      "ShopSmallArtifactPrice",
+                                                      "ShopLargeArtifactPrice",
+                                                      "OfflineProductionFactor",
+                                                      "AdBoostSpeedFactor",
+                                                      "AdBoostDuration"};
 
 Shape RemoteConfigShape() {
   std::vector<std::pair<std::string, Shape>> members;
@@ -372,11 +394,12 @@ TEST(ContentSet, EveryTextHasItsShapeAndReadsThroughTheStore) {
   const std::vector<std::pair<std::string, Shape>> shapes = {
       {"buildings", PerPlanet(MapOf<BuildingId>("BuildingId", BuildingShape()))},
       {"extraCosts", MapOf<AddOnId>("AddOnId", CostsShape())},
-      {"upgraderewards", PerPlanet(MapOf<BuildingId>("BuildingId",
-                                                     Record({{"Costs", CostsShape()},
-                                                             {"LevelRanges", ListOf(Integer())},
-                                                             {"Effects", ListOf(EnumByName<ResearchEffectType>("ResearchEffectType"))},
-                                                             {"EffectValues", ListOf(Number())}})))},
+      {"upgraderewards",
+       PerPlanet(MapOf<BuildingId>("BuildingId",
+                                   Record({{"Costs", CostsShape()},
+                                           {"LevelRanges", ListOf(Integer())},
+                                           {"Effects", ListOf(EnumByName<ResearchEffectType>("ResearchEffectType"))},
+                                           {"EffectValues", ListOf(Number())}})))},
       {"quests", PerPlanet(MapOf<QuestId>("QuestId", QuestShape()))},
       {"tutorial", PerPlanet(ListOf(TutorialStepShape()))},
       {"productionrecipes", MapOf<BuildingId>("BuildingId", ListOf(RecipeShape()))},
@@ -450,9 +473,7 @@ bool HasStartBuilding(const Json& base, const std::string& kind) {
 
 struct Rect {
   double xmin, zmin, xmax, zmax;
-  bool Contains(const Rect& o) const {
-    return xmin <= o.xmin && zmin <= o.zmin && xmax >= o.xmax && zmax >= o.zmax;
-  }
+  bool Contains(const Rect& o) const { return xmin <= o.xmin && zmin <= o.zmin && xmax >= o.xmax && zmax >= o.zmax; }
   bool Contains(double x, double z) const { return x >= xmin && x <= xmax && z >= zmin && z <= zmax; }
 };
 
@@ -467,14 +488,11 @@ TEST(World, EveryNamedBaseExists) {
   struct Named {
     std::string planet, base, where;
   };
-  std::vector<Named> named = {{"Planet_01", "FIRST_BASE", "the first planet's tutorial"},
-                              {"Planet_01", "LAUNCH_PAD", "the HUD's dome button"},
-                              {"Planet_02", "BASE_02_02", "the random events"},
-                              {"Planet_02", "BASE_02_03", "the forbidden corner"},
-                              {"Planet_02", "BASE_02_04", "the forbidden corner"},
-                              {"Planet_03", "BASE_03_03", "the forbidden corner"},
-                              {"Planet_03", "BASE_03_04", "the forbidden corner"},
-                              {"Planet_03", "BASE_03_05", "the forbidden corner"}};
+  std::vector<Named> named = {
+      {"Planet_01", "FIRST_BASE", "the first planet's tutorial"}, {"Planet_01", "LAUNCH_PAD", "the HUD's dome button"},
+      {"Planet_02", "BASE_02_02", "the random events"},           {"Planet_02", "BASE_02_03", "the forbidden corner"},
+      {"Planet_02", "BASE_02_04", "the forbidden corner"},        {"Planet_03", "BASE_03_03", "the forbidden corner"},
+      {"Planet_03", "BASE_03_04", "the forbidden corner"},        {"Planet_03", "BASE_03_05", "the forbidden corner"}};
   for (const auto& planet : kPlanets) {
     const auto& store = files.store;
     for (const auto& u : store.ProgressUnlocks.at(planet))
@@ -569,18 +587,20 @@ TEST(World, AreasOpenOneAfterAnotherAndHoldTheirBases) {
       const bool bottom = f["Orientation"] == "RightBottom";
       // The corner hides the base it waits for.
       EXPECT_LT(locked.xmax, x + 1e-6);
-      if (bottom) { EXPECT_GT(locked.zmin, z - 1e-6); }
-      else EXPECT_LT(locked.zmax, z + 1e-6);
+      if (bottom) {
+        EXPECT_GT(locked.zmin, z - 1e-6);
+      } else
+        EXPECT_LT(locked.zmax, z + 1e-6);
     }
   }
 }
 
 TEST(World, SlotsFollowTheMappingOrderAndHaveDefinitions) {
   const std::vector<std::string> order = {
-      "SolarPanels", "IronDriller", "IronMelter", "MachinePartsPress", "DroneHangar", "HarvesterStation",
-      "SulfurMiner", "MercuryMine", "Factory", "RadarStation1", "RadarStation2", "RadarStation3", "RadarStation4",
-      "OilJack", "OilTankExtension", "ConnectorBelt", "ConnectorBeltSD", "ConnectorPipe", "SpaceCraft", "BugFarm",
-      "NuclearPowerPlant", "NuclearSubPlant", "FermentationTank"};
+      "SolarPanels",   "IronDriller", "IronMelter",        "MachinePartsPress", "DroneHangar",     "HarvesterStation",
+      "SulfurMiner",   "MercuryMine", "Factory",           "RadarStation1",     "RadarStation2",   "RadarStation3",
+      "RadarStation4", "OilJack",     "OilTankExtension",  "ConnectorBelt",     "ConnectorBeltSD", "ConnectorPipe",
+      "SpaceCraft",    "BugFarm",     "NuclearPowerPlant", "NuclearSubPlant",   "FermentationTank"};
   const auto& files = Files();
   for (const auto& planet : kPlanets) {
     SCOPED_TRACE(planet);
@@ -654,7 +674,9 @@ TEST(Quests, EveryPlanetHasItsQuestsInReachableChains) {
       for (QuestId req : q.Requirements.value_or(std::vector<QuestId>{})) {
         EXPECT_TRUE(quests.contains(req)) << "requires " << Name(req) << " of another planet";
         // Requirements come earlier in the list, which also rules out cycles.
-        if (quests.contains(req)) { EXPECT_LT(position[req], position[id]); }
+        if (quests.contains(req)) {
+          EXPECT_LT(position[req], position[id]);
+        }
       }
       const bool hasReward = (q.Reward && !q.Reward->empty()) || (q.ArtifactReward && !q.ArtifactReward->empty());
       EXPECT_TRUE(hasReward);
@@ -705,7 +727,8 @@ std::set<int> HintSlots(const std::string& planet) {
   for (const auto& h : Files().hints["Interface"]) out.insert(h["Slot"].get<int>());
   for (const auto& b : Files().world.at(planet)["Bases"])
     for (const auto& h : b["HintTargets"]) out.insert(h["Slot"].get<int>());
-  if (!Files().world.at(planet)["Wreck"].is_null()) out.insert(Files().world.at(planet)["Wreck"]["HintTarget"].get<int>());
+  if (!Files().world.at(planet)["Wreck"].is_null())
+    out.insert(Files().world.at(planet)["Wreck"]["HintTarget"].get<int>());
   return out;
 }
 
@@ -714,9 +737,8 @@ TEST(Tutorial, TreesAreTwoLevelsDeepAndEveryStepCanBeSolved) {
   // Requirements that play never solves, so a step with one would stop the
   // tutorial for good.
   const std::set<TutorialRequirementType> unsolvable = {
-      TutorialRequirementType::Research, TutorialRequirementType::AnomalyStart,
-      TutorialRequirementType::ButtonPress, TutorialRequirementType::OpenBaseBuildingMenu,
-      TutorialRequirementType::OpenDomeMenu};
+      TutorialRequirementType::Research, TutorialRequirementType::AnomalyStart, TutorialRequirementType::ButtonPress,
+      TutorialRequirementType::OpenBaseBuildingMenu, TutorialRequirementType::OpenDomeMenu};
   const std::set<std::string> dynamicTargets = {"IronDrillerBuyButton", "IronDrillerUpgradeButton",
                                                 "FirstIronMelterBuilding"};
   const std::set<std::string> methods = {"", "UnlockArea_T00a_Hello2a", "FadeIn_T00a_Hello1"};
@@ -748,10 +770,14 @@ TEST(Tutorial, TreesAreTwoLevelsDeepAndEveryStepCanBeSolved) {
       EXPECT_EQ(unsolvable.count(s.Requires), 0u) << "requirement " << Name(s.Requires) << " is never solved";
       EXPECT_EQ(methods.count(s.OnSolvedMethod), 1u) << s.OnSolvedMethod;
       EXPECT_TRUE(s.TargetNumber == -1 || slots.count(s.TargetNumber) == 1) << "no hint target " << s.TargetNumber;
-      if (s.DynamicButtonTarget) { EXPECT_EQ(dynamicTargets.count(*s.DynamicButtonTarget), 1u) << *s.DynamicButtonTarget; }
+      if (s.DynamicButtonTarget) {
+        EXPECT_EQ(dynamicTargets.count(*s.DynamicButtonTarget), 1u) << *s.DynamicButtonTarget;
+      }
       EXPECT_GT(s.ShowAgainDelay, 0.0f) << "a hidden hint must come back";
       for (BuildingId b : {s.RequiredBuilding, s.TriggerBuilding})
-        if (b != BuildingId::None) { EXPECT_GT(PlanetSlotCount(planet, Name(b)), 0) << Name(b) << " not on the planet"; }
+        if (b != BuildingId::None) {
+          EXPECT_GT(PlanetSlotCount(planet, Name(b)), 0) << Name(b) << " not on the planet";
+        }
       if (s.Requires == TutorialRequirementType::QuestClaimed) {
         EXPECT_TRUE(store.Quests.at(planet).contains(s.RequiredQuest));
       }
@@ -765,7 +791,9 @@ TEST(Tutorial, TreesAreTwoLevelsDeepAndEveryStepCanBeSolved) {
         if (t == TutorialTriggerType::CanAffordBuilding) {
           EXPECT_TRUE(defs.contains(s.RequiredBuilding));
           const std::string base = s.TriggerBase.value_or("");
-          if (!base.empty()) { EXPECT_GT(SlotCount(Files().Base(planet, base), Name(s.RequiredBuilding)), 0); }
+          if (!base.empty()) {
+            EXPECT_GT(SlotCount(Files().Base(planet, base), Name(s.RequiredBuilding)), 0);
+          }
         }
       }
     };
@@ -816,8 +844,7 @@ TEST(Costs, ArePositiveAndGrowWithTheLevel) {
       ASSERT_TRUE(def.Costs && !def.Costs->empty()) << Name(id) << " has no price";
       // The plot shows two costs at most.
       EXPECT_LE(def.Costs->size(), 2u) << Name(id);
-      for (const auto& [res, f] : *def.Costs)
-        ExpectGrowing(f, 0, std::max(slots, 2), Name(id) + " " + Name(res));
+      for (const auto& [res, f] : *def.Costs) ExpectGrowing(f, 0, std::max(slots, 2), Name(id) + " " + Name(res));
     }
     for (const auto& [id, up] : store.Upgrades.at(planet)) {
       ASSERT_TRUE(up.Costs && !up.Costs->empty()) << Name(id);
@@ -874,8 +901,8 @@ TEST(Production, InputStoragesHoldTwoCyclesAtEveryLevel) {
         for (const auto* r : recipes)
           for (const auto& [res, count] : r->ConsumedItems.value_or(engine::OrderedMap<ResourceType, int>{})) {
             const int64_t perCycle = static_cast<int64_t>(count) * CycleValue(up, level, r->ProductionAmount);
-            ASSERT_GE(storage, 2 * perCycle) << Name(id) << " " << Name(r->ID) << " " << Name(res) << " at level "
-                                              << level;
+            ASSERT_GE(storage, 2 * perCycle)
+                << Name(id) << " " << Name(r->ID) << " " << Name(res) << " at level " << level;
           }
       }
     }
@@ -900,8 +927,9 @@ Chains ComputeChains(const std::string& planet) {
   // Bases are walked in area order, so a link from an earlier base is known.
   std::vector<const Json*> bases;
   for (const auto& b : files.world.at(planet)["Bases"]) bases.push_back(&b);
-  std::sort(bases.begin(), bases.end(),
-            [](const Json* a, const Json* b) { return (*a)["AreaUnlockId"].get<int>() < (*b)["AreaUnlockId"].get<int>(); });
+  std::sort(bases.begin(), bases.end(), [](const Json* a, const Json* b) {
+    return (*a)["AreaUnlockId"].get<int>() < (*b)["AreaUnlockId"].get<int>();
+  });
   for (const Json* base : bases) {
     const std::string id = (*base)["BaseID"];
     auto& have = out.perBase[id];
@@ -1126,8 +1154,8 @@ TEST(Planets, EnergyDronesAndTuningKeepTheGameGoing) {
     // Repeat discounts take up to 20 and 30 gems off.
     EXPECT_GT(c.ShopSmallArtifactPrice, 20);
     EXPECT_GT(c.ShopLargeArtifactPrice, 30);
-    for (int v : {c.PremiumPriceOfflineProd, c.OfflineStorageIncreasePerLevelBought, c.OfflineStorageIncreasePremiumPrice,
-                  c.GemRewardForVideo, c.SolarPanelGemPrice})
+    for (int v : {c.PremiumPriceOfflineProd, c.OfflineStorageIncreasePerLevelBought,
+                  c.OfflineStorageIncreasePremiumPrice, c.GemRewardForVideo, c.SolarPanelGemPrice})
       EXPECT_GT(v, 0);
     EXPECT_GT(c.UFOCooldown, 0.0f);
     EXPECT_GT(c.AnomalyCooldown, 0.0f);
@@ -1140,7 +1168,9 @@ TEST(Planets, EnergyDronesAndTuningKeepTheGameGoing) {
       for (std::size_t i = 1; i < e.Values->size(); ++i) EXPECT_GE((*e.Values)[i], (*e.Values)[i - 1]) << Name(id);
       // Three equipped efficiency artifacts of one building must leave its
       // cycles longer than zero.
-      if (e.EffectType == ResearchEffectType::ProductionAcceleration) { EXPECT_LT(e.Values->back() * 3.0f, 1.0f); }
+      if (e.EffectType == ResearchEffectType::ProductionAcceleration) {
+        EXPECT_LT(e.Values->back() * 3.0f, 1.0f);
+      }
     }
   }
 }

@@ -20,8 +20,7 @@ using korvel::ContentManager;
 using korvel::Savegame;
 
 [[noreturn]] void Fail(const char* what, const std::string& first, const std::string& second) {
-  std::fprintf(stderr, "round trip broke (%s)\n--- first\n%s\n--- second\n%s\n", what, first.c_str(),
-               second.c_str());
+  std::fprintf(stderr, "round trip broke (%s)\n--- first\n%s\n--- second\n%s\n", what, first.c_str(), second.c_str());
   std::abort();
 }
 
@@ -51,16 +50,26 @@ void RoundTripTable(std::string_view text) {
 void RoundTripContent(int which, std::string_view text) {
   using M = ContentManager;
   switch (which) {
-    case 0: return RoundTripTable<decltype(M::Buildings)>(text);
-    case 1: return RoundTripTable<decltype(M::ExtrasCosts)>(text);
-    case 2: return RoundTripTable<decltype(M::Upgrades)>(text);
-    case 3: return RoundTripTable<decltype(M::Quests)>(text);
-    case 4: return RoundTripTable<decltype(M::TutorialSteps)>(text);
-    case 5: return RoundTripTable<decltype(M::RecipesPerBuilding)>(text);
-    case 6: return RoundTripTable<decltype(M::Artifacts)>(text);
-    case 7: return RoundTripTable<decltype(M::ProgressUnlocks)>(text);
-    case 8: return RoundTripTable<decltype(M::CamBounds)>(text);
-    default: return RoundTripTable<decltype(M::ServerConfigs)>(text);
+    case 0:
+      return RoundTripTable<decltype(M::Buildings)>(text);
+    case 1:
+      return RoundTripTable<decltype(M::ExtrasCosts)>(text);
+    case 2:
+      return RoundTripTable<decltype(M::Upgrades)>(text);
+    case 3:
+      return RoundTripTable<decltype(M::Quests)>(text);
+    case 4:
+      return RoundTripTable<decltype(M::TutorialSteps)>(text);
+    case 5:
+      return RoundTripTable<decltype(M::RecipesPerBuilding)>(text);
+    case 6:
+      return RoundTripTable<decltype(M::Artifacts)>(text);
+    case 7:
+      return RoundTripTable<decltype(M::ProgressUnlocks)>(text);
+    case 8:
+      return RoundTripTable<decltype(M::CamBounds)>(text);
+    default:
+      return RoundTripTable<decltype(M::ServerConfigs)>(text);
   }
 }
 

@@ -513,12 +513,21 @@ void World::ResumeRoutines() {
     if (t == nullptr || t->running || t->finished) continue;
     bool go = false;
     switch (t->wait) {
-      case WaitKind::NextFrame: go = time.frameCount > t->waitFrame; break;
-      case WaitKind::Seconds: go = time.frameCount > t->waitFrame && time.time >= t->waitUntil; break;
-      case WaitKind::RealSeconds: go = time.frameCount > t->waitFrame && time.realtime >= t->waitUntil; break;
-      case WaitKind::Until: go = !t->predicate || t->predicate(); break;
+      case WaitKind::NextFrame:
+        go = time.frameCount > t->waitFrame;
+        break;
+      case WaitKind::Seconds:
+        go = time.frameCount > t->waitFrame && time.time >= t->waitUntil;
+        break;
+      case WaitKind::RealSeconds:
+        go = time.frameCount > t->waitFrame && time.realtime >= t->waitUntil;
+        break;
+      case WaitKind::Until:
+        go = !t->predicate || t->predicate();
+        break;
       case WaitKind::EndOfFrame:
-      case WaitKind::None: break;
+      case WaitKind::None:
+        break;
     }
     // The predicate may have stopped this very routine.
     if (go && tasks_[i].get() == t) RunTask(t);

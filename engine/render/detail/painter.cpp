@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr float kItemSize = 1.2f;   // world units: anything smaller draws as a small square
+constexpr float kItemSize = 1.2f;  // world units: anything smaller draws as a small square
 constexpr float kLabelMinPixels = 30.0f;
 const Color kBackground{0.10f, 0.12f, 0.15f, 1.0f};
 const Color kGrid{0.17f, 0.20f, 0.24f, 1.0f};
@@ -236,8 +236,9 @@ void Painter::PaintLabel(glm::vec2 centre, const std::string& text, int size, co
   CachedText* t = TextFor(text, size, false);
   if (t == nullptr) return;
   SDL_FPoint c = ToSdl(centre);
-  SDL_FRect dst{std::round(c.x - static_cast<float>(t->width) * 0.5f), std::round(c.y - static_cast<float>(t->height) * 0.5f),
-                static_cast<float>(t->width), static_cast<float>(t->height)};
+  SDL_FRect dst{std::round(c.x - static_cast<float>(t->width) * 0.5f),
+                std::round(c.y - static_cast<float>(t->height) * 0.5f), static_cast<float>(t->width),
+                static_cast<float>(t->height)};
   SDL_Color k = ToSdlColor(color);
   SDL_SetTextureColorMod(t->texture, k.r, k.g, k.b);
   SDL_SetTextureAlphaMod(t->texture, k.a);
@@ -259,7 +260,8 @@ struct Projector {
       if (depth) *depth = s.z;
       return true;
     }
-    out = {static_cast<float>(width) * 0.5f + w.x * pixelsPerUnit, static_cast<float>(height) * 0.5f + w.z * pixelsPerUnit};
+    out = {static_cast<float>(width) * 0.5f + w.x * pixelsPerUnit,
+           static_cast<float>(height) * 0.5f + w.z * pixelsPerUnit};
     if (depth) *depth = -w.y;
     return true;
   }
@@ -270,9 +272,9 @@ namespace {
 struct WorldShape {
   float depth = 0.0f;
   ShapeStyle style;
-  std::vector<glm::vec2> face;   // Box: top face; Disc: outline
+  std::vector<glm::vec2> face;  // Box: top face; Disc: outline
   glm::vec2 centre{0.0f};
-  std::vector<glm::vec2> line;   // lines
+  std::vector<glm::vec2> line;  // lines
   Color lineColor;
   float lineWidth = 1.0f;
   bool isLine = false;
@@ -304,7 +306,8 @@ void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldSha
       out.push_back(std::move(s));
     }
   }
-  if (const SplineComponent* sc = go->GetComponent<SplineComponent>(); sc && sc->isActiveAndEnabled() && sc->Length() > 0.0f) {
+  if (const SplineComponent* sc = go->GetComponent<SplineComponent>();
+      sc && sc->isActiveAndEnabled() && sc->Length() > 0.0f) {
     WorldShape s;
     s.isLine = true;
     s.lineColor = Color(0.55f, 0.58f, 0.62f, 1.0f);
@@ -355,7 +358,8 @@ void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldSha
           }
           s.face.push_back(q);
         }
-      } else if (ok && (s.style.shape == ShapeStyle::Shape::Disc || (sphere && s.style.shape == ShapeStyle::Shape::Box))) {
+      } else if (ok &&
+                 (s.style.shape == ShapeStyle::Shape::Disc || (sphere && s.style.shape == ShapeStyle::Shape::Box))) {
         s.style.shape = ShapeStyle::Shape::Disc;
         float radius = std::max(size.x, size.z) * 0.5f;
         for (int k = 0; k < 20 && ok; ++k) {
@@ -410,7 +414,8 @@ void Painter::PaintWorld() {
     if (!scene.isLoaded()) continue;
     for (const GameObject* root : scene.GetRootGameObjects()) CollectWorld(p, root, shapes);
   }
-  std::stable_sort(shapes.begin(), shapes.end(), [](const WorldShape& a, const WorldShape& b) { return a.depth > b.depth; });
+  std::stable_sort(shapes.begin(), shapes.end(),
+                   [](const WorldShape& a, const WorldShape& b) { return a.depth > b.depth; });
   for (const WorldShape& s : shapes) {
     if (s.isLine) {
       PaintLine(s.line, s.lineWidth, s.lineColor, "", "");

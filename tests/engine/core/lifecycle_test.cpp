@@ -71,7 +71,8 @@ TEST_F(LifecycleTest, InactiveAuthoredChildWakesOnlyWhenActivated) {
   EXPECT_FALSE(child->activeInHierarchy());
   parent->SetActive(true);
   Step();
-  EXPECT_THAT(CallsOf("child"), ElementsAre("Awake", "OnEnable", "OnDisable", "OnEnable", "Start", "Update", "LateUpdate"));
+  EXPECT_THAT(CallsOf("child"),
+              ElementsAre("Awake", "OnEnable", "OnDisable", "OnEnable", "Start", "Update", "LateUpdate"));
 }
 
 TEST_F(LifecycleTest, ComponentAddedAtRuntimeWakesAtOnceAndStartsNextFrame) {
@@ -162,7 +163,8 @@ TEST_F(LifecycleTest, DestroyedComponentLeavesItsObject) {
   Step();
   EXPECT_EQ(go->GetComponents<Probe>().size(), 1u);
   EXPECT_EQ(go->GetComponent<Probe>()->Label, "q");
-  EXPECT_THAT(CallsOf("p"), ElementsAre("Awake", "OnEnable", "Start", "Update", "LateUpdate", "OnDisable", "OnDestroy"));
+  EXPECT_THAT(CallsOf("p"),
+              ElementsAre("Awake", "OnEnable", "Start", "Update", "LateUpdate", "OnDisable", "OnDestroy"));
 }
 
 TEST_F(LifecycleTest, AwakeSeesActiveChildren) {

@@ -31,7 +31,8 @@ class Probe : public engine::Component {
   int childProbesSeenInAwake = -1;
 
   void describe(engine::Fields& f) override {
-    f("Label", Label)("Value", Value)("Target", Target)("Other", Other)("List", List)("Prefab", Prefab)("Offset", Offset);
+    f("Label", Label)("Value", Value)("Target", Target)("Other", Other)("List", List)("Prefab", Prefab)("Offset",
+                                                                                                        Offset);
   }
 
  protected:

@@ -175,10 +175,18 @@ TEST_F(RoutineTest, RoutinesEndWithTheirOwner) {
     Step();
     ASSERT_EQ(ticks, 1);
     switch (end) {
-      case End::DestroyObject: engine::Destroy(go); break;
-      case End::DeactivateObject: go->SetActive(false); break;
-      case End::DestroyComponent: engine::Destroy(host); break;
-      case End::StopAll: host->StopAllRoutines(); break;
+      case End::DestroyObject:
+        engine::Destroy(go);
+        break;
+      case End::DeactivateObject:
+        go->SetActive(false);
+        break;
+      case End::DestroyComponent:
+        engine::Destroy(host);
+        break;
+      case End::StopAll:
+        host->StopAllRoutines();
+        break;
     }
     StepFrames(3);
     EXPECT_LE(ticks, 2);

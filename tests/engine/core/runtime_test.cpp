@@ -43,9 +43,14 @@ engine::Routine EveryFrame(std::vector<std::string>* order) {
 TEST_F(RuntimeTest, OneFrameRunsItsPhasesInOrder) {
   engine::SubscriptionBag hooks;
   const std::pair<FramePhase, const char*> phases[] = {
-      {FramePhase::Render, "Render"},         {FramePhase::Input, "Input"},       {FramePhase::Tweens, "Tweens"},
-      {FramePhase::PreUpdate, "PreUpdate"},   {FramePhase::Update, "Update hook"}, {FramePhase::Routines, "Routines hook"},
-      {FramePhase::LateUpdate, "LateUpdate hook"}, {FramePhase::EndOfFrame, "EndOfFrame hook"},
+      {FramePhase::Render, "Render"},
+      {FramePhase::Input, "Input"},
+      {FramePhase::Tweens, "Tweens"},
+      {FramePhase::PreUpdate, "PreUpdate"},
+      {FramePhase::Update, "Update hook"},
+      {FramePhase::Routines, "Routines hook"},
+      {FramePhase::LateUpdate, "LateUpdate hook"},
+      {FramePhase::EndOfFrame, "EndOfFrame hook"},
   };
   for (const auto& [phase, name] : phases) {
     hooks += runtime().AddFrameHook(phase, [this, n = std::string(name)] { order.push_back(n); });

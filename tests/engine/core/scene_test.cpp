@@ -164,7 +164,8 @@ TEST_F(SceneTest, SingleLoadReplacesScenesButKeepsDontDestroyOnLoad) {
   engine::AsyncOperation op = SceneManager::LoadSceneAsync("Planet_01", LoadSceneMode::Single);
   StepUntilDone(op);
   EXPECT_FALSE(op.failed());
-  EXPECT_THAT(CallsOf("other"), ElementsAre("Awake", "OnEnable", "Start", "Update", "LateUpdate", "OnDisable", "OnDestroy"));
+  EXPECT_THAT(CallsOf("other"),
+              ElementsAre("Awake", "OnEnable", "Start", "Update", "LateUpdate", "OnDisable", "OnDestroy"));
   EXPECT_FALSE(otherRoot.alive());
   EXPECT_EQ(GameObject::Find("Temp"), nullptr);
   ASSERT_TRUE(keeperRef.alive());

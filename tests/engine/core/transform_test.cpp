@@ -131,7 +131,7 @@ TEST_F(TransformTest, HooksOfAReparentSeeTheKeptWorldPose) {
   GameObject* a = GameObject::Create("A", sleeping->transform());
   a->transform()->SetPosition({5, 0, 0});
   auto* probe = a->AddComponent<PoseProbe>();
-  ASSERT_TRUE(a->transform()->SetParent(awake->transform()));  // wakes: OnEnable
+  ASSERT_TRUE(a->transform()->SetParent(awake->transform()));     // wakes: OnEnable
   ASSERT_TRUE(a->transform()->SetParent(sleeping->transform()));  // sleeps: OnDisable
   ASSERT_EQ(probe->seen.size(), 2u);
   EXPECT_TRUE(Near(probe->seen[0], {5, 0, 0}));

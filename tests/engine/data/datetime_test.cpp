@@ -61,10 +61,8 @@ TEST(DateTime, OffsetsConvertToUtc) {
     const char* utc;
   };
   const Case cases[] = {
-      {"2026-03-01T01:30:00+02:00", "2026-02-28T23:30:00Z"},
-      {"2024-03-01T01:30:00+0200", "2024-02-29T23:30:00Z"},
-      {"2026-12-31T23:00:00-01:30", "2027-01-01T00:30:00Z"},
-      {"2026-06-01T12:00:00+05", "2026-06-01T07:00:00Z"},
+      {"2026-03-01T01:30:00+02:00", "2026-02-28T23:30:00Z"},       {"2024-03-01T01:30:00+0200", "2024-02-29T23:30:00Z"},
+      {"2026-12-31T23:00:00-01:30", "2027-01-01T00:30:00Z"},       {"2026-06-01T12:00:00+05", "2026-06-01T07:00:00Z"},
       {"2026-06-01T12:00:00.25+00:00", "2026-06-01T12:00:00.25Z"},
   };
   for (const auto& c : cases) {
@@ -166,7 +164,8 @@ TEST(TimeSpan, TextForm) {
   const Case cases[] = {
       {0, "00:00:00"},
       {15'000'000, "00:00:01.5000000"},
-      {TimeSpan::kTicksPerDay + 2 * TimeSpan::kTicksPerHour + 3 * TimeSpan::kTicksPerMinute + 4 * TimeSpan::kTicksPerSecond + 1,
+      {TimeSpan::kTicksPerDay + 2 * TimeSpan::kTicksPerHour + 3 * TimeSpan::kTicksPerMinute +
+           4 * TimeSpan::kTicksPerSecond + 1,
        "1.02:03:04.0000001"},
       {-TimeSpan::kTicksPerHour, "-01:00:00"},
       {INT64_MAX, "10675199.02:48:05.4775807"},

@@ -255,8 +255,8 @@ TEST(Json, MapKeys) {
     engine::OrderedMap<Color, int> m;
     EXPECT_EQ(engine::ReadJsonText(c.text, m), c.ok) << c.text;
   }
-  const Case intKeys[] = {{R"({"12":1,"-3":2})", true}, {R"({"1x":1})", false},  {R"({" 1":1})", false},
-                          {R"({"2147483648":1})", false}, {R"({"":1})", false}, {R"({"1.0":1})", false}};
+  const Case intKeys[] = {{R"({"12":1,"-3":2})", true},   {R"({"1x":1})", false}, {R"({" 1":1})", false},
+                          {R"({"2147483648":1})", false}, {R"({"":1})", false},   {R"({"1.0":1})", false}};
   for (const auto& c : intKeys) {
     engine::OrderedMap<int32_t, int> m;
     EXPECT_EQ(engine::ReadJsonText(c.text, m), c.ok) << c.text;
@@ -311,8 +311,17 @@ TEST(Json, FailedReadLeavesTargetUnchanged) {
 
 TEST(Json, HostileTextNeverThrows) {
   const std::string deep(100000, '[');
-  const std::string cases[] = {"",      "{",         "{\"Version\":}", "nul",      "{\"a\":1}}", "\xff\xfe",
-                               "[1,]", "{'a':1}",   "1e99999",        deep,       deep + std::string(100000, ']'),
+  const std::string cases[] = {"",
+                               "{",
+                               "{\"Version\":}",
+                               "nul",
+                               "{\"a\":1}}",
+                               "\xff\xfe",
+                               "[1,]",
+                               "{'a':1}",
+                               "1e99999",
+                               deep,
+                               deep + std::string(100000, ']'),
                                "\"\\ud800\""};
   for (const auto& text : cases) {
     Record r;
@@ -363,10 +372,18 @@ TEST(Json, FloatsUseShortestTextWithFraction) {
     const char* text;
   };
   const Case cases[] = {
-      {1.0f, "1.0"},          {0.7f, "0.7"},       {0.1f, "0.1"},     {-2.5f, "-2.5"},
-      {1e-7f, "1e-07"},       {100.0f, "100.0"},   {16777216.0f, "16777216.0"},
-      {1e20f, "1e+20"},       {3.4028235e38f, "3.4028235e+38"},   {0.0f, "0.0"},
-      {-0.0f, "-0.0"},        {123456.79f, "123456.79"},
+      {1.0f, "1.0"},
+      {0.7f, "0.7"},
+      {0.1f, "0.1"},
+      {-2.5f, "-2.5"},
+      {1e-7f, "1e-07"},
+      {100.0f, "100.0"},
+      {16777216.0f, "16777216.0"},
+      {1e20f, "1e+20"},
+      {3.4028235e38f, "3.4028235e+38"},
+      {0.0f, "0.0"},
+      {-0.0f, "-0.0"},
+      {123456.79f, "123456.79"},
       // Its text read as a double lands exactly between two floats.
       {7.038531e-26f, "7.038531e-26"},
   };
@@ -464,7 +481,9 @@ struct engine::JsonCodec<jt::Custom> {
     out.Raw = static_cast<int>(j.get<std::string>().size());
     return true;
   }
-  static void write(Json& j, const jt::Custom& v, JsonWriter&) { j = std::string(static_cast<std::size_t>(v.Raw), 'x'); }
+  static void write(Json& j, const jt::Custom& v, JsonWriter&) {
+    j = std::string(static_cast<std::size_t>(v.Raw), 'x');
+  }
 };
 
 namespace jt {

@@ -65,10 +65,10 @@ TEST_F(EventsTest, TopmostGraphicTakesTheTouchAndPlanesBlockWhatLiesBehind) {
     bool planeIsTarget;
     bool clickExpected;
   } cases[] = {
-      {1, true, true, false},    // a backdrop over the button swallows the tap
-      {1, false, true, true},    // its canvas group lets hits through
-      {1, true, false, true},    // an image that is no raycast target is transparent
-      {-1, true, true, true},    // a plane on a lower canvas is behind the button
+      {1, true, true, false},  // a backdrop over the button swallows the tap
+      {1, false, true, true},  // its canvas group lets hits through
+      {1, true, false, true},  // an image that is no raycast target is transparent
+      {-1, true, true, true},  // a plane on a lower canvas is behind the button
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.planeOrder);

@@ -56,7 +56,8 @@ TEST(GesturesTest, ATapStaysWithinTheDragThreshold) {
     EXPECT_EQ(log.fingersDown, 1);
     EXPECT_EQ(log.fingersUp, 1);
     if (!c.tap) {
-      EXPECT_EQ(log.dragStarts[0].startScreenPosition, glm::vec2(100, 100)) << "the drag starts where the finger went down";
+      EXPECT_EQ(log.dragStarts[0].startScreenPosition, glm::vec2(100, 100))
+          << "the drag starts where the finger went down";
       EXPECT_EQ(log.dragStops[0].screenPosition, glm::vec2(100 + c.move, 100));
     }
   }

@@ -118,7 +118,8 @@ TEST_F(HandlersTest, SceneDataBindsAButtonToItsController) {
                                                    "method": "OnShopButton"}]}}
       ]
     }]
-  })"), "HUD");
+  })"),
+                                                             "HUD");
   engine::LogCapture log;
   engine::GameObject* hud = engine::Instantiate(screen);
   ASSERT_NE(hud, nullptr);

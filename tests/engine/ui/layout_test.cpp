@@ -97,7 +97,8 @@ TEST_F(LayoutTest, GridFromDataWithAZeroCountKeepsOneColumn) {
                                                           "constraintCount": 0}}],
     "children": [{"name": "A", "components": [{"type": "RectTransform"}]},
                  {"name": "B", "components": [{"type": "RectTransform"}]}]
-  })"), "Shelf");
+  })"),
+                                                            "Shelf");
   engine::GameObject* go = engine::Instantiate(shelf, canvas()->transform());
   ASSERT_NE(go, nullptr);
   auto* grid = go->GetComponent<GridLayoutGroup>();

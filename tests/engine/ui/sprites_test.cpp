@@ -23,10 +23,17 @@ TEST_F(SpritesTest, PathsAreCheckedBeforeAnythingIsDrawn) {
   const struct {
     const char* path;
     bool ok;
-  } cases[] = {{"ResIcons/IronOre", true}, {"MapBackgroundImages/Planet_02", true}, {"A/B/C", true},
-               {"", false},           {"IronOre", false},        {"ResIcons/", false},
-               {"/ResIcons/IronOre", false}, {"ResIcons//IronOre", false}, {"../secret/key", false},
-               {"ResIcons/../x", false},    {"ResIcons\\IronOre", false}};
+  } cases[] = {{"ResIcons/IronOre", true},
+               {"MapBackgroundImages/Planet_02", true},
+               {"A/B/C", true},
+               {"", false},
+               {"IronOre", false},
+               {"ResIcons/", false},
+               {"/ResIcons/IronOre", false},
+               {"ResIcons//IronOre", false},
+               {"../secret/key", false},
+               {"ResIcons/../x", false},
+               {"ResIcons\\IronOre", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(engine::IsWellFormedImagePath(c.path), c.ok) << c.path;
     EXPECT_EQ(Sprites::Exists(c.path), c.ok) << c.path;
@@ -37,8 +44,10 @@ TEST_F(SpritesTest, PlaceholdersShowAShortLabelAndAShapeByFolder) {
   const struct {
     const char* path;
     const char* label;
-  } labels[] = {{"ResIcons/IronOre", "IO"}, {"MapBackgroundImages/Planet_02", "P02"},
-                {"FOW/fullclouds", "F"},    {"DroneDestinations/P1_First", "P1F"}};
+  } labels[] = {{"ResIcons/IronOre", "IO"},
+                {"MapBackgroundImages/Planet_02", "P02"},
+                {"FOW/fullclouds", "F"},
+                {"DroneDestinations/P1_First", "P1F"}};
   for (const auto& l : labels) EXPECT_EQ(engine::PlaceholderLabel(l.path), l.label);
 
   auto icon = Sprites::Load("ResIcons/IronOre");
@@ -47,8 +56,7 @@ TEST_F(SpritesTest, PlaceholdersShowAShortLabelAndAShapeByFolder) {
   EXPECT_EQ(icon->texture()->width(), 64);
   EXPECT_EQ(icon->texture()->GetPixel32(0, 0).a, 0) << "a resource icon is a disc on a clear ground";
   EXPECT_EQ(icon->texture()->GetPixel32(8, 32).a, 255);
-  EXPECT_NE(Sprites::Load("ResIcons/Copper")->texture()->GetPixel32(8, 32),
-            icon->texture()->GetPixel32(8, 32))
+  EXPECT_NE(Sprites::Load("ResIcons/Copper")->texture()->GetPixel32(8, 32), icon->texture()->GetPixel32(8, 32))
       << "each path gets its own colour";
 
   auto fog = Sprites::Load("FOW/fullclouds");

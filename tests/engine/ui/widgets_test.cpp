@@ -31,7 +31,10 @@ class DownRecorder final : public engine::Component, public engine::IPointerDown
 TEST_F(WidgetsTest, FillAmountStaysBetweenZeroAndOne) {
   const struct {
     float in, out;
-  } cases[] = {{0.25f, 0.25f}, {1.3f, 1.0f}, {-0.5f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+  } cases[] = {{0.25f, 0.25f},
+               {1.3f, 1.0f},
+               {-0.5f, 0.0f},
+               {std::numeric_limits<float>::quiet_NaN(), 0.0f},
                {std::numeric_limits<float>::infinity(), 1.0f}};
   Image* bar = Panel("Bar", {100, 10});
   bar->SetType(engine::ImageType::Filled);

@@ -27,8 +27,8 @@ TEST(ColorJsonTest, ReadsEveryAcceptedForm) {
     ASSERT_TRUE(ReadJsonText(c.text, out, &error)) << c.text << ": " << error;
     EXPECT_EQ(out, c.expected) << c.text;
   }
-  for (const char* bad : {R"("#12345")", R"("FF0000")", R"("#GG0000")", "[1, 2]", "[1, 2, 3, 4, 5]",
-                          R"([1, "x", 0])", R"({"r": "x", "g": 1})", "true"}) {
+  for (const char* bad : {R"("#12345")", R"("FF0000")", R"("#GG0000")", "[1, 2]", "[1, 2, 3, 4, 5]", R"([1, "x", 0])",
+                          R"({"r": "x", "g": 1})", "true"}) {
     Color out = start;
     EXPECT_FALSE(ReadJsonText(bad, out)) << bad;
     EXPECT_EQ(out, start) << bad;  // a refused colour leaves the value as it was

@@ -20,9 +20,9 @@ TEST(Ease, KnownValues) {
     Ease ease;
     float t, value;
   } cases[] = {
-      {Ease::Linear, 0.25f, 0.25f},     {Ease::QuintOut, 0.5f, 0.96875f},  {Ease::QuartIn, 0.5f, 0.0625f},
-      {Ease::CubicOut, 0.5f, 0.875f},   {Ease::QuadInOut, 0.25f, 0.125f},  {Ease::SineInOut, 0.5f, 0.5f},
-      {Ease::SineIn, 0.5f, 0.29289f},   {Ease::SineOut, 0.5f, 0.70711f},   {Ease::BounceOut, 0.5f, 0.765625f},
+      {Ease::Linear, 0.25f, 0.25f},   {Ease::QuintOut, 0.5f, 0.96875f}, {Ease::QuartIn, 0.5f, 0.0625f},
+      {Ease::CubicOut, 0.5f, 0.875f}, {Ease::QuadInOut, 0.25f, 0.125f}, {Ease::SineInOut, 0.5f, 0.5f},
+      {Ease::SineIn, 0.5f, 0.29289f}, {Ease::SineOut, 0.5f, 0.70711f},  {Ease::BounceOut, 0.5f, 0.765625f},
       {Ease::CircIn, 0.6f, 0.2f},
   };
   for (const auto& c : cases) {

@@ -74,7 +74,7 @@ TEST(WorldMath, GroundPlaneRaycast) {
   Ray down({2, 10, 3}, {0, -1, 1});
   ASSERT_TRUE(GroundPlane(1.0f).Raycast(down, enter));
   ExpectVec(down.GetPoint(enter), {2, 1, 12});
-  EXPECT_FALSE(GroundPlane(20.0f).Raycast(down, enter));          // behind the origin
+  EXPECT_FALSE(GroundPlane(20.0f).Raycast(down, enter));                  // behind the origin
   EXPECT_FALSE(GroundPlane().Raycast(Ray({0, 1, 0}, kVecRight), enter));  // parallel
 }
 

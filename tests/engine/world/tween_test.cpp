@@ -83,7 +83,10 @@ TEST_F(TweenTest, PerTweenTimeScaleDelayAndLoops) {
     SCOPED_TRACE(c.name);
     tf->SetLocalPosition({0, 0, 0});
     bool done = false;
-    Tween::MoveLocal(tf, {4, 0, 0}, 1.0f).SetLoops(c.loops, c.type).SetTimeScale(c.timeScale).SetDelay(c.delay)
+    Tween::MoveLocal(tf, {4, 0, 0}, 1.0f)
+        .SetLoops(c.loops, c.type)
+        .SetTimeScale(c.timeScale)
+        .SetDelay(c.delay)
         .OnComplete([&] { done = true; });
     Step();
     StepSeconds(c.expectedSeconds - 0.05);
@@ -196,8 +199,7 @@ TEST_F(TweenTest, GroupRunsSeveralValuesWithOneCompletion) {
   int completions = 0;
   tf->SetLocalPosition({0, 0, 0});
   TweenHandle g = Tween::Group(2.0f, {TweenChannel::MoveLocal(tf, {0, 5, 0}),
-                                      TweenChannel::RotateEuler(tf, {0, 120, 0}),
-                                      TweenChannel::Scale(tf, {2, 2, 2})})
+                                      TweenChannel::RotateEuler(tf, {0, 120, 0}), TweenChannel::Scale(tf, {2, 2, 2})})
                       .SetEase(Ease::SineInOut)
                       .OnComplete([&] { ++completions; });
   Step();
