@@ -1,0 +1,196 @@
+"""The main scene "Scenes/Planet": the central object with every manager, the
+surface camera, the random-event manager, the music player, placeholders of
+the interface objects (HUD, minimap, menus, popups, tutorial layer, frame-rate
+overlay) and the templates: one item per resource type in a normal and a
+boosted look, the gem, the pool set and the network object of a development
+start.
+
+The interface objects carry only their controller and the few children the
+central system reaches; the interface work fills them in.
+"""
+
+from nodes import comp, num, obj, v3
+
+CENTRAL = "KorvelSystem"
+UI = "Interface"
+HUD = UI + "/HUD"
+
+# Interface colours (ColorManager), "#RRGGBB".
+COLORS = [
+    ("Action", "#2F9BFF"), ("ActionInactive", "#5C6B7A"), ("KorvelBlueLight", "#8CCBFF"),
+    ("KorvelBlueDark", "#1D5C9E"), ("KorvelBlueSuperDark", "#0E2A47"), ("KorvelBackground", "#0B1724"),
+    ("OverchargeFuelBar", "#4FD1FF"), ("NormalText", "#FFFFFF"), ("DisabledButton", "#3A434D"),
+    ("DisabledButtonLabel", "#8A939C"), ("WarningRed", "#FF4B4B"), ("SemiWarningOrange", "#FF9A3C"),
+    ("OkayishYellow", "#FFD84B"), ("GoodGreen", "#5BD46A"), ("UIGold", "#FFC940"),
+    ("UIToggleSwitchGreen", "#3CC864"), ("UIToggleSwitchWhite", "#F2F2F2"), ("OutlineNormal", "#FFFFFF"),
+    ("OutlineOvercharging", "#FF7A1A"), ("GemPink", "#FF5FC8"),
+]
+
+# One colour per artifact rarity, by the rarity's number.
+RARITY_COLORS = ["#B8C2CC", "#5BD46A", "#3C9BFF", "#B05BFF", "#FFB22E", "#FF4B7D", "#FFFFFF", "#FFFFFF"]
+
+SOUND_CLIPS = ["Notification", "FillBuildingStorageFX", "DroneLeave", "LevelupBuilding", "BuildingBought"]
+
+
+def item(resource, boosted):
+    name = "Item_%s%s" % (resource, "_Boosted" if boosted else "")
+    size = 1.2 if boosted else 1.0
+    return name, obj(name, [
+        comp("ResourceItem", {"ItemType": resource, "yOffset": num(size / 2)}),
+        comp("Renderer", {"boundsCenter": v3(0, 0, 0), "boundsSize": v3(size, size, size),
+                          "material": "Items/%s%s" % (resource, "Boosted" if boosted else "")}),
+    ])
+
+
+def gem():
+    return obj("Gem", [
+        comp("ResourceItem", {"ItemType": "Premium", "yOffset": 0.5}),
+        comp("PremiumCollectableController"),
+        comp("Renderer", {"boundsCenter": v3(0, 0, 0), "boundsSize": v3(1, 1, 1), "material": "Items/Gem"}),
+        comp("SphereCollider", {"center": v3(0, 0, 0), "radius": 1.0}),
+    ])
+
+
+def central_object(inputs, item_resources):
+    pools = "@PrefabSpawnPools"
+    korvel = {
+        "SurfaceCamera": "SurfaceCamera",
+        "RandomEvents": "RandomEvents",
+        "NetworkAndGameServicesPrefab": "@NetworkAndGameServices",
+        "Popups": UI + "/Popups",
+        "Menus": UI + "/Menus",
+        "HUD": HUD,
+        "TutorialDisplay": UI + "/TutorialDisplay",
+        "UfoRewardDisplayParent": "UfoRewardDisplayParent",
+        "Minimap": HUD + "/Minimap",
+        "CheatMenu": UI + "/CheatMenu",
+        "GlobalResourceMultiplierForTesting": 1.0,
+        "GlobalGemPrefab": "@Gem",
+        "ConveyorMaterials": ["Belts/MainConveyor", "Belts/SideConveyor"],
+        "BackgroundMusic": "BackgroundMusic",
+        "PrefabSpawnPoolPrefab": pools,
+        "SaveToBackendFrequency": 30.0,
+        "PauseButtonPauseImage": HUD + "/PauseButton/PauseImage",
+        "PauseButtonPlayImage": HUD + "/PauseButton/PlayImage",
+    }
+    artifacts = list(inputs.artifacts.keys())
+    rarity_colors = RARITY_COLORS[:len(inputs.artifact_rarities)]
+    components = [
+        # The central system wakes first: the content store reads it when it wakes.
+        comp("KorvelSystem", korvel),
+        comp("ContentManager"),
+        comp("ColorManager", dict(COLORS)),
+        comp("DelayedEventHandler"),
+        comp("ResourceWallet"),
+        comp("ResearchEffectManager"),
+        comp("OfflineProduction"),
+        comp("AdManager"),
+        comp("AreaProgressManager", {"TouchCam": "SurfaceCamera", "Minimap": HUD + "/Minimap"}),
+        comp("BuildingOrderManager"),
+        comp("DeviceLogController"),
+        comp("SoundFX", {name: "Sounds/" + name for name in SOUND_CLIPS}),
+        comp("ResourcePrefabMapper", {
+            "MappedResources": list(item_resources),
+            "ResourcePrefabs": ["@Item_" + r for r in item_resources],
+            "BoostedResourcePrefabs": ["@Item_%s_Boosted" % r for r in item_resources],
+        }),
+        comp("ArtifactColorRarityMapper", {"ArtifactColors": rarity_colors}),
+        comp("ArtifactImageMapper", {
+            "ArtifactMappingID": artifacts,
+            "ArtifactMappingImage": ["ArtifactIcons/" + a for a in artifacts],
+        }),
+    ]
+    return obj(CENTRAL, components)
+
+
+def surface_camera():
+    pan_zoom = {
+        "camZoomMin": 15.0, "camZoomMax": 50.0, "camOverzoomMargin": 5.0, "zoomBackSpringFactor": 20.0,
+        "camOverdragMargin2d": [5.0, 5.0], "dragBackSpringFactor": 10.0, "camFollowFactor": 15.0,
+        "autoScrollDamp": 300.0, "autoScrollVelocityMax": 60.0, "dampFactorTimeMultiplier": 2.0,
+        "customZoomSensitivity": 0.05, "followSpeed": 10.0, "GroundMask": ["Ground"], "useLayerGroundMask": True,
+        "maxHorizonFallbackDistance": 1000.0,
+    }
+    # Looks down at the ground at 55 degrees; the planet's start position
+    # replaces the position at every load, the rotation stays.
+    return obj("SurfaceCamera", [
+        comp("Camera", {"fieldOfView": 40.0, "nearClipPlane": 0.3, "farClipPlane": 2000.0, "main": True}),
+        comp("PanZoomCamera", pan_zoom),
+        comp("ActiveBaseChecker"),
+        comp("AudioSource", {"volume": 1.0, "loop": False, "playOnAwake": False}),
+    ], position=v3(150, 45, 160), rotation=v3(55, 0, 0))
+
+
+def ui(name, components=None, children=None, active=None, size=(100, 100)):
+    return obj(name, [comp("RectTransform", {"anchorMin": [0.0, 0.0], "anchorMax": [1.0, 1.0],
+                                             "sizeDelta": [0.0, 0.0]} if size is None else
+                           {"sizeDelta": [num(size[0]), num(size[1])]})] + (components or []), children,
+               active=active)
+
+
+def interface():
+    hud = ui("HUD", [comp("HUDController", {"HudAudioSource": HUD + "/HudAudioSource",
+                                            "SavingIndicator": HUD + "/SavingIndicator"})], [
+        obj("HudAudioSource", [comp("AudioSource", {"volume": 0.0, "loop": False, "playOnAwake": False})]),
+        ui("SavingIndicator", [comp("Text", {"text": "", "fontSize": 14, "alignment": "LowerRight"})],
+           active=False, size=(160, 24)),
+        ui("PauseButton", [comp("Image", {"sprite": "UI/RoundButton"}), comp("Button")], [
+            ui("PauseImage", [comp("Image", {"sprite": "UI/Pause", "raycastTarget": False})], size=(40, 40)),
+            ui("PlayImage", [comp("Image", {"sprite": "UI/Play", "raycastTarget": False})], active=False,
+               size=(40, 40)),
+        ], size=(56, 56)),
+        ui("Minimap", [comp("MinimapController")], size=(200, 200)),
+    ], size=None)
+    menus = ui("Menus", [comp("MenuController", {"SpeedButton": UI + "/Menus/SpeedButton"})], [
+        ui("SpeedButton", [
+            comp("Image", {"sprite": "UI/SpeedButton"}),
+            comp("Button"),
+            comp("AudioSource", {"volume": 1.0, "loop": False, "playOnAwake": False}),
+            comp("SpeedUpButtonController", {"ButtonAudio": UI + "/Menus/SpeedButton"}),
+        ], active=False, size=(120, 120)),
+    ], size=None)
+    popups = ui("Popups", [comp("PopupManager")], size=None)
+    # Switched on by the central system at the end of each planet load.
+    tutorial = ui("TutorialDisplay", [comp("TutorialDisplayManager")], active=False, size=None)
+    cheat = ui("CheatMenu", [comp("Text", {"text": "", "fontSize": 12, "alignment": "UpperLeft"})],
+               size=(240, 60))
+    return obj(UI, [
+        comp("Canvas", {"renderMode": "ScreenSpaceOverlay", "sortingOrder": 0,
+                        "referenceResolution": [1080.0, 1920.0], "matchWidthOrHeight": 0.5}),
+        comp("RectTransform", {"anchorMin": [0.0, 0.0], "anchorMax": [1.0, 1.0], "sizeDelta": [0.0, 0.0]}),
+    ], [hud, menus, popups, tutorial, cheat])
+
+
+def templates(item_resources):
+    out = {}
+    for r in item_resources:
+        for boosted in (False, True):
+            name, node = item(r, boosted)
+            out[name] = node
+    out["Gem"] = gem()
+    out["PrefabSpawnPools"] = obj("PrefabSpawnPools", children=[
+        obj("Resources", [comp("SpawnPool", {"poolName": "Resources"})]),
+        obj("UI", [comp("SpawnPool", {"poolName": "UI"})]),
+    ])
+    out["NetworkAndGameServices"] = obj("NetworkAndGameServices", [
+        comp("NetworkManager"),
+        comp("GameServicesManager"),
+    ])
+    return out
+
+
+def build(inputs):
+    # Every resource an item can stand for; gems have their own template.
+    item_resources = [r for r in inputs.resource_types if r not in ("None", "Premium")]
+    roots = [
+        central_object(inputs, item_resources),
+        surface_camera(),
+        obj("RandomEvents", [comp("RandomEventsManager", {"normalConveyorSpeed": 6.0, "boostedConveyorSpeed": 12.0})]),
+        obj("BackgroundMusic", [
+            comp("AudioSource", {"volume": 0.0, "loop": True, "playOnAwake": False}),
+            comp("BackgroundMusicCrossFader"),
+        ]),
+        obj("UfoRewardDisplayParent"),
+        interface(),
+    ]
+    return {"objects": roots, "templates": templates(item_resources)}

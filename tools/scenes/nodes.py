@@ -1,0 +1,105 @@
+"""Small builders for scene-file nodes (the format the engine's scene loader
+reads, see engine/core/scene_manager.h) and the text form they are written in.
+
+Every builder returns plain dicts and lists in a fixed member order, so the
+same inputs always give the same text.
+"""
+
+import json
+
+
+def num(v):
+    """A float rounded to 3 decimals; whole values keep one decimal (205.0),
+    so the text never depends on how a value was computed."""
+    r = round(float(v), 3)
+    if r == 0:
+        r = 0.0  # no "-0.0"
+    return r
+
+
+def v3(x, y, z):
+    return [num(x), num(y), num(z)]
+
+
+def ground(p, y=0.0):
+    """A layout point (x, z) on the ground plane as a 3D position."""
+    return v3(p[0], y, p[1])
+
+
+def comp(type_name, fields=None, enabled=None, cid=None):
+    c = {"type": type_name}
+    if cid is not None:
+        c["id"] = cid
+    if enabled is not None:
+        c["enabled"] = enabled
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def obj(name, components=None, children=None, position=None, rotation=None, scale=None, active=None, layer=None,
+        tag=None):
+    o = {"name": name}
+    if active is not None:
+        o["active"] = active
+    if tag is not None:
+        o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
+    if position is not None:
+        o["position"] = position
+    if rotation is not None:
+        o["rotation"] = rotation
+    if scale is not None:
+        o["scale"] = scale
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def yaw(deg):
+    return v3(0, deg, 0)
+
+
+def check_name(name):
+    if "/" in name or not name:
+        raise ValueError("object names must be non-empty and hold no '/': %r" % name)
+    return name
+
+
+def _scalar(v):
+    return v is None or isinstance(v, (bool, int, float, str))
+
+
+def _format(value, indent):
+    pad = "  " * indent
+    inner = "  " * (indent + 1)
+    if isinstance(value, dict):
+        if not value:
+            return "{}"
+        if all(_scalar(v) or (isinstance(v, list) and all(isinstance(x, (int, float)) for x in v) and len(v) <= 4)
+               for v in value.values()):
+            one = "{" + ", ".join(json.dumps(k, ensure_ascii=False) + ": " + _format(v, 0) for k, v in value.items()) + "}"
+            if len(one) + len(pad) <= 110:
+                return one
+        items = [inner + json.dumps(k, ensure_ascii=False) + ": " + _format(v, indent + 1) for k, v in value.items()]
+        return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+    if isinstance(value, list):
+        if not value:
+            return "[]"
+        if all(_scalar(v) for v in value):
+            one = "[" + ", ".join(json.dumps(v, ensure_ascii=False) for v in value) + "]"
+            if len(one) + len(pad) <= 110:
+                return one
+        items = [inner + _format(v, indent + 1) for v in value]
+        return "[\n" + ",\n".join(items) + "\n" + pad + "]"
+    return json.dumps(value, ensure_ascii=False)
+
+
+def dump(value):
+    """Indented JSON; short records and number lists stay on one line."""
+    text = _format(value, 0) + "\n"
+    assert json.loads(text) == value
+    return text

@@ -1,0 +1,526 @@
+"""A planet scene ("PlanetScenes/Planet_0N") from the planet's world layout.
+
+Roots, in this order: the planet object (PlanetSceneSystem with its light,
+backdrop, wreck, bug spawner and UFO spawn points), the terrain, then one
+root per base in the planet's base order. A base root carries its
+BaseController and holds its markers, fog, main belt, start buildings, one
+building object per plot ("Buildings/<Kind>_<i>", inactive until bought) and
+one slot display per plot ("Slots/<Kind>_<i>", inactive until the base is
+enabled).
+
+Order is part of the savegame format: the plots of one kind are listed in the
+layout's slot order, which becomes their savegame index, and the editor lists
+are written in the base controller's mapping order. Nothing here sorts what
+the layout lists.
+"""
+
+from nodes import comp, ground, num, obj, v3, yaw
+
+# The base controller's editor lists in its mapping order: (field, BuildingId,
+# element component). The sulfur-miner id fills one of three lists, chosen by
+# what the planet's content calls the building.
+EDITOR_LISTS = [
+    ("SolarPanels", "SolarPanels", "SolarPanelController"),
+    ("IronDrillers", "IronDriller", "ProductionBuildingTier1Controller"),
+    ("IronMelters", "IronMelter", "IronMelterController"),
+    ("MachinePartsPress", "MachinePartsPress", "MachinePartsPressController"),
+    ("DroneHangars", "DroneHangar", "DroneHangarController"),
+    ("Harvesters", "HarvesterStation", "HarvesterStationController"),
+    ("SulfurMiners", "SulfurMiner", "SulfurMinerController"),
+    ("LithiumPools", "SulfurMiner", "LithiumPoolController"),
+    ("CopperMines", "SulfurMiner", "CopperMineController"),
+    ("MercuryMines", "MercuryMine", "MercuryMineController"),
+    ("Factories", "Factory", "FactoryController"),
+    ("RadarStations1", "RadarStation1", "RadarStationController"),
+    ("RadarStations2", "RadarStation2", "RadarStationController"),
+    ("RadarStations3", "RadarStation3", "RadarStationController"),
+    ("RadarStations4", "RadarStation4", "RadarStationController"),
+    ("OilJacks", "OilJack", "OilJackControllerNew"),
+    ("OilTankExtensions", "OilTankExtension", "OilTankExtension"),
+    ("ConnectorBelts", "ConnectorBelt", "BidirectionalConnectorController"),
+    ("ConnectorBeltsSD", "ConnectorBeltSD", "ConnectorBeltController"),
+    ("ConnectorPipes", "ConnectorPipe", "ConnectorPipeController"),
+    ("SpaceCrafts", "SpaceCraft", "SpacecraftController"),
+    ("BugFarms", "BugFarm", "BugFarmController"),
+    ("NuclearPowerPlants", "NuclearPowerPlant", "NuclearPowerPlantController"),
+    ("NuclearSubPlants", "NuclearSubPlant", "NuclearSubPlantController"),
+    ("FermentationTanks", "FermentationTank", "FermentationTankController"),
+]
+
+SULFUR_LIST_BY_NAME = {"Sulfur Miner": "SulfurMiners", "Lithium Pool": "LithiumPools", "Copper Mine": "CopperMines"}
+
+# Where the main scene keeps the item templates (its "templates" block).
+MAIN_SCENE_FILE = "Scenes/Planet"
+
+BUILDING_SIZE = [10.0, 6.0, 10.0]
+PLOT_SIZE = [10.0, 0.2, 10.0]
+
+
+def item_template(resource):
+    return "@%s#Item_%s" % (MAIN_SCENE_FILE, resource)
+
+
+def local(world_point, origin):
+    """A layout point relative to an unrotated parent at origin (both (x, z))."""
+    return v3(world_point[0] - origin[0], 0, world_point[1] - origin[1])
+
+
+def toward(a, b, f):
+    """The point a fraction f of the way from a to b, relative to a."""
+    return v3((b[0] - a[0]) * f, 0, (b[1] - a[1]) * f)
+
+
+class PlanetScene:
+    def __init__(self, inputs, planet_id):
+        self.inputs = inputs
+        self.planet = inputs.world[planet_id]
+        self.pid = planet_id
+        self.bases = self.planet["Bases"]
+        self.base_ids = [b["BaseID"] for b in self.bases]
+        if self.planet["StartBase"] not in self.base_ids:
+            raise ValueError("%s: start base %s is not a base" % (planet_id, self.planet["StartBase"]))
+        # Connector routes end on another base's belt; look the inserts up by
+        # the connector that feeds them.
+        self.connectors = {}
+        for b in self.bases:
+            for c in b["Connectors"]:
+                self.connectors[(b["BaseID"], c["Building"], c["Index"])] = c
+
+    def definition(self, building):
+        return self.inputs.definition(self.pid, building)
+
+    def definition_type(self, building):
+        d = self.definition(building)
+        return d.get("Type", "") if d else ""
+
+    # ---- the whole scene --------------------------------------------------------
+
+    def build(self):
+        roots = [self.planet_root(), self.terrain()]
+        roots += [self.base(b) for b in self.bases]
+        return {"objects": roots, "templates": {SLOT_TEMPLATE: slot_template()}}
+
+    def planet_root(self):
+        p = self.planet
+        pid = self.pid
+        fields = {
+            "PlanetID": pid,
+            "StartBase": p["StartBase"],
+            "Bases": list(self.base_ids),
+            "ShadowCastingLight": pid + "/ShadowCastingLight",
+        }
+        if p["Wreck"] is not None:
+            fields["Wreck"] = pid + "/Wreck"
+        fields.update({
+            "Background": pid + "/Background",
+            "CameraStartPosition": v3(*p["CameraStartPosition"]),
+            "EnergyUsage": p["EnergyUsage"],
+            "CamZoomMax": num(p["CamZoomMax"]),
+            "CamTransformMapOffsetY": 0.0,
+            "MininmapTerrainSize": [num(p["TerrainSize"][0]), num(p["TerrainSize"][1])],
+            "MinimapTerrainOffset": v3(*p["TerrainOffset"]),
+            "InitResources": [r["Resource"] for r in p["InitResources"]],
+            "InitResourceValues": [int(r["Amount"]) for r in p["InitResources"]],
+        })
+        if p["HasBugSpawner"]:
+            fields["BugSpawner"] = pid + "/BugSpawner"
+        fields["AdBoostPossible"] = bool(p["AdBoostPossible"])
+
+        w, h = p["TerrainSize"]
+        ox, _, oz = p["TerrainOffset"]
+        children = [
+            obj("ShadowCastingLight", [comp("Light", {"type": "Directional", "intensity": 1.0, "shadows": True})],
+                position=v3(ox + w / 2, 200, oz + h / 2), rotation=v3(50, -30, 0)),
+            obj("Background", [comp("Renderer", {"boundsCenter": v3(0, -5, 0), "boundsSize": v3(w * 3, 1, h * 3),
+                                                 "material": "Backgrounds/" + pid})],
+                position=v3(ox + w / 2, 0, oz + h / 2)),
+        ]
+        if p["Wreck"] is not None:
+            wreck = p["Wreck"]
+            children.append(obj("Wreck", [
+                comp("Renderer", {"boundsCenter": v3(0, 2, 0), "boundsSize": v3(12, 4, 8), "material": "Props/Wreck"}),
+                comp("BoxCollider", {"center": v3(0, 2, 0), "size": v3(12, 4, 8)}),
+            ], position=ground(wreck["Position"])))
+        if p["HasBugSpawner"]:
+            children.append(obj("BugSpawner", [comp("BugManager")]))
+        children.append(obj("UFOSpawnPoints", children=[
+            obj("UFOSpawnPoint_%d" % i, position=ground(pt, 30)) for i, pt in enumerate(p["UFOSpawnPoints"])
+        ]))
+        return obj(pid, [comp("PlanetSceneSystem", fields), comp("ObjectStripper", {"ObjectsToStrip": []})],
+                   children)
+
+    def terrain(self):
+        p = self.planet
+        w, h = p["TerrainSize"]
+        ox, _, oz = p["TerrainOffset"]
+        return obj("Terrain", [
+            comp("Renderer", {"boundsCenter": v3(0, -0.5, 0), "boundsSize": v3(w, 1, h),
+                              "material": "Terrain/" + self.pid}),
+            comp("BoxCollider", {"center": v3(0, -0.5, 0), "size": v3(w, 1, h)}),
+        ], position=v3(ox + w / 2, 0, oz + h / 2), layer="Ground")
+
+    # ---- one base ---------------------------------------------------------------
+
+    def slot_lists(self, base):
+        """(field, BuildingId, element, slots) per editor list, in mapping order."""
+        by_kind = {l["Building"]: l["Slots"] for l in base["SlotLists"]}
+        known = {k for _, k, _ in EDITOR_LISTS}
+        unknown = [k for k in by_kind if k not in known]
+        if unknown:
+            raise ValueError("%s: plots of kinds no editor list maps: %s" % (base["BaseID"], unknown))
+        sulfur_list = None
+        if "SulfurMiner" in by_kind:
+            d = self.definition("SulfurMiner")
+            sulfur_list = SULFUR_LIST_BY_NAME.get(d.get("Name", "") if d else "")
+            if sulfur_list is None:
+                raise ValueError("%s: no editor list for the sulfur-miner building %r" % (self.pid, d))
+        out = []
+        for field, kind, element in EDITOR_LISTS:
+            slots = by_kind.get(kind, [])
+            if kind == "SulfurMiner" and field != sulfur_list:
+                slots = []
+            for k, s in enumerate(slots):
+                if s["Index"] != k:
+                    raise ValueError("%s: %s plots are not listed in index order" % (base["BaseID"], kind))
+            out.append((field, kind, element, slots))
+        return out
+
+    def base(self, base):
+        bid = base["BaseID"]
+        lists = self.slot_lists(base)
+
+        def building_path(kind, index):
+            return "%s/Buildings/%s_%d" % (bid, kind, index)
+
+        start_names = []
+        for s in base["StartBuildings"]:
+            start_names.append(s["Building"])
+        if len(set(start_names)) != len(start_names):
+            raise ValueError("%s: two start buildings of one kind" % bid)
+
+        fields = {
+            "BaseName": base["BaseName"],
+            "BaseID": bid,
+            "AreaUnlockId": int(base["AreaUnlockId"]),
+            "MainConveyor": bid + "/MainConveyor",
+            "FOWClouds": bid + "/FOWClouds",
+            "MinimapBoundsMin": bid + "/MinimapBoundsMin",
+            "MinimapBoundsMax": bid + "/MinimapBoundsMax",
+            "OrderedBuildingList": [building_path(e["Building"], e["Index"]) for e in base["OrderedBuildingList"]],
+            "StartBuildings": ["%s/%s" % (bid, n) for n in start_names],
+        }
+        for field, kind, _, slots in lists:
+            fields[field] = [building_path(kind, k) for k in range(len(slots))]
+        fields["BuildingSupports"] = []
+        fields["UFOHoverPoints"] = ["%s/UFOHoverPoints/UFOHoverPoint_%d" % (bid, i)
+                                    for i in range(len(base["UFOHoverPoints"]))]
+        fields["BugWaypoints"] = ["%s/BugWaypoints/BugWaypoint_%d" % (bid, i)
+                                  for i in range(len(base["BugWaypoints"]))]
+        fields["BugSpawnpoints"] = ["%s/BugSpawnpoints/BugSpawnpoint_%d" % (bid, i)
+                                    for i in range(len(base["BugSpawnpoints"]))]
+
+        (xmin, zmin), (xmax, zmax) = base["MinimapBoundsMin"], base["MinimapBoundsMax"]
+        children = [
+            obj("MinimapBoundsMin", position=ground(base["MinimapBoundsMin"])),
+            obj("MinimapBoundsMax", position=ground(base["MinimapBoundsMax"])),
+            obj("FOWClouds", [comp("Renderer", {"boundsCenter": v3(0, 8, 0),
+                                                "boundsSize": v3(xmax - xmin, 4, zmax - zmin),
+                                                "material": "Effects/FogClouds"})],
+                position=ground(((xmin + xmax) / 2, (zmin + zmax) / 2))),
+            self.main_conveyor(base),
+        ]
+        for s in base["StartBuildings"]:
+            children.append(self.start_building(base, s))
+        buildings, slots = [], []
+        for _, kind, element, plot_list in lists:
+            for k, s in enumerate(plot_list):
+                buildings.append(self.building(base, kind, k, s, element))
+                slots.append(self.slot(base, kind, k, s))
+        children.append(obj("Buildings", children=buildings))
+        children.append(obj("Slots", children=slots))
+        if base["ResourceSites"]:
+            children.append(obj("ResourceSites", children=[
+                obj(site["Id"], [
+                    comp("Renderer", {"boundsCenter": v3(0, 0.5, 0),
+                                      "boundsSize": v3(site["Radius"] * 2, 1, site["Radius"] * 2),
+                                      "material": "Sites/" + site["Resource"]}),
+                    comp("SphereCollider", {"center": v3(0, 0, 0), "radius": num(site["Radius"])}),
+                ], position=ground(site["Position"])) for site in base["ResourceSites"]
+            ]))
+        children.append(obj("UFOHoverPoints", children=[
+            obj("UFOHoverPoint_%d" % i, position=ground(p, 25)) for i, p in enumerate(base["UFOHoverPoints"])]))
+        children.append(obj("BugWaypoints", children=[
+            obj("BugWaypoint_%d" % i, position=ground(p)) for i, p in enumerate(base["BugWaypoints"])]))
+        children.append(obj("BugSpawnpoints", children=[
+            obj("BugSpawnpoint_%d" % i, position=ground(p)) for i, p in enumerate(base["BugSpawnpoints"])]))
+        return obj(bid, [comp("BaseController", fields)], children)
+
+    def main_conveyor(self, base):
+        bid = base["BaseID"]
+        belt = base["MainBelt"]
+        if belt["EndsAt"] != "Storage":
+            raise ValueError("%s: the main belt must end at the storage" % bid)
+        fields = {"DebugMe": False, "Path": bid + "/MainConveyor"}
+        if belt["ConnectingBelt"]:
+            fields["ConnectingBelt"] = belt["ConnectingBelt"]
+        fields.update({"SpotSize": num(belt["SpotSize"]), "insertingDistance": 1.5,
+                       "PathPosition": bid + "/MainConveyor"})
+        points = [ground(p, 0.5) for p in belt["Points"]]
+        return obj("MainConveyor", [
+            comp("SplineComponent", {"points": points, "closed": False}),
+            comp("NonPhysicsConveyorSpline", fields),
+        ])
+
+    def storage_resources(self, base):
+        """What a base's storage keeps, for its warehouse menu: the planet's
+        start resources, then every product of the base's buildings and what
+        sites and connectors bring in, each once, in that order."""
+        out = []
+
+        def add(r):
+            if r and r not in ("None", "Premium") and r not in out:
+                out.append(r)
+
+        for r in self.planet["InitResources"]:
+            add(r["Resource"])
+        for l in base["SlotLists"]:
+            for recipe in self.inputs.recipes_per_building.get(l["Building"], []):
+                d = self.definition(l["Building"])
+                if d and (recipe["ID"] == d.get("DefaultRecipe") or l["Building"] == "Factory"):
+                    add(recipe["ProducedItem"])
+        for site in base["ResourceSites"]:
+            add(site["Resource"])
+        for insert in base["MainBelt"]["Inserts"]:
+            c = self.connectors.get((insert["From"], insert["Building"], insert["Index"]))
+            for r in (c or {}).get("ResourcesForGrab", []):
+                add(r)
+        return out
+
+    def start_building(self, base, s):
+        bid = base["BaseID"]
+        kind = s["Building"]
+        comps = [comp("BuildingModel", {"ID": kind})]
+        children = [obj("Model", [comp("Renderer", {"boundsCenter": v3(0, 3, 0), "boundsSize": list(BUILDING_SIZE),
+                                                    "material": "Buildings/" + kind})], rotation=yaw(s["RotationY"]))]
+        if kind == "Storage":
+            comps.append(comp("StorageController", {"Resources": self.storage_resources(base)}))
+            # The intake volume sits where the main belt ends.
+            end = base["MainBelt"]["Points"][-1]
+            children.append(obj("StorageTrigger", [
+                comp("BoxCollider", {"isTrigger": True, "center": v3(0, 1, 0), "size": v3(4, 2, 4)}),
+                comp("StorageResourceEntryController"),
+            ], position=local(end, s["Position"])))
+        elif kind == "OilTankMain":
+            comps.append(comp("OilTankMonitorController"))
+        comps.append(comp("ClickableBuilding"))
+        comps.append(comp("BoxCollider", {"center": v3(0, 3, 0), "size": list(BUILDING_SIZE)}))
+        return obj(kind, comps, children, position=ground(s["Position"]), active=False)
+
+    # ---- building objects and their slots -------------------------------------
+
+    def building(self, base, kind, index, s, element):
+        bid = base["BaseID"]
+        name = "%s_%d" % (kind, index)
+        path = "%s/Buildings/%s" % (bid, name)
+        conveyor = bid + "/MainConveyor"
+        btype = self.definition_type(kind)
+        d = self.definition(kind) or {}
+        pos = s["Position"]
+        belt_point = s.get("BeltPoint")
+
+        comps = [comp("BuildingModel", {"ID": kind, "UpgradeIcon": path + "/UpgradeIcon",
+                                        "BuildingSlot": "%s/Slots/%s" % (bid, name)})]
+        children = [
+            obj("Model", [comp("Renderer", {"boundsCenter": v3(0, 3, 0), "boundsSize": list(BUILDING_SIZE),
+                                            "material": "Buildings/" + kind})], rotation=yaw(s["RotationY"])),
+            obj("UpgradeIcon", position=v3(0, 8, 0), active=False),
+        ]
+
+        def inserter(at, name="Inserter"):
+            return obj(name, [comp("ConveyorInserter", {"DebugMe": False, "TargetConveyor": conveyor})],
+                       position=local(at, pos))
+
+        if btype == "ProductionTier1":
+            t1 = {"OreSpawnPoint": path + "/OreSpawnPoint"}
+            children.append(obj("OreSpawnPoint", position=v3(0, 2, 0)))
+            if belt_point is not None:
+                t1["Inserter"] = path + "/Inserter"
+                children.append(inserter(belt_point))
+            comps.append(comp("ProductionBuildingTier1Controller", t1))
+        elif btype == "ProductionTier2":
+            t2 = {"ProducedItemParent": path + "/ProducedItemParent"}
+            children.append(obj("ProducedItemParent", position=v3(0, 2, 0)))
+            if belt_point is not None:
+                t2["FakeConveyor"] = path + "/FakeConveyor"
+                t2["RobotArm"] = path + "/RobotArm"
+                children.append(obj("FakeConveyor", [comp("EntryConveyor", {
+                    "StartPoint": path + "/FakeConveyor/StartPoint", "EndPoint": path + "/FakeConveyor/EndPoint",
+                    "FinalInserter": path + "/FakeConveyor/FinalInserter", "DebugMe": False})], children=[
+                    obj("StartPoint", position=toward(pos, belt_point, 0.4)),
+                    obj("EndPoint", position=toward(pos, belt_point, 0.85)),
+                    inserter_at(conveyor, toward(pos, belt_point, 1.0), "FinalInserter"),
+                ]))
+                recipe = self.inputs.recipe(d.get("DefaultRecipe", "None")) or {}
+                children.append(obj("RobotArm", [comp("RobotArmController", {
+                    "ItemTypesToGrab": list((recipe.get("ConsumedItems") or {}).keys()),
+                    "ProductionBuilding": path,
+                    "DropoffItemPosition": path + "/ProducedItemParent",
+                    "GrabbedParent": path + "/RobotArm/GrabbedParent",
+                    "SourceConveyor": conveyor,
+                    "IsConnectorRobot": False,
+                    "DebugMe": False})], children=[obj("GrabbedParent", position=v3(0, 3, 0))],
+                    position=toward(pos, belt_point, 0.7), active=False))
+            comps.append(comp("ProductionBuildingTier2Controller", t2))
+        elif btype == "ProductionHarvester":
+            h = {"PathController": path + "/Vehicle", "ReadyItemsParent": path + "/ReadyItemsParent"}
+            children.append(obj("ReadyItemsParent", position=v3(0, 1, 0)))
+            route = [p["Points"] for p in base["HarvesterPaths"] if p["Station"] == index]
+            if route:
+                children.append(obj("Path", [comp("SplineComponent", {
+                    "points": [local(p, pos) for p in route[0]], "closed": False})]))
+                children.append(obj("Vehicle", [comp("SplineFollower", {
+                    "spline": path + "/Path", "speed": 0.0, "playOnStart": False, "loop": False,
+                    "orientToPath": True, "faceTravelDirection": True})]))
+            if belt_point is not None:
+                h["Inserter"] = path + "/Inserter"
+                children.append(inserter(belt_point))
+            comps.append(comp("HarvesterStationController", h))
+        elif btype == "ProductionBugFarm" and belt_point is not None:
+            children.append(inserter(belt_point))
+        elif btype == "RadarStation":
+            comps.append(comp(element, {"UnlockIndex": int(s.get("UnlockIndex", -1))}))
+            element = None
+        elif btype == "ConnectorRobot" or kind in ("ConnectorBeltSD", "ConnectorBelt", "ConnectorPipe"):
+            comps.extend(self.connector(base, kind, index, s, path, children))
+            element = None
+        elif kind == "SolarPanels":
+            comps.append(comp(element, {"Rotatable": path + "/Model"}))
+            element = None
+
+        # The editor list names this component; production kinds carry it
+        # beside their production controller.
+        if element is not None and all(c["type"] != element for c in comps):
+            comps.append(comp(element))
+        comps.append(comp("ClickableBuilding"))
+        comps.append(comp("BoxCollider", {"center": v3(0, 3, 0), "size": list(BUILDING_SIZE)}))
+        return obj(name, comps, children, position=ground(pos), active=False)
+
+    def connector(self, base, kind, index, s, path, children):
+        bid = base["BaseID"]
+        c = self.connectors.get((bid, kind, index))
+        pos = s["Position"]
+        if c is None:
+            raise ValueError("%s: %s %d has no connector route" % (bid, kind, index))
+        dest = c["ConnectedBase"]
+        if dest not in self.base_ids or c["SourceBase"] not in self.base_ids:
+            raise ValueError("%s: connector %s %d names a base of another planet" % (bid, kind, index))
+        dest_conveyor = dest + "/MainConveyor"
+        children.append(obj("Inserter", [comp("ConveyorInserter", {"DebugMe": False,
+                                                                   "TargetConveyor": dest_conveyor})],
+                            position=local(c["OutgoingInserter"], pos)))
+        if kind == "ConnectorPipe":
+            children.append(obj("SpawnPosition", position=v3(0, 1, 0)))
+            fields = {"SpawnPosition": path + "/SpawnPosition"}
+            grab = c.get("ResourcesForGrab", [])
+            if grab:
+                fields["ResourcePrefab"] = item_template(grab[0])
+            fields["ConnectedBase"] = dest
+            fields["Inserter"] = path + "/Inserter"
+            tank_base = c.get("MainTankBase", dest)
+            fields["MainTank"] = tank_base + "/OilTankMain"
+            return [comp("ConnectorPipeController", fields)]
+        children.append(obj("Path", [comp("SplineComponent", {
+            "points": [local(p, pos) for p in c["Route"]], "closed": False})]))
+        children.append(obj("Travellers"))
+        fields = {"Path": path + "/Path", "OutgoingInserter": path + "/Inserter", "HasRobot": bool(c["HasRobot"])}
+        if c["HasRobot"]:
+            fields["Robot"] = path + "/Robot"
+            children.append(obj("Robot", [
+                comp("ConnectorRobotController"),
+                comp("RobotArmController", {
+                    "ItemTypesToGrab": list(c["ResourcesForGrab"]),
+                    "GrabbedParent": path + "/Robot/GrabbedParent",
+                    "SourceConveyor": c["SourceBase"] + "/MainConveyor",
+                    "TargetConveyor": path,
+                    "IsConnectorRobot": True,
+                    "DebugMe": False}),
+            ], children=[obj("GrabbedParent", position=v3(0, 3, 0))]))
+        fields.update({"ConnectedBase": dest, "SourceBase": c["SourceBase"], "TravellersParent": path + "/Travellers"})
+        element = "BidirectionalConnectorController" if kind == "ConnectorBelt" else "ConnectorBeltController"
+        return [comp(element, fields)]
+
+    def slot(self, base, kind, index, s):
+        """A plot's empty-slot display: an instance of the slot template."""
+        bid = base["BaseID"]
+        name = "%s_%d" % (kind, index)
+        return {"instance": SLOT_TEMPLATE, "name": name, "active": False, "position": ground(s["Position"]),
+                "components": [comp("SlottedBuilding", {"Building": "%s/Buildings/%s" % (bid, name),
+                                                        "Slot": "%s/Slots/%s" % (bid, name)})]}
+
+
+SLOT_TEMPLATE = "BuildingSlot"
+
+
+def slot_template():
+    """The empty-slot display every plot shows: the plane (tapped to buy),
+    and a small world-space panel with up to two prices, the energy need and
+    the lock symbol. Paths are below the template's root."""
+    canvas = "MainCanvas"
+    panel = canvas + "/PricePanel"
+    fields = {
+        "PriceText1": panel + "/ResourceDisplay1/PriceText1",
+        "PriceText2": panel + "/ResourceDisplay2/PriceText2",
+        "EnergyText": panel + "/EnergyPriceObject/EnergyText",
+        "EnergyPriceObject": panel + "/EnergyPriceObject",
+        "ResourceIcon1": panel + "/ResourceDisplay1/Frame/ResourceIcon1",
+        "ResourceIcon2": panel + "/ResourceDisplay2/Frame/ResourceIcon2",
+        "ResourceDisplay2": panel + "/ResourceDisplay2",
+        "Locked": canvas + "/Locked",
+        "PricePanel": panel,
+        "Plane": "Plane",
+        "MainCanvas": canvas,
+    }
+
+    def ui(name, comps=None, children=None, position=None, size=(40, 20)):
+        return obj(name, [comp("RectTransform", {"sizeDelta": [num(size[0]), num(size[1])]})] + (comps or []),
+                   children, position=position)
+
+    def price(n):
+        # ResourceDisplay2 is the object two levels above ResourceIcon2.
+        return ui("ResourceDisplay%d" % n, children=[
+            ui("Frame", children=[ui("ResourceIcon%d" % n, [comp("Image", {"raycastTarget": False})],
+                                     size=(16, 16))], position=v3(-12, 0, 0), size=(16, 16)),
+            ui("PriceText%d" % n, [comp("Text", {"text": "", "fontSize": 14, "alignment": "MiddleLeft",
+                                                  "raycastTarget": False})], position=v3(10, 0, 0)),
+        ], position=v3(0, 12 - 22 * (n - 1), 0))
+
+    canvas_node = ui(canvas, [comp("Canvas", {"renderMode": "WorldSpace"})], children=[
+        ui("PricePanel", children=[
+            price(1), price(2),
+            ui("EnergyPriceObject", children=[
+                ui("EnergyText", [comp("Text", {"text": "", "fontSize": 12, "alignment": "MiddleCenter",
+                                                "raycastTarget": False})]),
+            ], position=v3(0, -32, 0)),
+        ], size=(80, 70)),
+        ui("Locked", [comp("Image", {"sprite": "UI/Lock", "raycastTarget": False})], size=(24, 24)),
+    ], position=v3(0, 4, 0), size=(80, 70))
+    canvas_node["scale"] = 0.05
+    return obj(SLOT_TEMPLATE, [
+        comp("BuildingSlotController", fields),
+        comp("BoxCollider", {"center": v3(0, 0.1, 0), "size": list(PLOT_SIZE)}),
+    ], [
+        obj("Plane", [
+            comp("Renderer", {"boundsCenter": v3(0, 0.05, 0), "boundsSize": list(PLOT_SIZE),
+                              "material": "Slots/EmptyPlot"}),
+            comp("BuildingSlotPlaneController", {"Slot": "."}),
+        ]),
+        canvas_node,
+    ])
+
+
+def inserter_at(conveyor, position, name):
+    return obj(name, [comp("ConveyorInserter", {"DebugMe": False, "TargetConveyor": conveyor})], position=position)
+
+
+def build(inputs, planet_id):
+    return PlanetScene(inputs, planet_id).build()
