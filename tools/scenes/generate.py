@@ -33,6 +33,8 @@ def build():
     files = {os.path.join("data", "scenes", "Scenes", "Planet.json"): main_scene.build(data)}
     for pid in inputs_mod.PLANETS:
         files[os.path.join("data", "scenes", "PlanetScenes", pid + ".json")] = planet_scene.build(data, pid)
+    for rel, scene in files.items():
+        nodes.check_references(scene, rel)
     return files
 
 

@@ -103,3 +103,51 @@ def dump(value):
     text = _format(value, 0) + "\n"
     assert json.loads(text) == value
     return text
+
+
+def _index(node, prefix, out):
+    path = prefix + node["name"]
+    out.add(path)
+    for child in node.get("children", []):
+        _index(child, path + "/", out)
+
+
+def _field_strings(node):
+    """Every text in the component fields of node and its children."""
+    for c in node.get("components", []):
+        stack = [c.get("fields", {})]
+        while stack:
+            v = stack.pop()
+            if isinstance(v, dict):
+                stack.extend(v.values())
+            elif isinstance(v, list):
+                stack.extend(v)
+            elif isinstance(v, str):
+                yield v
+    for child in node.get("children", []):
+        yield from _field_strings(child)
+
+
+def check_references(scene, label):
+    """Every field text that starts with the name of a root (or, inside a
+    template, of the template root's child or ".") must name an object of the
+    tree, so a path the generator writes never dangles."""
+    problems = []
+    paths = set()
+    for root in scene["objects"]:
+        _index(root, "", paths)
+    roots = {r["name"] for r in scene["objects"]}
+    for root in scene["objects"]:
+        for text in _field_strings(root):
+            if text.split("/")[0] in roots and text not in paths:
+                problems.append(text)
+    for name, t in scene.get("templates", {}).items():
+        inner = set()
+        for child in t.get("children", []):
+            _index(child, "", inner)
+        tops = {c["name"] for c in t.get("children", [])}
+        for text in _field_strings(t):
+            if text != "." and text.split("/")[0] in tops and text not in inner:
+                problems.append("%s: %s" % (name, text))
+    if problems:
+        raise ValueError("%s: references that name no object: %s" % (label, ", ".join(sorted(problems)[:10])))

@@ -155,7 +155,7 @@ class PlanetScene:
         ox, _, oz = p["TerrainOffset"]
         return obj("Terrain", [
             comp("Renderer", {"boundsCenter": v3(0, -0.5, 0), "boundsSize": v3(w, 1, h),
-                              "material": "Terrain/" + self.pid}),
+                              "material": "Ground/" + self.pid}),
             comp("BoxCollider", {"center": v3(0, -0.5, 0), "size": v3(w, 1, h)}),
         ], position=v3(ox + w / 2, 0, oz + h / 2), layer="Ground")
 
