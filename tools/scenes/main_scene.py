@@ -70,8 +70,8 @@ def central_object(inputs, item_resources):
         "BackgroundMusic": "BackgroundMusic",
         "PrefabSpawnPoolPrefab": pools,
         "SaveToBackendFrequency": 30.0,
-        "PauseButtonPauseImage": HUD + "/PauseButton/PauseImage",
-        "PauseButtonPlayImage": HUD + "/PauseButton/PlayImage",
+        "PauseButtonPauseImage": HUD + "/PauseButton/PauseButtonPauseImage",
+        "PauseButtonPlayImage": HUD + "/PauseButton/PauseButtonPlayImage",
     }
     artifacts = list(inputs.artifacts.keys())
     rarity_colors = RARITY_COLORS[:len(inputs.artifact_rarities)]
@@ -135,8 +135,8 @@ def interface():
         ui("SavingIndicator", [comp("Text", {"text": "", "fontSize": 14, "alignment": "LowerRight"})],
            active=False, size=(160, 24)),
         ui("PauseButton", [comp("Image", {"sprite": "UI/RoundButton"}), comp("Button")], [
-            ui("PauseImage", [comp("Image", {"sprite": "UI/Pause", "raycastTarget": False})], size=(40, 40)),
-            ui("PlayImage", [comp("Image", {"sprite": "UI/Play", "raycastTarget": False})], active=False,
+            ui("PauseButtonPauseImage", [comp("Image", {"sprite": "UI/Pause", "raycastTarget": False})], size=(40, 40)),
+            ui("PauseButtonPlayImage", [comp("Image", {"sprite": "UI/Play", "raycastTarget": False})], active=False,
                size=(40, 40)),
         ], size=(56, 56)),
         ui("Minimap", [comp("MinimapController")], size=(200, 200)),

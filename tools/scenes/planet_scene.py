@@ -372,13 +372,13 @@ class PlanetScene:
                     position=toward(pos, belt_point, 0.7), active=False))
             comps.append(comp("ProductionBuildingTier2Controller", t2))
         elif btype == "ProductionHarvester":
-            h = {"PathController": path + "/Vehicle", "ReadyItemsParent": path + "/ReadyItemsParent"}
+            h = {"PathController": path + "/PathController", "ReadyItemsParent": path + "/ReadyItemsParent"}
             children.append(obj("ReadyItemsParent", position=v3(0, 1, 0)))
             route = [p["Points"] for p in base["HarvesterPaths"] if p["Station"] == index]
             if route:
                 children.append(obj("Path", [comp("SplineComponent", {
                     "points": [local(p, pos) for p in route[0]], "closed": False})]))
-                children.append(obj("Vehicle", [comp("SplineFollower", {
+                children.append(obj("PathController", [comp("SplineFollower", {
                     "spline": path + "/Path", "speed": 0.0, "playOnStart": False, "loop": False,
                     "orientToPath": True, "faceTravelDirection": True})]))
             if belt_point is not None:
@@ -431,7 +431,7 @@ class PlanetScene:
             return [comp("ConnectorPipeController", fields)]
         children.append(obj("Path", [comp("SplineComponent", {
             "points": [local(p, pos) for p in c["Route"]], "closed": False})]))
-        children.append(obj("Travellers"))
+        children.append(obj("TravellersParent"))
         fields = {"Path": path + "/Path", "OutgoingInserter": path + "/Inserter", "HasRobot": bool(c["HasRobot"])}
         if c["HasRobot"]:
             fields["Robot"] = path + "/Robot"
@@ -445,7 +445,7 @@ class PlanetScene:
                     "IsConnectorRobot": True,
                     "DebugMe": False}),
             ], children=[obj("GrabbedParent", position=v3(0, 3, 0))]))
-        fields.update({"ConnectedBase": dest, "SourceBase": c["SourceBase"], "TravellersParent": path + "/Travellers"})
+        fields.update({"ConnectedBase": dest, "SourceBase": c["SourceBase"], "TravellersParent": path + "/TravellersParent"})
         element = "BidirectionalConnectorController" if kind == "ConnectorBelt" else "ConnectorBeltController"
         return [comp(element, fields)]
 
