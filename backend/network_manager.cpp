@@ -280,7 +280,7 @@ void NetworkManager::OnSaveReply(ResponseObject& response, std::vector<Callback>
     if (engine::ReadJsonText(response.ResponseBody, *saved, &error)) {
       response.ParsedBody = saved;
       // Offline time counts from the server's moment of the stored save.
-      Savegame::Data.Saved = saved->savedTS;
+      Savegame::SetSavedTime(saved->savedTS);
       RaiseIndicator(false, "", SavingIndicatorColor::OverchargeFuelBar);
     } else {
       Log::Error("#### Save reply could not be read: " + error);

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "core/korvel_system.h"
+#include "save/savegame.h"
 
 namespace korvel {
 

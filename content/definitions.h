@@ -15,7 +15,7 @@
 #include "content/formula.h"
 #include "engine/data/fields.h"
 #include "engine/data/ordered_map.h"
-#include "save/savegame.h"
+#include "save/savegame_types.h"
 
 namespace korvel {
 
@@ -198,7 +198,7 @@ struct QuestDefinition {
   std::optional<std::string> Description;
   bool Priority = false;
   std::optional<engine::OrderedMap<ResourceType, int64_t>> Reward;
-  std::optional<std::vector<Savegame::InventoryArtifact>> ArtifactReward;
+  std::optional<std::vector<savegame_records::InventoryArtifact>> ArtifactReward;  // as Savegame::InventoryArtifact
   RequirementType Type = RequirementType::BuildingCount;
   BuildingId Building = BuildingId::None;
   ResearchId Research = ResearchId::IronDrillerEfficiency;

@@ -1,17 +1,15 @@
-// The savegame: one live record (Savegame::Data) that every subsystem reads and
-// changes in place, its JSON form, the fresh save, the repair that runs on
-// every start, and the static events raised after each change.
+// The savegame facade: one live record (Savegame::Data) that every subsystem
+// reads and changes in place, its JSON form, the fresh save, the repair that
+// runs on every start, and the static events raised after each change.
 //
-// Records map to JSON by field name through describe(); the call order is the
-// member order of the text. Members that may be absent (texts, lists, maps and
-// records the text can leave out) are optional or shared_ptr, so that absent
-// members are left out on write. Records that game objects keep references to
-// (towns, building records and their sub-records, bugs, inventory entries) are
-// held by shared_ptr so that their address survives map and list changes.
+// The records are declared in savegame_types.h. The operations are split by
+// area: savegame.cpp (state, set-up, adoption), savegame_buildings.cpp,
+// savegame_artifacts.cpp, savegame_shop.cpp, savegame_tutorial.cpp (tutorial
+// and quests), savegame_progress.cpp (progress and counters),
+// savegame_json.cpp, savegame_file.cpp (legacy file and backups) and
+// savegame_repair.cpp (Fix as named steps).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -23,117 +21,12 @@
 #include "content/enums.h"
 #include "engine/core/event.h"
 #include "engine/data/datetime.h"
-#include "engine/data/enum_traits.h"
-#include "engine/data/fields.h"
-#include "engine/data/ordered_map.h"
 #include "engine/platform/data_folder.h"
+#include "save/savegame_types.h"
 
 namespace korvel {
 
 class BuildingModel;
-
-// The kinds of wild bugs. The bug manager names it BugManager::BugType.
-enum class BugType : int { Normal = 0, Big = 1 };
-ENGINE_ENUM(BugType, None, Normal, Big)
-
-using ResourceAmounts = engine::OrderedMap<ResourceType, int64_t>;
-
-struct ProductionTier1BuildingData {
-  float ProductionTimer = 0;
-  void describe(engine::Fields& f);
-};
-
-struct ProductionTier2BuildingData {
-  ResourceAmounts LoadedAmount;
-  float ProductionStateTimer = 0;
-  bool RobotArmBought = false;
-  bool RobotArmPaused = false;  // older form of RobotArmRatio, read only by the repair
-  float RobotArmRatio = 1;
-  bool RobotArmNewValue = false;
-  void describe(engine::Fields& f);
-};
-
-struct BugStats {
-  int Feeds = 0;
-  int Level = 0;
-  float ProductionTimer = 0;
-  void describe(engine::Fields& f);
-};
-
-struct BugFarmData {
-  engine::OrderedMap<int, std::shared_ptr<BugStats>> Bugs;  // bug slot -> bug
-  void describe(engine::Fields& f);
-};
-
-struct HarvesterStationData {
-  HarvesterState State = HarvesterState::Idle;
-  float DrivingTF = 0;
-  std::vector<ResourceType> Load;
-  float CollectionTimer = 0;
-  void describe(engine::Fields& f);
-};
-
-struct DroneHangarBuildingData {
-  engine::DateTime ReturnTime;
-  int MissionDuration = 0;
-  DroneMissionType MissionType = DroneMissionType::None;
-  int SelectedArea = 0;
-  void describe(engine::Fields& f);
-};
-
-struct ConnectorRobotData {
-  engine::OrderedMap<ResourceType, bool> SwichStates;  // older on/off form, read only by the repair
-  engine::OrderedMap<ResourceType, float> SwitchRatios;
-  engine::OrderedMap<ResourceType, bool> SwichStatesD2;
-  engine::OrderedMap<ResourceType, float> SwitchRatiosD2;
-  bool ValuesTransfered = false;
-  void describe(engine::Fields& f);
-};
-
-struct OilTankMonitorData {
-  int Fill = 0;
-  void describe(engine::Fields& f);
-};
-
-struct DomeData {
-  engine::OrderedMap<ArtifactId, ArtifactRarity> Equipped;
-  void describe(engine::Fields& f);
-};
-
-struct SpacecraftData {
-  ResourceAmounts Fuel;
-  void describe(engine::Fields& f);
-};
-
-struct NuclearPowerPlantData {
-  int Level = 1;
-  void describe(engine::Fields& f);
-};
-
-// One bought building. At most one sub-record is present, chosen by the
-// building definition's type when the record is created.
-struct BuildingModelData {
-  std::shared_ptr<ProductionTier1BuildingData> ProductionT1;
-  std::shared_ptr<ProductionTier2BuildingData> ProductionT2;
-  std::shared_ptr<BugFarmData> BugFarm;
-  std::shared_ptr<HarvesterStationData> HarvesterStation;
-  std::shared_ptr<DroneHangarBuildingData> Drones;
-  std::shared_ptr<ConnectorRobotData> Connector;
-  std::shared_ptr<OilTankMonitorData> OilTank;
-  std::shared_ptr<DomeData> Dome;
-  std::shared_ptr<SpacecraftData> Spacecraft;
-  std::shared_ptr<NuclearPowerPlantData> NPP;
-  RecipeId ActiveRecipe = RecipeId::None;
-  int SavegameIndex = 0;
-
-  // The loaded amount of a resource; reading a missing one stores a 0 entry.
-  // 0 without a tier-2 sub-record.
-  double GetLoadedAmount(ResourceType resource);
-
-  void describe(engine::Fields& f);
-};
-
-using BuildingRecords = engine::OrderedMap<int, std::shared_ptr<BuildingModelData>>;
 
 class Savegame {
  private:
@@ -157,126 +50,19 @@ class Savegame {
   static BuildingModelData* RecordOf(const std::shared_ptr<BuildingModelData>& p) { return p.get(); }
 
  public:
-  enum class QualitySettingsGraphicsLevel : int { Undetected = 0, High = 1, Balanced = 2, Low = 3 };
-  ENGINE_ENUM_MEMBER(QualitySettingsGraphicsLevel, Name, Undetected, High, Balanced, Low)
-
-  struct InventoryArtifact {
-    ArtifactId ID = ArtifactId::IronDrillerEfficiency;
-    ArtifactRarity Rarity = ArtifactRarity::Common;
-    bool Seen = false;
-    bool operator==(const InventoryArtifact&) const = default;
-    void describe(engine::Fields& f);
-  };
-
-  struct DroneReward {
-    ResourceAmounts res;
-    std::vector<InventoryArtifact> artifacts;
-    std::optional<std::string> BaseId;
-    void describe(engine::Fields& f);
-  };
-
-  struct ShopData {
-    bool IsUnlocked = false;
-    engine::DateTime NextFreeMediumExcursion;
-    engine::DateTime NextFreeLargeExcursion;
-    engine::DateTime LastAdsForGems;
-    int WatchedToday = 0;
-    int FreeArtifactSupplies = 0;
-    void describe(engine::Fields& f);
-  };
-
-  struct Wallet {
-    ResourceAmounts Resources;
-    void describe(engine::Fields& f);
-  };
-
-  struct Town {
-    engine::OrderedMap<BuildingId, BuildingRecords> BoughtBuildings;
-
-    int GetBoughtBuildingCount(BuildingId id) const;
-    // Stores the record under its SavegameIndex. An index already taken keeps
-    // its record and the call returns false, so no bought building is lost.
-    bool AddBuilding(BuildingId id, std::shared_ptr<BuildingModelData> modelData);
-    void describe(engine::Fields& f);
-  };
-
-  struct QualitySettings {
-    bool FpsSixty = false;
-    bool PostProcessing = false;
-    bool Bloom = false;
-    bool FXAA = false;
-    bool Shadows = false;
-    float Resolution = 0;
-    float SoundVolume = 0;
-    float FXVolume = 0;
-    QualitySettingsGraphicsLevel AutoLevel = QualitySettingsGraphicsLevel::Undetected;
-    int QualityLevel = 0;
-    bool AllowNotifications = true;
-    bool DroneNotifications = true;
-    bool StorageNotifications = true;
-    void describe(engine::Fields& f);
-  };
-
-  struct ProgressData {
-    int Anomalies = 0;
-    engine::DateTime LastAnomaly;
-    int DroneMissions = 0;
-    int UFOsCaught = 0;
-    int BugsCaught = 0;
-    int BigBugsCaught = 0;
-    int BugSwarms = 0;
-    void describe(engine::Fields& f);
-  };
-
-  struct SavegameData {
-    int SavegameVersion = 1;
-    engine::DateTime Loaded;
-    engine::DateTime Saved;
-    engine::DateTime Created;
-    std::string FirstInstallVersion;
-    std::string LatestVersion;
-    bool HasGotStartResources = false;
-    engine::DateTime PlanetStarted;
-    std::optional<std::string> PlanetScene;
-    std::optional<engine::OrderedMap<int, std::vector<double>>> PlayDurations;
-    std::shared_ptr<ShopData> Shop;
-    std::optional<engine::OrderedMap<std::string, std::shared_ptr<Town>>> Bases;
-    std::optional<engine::OrderedMap<BuildingId, int>> BuildingUpgrades;
-    std::optional<engine::OrderedMap<BuildingId, int>> BuildingsBoughtWithGems;
-    std::shared_ptr<Savegame::Wallet> Wallet;
-    bool TutorialFinished = false;  // older form of FinishedTutorials, read only by the repair
-    std::optional<std::vector<std::string>> FinishedTutorials;
-    std::shared_ptr<QualitySettings> Quality;
-    std::shared_ptr<ProgressData> Progress;
-    std::optional<std::vector<DroneReward>> DroneRewardQueue;
-    std::optional<engine::OrderedMap<ResearchId, int>> Researches;
-    std::optional<std::vector<QuestId>> ClaimedQuests;
-    std::optional<std::vector<TutorialStepId>> SolvedTutorialSteps;
-    std::optional<std::vector<TutorialEventId>> CustomEvents;
-    std::optional<std::vector<std::shared_ptr<InventoryArtifact>>> Artifacts;
-    std::optional<engine::OrderedMap<QuestId, int>> QuestCounter;
-    std::optional<engine::OrderedMap<ResourceType, int>> BoughtOfflineStorage;
-    engine::DateTime AdBoostActive;
-    void describe(engine::Fields& f);
-  };
-
-  // Keys of BuildingId and int maps compare and hash by number.
-  struct BuildingIdComparer {
-    bool operator()(BuildingId a, BuildingId b) const { return a == b; }
-    std::size_t operator()(BuildingId id) const { return static_cast<std::size_t>(static_cast<int>(id)); }
-    static const BuildingIdComparer Instance;
-  };
-  struct IntComparer {
-    bool operator()(int a, int b) const { return a == b; }
-    std::size_t operator()(int v) const { return static_cast<std::size_t>(v); }
-    static const IntComparer Instance;
-  };
-  // Inventory views: higher rarity first, then higher id.
-  struct InventoryArtifactComparer {
-    static int Compare(const InventoryArtifact& x, const InventoryArtifact& y);
-    bool operator()(const InventoryArtifact& x, const InventoryArtifact& y) const { return Compare(x, y) < 0; }
-    static const InventoryArtifactComparer Instance;
-  };
+  // The records, declared in savegame_types.h, under the names the game uses.
+  using QualitySettingsGraphicsLevel = savegame_records::QualitySettingsGraphicsLevel;
+  using InventoryArtifact = savegame_records::InventoryArtifact;
+  using DroneReward = savegame_records::DroneReward;
+  using ShopData = savegame_records::ShopData;
+  using Wallet = savegame_records::Wallet;
+  using Town = savegame_records::Town;
+  using QualitySettings = savegame_records::QualitySettings;
+  using ProgressData = savegame_records::ProgressData;
+  using SavegameData = savegame_records::SavegameData;
+  using BuildingIdComparer = savegame_records::BuildingIdComparer;
+  using IntComparer = savegame_records::IntComparer;
+  using InventoryArtifactComparer = savegame_records::InventoryArtifactComparer;
 
   // What the save needs from outside; the central system binds it at start.
   struct Services {
@@ -292,11 +78,26 @@ class Savegame {
   static constexpr const char* MigrationBackupFileName = "/korvel_save01__migrationbackup";
   static constexpr int DomeArtifactSlots = 3;
 
-  static SavegameData Data;
-  static bool IsDeleted;
-  static bool HasLoadedData;
-  static std::vector<std::string> allBases;  // base ids given to Init and Fix
-  static Services services;
+  // Every piece of mutable process-wide save state, in one record so that a
+  // test (or a planet reset) starts clean with one assignment:
+  //   Savegame::state = {};
+  // The events below are not part of it: their subscribers own their tokens
+  // and unsubscribe themselves.
+  struct State {
+    SavegameData Data;                  // the live save
+    bool IsDeleted = false;             // set by Delete; stops Write
+    bool HasLoadedData = false;         // a stored save of the current version was adopted
+    std::vector<std::string> allBases;  // base ids given to Init and Fix
+    Services services;                  // bound by the central system at start
+  };
+  static State state;
+
+  // The names the game reads and writes; each refers to its member of state.
+  static SavegameData& Data;
+  static bool& IsDeleted;
+  static bool& HasLoadedData;
+  static std::vector<std::string>& allBases;
+  static Services& services;
 
   // ---- events, raised after the change -------------------------------------
   static engine::Event<const std::string&, BuildingId, int, int> OnBuildingBought;
@@ -332,6 +133,9 @@ class Savegame {
   static bool SetDataFromServerJson(const engine::Json& serverSave);
   static void SetData(SavegameData data);
   static bool HasData() { return HasLoadedData; }
+  // The server's time of the last accepted upload, from the save reply;
+  // offline time counts from it.
+  static void SetSavedTime(engine::DateTime serverTime);
 
   // ---- JSON form -------------------------------------------------------------
   static std::string GetSerializedData(bool setSavegameVersion);
