@@ -33,20 +33,13 @@ class SavegameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     now = TestNow();
-    Savegame::Data = Savegame::SavegameData{};
-    Savegame::HasLoadedData = false;
-    Savegame::IsDeleted = false;
-    Savegame::allBases.clear();
-    Savegame::services = {};
+    Savegame::state = {};
     Savegame::services.now = [this] { return now; };
     Savegame::services.applicationVersion = "1.4.2";
     Savegame::services.dataFolder = &folder;
     system.currentPlanetId = "Planet_01";
   }
-  void TearDown() override {
-    Savegame::services = {};
-    Savegame::Data = Savegame::SavegameData{};
-  }
+  void TearDown() override { Savegame::state = {}; }
 
   engine::DateTime now;
   engine::MemoryDataFolder folder;
