@@ -79,7 +79,7 @@ class Savegame {
   static constexpr int DomeArtifactSlots = 3;
 
   // Every piece of mutable process-wide save state, in one record so that a
-  // test (or a planet reset) starts clean with one assignment:
+  // test starts clean with one assignment (and binds services again):
   //   Savegame::state = {};
   // The events below are not part of it: their subscribers own their tokens
   // and unsubscribe themselves.
