@@ -49,7 +49,9 @@ struct LoginUser {
   std::string userid;
   engine::DateTime created;
   engine::DateTime loggedIn;
-  std::shared_ptr<ServerSavegame> Savegame;  // null for an account without one
+  // The stored savegame as it came (null for an account without one). Kept as JSON so that a save
+  // this build cannot read never fails the login; Savegame::SetDataFromServerJson adopts it.
+  engine::Json Savegame;
   std::string GPID;                          // "-" or empty when none is linked
   bool debugMode = false;
   std::optional<engine::OrderedMap<std::string, ServerMessage>> serverMessages;

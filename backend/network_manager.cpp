@@ -210,6 +210,7 @@ bool NetworkManager::AfterLogin(ResponseObject& response) {
 void NetworkManager::SendLoginRequest(const std::string& uri, const std::string& userhandle, const std::string& body,
                                       bool setParsedBody, Callback callback) {
   const uint64_t attempt = ++loginAttempt_;
+  loginInFlight_ = true;
   engine::Ref<NetworkManager> self(this);
   BackendClient::POST(
       uri, userhandle, std::string(), body,
@@ -220,6 +221,7 @@ void NetworkManager::SendLoginRequest(const std::string& uri, const std::string&
           Log::Warn("Ignoring the reply of an earlier login attempt");
           return;
         }
+        manager->loginInFlight_ = false;
         if (!manager->AfterLogin(response)) return;
         if (setParsedBody && response.StatusCode == 200) response.ParsedBody = manager->LoginResponse;
         Invoke(callback, response);

@@ -111,6 +111,8 @@ class NetworkManager : public engine::Component {
   // Content name -> JSON text of the last successful download; null before one.
   const ContentTexts* GetLoadedContent() const { return LoadedContent.get(); }
   bool IsSaveInFlight() const { return saveInFlight_; }
+  // The newest login or registration request has not had its reply (or its failure) yet.
+  bool IsLoginInFlight() const { return loginInFlight_; }
   bool HasWaitingSave() const { return !waitingSaveCallbacks_.empty(); }
 
   // "local" until a content download succeeded, then its version.
@@ -140,6 +142,7 @@ class NetworkManager : public engine::Component {
   std::string _contentErrorLoadingMessage;
 
   uint64_t loginAttempt_ = 0;
+  bool loginInFlight_ = false;
   uint64_t contentSeries_ = 0;
   bool saveInFlight_ = false;
   std::vector<Callback> waitingSaveCallbacks_;

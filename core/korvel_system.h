@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/event.h"
+#include "engine/core/scene_manager.h"
+
 namespace korvel {
 
 class KorvelSystem {
@@ -33,7 +36,20 @@ class KorvelSystem {
   // Stands for GetBase(baseId)->GetProductionBuildingCount(); 0 for an unknown base.
   int GetBaseProductionBuildingCount(const std::string& baseId) const;
 
+  // ---- what the boot scene and the services ask of it (least behaviour until it lands) ----
+  // Loads the planet scene additively; once it is loaded the planet counts as loaded and
+  // OnPlanetLoaded is raised (true for the first planet of the run).
+  engine::AsyncOperation LoadPlanet(const std::string& planetId, bool isPlanetChange);
+  bool IsPlanetLoaded() const { return planetLoaded; }
+  void PauseSaving() { savingPaused = true; }
+  void ResumeSaving() { savingPaused = false; }
+  // Quitting uploads nothing when set.
+  bool SkipSaveOnExit = false;
+  engine::Event<bool> OnPlanetLoaded;
+
   // State behind the queries above.
+  bool planetLoaded = false;
+  bool savingPaused = false;
   std::string currentPlanetId = "Planet_01";
   std::vector<std::string> unlockedBaseIds;
   std::vector<std::pair<std::string, int>> productionBuildingsPerBase;
@@ -42,6 +58,9 @@ class KorvelSystem {
   int bugsInFarms = 0;
   int bugMaxLevel = 0;
   int bugMinLevel = 0;
+
+ private:
+  engine::Subscription planetLoad_;
 };
 
 }  // namespace korvel

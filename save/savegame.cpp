@@ -146,14 +146,51 @@ void Savegame::SetDataFromServer(std::shared_ptr<SavegameData> serverData) {
   AdoptParsed(std::move(serverData), [raw] { return raw != nullptr ? Serialize(*raw) : std::string(); });
 }
 
+namespace {
+
+// Removes every null list element and null object member, at any depth; whether any went. A
+// null member of a record reads as absent anyway; in a list or map it is an entry without a value.
+bool DropNullEntries(engine::Json& json) {
+  bool dropped = false;
+  if (json.is_array()) {
+    for (auto it = json.begin(); it != json.end();) {
+      if (it->is_null()) {
+        it = json.erase(it);
+        dropped = true;
+      } else {
+        dropped |= DropNullEntries(*it);
+        ++it;
+      }
+    }
+  } else if (json.is_object()) {
+    for (auto it = json.begin(); it != json.end();) {
+      if (it.value().is_null()) {
+        it = json.erase(it);
+        dropped = true;
+      } else {
+        dropped |= DropNullEntries(it.value());
+        ++it;
+      }
+    }
+  }
+  return dropped;
+}
+
+}  // namespace
+
 bool Savegame::SetDataFromServerJson(const engine::Json& serverSave) {
   if (serverSave.is_null()) return false;
   auto original = [&serverSave] { return engine::DumpJson(serverSave, engine::JsonWriteOptions{2, false}); };
   auto parsed = std::make_shared<SavegameData>();
-  if (!ParseJson(serverSave, *parsed, "server savegame")) {
-    WriteBackup("unreadable", original());
+  if (ParseJson(serverSave, *parsed, "server savegame")) return AdoptParsed(std::move(parsed), original);
+  // The stored text is kept whole before anything is dropped from it.
+  WriteBackup("unreadable", original());
+  // One entry without a value must not cost the player the rest of the save.
+  engine::Json pruned = serverSave;
+  if (!DropNullEntries(pruned) || !ParseJson(pruned, *parsed, "server savegame without its null entries")) {
     return false;
   }
+  Log::Warn("#### Server savegame adopted without its null entries");
   return AdoptParsed(std::move(parsed), original);
 }
 

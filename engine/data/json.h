@@ -273,6 +273,13 @@ struct JsonCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
   }
 };
 
+// JSON has no NaN or infinity, and a null inside a list would make a whole text unreadable for
+// its own reader: NaN is written as 0 and an infinity as the largest finite value of its sign.
+inline double FiniteStandIn(double v, double largest) {
+  if (std::isnan(v)) return 0.0;
+  return v > 0 ? largest : -largest;
+}
+
 template <>
 struct JsonCodec<float> {
   static std::string typeName() { return "float"; }
@@ -306,7 +313,7 @@ struct JsonCodec<float> {
   // prints that short text (0.7f -> 0.7, not 0.699999988079071).
   static void write(Json& j, float v, JsonWriter&) {
     if (!std::isfinite(v)) {
-      j = nullptr;
+      j = FiniteStandIn(static_cast<double>(v), std::numeric_limits<float>::max());
       return;
     }
     char buf[64];
@@ -326,11 +333,7 @@ struct JsonCodec<double> {
     return true;
   }
   static void write(Json& j, double v, JsonWriter&) {
-    if (std::isfinite(v)) {
-      j = v;
-    } else {
-      j = nullptr;
-    }
+    j = std::isfinite(v) ? v : FiniteStandIn(v, std::numeric_limits<double>::max());
   }
 };
 

@@ -129,7 +129,7 @@ TEST_F(BackendEndToEndTest, RegisterLoginSaveLoadContentAndClaimAMessageOnce) {
   ASSERT_NE(manager_->GetLoginResponse(), nullptr);
   const LoginUser registered = *manager_->GetLoginResponse()->user;
   EXPECT_EQ(manager_->GetLoginResponse()->loginType, LoginType::Registered);
-  EXPECT_EQ(registered.Savegame, nullptr);
+  EXPECT_TRUE(registered.Savegame.is_null());
   EXPECT_EQ(registered.userid.find(':'), std::string::npos);
   ASSERT_TRUE(NetworkManager::HasGameStartupTime());
   const engine::DateTime anchor = NetworkManager::ServerLoginTime();
@@ -152,8 +152,9 @@ TEST_F(BackendEndToEndTest, RegisterLoginSaveLoadContentAndClaimAMessageOnce) {
   ASSERT_EQ(status, 200);
   const LoginUser& user = *manager_->GetLoginResponse()->user;
   EXPECT_NE(user.sessiontoken, registered.sessiontoken);
-  ASSERT_NE(user.Savegame, nullptr);
-  EXPECT_EQ(user.Savegame->Created, Savegame::Data.Created);
+  Savegame::SavegameData stored;
+  ASSERT_TRUE(Savegame::ParseJson(user.Savegame, stored));
+  EXPECT_EQ(stored.Created, Savegame::Data.Created);
   ASSERT_TRUE(user.serverMessages.has_value());
   ASSERT_TRUE(user.serverMessages->contains("welcome"));
   EXPECT_EQ(user.serverMessages->at("welcome").Items->at(0).Value, 50);

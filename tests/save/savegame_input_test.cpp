@@ -3,6 +3,8 @@
 #include <ostream>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/log.h"
 #include "engine/data/json.h"
 #include "tests/save/savegame_test_support.h"
@@ -86,7 +88,6 @@ TEST_F(ServerSaveTest, SavesThatAreNotAdoptedLeaveTheLiveSaveAlone) {
       {"OtherVersion", R"({"SavegameVersion": 10, "Bases": {"B1": {"BoughtBuildings": {}}}, "Extra": 1})", "version10"},
       {"Unreadable", R"({"SavegameVersion": 11, "Bases": {}, "Wallet": {"Resources": {"IronOre": "lots"}}})",
        "unreadable"},
-      {"NullRecord", R"({"SavegameVersion": 11, "Bases": {"B1": null}})", "unreadable"},
       {"WithoutBases", R"({"SavegameVersion": 11})", ""},
   };
   for (const auto& c : cases) {
@@ -107,6 +108,54 @@ TEST_F(ServerSaveTest, SavesThatAreNotAdoptedLeaveTheLiveSaveAlone) {
     // The text as it came, unknown members included.
     EXPECT_EQ(engine::ParseJson(text), json);
   }
+}
+
+// An entry without a value (a null record, list element or map value) costs only that entry: the
+// stored text is backed up whole, then the rest is adopted.
+TEST_F(ServerSaveTest, NullEntriesAreDroppedAfterABackupAndTheRestIsAdopted) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"NullBase", R"({"SavegameVersion": 11, "Bases": {"B1": null, "B2": {"BoughtBuildings": {}}},
+                       "Progress": {"UFOsCaught": 3}})"},
+      {"NullBuildingRecord",
+       R"({"SavegameVersion": 11, "Bases": {"B2": {"BoughtBuildings": {"Storage": {"0": null}}}},
+           "Progress": {"UFOsCaught": 3}})"},
+      {"NullListElement", R"({"SavegameVersion": 11, "Bases": {"B2": {}}, "ClaimedQuests": [null],
+                              "Artifacts": [null], "Progress": {"UFOsCaught": 3}})"},
+      {"NullDuration", R"({"SavegameVersion": 11, "Bases": {"B2": {}}, "PlayDurations": {"1": [12.5, null]},
+                           "Progress": {"UFOsCaught": 3}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder = engine::MemoryDataFolder();
+    auto json = engine::ParseJson(c.text);
+    ASSERT_TRUE(json);
+    EXPECT_TRUE(Savegame::SetDataFromServerJson(*json));
+    EXPECT_TRUE(Savegame::HasData());
+    EXPECT_EQ(Savegame::Data.Progress->UFOsCaught, 3);
+    ASSERT_TRUE(Savegame::Data.Bases);
+    EXPECT_TRUE(Savegame::Data.Bases->contains("B2"));
+    EXPECT_FALSE(Savegame::Data.Bases->contains("B1"));
+    ASSERT_EQ(folder.files().size(), 1u);
+    EXPECT_NE(folder.files().begin()->first.find("unreadable"), std::string::npos);
+    EXPECT_EQ(engine::ParseJson(folder.files().begin()->second), json);
+  }
+}
+
+// Whatever the game holds, it reads back what it wrote (a non-finite duration included).
+TEST_F(ServerSaveTest, AWrittenSaveWithANonFiniteDurationReadsBack) {
+  Savegame::Data.SavegameVersion = Savegame::CURRENT_SAVEGAME_VERSION;
+  Savegame::Data.PlayDurations.emplace();
+  (*Savegame::Data.PlayDurations)[1] = {30.0, std::numeric_limits<double>::quiet_NaN(),
+                                        std::numeric_limits<double>::infinity()};
+  Savegame::SavegameData back;
+  ASSERT_TRUE(Savegame::Parse(Savegame::Serialize(Savegame::Data), back));
+  ASSERT_TRUE(back.PlayDurations);
+  EXPECT_EQ(back.PlayDurations->at(1).size(), 3u);
+  EXPECT_EQ(back.PlayDurations->at(1)[1], 0.0);
 }
 
 TEST_F(ServerSaveTest, ParsedRecordOfAnotherVersionIsBackedUp) {

@@ -397,7 +397,26 @@ TEST(Json, FloatsUseShortestTextWithFraction) {
   EXPECT_EQ(engine::WriteJsonText(1.0), "1.0");
   EXPECT_EQ(engine::WriteJsonText(0.1), "0.1");
   EXPECT_EQ(engine::WriteJsonText(1.0 / 3.0), "0.3333333333333333");
-  EXPECT_EQ(engine::WriteJsonText(std::numeric_limits<float>::quiet_NaN()), "null");
+}
+
+// A non-finite number must never become a null that the reader then refuses inside a list: the
+// game has to read back every text it wrote.
+TEST(Json, NonFiniteNumbersAreWrittenAsFiniteValuesThatReadBack) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::vector<double> doubles = {1.5, std::numeric_limits<double>::quiet_NaN(), kInf, -kInf};
+  const std::string text = engine::WriteJsonText(doubles);
+  EXPECT_EQ(text.find("null"), std::string::npos) << text;
+  std::vector<double> back;
+  ASSERT_TRUE(engine::ReadJsonText(text, back)) << text;
+  EXPECT_EQ(back, (std::vector<double>{1.5, 0.0, std::numeric_limits<double>::max(),
+                                       -std::numeric_limits<double>::max()}));
+
+  const std::vector<float> floats = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity()};
+  std::vector<float> floatsBack;
+  ASSERT_TRUE(engine::ReadJsonText(engine::WriteJsonText(floats), floatsBack));
+  EXPECT_EQ(floatsBack, (std::vector<float>{0.0f, std::numeric_limits<float>::max(),
+                                            -std::numeric_limits<float>::max()}));
 }
 
 TEST(Json, IntegersAcceptIntegralFloatsWithinRange) {

@@ -1,0 +1,105 @@
+#include "services/account_restore_popup_controller.h"
+
+#include <cstdio>
+
+#include "backend/network_manager.h"
+#include "content/loca.h"
+#include "core/korvel_system.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/object_refs.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/data/fields.h"
+#include "engine/ui/handlers.h"
+#include "engine/ui/text.h"
+#include "services/game_services_manager.h"
+#include "services/service_seams.h"
+
+namespace korvel {
+
+KORVEL_REGISTER_COMPONENT(korvel::GameServicesAccountRestorePopupController);
+KORVEL_REGISTER_HANDLER(korvel::GameServicesAccountRestorePopupController, OnRestoreButton);
+KORVEL_REGISTER_HANDLER(korvel::GameServicesAccountRestorePopupController, OnStayButton);
+
+namespace {
+
+constexpr const char* kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+
+// The device's long date and short time in an English format: "Saturday, December 26, 2026" and
+// "5:18 AM".
+std::string LongDate(engine::DateTime t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s, %s %d, %d", kWeekdays[t.DayOfWeek() % 7], kMonths[(t.Month() + 11) % 12], t.Day(),
+                t.Year());
+  return buf;
+}
+
+std::string ShortTime(engine::DateTime t) {
+  const int hour12 = t.Hour() % 12 == 0 ? 12 : t.Hour() % 12;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d:%02d %s", hour12, t.Minute(), t.Hour() < 12 ? "AM" : "PM");
+  return buf;
+}
+
+std::string Replace(std::string text, const std::string& key, const std::string& value) {
+  if (auto at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
+  return text;
+}
+
+}  // namespace
+
+void GameServicesAccountRestorePopupController::describe(engine::Fields& f) {
+  f("DescriptionText", DescriptionText)("LoadingSpinner", LoadingSpinner);
+}
+
+std::string GameServicesAccountRestorePopupController::Describe(engine::DateTime lastSaved,
+                                                                const std::string& lastPlanet) {
+  const std::string planet = Loca::GetPlanetNameLong(lastPlanet.empty() ? "Planet_01" : lastPlanet);
+  std::string text = Replace(kDescriptionFormat, "{0}", planet);
+  return Replace(text, "{1}", LongDate(lastSaved) + " " + ShortTime(lastSaved));
+}
+
+void GameServicesAccountRestorePopupController::ShowSpinner(bool visible) {
+  if (engine::GameObject* spinner = LoadingSpinner.get()) spinner->SetActive(visible);
+}
+
+void GameServicesAccountRestorePopupController::OnShow(const std::string& gpId, engine::DateTime lastSaved,
+                                                       const std::string& lastPlanet, const std::string& credentials) {
+  ShowSpinner(false);
+  Credentials = credentials;
+  Gpid = gpId;
+  if (engine::Text* text = DescriptionText.get()) text->SetText(Describe(lastSaved, lastPlanet));
+}
+
+void GameServicesAccountRestorePopupController::OnRestoreButton() {
+  if (Credentials.empty()) {
+    engine::Log::Warn("Account restore without the other account's credentials; nothing done");
+    return;
+  }
+  ShowSpinner(true);
+  GameServicesManager::PendingRestoreCredentials() = Credentials;
+  // The current game must not overwrite anything on its way out.
+  if (KorvelSystem* central = KorvelSystem::Instance()) central->PauseSaving();
+  (void)engine::SceneManager::LoadSceneAsync("Scenes/loading", engine::LoadSceneMode::Single);
+}
+
+void GameServicesAccountRestorePopupController::OnStayButton() {
+  ShowSpinner(true);
+  NetworkManager* network = NetworkManager::Instance();
+  engine::Ref<GameServicesAccountRestorePopupController> self(this);
+  auto close = [self](ResponseObject&) {
+    if (auto* popup = self.get()) popup->ShowSpinner(false);
+    if (Seams().hideAccountRestorePopup) Seams().hideAccountRestorePopup();
+  };
+  if (network == nullptr || network->GetLoginResponse() == nullptr) {
+    ResponseObject none;
+    close(none);
+    return;
+  }
+  network->ResetGP(Gpid, close);
+}
+
+}  // namespace korvel

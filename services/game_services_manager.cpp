@@ -1,0 +1,124 @@
+#include "services/game_services_manager.h"
+
+#include <utility>
+
+#include "backend/network_manager.h"
+#include "core/korvel_system.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/platform/platform.h"
+#include "services/service_seams.h"
+
+namespace korvel {
+
+KORVEL_REGISTER_COMPONENT(korvel::GameServicesManager);
+
+namespace {
+
+using engine::Log;
+
+GameServicesManager* g_instance = nullptr;
+
+engine::IGameServices* Services() { return engine::GetPlatform().gameServices; }
+
+}  // namespace
+
+GameServicesManager* GameServicesManager::Instance() { return g_instance; }
+
+std::optional<std::string>& GameServicesManager::PendingRestoreCredentials() {
+  static std::optional<std::string> pending;
+  return pending;
+}
+
+void GameServicesManager::Awake() {
+  if (engine::ISettingsStore* settings = engine::GetPlatform().settings) {
+    settings->SetInt(kAutoSignInKey, 1);
+    settings->Save();
+  }
+  if (g_instance != nullptr && g_instance != this) {
+    engine::Destroy(gameObject());
+    return;
+  }
+  g_instance = this;
+  engine::DontDestroyOnLoad(gameObject());
+}
+
+void GameServicesManager::OnEnable() {
+  engine::IGameServices* services = Services();
+  if (services == nullptr || g_instance != this) return;
+  subscriptions_ += services->OnSignInSucceeded.Subscribe([this] { OnSignInSucceeded(); });
+  subscriptions_ += services->OnSignInFailed.Subscribe([this](const std::string& r) { OnSignInFailed(r); });
+}
+
+void GameServicesManager::OnDisable() { subscriptions_.Clear(); }
+
+void GameServicesManager::OnDestroy() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+void GameServicesManager::LogIn() {
+  Log::Info("#### Logging in to GP Services now");
+  if (engine::IGameServices* services = Services()) services->SignIn();
+}
+
+void GameServicesManager::LogOut() {
+  if (engine::IGameServices* services = Services()) services->SignOut();
+}
+
+GameServicesManager::LocalUser GameServicesManager::GetLocalPlayer() const {
+  engine::IGameServices* services = Services();
+  return services != nullptr ? services->LocalPlayer() : std::nullopt;
+}
+
+void GameServicesManager::OnSignInSucceeded() {
+  LocalUser user = GetLocalPlayer();
+  if (!user) return;
+  Log::Info("User logged in successfully. ID: " + user->id);
+  StartRoutine(LinkRoutine(user->id));
+  OnGSStatusChanged.Raise(user);
+}
+
+void GameServicesManager::OnSignInFailed(const std::string& reason) {
+  Log::Error("#### User login failed. " + reason);
+  OnGSStatusChanged.Raise(std::nullopt);
+}
+
+engine::Routine GameServicesManager::LinkRoutine(std::string playerId) {
+  co_await engine::Until{[] {
+    const NetworkManager* network = NetworkManager::Instance();
+    return network != nullptr && network->GetLoginResponse() != nullptr;
+  }};
+  NetworkManager* network = NetworkManager::Instance();
+  if (network == nullptr || network->GetLoginResponse() == nullptr) co_return;
+  if (playerId == network->GetLoginResponse()->user->GPID) co_return;
+  engine::Ref<GameServicesManager> self(this);
+  network->ConnectGP(playerId, [self, playerId](const ConnectGPResponeDTO& reply) {
+    GameServicesManager* manager = self.get();
+    if (manager == nullptr || reply.Status != ConnectGPStatus::Conflict) return;
+    manager->readyToShowPopup = true;
+    manager->StartRoutine(
+        manager->ConflictRoutine(playerId, reply.ConflictLastSaved, reply.ConflictLastPlanet, reply.ConflictCreds));
+  });
+}
+
+engine::Routine GameServicesManager::ConflictRoutine(std::string playerId, engine::DateTime lastSaved,
+                                                     std::string lastPlanet, std::string credentials) {
+  co_await engine::NextFrame{};
+  while (readyToShowPopup) {
+    const KorvelSystem* central = KorvelSystem::Instance();
+    if (central == nullptr || !central->IsPlanetLoaded()) {
+      co_await engine::Seconds{0.2f};
+      continue;
+    }
+    readyToShowPopup = false;
+    if (Seams().showAccountRestorePopup) {
+      Seams().showAccountRestorePopup(playerId, lastSaved, lastPlanet, credentials);
+    } else {
+      Log::Warn("Game-services id belongs to another account; no restore popup to show it");
+    }
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,79 @@
+#include "services/watch_ad_popup_controller.h"
+
+#include <cmath>
+#include <string>
+
+#include "content/content_manager.h"
+#include "content/korvel_utility.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/object_refs.h"
+#include "engine/core/log.h"
+#include "engine/data/fields.h"
+#include "engine/ui/handlers.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "save/savegame.h"
+#include "services/service_seams.h"
+
+namespace korvel {
+
+KORVEL_REGISTER_COMPONENT(korvel::WatchAdPopupController);
+KORVEL_REGISTER_HANDLER(korvel::WatchAdPopupController, OnShow);
+KORVEL_REGISTER_HANDLER(korvel::WatchAdPopupController, OnYesButton);
+
+namespace {
+
+int GemReward() {
+  const ContentManager* content = ContentManager::Instance();
+  return content != nullptr ? content->ServerConfig().GemRewardForVideo : 0;
+}
+
+void SetText(const engine::Ref<engine::Text>& text, std::string value) {
+  if (engine::Text* t = text.get()) t->SetText(std::move(value));
+}
+
+}  // namespace
+
+void WatchAdPopupController::describe(engine::Fields& f) {
+  f("AvailableTodayText", AvailableTodayText)("NextAvailableInText", NextAvailableInText)(
+      "RewardAmountText", RewardAmountText)("YesButton", YesButton)("YesButtonPanel", YesButtonPanel)("YesButtonText",
+                                                                                                      YesButtonText);
+}
+
+void WatchAdPopupController::OnShow() {
+  ResetGemVideoTimer();
+  watchTimesAvailableToday = AvailableGemVideosToday();
+  // No rewards left today: the offer stays visible but cannot be taken.
+  if (engine::Button* yes = YesButton.get()) yes->SetInteractable(watchTimesAvailableToday > 0);
+  SetText(AvailableTodayText, std::to_string(watchTimesAvailableToday));
+  if (Seams().hideWatchVideoForGemsButton) Seams().hideWatchVideoForGemsButton();
+}
+
+void WatchAdPopupController::Start() { SetText(RewardAmountText, std::to_string(GemReward())); }
+
+void WatchAdPopupController::Update() {
+  if (watchTimesAvailableToday <= 0) {
+    SetText(NextAvailableInText, "-");
+    return;
+  }
+  SetText(NextAvailableInText,
+          KorvelUtility::FormatSecondsToTimeString(std::ceil(static_cast<double>(GemVideoTimer())), false, false));
+}
+
+void WatchAdPopupController::OnYesButton() {
+  if (watchTimesAvailableToday <= 0) {
+    engine::Log::Warn("Free gems refused: no rewards left today");
+    return;
+  }
+  // The count follows each grant, so presses before the popup has closed never exceed the day's rewards.
+  --watchTimesAvailableToday;
+  if (engine::Button* yes = YesButton.get(); yes != nullptr && watchTimesAvailableToday <= 0) {
+    yes->SetInteractable(false);
+  }
+  Savegame::OnGemVideoWatch();
+  ChangeResources(ResourceType::Premium, GemReward());
+  CloseAllPopups(false);
+}
+
+}  // namespace korvel
