@@ -1,23 +1,51 @@
-// The game executable. The boot flow fills in as the game grows; for now it runs the frame loop
-// headless for the requested game time.
+// The game executable. It boots like the phone build: with no backend address it starts the
+// embedded server on a loopback port (its database in the data folder), loads the boot scene
+// "Scenes/loading", which takes consent, logs in or registers, downloads the content and loads the
+// main scene and the planet. Headless runs fixed 1/60 s frames for the requested game time, plays a
+// --script of player actions at their game times, saves, and can print the game state.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "app/korvel/game_state.h"
+#include "backend/backend_client.h"
+#include "backend/backend_settings.h"
+#include "backend/network_manager.h"
+#include "boot/loading_scene_system.h"
+#include "core/korvel_system.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/data/enum_traits.h"
 #include "engine/data/json.h"
+#include "engine/platform/crypto.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui_systems.h"
+#include "engine/world/screen.h"
 #include "engine/world/world_systems.h"
 #include "save/savegame.h"
+#include "server/config.h"
+#include "server/server.h"
 
 namespace {
+
+using engine::Log;
+
+constexpr const char* kAppVersion = "1.0.0";
+constexpr const char* kBootScene = "Scenes/loading";
+constexpr double kExitUploadSeconds = 10.0;
 
 struct Options {
   bool headless = false;
@@ -26,6 +54,7 @@ struct Options {
   std::string dataDir;
   std::string backend;
   std::string screenshot;
+  std::string script;
   bool state = false;
   bool window = false;
 };
@@ -33,7 +62,7 @@ struct Options {
 void Usage() {
   std::fprintf(stderr,
                "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
-               "              [--window] [--screenshot FILE] [--frames N]\n");
+               "              [--script FILE] [--window] [--screenshot FILE] [--frames N]\n");
 }
 
 bool ParseNumber(const char* text, double& out) {
@@ -75,6 +104,9 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--screenshot") {
       if (!value(v)) return false;
       o.screenshot = v;
+    } else if (a == "--script") {
+      if (!value(v)) return false;
+      o.script = v;
     } else {
       std::fprintf(stderr, "unknown option: %s\n", a.c_str());
       return false;
@@ -83,15 +115,27 @@ bool Parse(int argc, char** argv, Options& o) {
   return true;
 }
 
-std::string DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-    return std::string(xdg) + "/korvel";
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return std::string(home) + "/.local/share/korvel";
-  }
-  return "korvel-data";
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
+
+// The key the embedded server checks game-services identity tokens with: made once per data
+// folder and kept in a file only the user can read, never built in.
+std::string EmbeddedIdentityKey(const std::filesystem::path& dataDir) {
+  engine::FileSecureStorage keys(dataDir / "embedded_server_keys.json");
+  if (auto key = keys.Get("identity_key"); key && !key->empty()) return *key;
+  const std::string key = engine::RandomHex(32);
+  keys.Set("identity_key", key);
+  return key;
+}
+
+struct UploadRecord {
+  std::optional<int64_t> status;
+};
 
 }  // namespace
 
@@ -101,18 +145,66 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+  if (o.dataDir.empty()) o.dataDir = engine::DefaultDataFolderPath().string();
   std::error_code ec;
   std::filesystem::create_directories(o.dataDir, ec);
   if (ec) {
-    engine::Log::Error("#### Cannot create the data folder " + o.dataDir + ": " + ec.message());
+    Log::Error("#### Cannot create the data folder " + o.dataDir + ": " + ec.message());
     return 1;
   }
 
+  std::vector<korvel::app::ScriptAction> script;
+  if (!o.script.empty()) {
+    std::optional<std::string> text = ReadFile(o.script);
+    std::string error = text ? std::string() : "cannot read " + o.script;
+    if (!text || !korvel::app::ParseScript(*text, script, error)) {
+      std::fprintf(stderr, "#### script %s: %s\n", o.script.c_str(), error.c_str());
+      return 1;
+    }
+  }
+
+  // ---- backend: the given address, or the embedded server ----------------------------------
+  korvel::BackendSettings backend;
+  std::string error;
+  if (!korvel::LoadBackendSettings("", backend, &error)) {
+    Log::Error("#### Backend settings: " + error);
+    return 1;
+  }
+  korvel::server::Server embedded;
+  std::string identityKey;
+  if (!o.backend.empty()) {
+    backend.baseUrl = o.backend;
+  } else {
+    korvel::server::Config config;
+    if (!korvel::server::LoadConfig("", config, &error)) {
+      Log::Error("#### Embedded server settings: " + error);
+      return 1;
+    }
+    config.host = "127.0.0.1";
+    config.port = 0;
+    config.dbPath = (std::filesystem::path(o.dataDir) / "korvel_server.db").string();
+    config.dataDir = korvel::server::DefaultDataDir();
+    config.digestSalt = backend.digestSalt;
+    if (config.identityKey.empty()) config.identityKey = EmbeddedIdentityKey(o.dataDir);
+    identityKey = config.identityKey;
+    config.workerThreads = 2;
+    const int port = embedded.Start(config, &error);
+    if (port == 0) {
+      Log::Error("#### The embedded server did not start: " + error);
+      return 1;
+    }
+    backend.baseUrl = "http://127.0.0.1:" + std::to_string(port);
+    Log::Info("#### Embedded server on " + backend.baseUrl);
+  }
+  korvel::SetBackendSettings(backend);
+
+  // ---- platform, runtime and the savegame's outside services --------------------------------
   engine::Runtime runtime;
   engine::LocalPlatformConfig platformConfig;
   platformConfig.dataFolder = o.dataDir;
+  platformConfig.app.version = kAppVersion;
   platformConfig.adClock = [] { return engine::Time::realtimeSinceStartup(); };
+  platformConfig.gameServices.tokenKey = identityKey;
   engine::LocalPlatform platform(std::move(platformConfig));
   engine::ScopedPlatform installed(platform.services());
   engine::WorldSystems world(runtime);
@@ -120,7 +212,44 @@ int main(int argc, char** argv) {
   // HTTP completions and the simulated services answer on the main thread, once per frame.
   engine::Subscription pump = runtime.AddFrameHook(engine::FramePhase::PreUpdate, [&platform] { platform.Pump(); });
 
+  korvel::Savegame::services.now = [] {
+    return korvel::NetworkManager::HasGameStartupTime() ? korvel::NetworkManager::GetNow() : engine::SystemUtcNow();
+  };
+  korvel::Savegame::services.applicationVersion = kAppVersion;
+  korvel::Savegame::services.dataFolder = &platform.dataFolder();
+  engine::ISettingsStore* settings = platform.services().settings;
+  korvel::Savegame::services.clearPlayerPrefs = [settings] {
+    settings->DeleteAll();
+    settings->Save();
+  };
+  korvel::Savegame::services.privacyAcceptedTime = [settings] {
+    return settings->GetString(korvel::LoadingSceneSystem::kPrivacyAcceptedKey);
+  };
+  korvel::NetworkManager::IsPlanetLoaded = [] {
+    const korvel::KorvelSystem* central = korvel::KorvelSystem::Instance();
+    return central != nullptr && central->IsPlanetLoaded();
+  };
+
   const bool useWindow = o.window || (!o.headless && engine::render::DisplayAvailable());
+  engine::Screen::SetSize(1280, 720);
+  if (!engine::SceneManager::LoadScene(kBootScene).IsValid()) {
+    Log::Error(std::string("#### The boot scene could not be loaded: ") + kBootScene);
+    return 1;
+  }
+
+  // A headless run is a test harness: it accepts the privacy dialog as a tap on Accept would.
+  engine::Subscription autoAccept;
+  if (!useWindow) {
+    autoAccept = runtime.AddFrameHook(engine::FramePhase::LateUpdate, [] {
+      korvel::LoadingSceneSystem* boot = korvel::LoadingSceneSystem::Instance();
+      if (boot == nullptr || boot->State() != korvel::LoadingSceneSystem::BootState::Consent) return;
+      engine::GameObject* accept = engine::GameObject::Find("Canvas/PrivacyDialog/AcceptButton");
+      if (accept == nullptr) return;
+      Log::Info("#### Headless run: privacy accepted as a tap on Accept");
+      engine::EventSystem::Click(accept);
+    });
+  }
+
   int rc = engine::render::kRunOk;
   if (useWindow) {
     engine::render::WindowOptions w;
@@ -129,28 +258,77 @@ int main(int argc, char** argv) {
     rc = engine::render::RunWindow(runtime, w);
   } else {
     // Fixed frames: the run takes as long as the machine needs, the game sees steady 1/60 s steps.
-    engine::render::HeadlessOptions h;
-    h.frames = o.frames > 0 ? o.frames : static_cast<long>(std::llround(o.seconds * 60.0));
-    h.screenshotPath = o.screenshot;
-    rc = engine::render::RunHeadless(runtime, h);
+    const float dt = 1.0f / 60.0f;
+    const long frames = o.frames > 0 ? o.frames : static_cast<long>(std::llround(o.seconds * 60.0));
+    size_t next = 0;
+    for (long i = 0; i < frames && !platform.app().quitting(); ++i) {
+      while (next < script.size() && script[next].at <= engine::Time::timeAsDouble() + 1e-9) {
+        if (!korvel::app::PerformAction(ui.events(), script[next], error)) {
+          std::fprintf(stderr, "#### %s\n", error.c_str());
+          return 1;
+        }
+        ++next;
+      }
+      // Game time never runs ahead of the backend: while a request is under way a frame takes at
+      // least its real time (less when the reply comes sooner), so time-outs mean real seconds.
+      if (korvel::BackendClient::PendingCount() > 0) platform.http().WaitForCompletion(dt);
+      runtime.Step(dt);
+    }
+    if (next < script.size()) {
+      std::fprintf(stderr, "#### script action at %.2f s not reached: %s\n", script[next].at,
+                   script[next].target.c_str());
+      return 1;
+    }
+    if (!o.screenshot.empty() && !engine::render::RenderToPng(o.screenshot, 1280, 720)) {
+      rc = engine::render::kRunScreenshotFailed;
+    }
   }
 
   char line[160];
   std::snprintf(line, sizeof line, "#### korvel %s: %ld frames, %.2f s of game time", useWindow ? "window" : "headless",
                 static_cast<long>(engine::Time::frameCount()), engine::Time::timeAsDouble());
-  engine::Log::Info(line);
+  Log::Info(line);
+
+  // Save before leaving, as a quit does, and wait a bounded time for the reply.
+  UploadRecord upload;
+  korvel::NetworkManager* network = korvel::NetworkManager::Instance();
+  const korvel::KorvelSystem* central = korvel::KorvelSystem::Instance();
+  if (network != nullptr && network->GetLoginResponse() != nullptr && korvel::NetworkManager::IsPlanetLoaded() &&
+      central != nullptr && !central->SkipSaveOnExit) {
+    network->Save([&upload](korvel::ResponseObject& r) { upload.status = r.StatusCode; }, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitUploadSeconds);
+    while (!upload.status && korvel::BackendClient::PendingCount() > 0 && std::chrono::steady_clock::now() < end) {
+      platform.http().WaitForCompletion(0.05);
+      platform.Pump();
+    }
+  }
 
   if (o.state) {
-    // The game state as the save holds it; empty until a planet has been booted.
     const auto& save = korvel::Savegame::Data;
     engine::Json state = engine::Json::object();
-    state["planet"] = save.PlanetScene ? engine::Json(*save.PlanetScene) : engine::Json();
+    state["planet"] = central != nullptr && central->IsPlanetLoaded()
+                          ? engine::Json(central->GetCurrentPlanetID())
+                          : (save.PlanetScene ? engine::Json(*save.PlanetScene) : engine::Json());
+    state["loaded"] = central != nullptr && central->IsPlanetLoaded();
+    if (network != nullptr && network->GetLoginResponse() != nullptr) {
+      const korvel::LoginDTO& login = *network->GetLoginResponse();
+      state["user"] = {{"userid", login.user->userid}, {"loginType", static_cast<int>(login.loginType)}};
+    }
+    if (upload.status) {
+      state["lastUpload"] = {{"status", *upload.status}, {"savedTS", save.Saved.ToIso8601()}};
+    }
+    state["bases"] = save.Bases ? engine::WriteJson(*save.Bases) : engine::Json::object();
+    state["wallet"] = save.Wallet ? engine::WriteJson(save.Wallet->Resources) : engine::Json::object();
+    engine::Json clickable = engine::Json::array();
+    for (const auto& c : korvel::app::FindClickables(ui.events())) {
+      clickable.push_back({{"path", c.path}, {"label", c.label}});
+    }
+    state["clickable"] = clickable;
     state["frames"] = engine::Time::frameCount();
     state["gameSeconds"] = engine::Time::timeAsDouble();
-    state["bases"] = save.Bases ? engine::WriteJson(*save.Bases) : engine::Json::object();
-    state["wallet"] = save.Wallet ? engine::WriteJson(*save.Wallet) : engine::Json::object();
-    state["counters"] = save.Progress ? engine::WriteJson(*save.Progress) : engine::Json::object();
     std::printf("%s\n", engine::DumpJson(state).c_str());
   }
+  korvel::NetworkManager::IsPlanetLoaded = nullptr;
+  embedded.Stop();
   return rc;
 }
