@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "app/korvel/game_state.h"
@@ -230,6 +231,11 @@ int main(int argc, char** argv) {
     return central != nullptr && central->IsPlanetLoaded();
   };
 
+  // Until the central system is a component of the main scene, the program holds its stand-in so
+  // the boot can hand the planet over.
+  std::optional<korvel::KorvelSystem> centralStandIn;
+  if constexpr (!std::is_base_of_v<engine::Component, korvel::KorvelSystem>) centralStandIn.emplace();
+
   const bool useWindow = o.window || (!o.headless && engine::render::DisplayAvailable());
   engine::Screen::SetSize(1280, 720);
   if (!engine::SceneManager::LoadScene(kBootScene).IsValid()) {
@@ -294,7 +300,7 @@ int main(int argc, char** argv) {
   korvel::NetworkManager* network = korvel::NetworkManager::Instance();
   const korvel::KorvelSystem* central = korvel::KorvelSystem::Instance();
   if (network != nullptr && network->GetLoginResponse() != nullptr && korvel::NetworkManager::IsPlanetLoaded() &&
-      central != nullptr && !central->SkipSaveOnExit) {
+      central != nullptr && !central->SkipSaveOnExit && korvel::Savegame::Data.Bases) {
     network->Save([&upload](korvel::ResponseObject& r) { upload.status = r.StatusCode; }, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitUploadSeconds);
     while (!upload.status && korvel::BackendClient::PendingCount() > 0 && std::chrono::steady_clock::now() < end) {
