@@ -54,6 +54,7 @@ TEST_P(BootPathTest, EndsInTheExpectedState) {
 
   LoadingSceneSystem* boot = Boot();
   ASSERT_NE(boot, nullptr);
+  const engine::Ref<LoadingSceneSystem> bootRef(boot);
   if (!c.storedAccount) {
     ASSERT_EQ(boot->State(), Boot::Consent);
     EXPECT_EQ(Calls("/register"), 0) << "nothing is sent before consent";
@@ -63,8 +64,12 @@ TEST_P(BootPathTest, EndsInTheExpectedState) {
   if (c.loginStatus == 0) StepSeconds(LoadingSceneSystem::kLoginTimeoutSeconds + 1);
 
   EXPECT_EQ(Calls(path), 1);
-  EXPECT_EQ(boot->State(), c.expected);
-  EXPECT_EQ(boot->PlanetToLoad(), c.planet);
+  if (LoadingSceneSystem* still = bootRef.get()) {
+    EXPECT_EQ(still->State(), c.expected);
+    EXPECT_EQ(still->PlanetToLoad(), c.planet);
+  } else {
+    EXPECT_EQ(c.expected, Boot::Done) << "only a finished boot removes its object";
+  }
   for (const char* panel : {"Canvas/CanNotConnect", "Canvas/DidNotLoadTryAgain", "Canvas/PrivacyDialog"}) {
     EXPECT_EQ(Active(panel), std::string(c.panel) == panel) << panel;
   }
@@ -115,7 +120,7 @@ TEST_F(BootPathTest, ARefusedLoginIsRetriedFromThePanelWithTheSameCredentials) {
   StoreCredentials("u1:secret-u1");
   Reply("/login", 503, R"({"error":"busy"})");
   Reply("/content/1", 200, testing::ContentReply());
-  LoadingSceneSystem* boot = Boot();
+  Boot();
   Frames(5);
   ASSERT_TRUE(Active("Canvas/CanNotConnect"));
   Reply("/login", 200, testing::LoginReply("u1", 0));
@@ -124,7 +129,6 @@ TEST_F(BootPathTest, ARefusedLoginIsRetriedFromThePanelWithTheSameCredentials) {
   EXPECT_EQ(Calls("/login"), 2);
   EXPECT_EQ(engine::Json::parse(LastBodyOf("/login")).value("secret", ""), "secret-u1");
   EXPECT_TRUE(central.IsPlanetLoaded());
-  (void)boot;
 }
 
 TEST_F(BootPathTest, AReplyAfterTheTimeOutStillContinuesAndARetriedRegistrationIsNotSentTwice) {
@@ -180,9 +184,9 @@ TEST_F(BootPathTest, AServerSaveTheGameCannotReadIsBackedUpAndTheLoginStands) {
   save["ClaimedQuests"] = {"QuestFromANewerBuild"};
   Reply("/login", 200, testing::LoginReply("u1", 0, save));
   Reply("/content/1", 200, testing::ContentReply());
-  LoadingSceneSystem* boot = Boot();
+  Boot();
   Frames(60);
-  EXPECT_EQ(boot->PlanetToLoad(), "Planet_01");
+  EXPECT_EQ(central.GetCurrentPlanetID(), "Planet_01");
   EXPECT_FALSE(Savegame::HasData());
   EXPECT_TRUE(central.IsPlanetLoaded());
   bool backedUp = false;
