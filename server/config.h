@@ -28,7 +28,7 @@ struct Config {
   int bucketEntriesKept = 10;
   size_t maxBodyBytes = 1 << 20;
   int secretHashIterations = 100'000;
-  int workerThreads = 8;
+  int workerThreads = 32;  // handlers wait on the database or hash secrets; idle connections need none
 
   // Analytics: events kept per user, days an event is kept, and the size of one event's data.
   int analyticsKeptPerUser = 1000;

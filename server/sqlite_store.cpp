@@ -235,6 +235,8 @@ class SqliteStore final : public Store {
         if (error) *error = "cannot configure database";
         return false;
       }
+      // Recent saves and the indexes stay in memory for the next batch.
+      Exec(conn->db, "PRAGMA cache_size = -32768");
       if (i == 0) {
         if (!EnableWal(*conn) || !Migrate(*conn, error) || !Exec(conn->db, "PRAGMA journal_size_limit = 67108864")) {
           if (error && error->empty()) *error = "cannot prepare database";
