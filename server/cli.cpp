@@ -123,7 +123,7 @@ bool IsUtf8(const std::string& text) {
 
 std::unique_ptr<Store> OpenForAdmin(const Options& o, std::ostream& err) {
   std::string reason;
-  auto store = OpenSqliteStore(o.db, 1, &reason);
+  auto store = OpenStore(o.db, 1, &reason);
   if (!store) err << "korvel-server: " << reason << "\n";
   return store;
 }
