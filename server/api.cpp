@@ -32,6 +32,8 @@ constexpr UnixMillis kTouchIntervalMs = 60'000;
 constexpr size_t kMaxProfileTextBytes = 256;
 constexpr size_t kMaxEventTypeBytes = 128;
 constexpr size_t kMaxMessageIdBytes = 256;
+// Secrets handed to further devices of one account; the oldest goes when one more is added.
+constexpr int kMaxDeviceCredentials = 5;
 // Client addresses remembered for the registration limit before idle ones are dropped.
 constexpr size_t kMaxTrackedAddresses = 100'000;
 
@@ -368,6 +370,10 @@ ApiResponse Api::Login(const ApiRequest& req) {
 
   auto user = store_.FindUser(*handle);
   bool ok = VerifySecret(*secret, user ? user->secretHash : dummySecretHash_);
+  // Further devices of a game-services player each hold a secret of their own.
+  if (user && !ok)
+    for (const std::string& hash : store_.CredentialHashes(user->id))
+      if ((ok = VerifySecret(*secret, hash))) break;
   if (!user || !ok) return Error(status::kUnauthorized, "unknown user or wrong secret");
 
   std::string token = engine::RandomHex(kTokenBytes);
@@ -494,12 +500,13 @@ ApiResponse Api::ConnectGP(const UserRecord& user, const ApiRequest& req) {
       break;
   }
 
-  // The caller proved it is the game-services player of the other account, so it may take
-  // that account over. Stored secrets are only hashes: hand out a fresh one, which also
-  // ends the other account's sessions and old credentials.
+  // The caller proved it is the game-services player of the other account, so it may use
+  // that account too. Stored secrets are only hashes: this device gets a fresh secret of its
+  // own, and the account's other devices keep theirs and their sessions.
   std::string secret = engine::RandomHex(kSecretBytes);
   std::string hash = secret.empty() ? std::string() : HashSecret(secret, config_.secretHashIterations);
-  if (hash.empty() || !store_.RotateSecret(link.otherUser, hash)) return Error(status::kServerError, "internal error");
+  if (hash.empty() || !store_.AddCredential(link.otherUser, hash, Now(), kMaxDeviceCredentials))
+    return Error(status::kServerError, "internal error");
   std::string lastSaved = engine::DateTime::MinValue().ToIso8601();
   std::string lastPlanet;
   if (auto save = store_.NewestSave(link.otherUser)) {

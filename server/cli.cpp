@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  korvel-server --port N --db FILE [--host H] [--config FILE] [--cert C --key K] [--data DIR]\n"
+    "  korvel-server --port N --db FILE|postgresql://... [--host H] [--config FILE] [--cert C --key K] [--data DIR]\n"
     "  korvel-server add-message --db FILE --user ID --text TEXT [--id MID] [--item RESOURCE=AMOUNT]...\n"
     "  korvel-server set-debug --db FILE --user ID [--off]\n";
 

@@ -77,6 +77,15 @@ CREATE TABLE bucket (
 );
 CREATE INDEX bucket_user ON bucket(user_id, kind, id);
 )sql",
+    R"sql(
+CREATE TABLE credentials (
+  id BIGSERIAL PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  secret_hash TEXT NOT NULL,
+  created_ms BIGINT NOT NULL
+);
+CREATE INDEX credentials_user ON credentials(user_id, id);
+)sql",
 };
 
 struct Statement {
@@ -103,6 +112,11 @@ const Statement kStatements[] = {
     {"touch_session", "UPDATE sessions SET last_used_ms = GREATEST(last_used_ms, $2) WHERE id = $1"},
     {"set_secret", "UPDATE users SET secret_hash = $2 WHERE id = $1"},
     {"drop_sessions", "DELETE FROM sessions WHERE user_id = $1"},
+    {"insert_credential", "INSERT INTO credentials (user_id, secret_hash, created_ms) VALUES ($1, $2, $3)"},
+    {"trim_credentials",
+     "DELETE FROM credentials WHERE user_id = $1 AND id <= (SELECT id FROM credentials WHERE user_id = $1 ORDER BY "
+     "id DESC LIMIT 1 OFFSET $2)"},
+    {"credentials", "SELECT secret_hash FROM credentials WHERE user_id = $1 ORDER BY id DESC"},
     {"newest_order", "SELECT planet_started_ticks, saved_ticks FROM saves WHERE user_id = $1 ORDER BY id DESC LIMIT 1"},
     {"insert_save",
      "INSERT INTO saves (user_id, body, stored_ms, planet_started_ticks, saved_ticks) VALUES ($1, $2, $3, $4, $5)"},
@@ -249,6 +263,26 @@ class PostgresStore final : public Store {
       w.exec_prepared("drop_sessions", u);
       return true;
     });
+  }
+
+  bool AddCredential(std::string_view user, std::string_view secretHash, UnixMillis now, int keep) override {
+    const std::string u(user);
+    return Run("add credential", [&](pqxx::work& w) {
+      w.exec_prepared("insert_credential", u, std::string(secretHash), now);
+      w.exec_prepared("trim_credentials", u, keep);
+      return true;
+    });
+  }
+
+  std::vector<std::string> CredentialHashes(std::string_view user) override {
+    std::vector<std::string> out;
+    if (HasNul(user)) return out;
+    Run("credentials", [&](pqxx::work& w) {
+      for (const pqxx::row& row : w.exec_prepared("credentials", std::string(user)))
+        out.push_back(row[0].as<std::string>());
+      return true;
+    });
+    return out;
   }
 
   SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {

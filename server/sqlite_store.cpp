@@ -87,6 +87,16 @@ CREATE INDEX bucket_user ON bucket(user_id, kind, id);
 CREATE INDEX analytics_user ON analytics(user_id, id);
 CREATE INDEX analytics_time ON analytics(received_ms);
 )sql",
+    // One secret per further device of a game-services player.
+    R"sql(
+CREATE TABLE credentials (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  secret_hash TEXT NOT NULL,
+  created_ms INTEGER NOT NULL
+);
+CREATE INDEX credentials_user ON credentials(user_id, id);
+)sql",
 };
 
 // A connection with its prepared statements, kept for the life of the connection so no
@@ -343,6 +353,30 @@ class SqliteStore final : public Store {
     del.Bind(1, user);
     if (!del.Run()) return false;
     return t.Commit();
+  }
+
+  bool AddCredential(std::string_view user, std::string_view secretHash, UnixMillis now, int keep) override {
+    Lease l(*this, true);
+    Tx t(l.c());
+    if (!t.active()) return false;
+    Stmt ins(l.c(), "INSERT INTO credentials (user_id, secret_hash, created_ms) VALUES (?1, ?2, ?3)");
+    ins.Bind(1, user).Bind(2, secretHash).Bind(3, now);
+    if (!ins.Run()) return false;
+    Stmt trim(l.c(),
+              "DELETE FROM credentials WHERE user_id = ?1 AND id <= (SELECT id FROM credentials WHERE user_id = ?1 "
+              "ORDER BY id DESC LIMIT 1 OFFSET ?2)");
+    trim.Bind(1, user).Bind(2, int64_t{keep});
+    if (!trim.Run()) return false;
+    return t.Commit();
+  }
+
+  std::vector<std::string> CredentialHashes(std::string_view user) override {
+    Lease l(*this, false);
+    Stmt s(l.c(), "SELECT secret_hash FROM credentials WHERE user_id = ?1 ORDER BY id DESC");
+    s.Bind(1, user);
+    std::vector<std::string> out;
+    while (s.Step() == SQLITE_ROW) out.push_back(s.Text(0));
+    return out;
   }
 
   SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {

@@ -73,6 +73,11 @@ class Store {
   virtual bool TouchSession(int64_t sessionId, UnixMillis now) = 0;
   // Replaces the secret and ends every session of the user.
   virtual bool RotateSecret(std::string_view user, std::string_view newSecretHash) = 0;
+  // Adds a further secret for another device of the user, keeping the `keep` newest such
+  // secrets; the account's first secret and its sessions stay as they are.
+  virtual bool AddCredential(std::string_view user, std::string_view secretHash, UnixMillis now, int keep) = 0;
+  // The hashes of the user's further secrets, newest first.
+  virtual std::vector<std::string> CredentialHashes(std::string_view user) = 0;
 
   // Stores a save as the user's newest unless it is older than the newest stored one: lower
   // planet-start ticks, or equal planet-start and lower saved ticks. `force` skips the

@@ -96,6 +96,11 @@ TEST_P(StoreTest, UsersAndSessions) {
   EXPECT_EQ(s[1].tokenHash, "token-d");
   EXPECT_EQ(store_->FindUser("u1")->loggedInMs, 9000);
 
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(store_->AddCredential("u1", "device-" + std::to_string(i), 9000 + i, 3));
+  EXPECT_EQ(store_->CredentialHashes("u1"), (std::vector<std::string>{"device-3", "device-2", "device-1"}));
+  EXPECT_EQ(store_->Sessions("u1").size(), 2u) << "a further device ends no session";
+  EXPECT_FALSE(store_->AddCredential("nobody", "x", 1, 3));
+
   EXPECT_TRUE(store_->RotateSecret("u1", "new-hash"));
   EXPECT_EQ(store_->FindUser("u1")->secretHash, "new-hash");
   EXPECT_TRUE(store_->Sessions("u1").empty());
