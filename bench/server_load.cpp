@@ -4,7 +4,9 @@
 //         for its reply like the game does (goal: 8,000 saves/s at 128 players, p99 <= 10 ms);
 //   game: N connected players each upload once every 30 s, starts spread over the period
 //         (goal: p99 <= 20 ms at 1,000 players);
-//   raw:  the reference without the server: one SQLite transaction per 30 KB row.
+//   raw:  the reference without the server: one SQLite transaction per 30 KB row;
+//   attack: the load mode while other clients send 100,000-deep bodies, trickle headers one
+//         byte at a time and hold idle connections (resident memory should stay flat).
 // Reports saves per second, the latency spread and the process's resident memory, then checks
 // that every accepted save is the one the server serves back.
 //
@@ -15,7 +17,11 @@
 #include "server/server.h"
 
 #include <nlohmann/json.hpp>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -129,6 +135,56 @@ struct Player {
   std::vector<double> latenciesMs;
   long long failures = 0;
 };
+
+int ConnectLoopback(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Hostile clients beside the players until `stop`: deep bodies, trickled headers, idle sockets.
+void Attack(int port, const std::atomic<bool>& stop, std::atomic<long long>& refused) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      Client c("127.0.0.1", port, false, 10);
+      const std::string body = "{\"OldSavegame\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+      while (!stop.load()) {
+        if (c.Post("/register", Headers(body, "", ""), body).status == 400) ++refused;
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    std::vector<int> idle, slow;
+    for (int i = 0; i < 64; ++i) idle.push_back(ConnectLoopback(port));
+    while (!stop.load()) {
+      // Trickling connections are closed at the header deadline; new ones replace them.
+      for (int& fd : slow)
+        if (fd < 0 || ::send(fd, "x", 1, MSG_NOSIGNAL) != 1) {
+          if (fd >= 0) ::close(fd);
+          fd = -1;
+        }
+      while (slow.size() < 8) {
+        int fd = ConnectLoopback(port);
+        if (fd >= 0) ::send(fd, "POST /save HTTP/1.1\r\n", 21, MSG_NOSIGNAL);
+        slow.push_back(fd);
+      }
+      slow.erase(std::remove(slow.begin(), slow.end(), -1), slow.end());
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (int fd : idle)
+      if (fd >= 0) ::close(fd);
+    for (int fd : slow) ::close(fd);
+  });
+  for (auto& t : threads) t.join();
+}
 
 long ResidentKb() {
   std::ifstream in("/proc/self/status");
@@ -249,7 +305,9 @@ int main(int argc, char** argv) {
   }
 
   std::atomic<bool> stop{false};
+  std::atomic<long long> refused{0};
   std::vector<std::thread> threads;
+  if (mode == "attack") threads.emplace_back([&] { Attack(port, stop, refused); });
   auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < ps.size(); ++i) {
     threads.emplace_back([&, i] {
@@ -283,7 +341,10 @@ int main(int argc, char** argv) {
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 3));
+  const long rssEarly = ResidentKb();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds * 2 / 3));
+  const long rssLate = ResidentKb();
   stop = true;
   for (auto& t : threads) t.join();
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -315,7 +376,10 @@ int main(int argc, char** argv) {
               players, config.workerThreads, minSize, maxSize, elapsed, db.empty() ? "SQLite" : "PostgreSQL");
   std::printf("saves: %lld  saves/s: %.0f  latency ms p50 %.2f  p99 %.2f  max %.2f\n", saves,
               static_cast<double>(saves) / elapsed, p50, p99, maxMs);
-  std::printf("failed saves: %lld  lost saves: %lld  resident memory %ld KB -> %ld KB\n", failures, lost, rssStart,
-              rssEnd);
+  std::printf(
+      "failed saves: %lld  lost saves: %lld  resident memory KB: start %ld, after a third %ld, at the end %ld, "
+      "after the checks %ld\n",
+      failures, lost, rssStart, rssEarly, rssLate, rssEnd);
+  if (mode == "attack") std::printf("hostile bodies refused: %lld\n", refused.load());
   return failures == 0 && lost == 0 ? 0 : 1;
 }
