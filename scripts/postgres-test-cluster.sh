@@ -22,7 +22,13 @@ case "$cmd" in
     as_owner sh -c "umask 077; printf '%s\n' '$password' > '$dir/pw'"
     as_owner "$bin/initdb" -D "$dir/data" -U korvel --pwfile="$dir/pw" -A scram-sha-256 >"$dir/initdb.log" 2>&1
     rm -f "$dir/pw"
-    port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+    # A random high port nothing answers on.
+    port=""
+    for _ in $(seq 1 50); do
+      candidate=$((20000 + RANDOM % 40000))
+      if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port="$candidate"; break; fi
+    done
+    [ -n "$port" ] || { echo "no free port found" >&2; exit 1; }
     as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
       -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null
     echo "postgresql://korvel:$password@127.0.0.1:$port/postgres"
