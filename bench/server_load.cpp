@@ -1,15 +1,27 @@
-// Load test of the backend server: several players upload savegames of 20-60 KB as fast as
-// they can, each waiting for its reply like the game does, against the in-process server on a
-// loopback port for a bounded time. Reports saves per second and the latency spread, then
-// checks that every accepted save is the one the server serves back.
+// Load test of the backend server against the in-process server on a loopback port, for a
+// bounded time. Three modes:
+//   load: N kept-alive players upload savegames of 20-60 KB as fast as they can, each waiting
+//         for its reply like the game does (goal: 8,000 saves/s at 128 players, p99 <= 10 ms);
+//   game: N connected players each upload once every 30 s, starts spread over the period
+//         (goal: p99 <= 20 ms at 1,000 players);
+//   raw:  the reference without the server: one SQLite transaction per 30 KB row;
+//   attack: the load mode while other clients send 100,000-deep bodies, trickle headers one
+//         byte at a time and hold idle connections (resident memory should stay flat).
+// Reports saves per second, the latency spread and the process's resident memory, then checks
+// that every accepted save is the one the server serves back.
 //
-//   bench_server_load [--seconds S] [--players N] [--workers W]
+//   bench_server_load [--mode load|game|raw] [--seconds S] [--players N] [--workers W] [--db URL]
 #include "server/client.h"
 #include "server/config.h"
 #include "server/protocol.h"
 #include "server/server.h"
 
 #include <nlohmann/json.hpp>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +136,94 @@ struct Player {
   long long failures = 0;
 };
 
+int ConnectLoopback(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Hostile clients beside the players until `stop`: deep bodies, trickled headers, idle sockets.
+void Attack(int port, const std::atomic<bool>& stop, std::atomic<long long>& refused) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      Client c("127.0.0.1", port, false, 10);
+      const std::string body = "{\"OldSavegame\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+      while (!stop.load()) {
+        if (c.Post("/register", Headers(body, "", ""), body).status == 400) ++refused;
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    std::vector<int> idle, slow;
+    for (int i = 0; i < 64; ++i) idle.push_back(ConnectLoopback(port));
+    while (!stop.load()) {
+      // Trickling connections are closed at the header deadline; new ones replace them.
+      for (int& fd : slow)
+        if (fd < 0 || ::send(fd, "x", 1, MSG_NOSIGNAL) != 1) {
+          if (fd >= 0) ::close(fd);
+          fd = -1;
+        }
+      while (slow.size() < 8) {
+        int fd = ConnectLoopback(port);
+        if (fd >= 0) ::send(fd, "POST /save HTTP/1.1\r\n", 21, MSG_NOSIGNAL);
+        slow.push_back(fd);
+      }
+      slow.erase(std::remove(slow.begin(), slow.end(), -1), slow.end());
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (int fd : idle)
+      if (fd >= 0) ::close(fd);
+    for (int fd : slow) ::close(fd);
+  });
+  for (auto& t : threads) t.join();
+}
+
+long ResidentKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// One SQLite transaction per 30 KB row, as the server's store is configured (WAL, normal sync).
+int RawSqlite(const std::string& dir, double seconds) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open((dir + "/raw.db").c_str(), &db) != SQLITE_OK) return 1;
+  sqlite3_exec(
+      db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; CREATE TABLE t (id INTEGER PRIMARY KEY, b BLOB)",
+      nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t (b) VALUES (?1)", -1, &ins, nullptr);
+  std::string row(30 * 1024, 'x');
+  for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<char>('a' + (i * 7919) % 26);
+  long long n = 0;
+  auto start = std::chrono::steady_clock::now();
+  double elapsed = 0;
+  while (elapsed < seconds) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_bind_blob(ins, 1, row.data(), static_cast<int>(row.size()), SQLITE_STATIC);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    ++n;
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  sqlite3_finalize(ins);
+  sqlite3_close(db);
+  std::printf("raw SQLite reference: %lld rows of 30 KB, one transaction each: %.0f rows/s\n", n,
+              static_cast<double>(n) / elapsed);
+  return 0;
+}
+
 double Percentile(std::vector<double>& v, double p) {
   if (v.empty()) return 0;
   size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
@@ -135,7 +236,8 @@ double Percentile(std::vector<double>& v, double p) {
 int main(int argc, char** argv) {
   double seconds = 10;
   int players = 8;
-  int workers = 8;
+  int workers = 32;
+  std::string mode = "load", db;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--seconds")
@@ -144,18 +246,33 @@ int main(int argc, char** argv) {
       players = std::atoi(argv[i + 1]);
     else if (a == "--workers")
       workers = std::atoi(argv[i + 1]);
+    else if (a == "--mode")
+      mode = argv[i + 1];
+    else if (a == "--db")
+      db = argv[i + 1];
   }
-  seconds = std::clamp(seconds, 0.5, 120.0);
-  players = std::clamp(players, 1, 64);
+  const bool game = mode == "game";
+  seconds = std::clamp(seconds, 0.5, 300.0);
+  players = std::clamp(players, 1, 2000);
+  constexpr double kGamePeriod = 30;  // seconds between one player's uploads in the game
 
   std::string dir = (std::filesystem::temp_directory_path() / "korvel-load-XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
+  if (mode == "raw") {
+    int rc = RawSqlite(dir, seconds);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return rc;
+  }
 
   korvel::server::Config config;
-  config.dbPath = dir + "/load.db";
+  config.dbPath = db.empty() ? dir + "/load.db" : db;
   config.dataDir = dir;
   config.digestSalt = kSalt;
-  config.workerThreads = std::max(workers, players);
+  config.workerThreads = workers;
+  config.registrationsPerHour = 1'000'000;  // every player registers from loopback
+  config.secretHashIterations = 1000;       // registration cost is not what is measured
+  const long rssStart = ResidentKb();
   korvel::server::Server server;
   std::string error;
   int port = server.Start(config, &error);
@@ -188,14 +305,25 @@ int main(int argc, char** argv) {
   }
 
   std::atomic<bool> stop{false};
+  std::atomic<long long> refused{0};
   std::vector<std::thread> threads;
+  if (mode == "attack") threads.emplace_back([&] { Attack(port, stop, refused); });
   auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < ps.size(); ++i) {
     threads.emplace_back([&, i] {
       Player& p = ps[i];
       Client c("127.0.0.1", port, false, 60);
       long long seq = 0;
+      auto next = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(kGamePeriod * static_cast<double>(i) / players));
       while (!stop.load(std::memory_order_relaxed)) {
+        if (game) {
+          // The game uploads on a period; the wait is not part of the latency.
+          while (!stop.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < next)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          if (stop.load(std::memory_order_relaxed)) break;
+          next += std::chrono::seconds(static_cast<int>(kGamePeriod));
+        }
         std::string body = Fill(templates[static_cast<size_t>(seq) % templates.size()], p.savedTS, seq);
         HeaderList h = Headers(body, p.id, p.token);
         auto t0 = std::chrono::steady_clock::now();
@@ -213,7 +341,10 @@ int main(int argc, char** argv) {
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 3));
+  const long rssEarly = ResidentKb();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds * 2 / 3));
+  const long rssLate = ResidentKb();
   stop = true;
   for (auto& t : threads) t.join();
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -234,16 +365,21 @@ int main(int argc, char** argv) {
       served = j["user"]["Savegame"]["Progress"]["DroneMissions"].get<long long>();
     if (served != p.lastAccepted) ++lost;
   }
+  const long rssEnd = ResidentKb();
   server.Stop();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 
   double p50 = Percentile(all, 0.50), p99 = Percentile(all, 0.99);
   double maxMs = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
-  std::printf("server load: %d players, %d server workers, bodies %zu-%zu bytes, %.1f s\n", players,
-              config.workerThreads, minSize, maxSize, elapsed);
+  std::printf("server %s: %d players, %d server workers, bodies %zu-%zu bytes, %.1f s, %s store\n", mode.c_str(),
+              players, config.workerThreads, minSize, maxSize, elapsed, db.empty() ? "SQLite" : "PostgreSQL");
   std::printf("saves: %lld  saves/s: %.0f  latency ms p50 %.2f  p99 %.2f  max %.2f\n", saves,
               static_cast<double>(saves) / elapsed, p50, p99, maxMs);
-  std::printf("failed saves: %lld  lost saves: %lld\n", failures, lost);
+  std::printf(
+      "failed saves: %lld  lost saves: %lld  resident memory KB: start %ld, after a third %ld, at the end %ld, "
+      "after the checks %ld\n",
+      failures, lost, rssStart, rssEarly, rssLate, rssEnd);
+  if (mode == "attack") std::printf("hostile bodies refused: %lld\n", refused.load());
   return failures == 0 && lost == 0 ? 0 : 1;
 }

@@ -13,6 +13,12 @@ add_library(httplib_dep INTERFACE)
 target_link_libraries(httplib_dep INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 target_compile_definitions(httplib_dep INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
 
+# The backend server: Beast on Asio (header-only), simdjson, zstd and libpqxx.
+find_package(Boost 1.74 REQUIRED)
+find_package(simdjson REQUIRED)
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
+
 if(KORVEL_BUILD_WINDOW)
   find_package(SDL2 REQUIRED)
   find_package(SDL2_ttf REQUIRED)

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 
 namespace korvel::server {
@@ -24,9 +25,17 @@ constexpr size_t kMaxTokenLength = 256;
 constexpr size_t kTokenBytes = 32;  // 256-bit session tokens
 constexpr size_t kUserIdBytes = 16;
 constexpr size_t kSecretBytes = 32;
-// Touching a session on every request would add a write to each; a minute is far below
-// any sensible idle limit.
+// Touching a session on every request would add a write to each: it is touched at most this
+// often, and at most every half idle period so a session in use never runs out.
 constexpr UnixMillis kTouchIntervalMs = 60'000;
+// Registration texts the server only records.
+constexpr size_t kMaxProfileTextBytes = 256;
+constexpr size_t kMaxEventTypeBytes = 128;
+constexpr size_t kMaxMessageIdBytes = 256;
+// Secrets handed to further devices of one account; the oldest goes when one more is added.
+constexpr int kMaxDeviceCredentials = 5;
+// Client addresses remembered for the registration limit before idle ones are dropped.
+constexpr size_t kMaxTrackedAddresses = 100'000;
 
 enum LoginType { kLoggedIn = 0, kRegistered = 1, kMigrated = 2 };
 enum ConnectGPStatus { kOkNew = 0, kOkRepeat = 1, kConflict = 2 };
@@ -50,12 +59,25 @@ ApiResponse Error(int status, std::string_view reason) {
 
 ApiResponse Ok(const Json& j) { return {status::kOk, j.dump()}; }
 
-// Parses a body that must be a JSON object; nullopt for anything else.
-std::optional<Json> ParseObject(const std::string& body) {
+// Parses a body that must be a JSON object; nullopt for anything else. The nesting limit is
+// checked first, so the tree built here is always shallow.
+std::optional<Json> ParseObject(std::string_view body) {
+  std::string reason;
+  if (!CheckJsonText(body, reason)) return std::nullopt;
   Json j = Json::parse(body, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   return j;
 }
+
+// At most `max` bytes of a UTF-8 text, cut before a character, never inside one.
+std::string Truncated(const std::string& text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
+}
+
+std::string Quoted(std::string_view text) { return Json(std::string(text)).dump(); }
 
 // The string member `name`, or nullptr when absent or not a string.
 const std::string* StringMember(const Json& j, std::string_view name) {
@@ -73,7 +95,46 @@ const std::string* ApiRequest::Header(std::string_view name) const {
 }
 
 Api::Api(const Config& config, Store& store)
-    : config_(config), store_(store), dummySecretHash_(HashSecret("", config.secretHashIterations)) {}
+    : config_(config),
+      store_(store),
+      dummySecretHash_(HashSecret("", config.secretHashIterations)),
+      touchIntervalMs_(std::min(kTouchIntervalMs, config.sessionIdleSeconds * 1000 / 2)) {}
+
+std::string Api::ClientAddress(const ApiRequest& req) const {
+  if (!config_.clientAddressHeader.empty()) {
+    if (const std::string* forwarded = req.Header(config_.clientAddressHeader)) {
+      // The balancer appends the address it saw; anything before it came from the client.
+      std::string_view v = *forwarded;
+      size_t comma = v.rfind(',');
+      if (comma != std::string_view::npos) v.remove_prefix(comma + 1);
+      while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+      while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+      if (!v.empty() && v.size() <= 64) return std::string(v);
+    }
+  }
+  return req.peerAddress;
+}
+
+bool Api::TakeRegistration(const std::string& address) {
+  const UnixMillis now = Now();
+  const double perHour = config_.registrationsPerHour;
+  std::lock_guard lock(registrationsMutex_);
+  if (registrations_.size() >= kMaxTrackedAddresses) {
+    // An address whose allowance has refilled completely is the same as one never seen.
+    for (auto it = registrations_.begin(); it != registrations_.end();)
+      it = now - it->second.updatedMs >= 3'600'000 ? registrations_.erase(it) : std::next(it);
+    if (registrations_.size() >= kMaxTrackedAddresses) return false;
+  }
+  auto [it, fresh] = registrations_.try_emplace(address, Allowance{perHour, now});
+  Allowance& a = it->second;
+  if (!fresh) {
+    a.left = std::min(perHour, a.left + static_cast<double>(now - a.updatedMs) * perHour / 3'600'000.0);
+    a.updatedMs = now;
+  }
+  if (a.left < 1) return false;
+  a.left -= 1;
+  return true;
+}
 
 UnixMillis Api::Now() const { return config_.clock ? config_.clock() : SystemNowMillis(); }
 
@@ -163,6 +224,13 @@ ApiResponse Api::Route(const ApiRequest& req, bool& touch, int64_t& sessionId) {
       return Error(status::kForbidden, "bad digest");
   }
 
+  // Every JSON body passes the nesting and number limits before any tree is built from it;
+  // savegames get the same check with their own members in one pass.
+  if (isPost && op != Op::Save && op != Op::BucketLog) {
+    std::string reason;
+    if (!CheckJsonText(req.body, reason)) return Error(status::kBadRequest, reason);
+  }
+
   if (op == Op::Register) return Register(req);
   if (op == Op::Login) return Login(req);
 
@@ -213,7 +281,7 @@ bool Api::Authenticate(const ApiRequest& req, UserRecord& user, int64_t& session
     if (now - s.lastUsedMs > idleMs) return false;
     user = std::move(*found);
     sessionId = s.id;
-    touch = now - s.lastUsedMs >= kTouchIntervalMs;
+    touch = now - s.lastUsedMs >= touchIntervalMs_;
     return true;
   }
   return false;
@@ -221,19 +289,10 @@ bool Api::Authenticate(const ApiRequest& req, UserRecord& user, int64_t& session
 
 ApiResponse Api::LoginReply(const UserRecord& user, const std::string& token, const std::string& secret,
                             int loginType) {
-  Json u = Json::object();
-  u["sessiontoken"] = token;
-  u["secret"] = secret;
-  u["userid"] = user.id;
-  u["created"] = FormatIsoUtc(user.createdMs);
-  u["loggedIn"] = FormatIsoUtc(user.loggedInMs);
-  u["Savegame"] = nullptr;
-  if (auto save = store_.NewestSave(user.id)) {
-    Json body = Json::parse(save->body, nullptr, false);
-    if (!body.is_discarded()) u["Savegame"] = std::move(body);
-  }
-  u["GPID"] = user.gpid;
-  u["debugMode"] = user.debug;
+  // The stored save goes out as the text that was stored: it is never parsed again here, so
+  // no stored row can make a login fail or crash.
+  std::string save = "null";
+  if (auto stored = store_.NewestSave(user.id)) save = std::move(stored->body);
   Json messages = Json::object();
   for (const MessageRecord& m : store_.OpenMessages(user.id)) {
     Json entry = Json::object();
@@ -241,18 +300,28 @@ ApiResponse Api::LoginReply(const UserRecord& user, const std::string& token, co
     entry["Text"] = m.text;
     entry["Items"] = nullptr;
     if (!m.itemsJson.empty()) {
-      Json items = Json::parse(m.itemsJson, nullptr, false);
+      std::string reason;
+      Json items = CheckJsonText(m.itemsJson, reason) ? Json::parse(m.itemsJson, nullptr, false) : Json();
       if (items.is_array()) entry["Items"] = std::move(items);
     }
     messages[m.id] = std::move(entry);
   }
-  u["serverMessages"] = std::move(messages);
 
-  Json reply = Json::object();
-  reply["timestamp"] = FormatIsoUtc(Now());
-  reply["user"] = std::move(u);
-  reply["loginType"] = loginType;
-  return Ok(reply);
+  std::string out;
+  out.reserve(save.size() + 512);
+  out += "{\"timestamp\":" + Quoted(FormatIsoUtc(Now()));
+  out += ",\"user\":{\"sessiontoken\":" + Quoted(token);
+  out += ",\"secret\":" + Quoted(secret);
+  out += ",\"userid\":" + Quoted(user.id);
+  out += ",\"created\":" + Quoted(FormatIsoUtc(user.createdMs));
+  out += ",\"loggedIn\":" + Quoted(FormatIsoUtc(user.loggedInMs));
+  out += ",\"Savegame\":";
+  out += save;
+  out += ",\"GPID\":" + Quoted(user.gpid);
+  out += std::string(",\"debugMode\":") + (user.debug ? "true" : "false");
+  out += ",\"serverMessages\":" + messages.dump();
+  out += "},\"loginType\":" + std::to_string(loginType) + "}";
+  return {status::kOk, std::move(out)};
 }
 
 ApiResponse Api::Register(const ApiRequest& req) {
@@ -261,13 +330,16 @@ ApiResponse Api::Register(const ApiRequest& req) {
 
   std::optional<SaveRecord> firstSave;
   const UnixMillis now = Now();
-  if (auto it = body->find("OldSavegame"); it != body->end() && !it->is_null()) {
-    if (!it->is_object()) return Error(status::kBadRequest, "OldSavegame is not an object");
+  // The old save is stored as the text received, never re-written: its size stays within the
+  // body limit whatever its shape.
+  if (auto text = TopLevelMemberText(req.body, "OldSavegame"); text && *text != "null") {
+    if (text->empty() || text->front() != '{') return Error(status::kBadRequest, "OldSavegame is not an object");
     SaveOrder order;
     std::string reason;
-    if (!ReadSaveOrder(*it, order, reason)) return Error(status::kBadRequest, reason);
-    firstSave = SaveRecord{0, it->dump(2), now, order.planetStartedTicks, order.savedTicks};
+    if (!CheckSavegameText(*text, now, order, reason)) return Error(status::kBadRequest, reason);
+    firstSave = SaveRecord{0, std::string(*text), now, order.planetStartedTicks, order.savedTicks};
   }
+  if (!TakeRegistration(ClientAddress(req))) return Error(status::kTooManyRequests, "too many registrations");
 
   UserRecord user;
   // Hex ids and secrets never contain the ":" that joins them in the stored credentials.
@@ -278,9 +350,9 @@ ApiResponse Api::Register(const ApiRequest& req) {
   user.secretHash = HashSecret(secret, config_.secretHashIterations);
   if (user.secretHash.empty()) return Error(status::kServerError, "internal error");
   user.createdMs = user.loggedInMs = now;
-  if (const std::string* s = StringMember(*body, "Device")) user.device = *s;
-  if (const std::string* s = StringMember(*body, "Language")) user.language = *s;
-  if (const std::string* s = StringMember(*body, "Referrer")) user.referrer = *s;
+  if (const std::string* s = StringMember(*body, "Device")) user.device = Truncated(*s, kMaxProfileTextBytes);
+  if (const std::string* s = StringMember(*body, "Language")) user.language = Truncated(*s, kMaxProfileTextBytes);
+  if (const std::string* s = StringMember(*body, "Referrer")) user.referrer = Truncated(*s, kMaxProfileTextBytes);
 
   if (!store_.CreateUser(user, HashSessionToken(token), now, firstSave))
     return Error(status::kServerError, "internal error");
@@ -298,6 +370,10 @@ ApiResponse Api::Login(const ApiRequest& req) {
 
   auto user = store_.FindUser(*handle);
   bool ok = VerifySecret(*secret, user ? user->secretHash : dummySecretHash_);
+  // Further devices of a game-services player each hold a secret of their own.
+  if (user && !ok)
+    for (const std::string& hash : store_.CredentialHashes(user->id))
+      if ((ok = VerifySecret(*secret, hash))) break;
   if (!user || !ok) return Error(status::kUnauthorized, "unknown user or wrong secret");
 
   std::string token = engine::RandomHex(kTokenBytes);
@@ -313,8 +389,8 @@ ApiResponse Api::Login(const ApiRequest& req) {
 ApiResponse Api::Save(const UserRecord& user, const ApiRequest& req) {
   SaveOrder order;
   std::string reason;
-  if (!ReadSaveOrderText(req.body, order, reason)) return Error(status::kBadRequest, reason);
   const UnixMillis now = Now();
+  if (!CheckSavegameText(req.body, now, order, reason)) return Error(status::kBadRequest, reason);
   SaveRecord save{0, req.body, now, order.planetStartedTicks, order.savedTicks};
   switch (store_.AddSave(user.id, save, false, config_.savesKept)) {
     case SaveOutcome::Stored:
@@ -347,10 +423,9 @@ ApiResponse Api::CheatSave(const UserRecord& user, std::string_view name) {
   if (!IsValidCheatSaveName(name)) return Error(status::kBadRequest, "bad savegame name");
   auto text = engine::ReadWholeFile(config_.dataDir + "/cheatsaves/" + std::string(name) + ".json");
   if (!text) return Error(status::kNotFound, "no such prepared savegame");
-  auto body = ParseObject(*text);
   SaveOrder order;
   std::string reason;
-  if (!body || !ReadSaveOrder(*body, order, reason)) {
+  if (!ReadSaveOrderText(*text, order, reason)) {
     LogError("#### prepared savegame " + std::string(name) + " is not a valid savegame");
     return Error(status::kServerError, "prepared savegame is broken");
   }
@@ -365,7 +440,7 @@ ApiResponse Api::CheatSave(const UserRecord& user, std::string_view name) {
 ApiResponse Api::Claim(const UserRecord& user, const ApiRequest& req) {
   auto body = ParseObject(req.body);
   const std::string* mid = body ? StringMember(*body, "mid") : nullptr;
-  if (!mid || mid->empty()) return Error(status::kBadRequest, "no message id");
+  if (!mid || mid->empty() || mid->size() > kMaxMessageIdBytes) return Error(status::kBadRequest, "no message id");
   switch (store_.ClaimMessage(user.id, *mid, Now())) {
     case ClaimOutcome::Claimed:
       return Ok(Json{{"mid", *mid}});
@@ -425,19 +500,18 @@ ApiResponse Api::ConnectGP(const UserRecord& user, const ApiRequest& req) {
       break;
   }
 
-  // The caller proved it is the game-services player of the other account, so it may take
-  // that account over. Stored secrets are only hashes: hand out a fresh one, which also
-  // ends the other account's sessions and old credentials.
+  // The caller proved it is the game-services player of the other account, so it may use
+  // that account too. Stored secrets are only hashes: this device gets a fresh secret of its
+  // own, and the account's other devices keep theirs and their sessions.
   std::string secret = engine::RandomHex(kSecretBytes);
   std::string hash = secret.empty() ? std::string() : HashSecret(secret, config_.secretHashIterations);
-  if (hash.empty() || !store_.RotateSecret(link.otherUser, hash)) return Error(status::kServerError, "internal error");
+  if (hash.empty() || !store_.AddCredential(link.otherUser, hash, Now(), kMaxDeviceCredentials))
+    return Error(status::kServerError, "internal error");
   std::string lastSaved = engine::DateTime::MinValue().ToIso8601();
   std::string lastPlanet;
   if (auto save = store_.NewestSave(link.otherUser)) {
     lastSaved = FormatIsoUtc(save->storedMs);
-    Json body = Json::parse(save->body, nullptr, false);
-    if (body.is_object())
-      if (const std::string* planet = StringMember(body, "PlanetScene")) lastPlanet = *planet;
+    if (auto planet = TopLevelString(save->body, "PlanetScene")) lastPlanet = std::move(*planet);
   }
   reply["Status"] = kConflict;
   reply["ConflictLastSaved"] = lastSaved;
@@ -461,9 +535,14 @@ ApiResponse Api::Analytics(const UserRecord& user, const ApiRequest& req) {
   if (!body || it == body->end() || !it->is_object()) return Error(status::kBadRequest, "no analytics object");
   const std::string* type = StringMember(*it, "eventtype");
   if (!type || type->empty()) return Error(status::kBadRequest, "no event type");
+  if (type->size() > kMaxEventTypeBytes) return Error(status::kBadRequest, "event type too long");
   auto data = it->find("data");
   std::string dataText = data == it->end() ? "null" : data->dump();
-  if (!store_.AddAnalytics(user.id, *type, dataText, Now())) return Error(status::kServerError, "internal error");
+  if (dataText.size() > config_.maxAnalyticsDataBytes) return Error(status::kPayloadTooLarge, "event data too large");
+  const UnixMillis now = Now();
+  const UnixMillis retention = static_cast<UnixMillis>(config_.analyticsRetentionDays) * 86'400'000;
+  if (!store_.AddAnalytics(user.id, *type, dataText, now, config_.analyticsKeptPerUser, now - retention))
+    return Error(status::kServerError, "internal error");
   return Ok(Json::object());
 }
 

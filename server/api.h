@@ -6,8 +6,10 @@
 #include "server/config.h"
 #include "server/store.h"
 
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct ApiRequest {
   std::string path;    // decoded, without query
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::string peerAddress;  // the connection's remote address, for per-client limits
 
   // First header of that name, compared without regard to case; nullptr when absent.
   const std::string* Header(std::string_view name) const;
@@ -32,6 +35,10 @@ class Api {
  public:
   // Both must outlive the Api. The config's clock, when set, replaces the system clock.
   Api(const Config& config, Store& store);
+
+  // The address per-client limits count against: the peer, or the last address of the
+  // configured load-balancer header.
+  std::string ClientAddress(const ApiRequest& request) const;
 
   ApiResponse Handle(const ApiRequest& request);
 
@@ -57,8 +64,19 @@ class Api {
 
   const Config& config_;
   Store& store_;
+  // Takes one registration from the address's allowance; false when none is left.
+  bool TakeRegistration(const std::string& address);
+
   // Checked against when the user is unknown, so both cases cost the same hashing.
   std::string dummySecretHash_;
+  UnixMillis touchIntervalMs_;
+
+  struct Allowance {
+    double left;
+    UnixMillis updatedMs;
+  };
+  std::mutex registrationsMutex_;
+  std::unordered_map<std::string, Allowance> registrations_;
 };
 
 }  // namespace korvel::server

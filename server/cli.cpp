@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  korvel-server --port N --db FILE [--host H] [--config FILE] [--cert C --key K] [--data DIR]\n"
+    "  korvel-server --port N --db FILE|postgresql://... [--host H] [--config FILE] [--cert C --key K] [--data DIR]\n"
     "  korvel-server add-message --db FILE --user ID --text TEXT [--id MID] [--item RESOURCE=AMOUNT]...\n"
     "  korvel-server set-debug --db FILE --user ID [--off]\n";
 
@@ -123,7 +123,7 @@ bool IsUtf8(const std::string& text) {
 
 std::unique_ptr<Store> OpenForAdmin(const Options& o, std::ostream& err) {
   std::string reason;
-  auto store = OpenSqliteStore(o.db, 1, &reason);
+  auto store = OpenStore(o.db, 1, &reason);
   if (!store) err << "korvel-server: " << reason << "\n";
   return store;
 }

@@ -67,6 +67,8 @@ bool ApplySettingsFile(const std::string& path, Config& config, std::string* err
     return false;
   }
   int64_t maxBody = static_cast<int64_t>(config.maxBodyBytes);
+  int64_t maxAnalytics = static_cast<int64_t>(config.maxAnalyticsDataBytes);
+  int64_t maxHeader = static_cast<int64_t>(config.maxHeaderBytes);
   bool ok = ReadMember(j, "host", config.host, error) && ReadMember(j, "port", config.port, error) &&
             ReadMember(j, "db", config.dbPath, error) && ReadMember(j, "data_dir", config.dataDir, error) &&
             ReadMember(j, "cert", config.certFile, error) && ReadMember(j, "key", config.keyFile, error) &&
@@ -79,8 +81,21 @@ bool ApplySettingsFile(const std::string& path, Config& config, std::string* err
             ReadMember(j, "bucket_entries_kept", config.bucketEntriesKept, error) &&
             ReadMember(j, "max_body_bytes", maxBody, error) &&
             ReadMember(j, "secret_hash_iterations", config.secretHashIterations, error) &&
-            ReadMember(j, "worker_threads", config.workerThreads, error);
+            ReadMember(j, "worker_threads", config.workerThreads, error) &&
+            ReadMember(j, "analytics_kept_per_user", config.analyticsKeptPerUser, error) &&
+            ReadMember(j, "analytics_retention_days", config.analyticsRetentionDays, error) &&
+            ReadMember(j, "max_analytics_data_bytes", maxAnalytics, error) &&
+            ReadMember(j, "registrations_per_hour", config.registrationsPerHour, error) &&
+            ReadMember(j, "client_address_header", config.clientAddressHeader, error) &&
+            ReadMember(j, "header_timeout_seconds", config.headerTimeoutSeconds, error) &&
+            ReadMember(j, "body_timeout_seconds", config.bodyTimeoutSeconds, error) &&
+            ReadMember(j, "idle_timeout_seconds", config.idleTimeoutSeconds, error) &&
+            ReadMember(j, "max_header_bytes", maxHeader, error) &&
+            ReadMember(j, "max_header_count", config.maxHeaderCount, error) &&
+            ReadMember(j, "max_connections", config.maxConnections, error);
   if (ok && maxBody > 0) config.maxBodyBytes = static_cast<size_t>(maxBody);
+  if (ok && maxAnalytics > 0) config.maxAnalyticsDataBytes = static_cast<size_t>(maxAnalytics);
+  if (ok && maxHeader > 0) config.maxHeaderBytes = static_cast<size_t>(maxHeader);
   return ok;
 }
 
@@ -119,9 +134,16 @@ bool ValidateConfig(const Config& config, std::string* error) {
     SetError(error, "HTTPS needs both a certificate and a key");
     return false;
   }
+  if (config.sessionIdleSeconds < kMinSessionIdleSeconds) {
+    SetError(error, "session_idle_seconds must be at least 120");
+    return false;
+  }
   if (config.port < 0 || config.port > 65535 || config.savesKept < 1 || config.maxSessionsPerUser < 1 ||
-      config.sessionIdleSeconds < 1 || config.secretHashIterations < 1 || config.workerThreads < 1 ||
-      config.maxBodyBytes < 1 || config.bucketEntriesKept < 1) {
+      config.secretHashIterations < 1 || config.workerThreads < 1 || config.maxBodyBytes < 1 ||
+      config.bucketEntriesKept < 1 || config.analyticsKeptPerUser < 1 || config.analyticsRetentionDays < 1 ||
+      config.maxAnalyticsDataBytes < 1 || config.registrationsPerHour < 1 || config.headerTimeoutSeconds < 1 ||
+      config.bodyTimeoutSeconds < 1 || config.idleTimeoutSeconds < 1 || config.maxHeaderBytes < 256 ||
+      config.maxHeaderCount < 8 || config.maxConnections < 1) {
     SetError(error, "a numeric setting is out of range");
     return false;
   }

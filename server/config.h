@@ -28,7 +28,27 @@ struct Config {
   int bucketEntriesKept = 10;
   size_t maxBodyBytes = 1 << 20;
   int secretHashIterations = 100'000;
-  int workerThreads = 8;
+  int workerThreads = 32;  // handlers wait on the database or hash secrets; idle connections need none
+
+  // Analytics: events kept per user, days an event is kept, and the size of one event's data.
+  int analyticsKeptPerUser = 1000;
+  int analyticsRetentionDays = 90;
+  size_t maxAnalyticsDataBytes = 16 * 1024;
+  // Registrations one client address may make per hour (a burst of that many, refilled evenly).
+  int registrationsPerHour = 60;
+  // Behind a load balancer every peer is the balancer: name the header it sets (for example
+  // "X-Forwarded-For") and its last address is the client's. Empty = the peer's address.
+  std::string clientAddressHeader;
+
+  // Transport limits: the whole header must arrive within headerTimeoutSeconds of its first
+  // byte and the body within bodyTimeoutSeconds of the header; a kept-alive connection with
+  // no request for idleTimeoutSeconds is closed.
+  int headerTimeoutSeconds = 10;
+  int bodyTimeoutSeconds = 30;
+  int idleTimeoutSeconds = 75;
+  size_t maxHeaderBytes = 8 * 1024;
+  int maxHeaderCount = 64;
+  int maxConnections = 10'000;
 
   // Wall clock in Unix milliseconds; tests inject a manual one. Empty = system clock.
   std::function<UnixMillis()> clock;
@@ -55,6 +75,9 @@ bool LoadConfig(const std::string& settingsFile, Config& config, std::string* er
 
 // Applies KORVEL_DIGEST_SALT and KORVEL_IDENTITY_KEY when set.
 void ApplyEnvironment(Config& config);
+
+// Sessions idle shorter than this would expire between the touches that keep them alive.
+inline constexpr int64_t kMinSessionIdleSeconds = 120;
 
 // Checks what Start needs: a salt of the expected length, sane limits.
 bool ValidateConfig(const Config& config, std::string* error);

@@ -50,6 +50,8 @@ inline constexpr int kNotFound = 404;      // unknown path, content version, pre
 inline constexpr int kMethodNotAllowed = 405;
 inline constexpr int kConflict = 409;  // message already claimed, save older than the stored one
 inline constexpr int kPayloadTooLarge = 413;
+inline constexpr int kHeaderTooLarge = 431;
+inline constexpr int kTooManyRequests = 429;  // registrations from one address
 inline constexpr int kServerError = 500;
 }  // namespace status
 

@@ -2,27 +2,71 @@
 
 #include "engine/data/datetime.h"
 
-#include <optional>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <array>
 
 namespace korvel::server {
 
 namespace {
 
-// Ticks of a save's date-time in every form the game itself reads.
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// One parser per thread: its buffers are reused from request to request. simdjson's stage 2
+// is iterative and stops at the depth limit, so a hostile body costs no stack.
+simdjson::dom::parser& Parser() {
+  thread_local simdjson::dom::parser parser = [] {
+    simdjson::dom::parser p;
+    if (p.allocate(64 * 1024, kMaxJsonDepth) != simdjson::SUCCESS) {
+      // Leaves the parser unallocated; its first parse then reports the failure.
+    }
+    return p;
+  }();
+  return parser;
+}
+
+std::string ReasonFor(simdjson::error_code e) {
+  switch (e) {
+    case simdjson::DEPTH_ERROR:
+      return "body nested too deeply";
+    case simdjson::NUMBER_ERROR:
+      return "body holds a number outside the 64-bit range";
+    case simdjson::UTF8_ERROR:
+      return "body is not UTF-8";
+    default:
+      return "body is not valid JSON";
+  }
+}
+
+// Parses text into the thread's parser; the element lives until the next parse.
+bool Parse(std::string_view text, element& out, std::string& reason) {
+  auto result = Parser().parse(text.data(), text.size(), true);
+  if (result.error()) {
+    reason = ReasonFor(result.error());
+    return false;
+  }
+  out = result.value_unsafe();
+  return true;
+}
+
 std::optional<int64_t> SaveTimeTicks(std::string_view text) {
   std::optional<engine::DateTime> t = engine::DateTime::ParseIso8601(text);
   if (!t) return std::nullopt;
   return t->Ticks();
 }
 
-bool ReadTicks(const nlohmann::ordered_json& save, const char* name, int64_t& out, std::string& reason) {
-  auto it = save.find(name);
-  if (it == save.end() || it->is_null()) {
+// Date-time members: absent or null is the never-set time.
+bool ReadTicks(simdjson::dom::object root, const char* name, int64_t& out, std::string& reason) {
+  element v;
+  if (root[name].get(v) != simdjson::SUCCESS || v.is_null()) {
     out = 0;
     return true;
   }
-  if (it->is_string()) {
-    if (auto ticks = SaveTimeTicks(it->get_ref<const std::string&>())) {
+  std::string_view text;
+  if (v.get(text) == simdjson::SUCCESS) {
+    if (auto ticks = SaveTimeTicks(text)) {
       out = *ticks;
       return true;
     }
@@ -31,94 +75,194 @@ bool ReadTicks(const nlohmann::ordered_json& save, const char* name, int64_t& ou
   return false;
 }
 
-}  // namespace
-
-bool ReadSaveOrder(const nlohmann::ordered_json& save, SaveOrder& out, std::string& reason) {
-  if (!save.is_object()) {
+bool ReadOrder(element root, SaveOrder& out, std::string& reason) {
+  simdjson::dom::object object;
+  if (root.get(object) != simdjson::SUCCESS) {
     reason = "savegame is not a JSON object";
     return false;
   }
-  return ReadTicks(save, "PlanetStarted", out.planetStartedTicks, reason) &&
-         ReadTicks(save, "Saved", out.savedTicks, reason);
+  return ReadTicks(object, "PlanetStarted", out.planetStartedTicks, reason) &&
+         ReadTicks(object, "Saved", out.savedTicks, reason);
 }
 
-namespace {
+enum class Kind { Integer, DateTime, Text, Bool, Object, Array };
 
-// Remembers the two top-level date-time members while the parser checks the whole text.
-class OrderScanner : public nlohmann::json_sax<nlohmann::json> {
- public:
-  using Base = nlohmann::json_sax<nlohmann::json>;
-  enum class Kind { Null, Text, Other };
-
-  bool null() override { return Value(Kind::Null, nullptr); }
-  bool boolean(bool) override { return Value(Kind::Other, nullptr); }
-  bool number_integer(Base::number_integer_t) override { return Value(Kind::Other, nullptr); }
-  bool number_unsigned(Base::number_unsigned_t) override { return Value(Kind::Other, nullptr); }
-  bool number_float(Base::number_float_t, const Base::string_t&) override { return Value(Kind::Other, nullptr); }
-  bool binary(Base::binary_t&) override { return Value(Kind::Other, nullptr); }
-  bool string(Base::string_t& s) override { return Value(Kind::Text, &s); }
-  bool start_object(std::size_t) override { return Open(); }
-  bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return depth_ > 0 && Open(); }  // the root must be an object
-  bool end_array() override { return Close(); }
-  bool key(Base::string_t& k) override {
-    if (depth_ == 1) key_ = k;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-  bool sawObject() const { return sawRoot_; }
-  const std::string& reason() const { return reason_; }
-  SaveOrder order;
-
- private:
-  bool Open() {
-    if (depth_ == 0) sawRoot_ = true;
-    if (depth_ == 1 && !Value(Kind::Other, nullptr)) return false;  // a container as a member value
-    ++depth_;
-    return true;
-  }
-  bool Close() {
-    --depth_;
-    return true;
-  }
-  bool Value(Kind kind, const std::string* text) {
-    if (depth_ == 0) return false;  // a bare value is no savegame
-    if (depth_ != 1) return true;
-    int64_t* target = key_ == "PlanetStarted" ? &order.planetStartedTicks
-                      : key_ == "Saved"       ? &order.savedTicks
-                                              : nullptr;
-    if (!target) return true;
-    std::optional<int64_t> ticks;
-    if (kind == Kind::Null)
-      ticks = 0;  // never set
-    else if (kind == Kind::Text)
-      ticks = SaveTimeTicks(*text);
-    if (!ticks) {
-      reason_ = "savegame member " + key_ + " is not a date-time";
-      return false;
-    }
-    *target = *ticks;
-    return true;
-  }
-
-  int depth_ = 0;
-  bool sawRoot_ = false;
-  std::string key_;
-  std::string reason_;
+struct Member {
+  std::string_view name;
+  Kind kind;
 };
+
+// The savegame root's members and the JSON form each is written in.
+constexpr std::array<Member, 28> kRootMembers = {{
+    {"SavegameVersion", Kind::Integer},
+    {"Loaded", Kind::DateTime},
+    {"Saved", Kind::DateTime},
+    {"Created", Kind::DateTime},
+    {"FirstInstallVersion", Kind::Text},
+    {"LatestVersion", Kind::Text},
+    {"HasGotStartResources", Kind::Bool},
+    {"PlanetStarted", Kind::DateTime},
+    {"PlanetScene", Kind::Text},
+    {"PlayDurations", Kind::Object},
+    {"Shop", Kind::Object},
+    {"Bases", Kind::Object},
+    {"BuildingUpgrades", Kind::Object},
+    {"BuildingsBoughtWithGems", Kind::Object},
+    {"Wallet", Kind::Object},
+    {"TutorialFinished", Kind::Bool},
+    {"FinishedTutorials", Kind::Array},
+    {"Quality", Kind::Object},
+    {"Progress", Kind::Object},
+    {"DroneRewardQueue", Kind::Array},
+    {"Researches", Kind::Object},
+    {"ClaimedQuests", Kind::Array},
+    {"SolvedTutorialSteps", Kind::Array},
+    {"CustomEvents", Kind::Array},
+    {"Artifacts", Kind::Array},
+    {"QuestCounter", Kind::Object},
+    {"BoughtOfflineStorage", Kind::Object},
+    {"AdBoostActive", Kind::DateTime},
+}};
+
+bool HasKind(element v, Kind kind) {
+  const element_type t = v.type();
+  switch (kind) {
+    case Kind::Integer:
+      return t == element_type::INT64 || t == element_type::UINT64;
+    case Kind::DateTime: {
+      // The never-set time may also come as null, which the game reads as absent.
+      if (t == element_type::NULL_VALUE) return true;
+      std::string_view text;
+      return v.get(text) == simdjson::SUCCESS && SaveTimeTicks(text).has_value();
+    }
+    case Kind::Text:
+      return t == element_type::STRING;
+    case Kind::Bool:
+      return t == element_type::BOOL;
+    case Kind::Object:
+      return t == element_type::OBJECT || t == element_type::NULL_VALUE;
+    case Kind::Array:
+      return t == element_type::ARRAY || t == element_type::NULL_VALUE;
+  }
+  return false;
+}
+
+size_t SkipSpace(std::string_view s, size_t i) {
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  return i;
+}
+
+// Index just past the string starting at s[i] == '"'.
+size_t SkipString(std::string_view s, size_t i) {
+  for (++i; i < s.size(); ++i) {
+    if (s[i] == '\\')
+      ++i;
+    else if (s[i] == '"')
+      return i + 1;
+  }
+  return s.size();
+}
+
+// Index just past the value starting at s[i]; counts brackets instead of recursing.
+size_t SkipValue(std::string_view s, size_t i) {
+  if (i >= s.size()) return i;
+  if (s[i] == '"') return SkipString(s, i);
+  if (s[i] == '{' || s[i] == '[') {
+    size_t depth = 0;
+    while (i < s.size()) {
+      const char c = s[i];
+      if (c == '"') {
+        i = SkipString(s, i);
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if (c == '}' || c == ']') {
+        if (--depth == 0) return i + 1;
+      }
+      ++i;
+    }
+    return i;
+  }
+  while (i < s.size() && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != ' ' && s[i] != '\t' && s[i] != '\n' &&
+         s[i] != '\r')
+    ++i;
+  return i;
+}
+
+bool KeyEquals(std::string_view rawKey, std::string_view name) {
+  // rawKey holds its quotes; escapes are rare in keys, so only then is the key decoded.
+  if (rawKey.size() < 2) return false;
+  std::string_view inner = rawKey.substr(1, rawKey.size() - 2);
+  if (inner.find('\\') == std::string_view::npos) return inner == name;
+  nlohmann::json key = nlohmann::json::parse(rawKey, nullptr, false);
+  return key.is_string() && key.get_ref<const std::string&>() == name;
+}
 
 }  // namespace
 
+bool CheckJsonText(std::string_view text, std::string& reason) {
+  element root;
+  return Parse(text, root, reason);
+}
+
 bool ReadSaveOrderText(std::string_view text, SaveOrder& out, std::string& reason) {
-  OrderScanner scanner;
-  bool ok = nlohmann::json::sax_parse(text, &scanner, nlohmann::json::input_format_t::json, true);
-  if (!ok || !scanner.sawObject()) {
-    reason = scanner.reason().empty() ? "savegame is not a JSON object" : scanner.reason();
+  element root;
+  if (!Parse(text, root, reason)) return false;
+  return ReadOrder(root, out, reason);
+}
+
+bool CheckSavegameText(std::string_view text, UnixMillis now, SaveOrder& out, std::string& reason) {
+  element root;
+  if (!Parse(text, root, reason) || !ReadOrder(root, out, reason)) return false;
+  simdjson::dom::object object = root.get_object().value_unsafe();
+  for (const Member& m : kRootMembers) {
+    element v;
+    if (object[m.name].get(v) != simdjson::SUCCESS) continue;
+    if (!HasKind(v, m.kind)) {
+      reason = "savegame member " + std::string(m.name) + " has the wrong type";
+      return false;
+    }
+  }
+  int64_t version = 0;
+  if (object["SavegameVersion"].get(version) != simdjson::SUCCESS || version != kSavegameVersion) {
+    reason = "savegame version is not 11";
     return false;
   }
-  out = scanner.order;
+  const int64_t latest =
+      DateTimeFromUnixMillis(now).Ticks() + kSaveFutureToleranceMs * engine::TimeSpan::kTicksPerMillisecond;
+  if (out.planetStartedTicks > latest || out.savedTicks > latest) {
+    reason = "savegame time lies in the future";
+    return false;
+  }
   return true;
+}
+
+std::optional<std::string_view> TopLevelMemberText(std::string_view s, std::string_view name) {
+  size_t i = SkipSpace(s, 0);
+  if (i >= s.size() || s[i] != '{') return std::nullopt;
+  std::optional<std::string_view> found;
+  i = SkipSpace(s, i + 1);
+  while (i < s.size() && s[i] == '"') {
+    const size_t keyEnd = SkipString(s, i);
+    const std::string_view key = s.substr(i, keyEnd - i);
+    i = SkipSpace(s, keyEnd);
+    if (i >= s.size() || s[i] != ':') return std::nullopt;
+    i = SkipSpace(s, i + 1);
+    const size_t valueEnd = SkipValue(s, i);
+    if (KeyEquals(key, name)) found = s.substr(i, valueEnd - i);
+    i = SkipSpace(s, valueEnd);
+    if (i < s.size() && s[i] == ',') i = SkipSpace(s, i + 1);
+  }
+  return found;
+}
+
+std::optional<std::string> TopLevelString(std::string_view json, std::string_view name) {
+  element root;
+  std::string reason;
+  if (!Parse(json, root, reason)) return std::nullopt;
+  std::string_view text;
+  if (root[name].get(text) != simdjson::SUCCESS) return std::nullopt;
+  return std::string(text);
 }
 
 }  // namespace korvel::server

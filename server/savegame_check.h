@@ -1,13 +1,28 @@
 #pragma once
-// What the server reads from a savegame: only the two times that order a user's uploads.
+// What the server checks in the JSON bodies it receives before it acts on them or stores
+// them. Every reader here is iterative with a fixed nesting limit, so no body can exhaust the
+// stack, and none builds a tree of the whole text it is not going to use.
 
-#include <nlohmann/json.hpp>
+#include "server/time_util.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace korvel::server {
+
+// Deeper nesting than this is refused in every body. The game's own savegame nests about ten
+// levels; anything far deeper is an attack on the readers.
+inline constexpr size_t kMaxJsonDepth = 64;
+
+// A savegame's upload stays acceptable this far ahead of the server's clock (the game clock
+// follows the server's, so only small drift is expected); a time further ahead would rank the
+// save above every later upload and refuse them with 409.
+inline constexpr UnixMillis kSaveFutureToleranceMs = 24LL * 3600 * 1000;
+
+// The only savegame version the game loads (older ones it replaces with a fresh save).
+inline constexpr int64_t kSavegameVersion = 11;
 
 // A save's place in its player's history. `PlanetStarted` moves forward at every planet
 // change (when `Saved` starts again from the never-set time); within one planet `Saved` is the
@@ -18,13 +33,26 @@ struct SaveOrder {
   int64_t savedTicks = 0;
 };
 
-// False with a reason when "PlanetStarted" or "Saved" is present but not a date-time text;
-// absent or null members count as the never-set time. Such a save would also break the
-// game's own reading of its login reply later, so it is refused.
-bool ReadSaveOrder(const nlohmann::ordered_json& save, SaveOrder& out, std::string& reason);
+// True for one valid JSON value in UTF-8, nested at most kMaxJsonDepth deep, whose integers
+// fit 64 bits; false with a reason otherwise.
+bool CheckJsonText(std::string_view text, std::string& reason);
 
-// The same for a savegame text, which must also be one valid JSON object. Reads the text in
-// one pass without building it as a tree, since uploads are tens of kilobytes.
+// Reads the two top-level date-times of a savegame text, which must be a valid JSON object
+// (as CheckJsonText). False with a reason when "PlanetStarted" or "Saved" is present but not a
+// date-time text; absent or null members count as the never-set time.
 bool ReadSaveOrderText(std::string_view text, SaveOrder& out, std::string& reason);
+
+// Everything ReadSaveOrderText checks, and what the server needs to serve the save back
+// usefully: `SavegameVersion` is 11, every known top-level member has its type, and neither
+// time lies more than kSaveFutureToleranceMs after `now`.
+bool CheckSavegameText(std::string_view text, UnixMillis now, SaveOrder& out, std::string& reason);
+
+// The exact text of the top-level member `name` of a JSON object text that passed
+// CheckJsonText (the last one when the name repeats); nullopt when absent.
+std::optional<std::string_view> TopLevelMemberText(std::string_view json, std::string_view name);
+
+// The top-level text member `name` of a JSON object text; nullopt when the text is not such
+// an object (checked as CheckJsonText) or the member is absent or not text.
+std::optional<std::string> TopLevelString(std::string_view json, std::string_view name);
 
 }  // namespace korvel::server

@@ -1,6 +1,6 @@
 #pragma once
-// The backend server: the protocol handlers behind cpp-httplib (HTTP, or HTTPS with a
-// certificate and key) over the SQLite store. The game starts one in-process on a loopback
+// The backend server: the protocol handlers behind an event-driven HTTP transport (HTTP, or
+// HTTPS with a certificate and key) over a SQLite or PostgreSQL store. The game starts one in-process on a loopback
 // port when no backend address is configured; korvel-server runs the same one standalone.
 
 #include "server/config.h"
@@ -30,8 +30,10 @@ class Server {
   const std::string& host() const;
   bool tls() const;
 
- private:
+  // The transport's state; named here so its connection classes can reach it.
   struct Impl;
+
+ private:
   std::unique_ptr<Impl> impl_;
 };
 

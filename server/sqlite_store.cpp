@@ -1,18 +1,30 @@
 // SQLite store: WAL journal, a busy time-out for concurrent writers, schema migrations at
 // open, and bound parameters for every value that comes from outside.
+#include "server/body_codec.h"
 #include "server/log.h"
 #include "server/store.h"
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
 
 namespace korvel::server {
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// The WAL is copied back into the database by a background thread rather than inside a
+// committing request. Past this many frames (about 40 MB) the thread briefly holds writers
+// back so a reader that never lets go cannot make the log grow without bound.
+constexpr int kWalHardLimitFrames = 10'000;
+constexpr auto kCheckpointInterval = std::chrono::milliseconds(200);
+// Bodies bigger than this are never stored, so a stored frame claiming more is broken.
+constexpr size_t kMaxStoredBodyBytes = 64u << 20;
 
 // Each entry moves the schema one version up; never edit an entry once shipped.
 const char* const kMigrations[] = {
@@ -70,18 +82,57 @@ CREATE TABLE bucket (
 );
 CREATE INDEX bucket_user ON bucket(user_id, kind, id);
 )sql",
+    // Analytics are trimmed per user and by age.
+    R"sql(
+CREATE INDEX analytics_user ON analytics(user_id, id);
+CREATE INDEX analytics_time ON analytics(received_ms);
+)sql",
+    // One secret per further device of a game-services player.
+    R"sql(
+CREATE TABLE credentials (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  secret_hash TEXT NOT NULL,
+  created_ms INTEGER NOT NULL
+);
+CREATE INDEX credentials_user ON credentials(user_id, id);
+)sql",
 };
 
-// One prepared statement; values are always bound, never spliced into the text.
+// A connection with its prepared statements, kept for the life of the connection so no
+// request pays for preparing the same SQL again.
+struct Conn {
+  sqlite3* db = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> statements;  // keyed by the SQL literal
+
+  ~Conn() {
+    for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+};
+
+// One use of a kept statement; values are always bound, never spliced into the text. The SQL
+// must be a string literal: its address is the cache key.
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-      LogError(std::string("#### SQL prepare failed: ") + sqlite3_errmsg(db));
-      stmt_ = nullptr;
+  Stmt(Conn& c, const char* sql) : db_(c.db) {
+    auto it = c.statements.find(sql);
+    if (it != c.statements.end()) {
+      stmt_ = it->second;
+      return;
     }
+    if (sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+      LogError(std::string("#### SQL prepare failed: ") + sqlite3_errmsg(c.db));
+      stmt_ = nullptr;
+      return;
+    }
+    c.statements.emplace(sql, stmt_);
   }
-  ~Stmt() { sqlite3_finalize(stmt_); }
+  ~Stmt() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
 
@@ -92,12 +143,13 @@ class Stmt {
       ok_ = false;
     return *this;
   }
-  Stmt& Bind(int i, int64_t v) {
-    if (stmt_ && sqlite3_bind_int64(stmt_, i, v) != SQLITE_OK) ok_ = false;
+  Stmt& BindBlob(int i, std::string_view v) {
+    if (stmt_ && sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+      ok_ = false;
     return *this;
   }
-  Stmt& BindNull(int i) {
-    if (stmt_ && sqlite3_bind_null(stmt_, i) != SQLITE_OK) ok_ = false;
+  Stmt& Bind(int i, int64_t v) {
+    if (stmt_ && sqlite3_bind_int64(stmt_, i, v) != SQLITE_OK) ok_ = false;
     return *this;
   }
 
@@ -117,6 +169,12 @@ class Stmt {
     const unsigned char* p = sqlite3_column_text(stmt_, col);
     int n = sqlite3_column_bytes(stmt_, col);
     return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+  }
+  // Text or blob bytes as stored.
+  std::string Bytes(int col) const {
+    const void* p = sqlite3_column_blob(stmt_, col);
+    int n = sqlite3_column_bytes(stmt_, col);
+    return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
   }
   int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
   bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
@@ -138,81 +196,94 @@ bool Exec(sqlite3* db, const char* sql) {
 }
 
 // Rolls back unless committed, so an early return never leaves a transaction open.
-class Transaction {
+class Tx {
  public:
-  explicit Transaction(sqlite3* db) : db_(db) { active_ = Exec(db, "BEGIN IMMEDIATE"); }
-  ~Transaction() {
-    if (active_) Exec(db_, "ROLLBACK");
+  explicit Tx(Conn& c) : c_(c) { active_ = Stmt(c, "BEGIN IMMEDIATE").Run(); }
+  ~Tx() {
+    if (active_) Stmt(c_, "ROLLBACK").Run();
   }
   bool active() const { return active_; }
   bool Commit() {
     if (!active_) return false;
     active_ = false;
-    if (Exec(db_, "COMMIT")) return true;
-    Exec(db_, "ROLLBACK");
+    if (Stmt(c_, "COMMIT").Run()) return true;
+    Stmt(c_, "ROLLBACK").Run();
     return false;
   }
 
  private:
-  sqlite3* db_;
+  Conn& c_;
   bool active_ = false;
 };
 
 class SqliteStore final : public Store {
  public:
   ~SqliteStore() override {
-    for (sqlite3* db : all_) sqlite3_close(db);
+    {
+      std::lock_guard lock(checkpointMutex_);
+      stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+    // A clean close leaves the database whole in its main file.
+    if (writer_) sqlite3_wal_checkpoint_v2(writer_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   }
 
   bool Open(const std::string& path, int connections, std::string* error) {
-    // One write connection plus the readers.
-    for (int i = 0; i <= connections; ++i) {
-      sqlite3* db = nullptr;
-      int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                               nullptr);
+    // One write connection, the readers and the checkpointing one.
+    for (int i = 0; i <= connections + 1; ++i) {
+      auto conn = std::make_unique<Conn>();
+      int rc = sqlite3_open_v2(path.c_str(), &conn->db,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
       if (rc != SQLITE_OK) {
-        if (error) *error = std::string("cannot open database: ") + (db ? sqlite3_errmsg(db) : "?");
-        sqlite3_close(db);
+        if (error) *error = std::string("cannot open database: ") + (conn->db ? sqlite3_errmsg(conn->db) : "?");
         return false;
       }
-      all_.push_back(db);
-      sqlite3_busy_timeout(db, kBusyTimeoutMs);
-      if (!Exec(db, "PRAGMA foreign_keys = ON") || !Exec(db, "PRAGMA synchronous = NORMAL")) {
+      sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
+      if (!Exec(conn->db, "PRAGMA foreign_keys = ON") || !Exec(conn->db, "PRAGMA synchronous = NORMAL") ||
+          !Exec(conn->db, "PRAGMA wal_autocheckpoint = 0")) {
         if (error) *error = "cannot configure database";
         return false;
       }
+      // Recent saves and the indexes stay in memory for the next batch.
+      Exec(conn->db, "PRAGMA cache_size = -32768");
       if (i == 0) {
-        if (!EnableWal(db) || !Migrate(db, error)) {
+        if (!EnableWal(*conn) || !Migrate(*conn, error) || !Exec(conn->db, "PRAGMA journal_size_limit = 67108864")) {
           if (error && error->empty()) *error = "cannot prepare database";
           return false;
         }
+        writer_ = conn.get();
+      } else if (i == connections + 1) {
+        checkpointConn_ = conn.get();
+      } else {
+        free_.push_back(conn.get());
       }
-      if (i == 0)
-        writer_ = db;
-      else
-        free_.push_back(db);
+      all_.push_back(std::move(conn));
     }
+    checkpointer_ = std::thread([this] { CheckpointLoop(); });
     return true;
   }
 
   bool CreateUser(const UserRecord& u, std::string_view tokenHash, UnixMillis now,
                   const std::optional<SaveRecord>& firstSave) override {
+    std::string body;
+    if (firstSave && !Compress(firstSave->body, body)) return false;
     Lease l(*this, true);
-    Transaction t(l.db);
+    Tx t(l.c());
     if (!t.active()) return false;
-    Stmt ins(l.db,
+    Stmt ins(l.c(),
              "INSERT INTO users (id, secret_hash, created_ms, logged_in_ms, gpid, debug, device, language, "
              "referrer) VALUES (?1, ?2, ?3, ?4, NULL, ?5, ?6, ?7, ?8)");
     ins.Bind(1, u.id).Bind(2, u.secretHash).Bind(3, u.createdMs).Bind(4, u.loggedInMs);
     ins.Bind(5, int64_t{u.debug}).Bind(6, u.device).Bind(7, u.language).Bind(8, u.referrer);
-    if (!ins.Run() || !InsertSession(l.db, u.id, tokenHash, now)) return false;
-    if (firstSave && !InsertSave(l.db, u.id, *firstSave)) return false;
+    if (!ins.Run() || !InsertSession(l.c(), u.id, tokenHash, now)) return false;
+    if (firstSave && !InsertSave(l.c(), u.id, *firstSave, body)) return false;
     return t.Commit();
   }
 
   std::optional<UserRecord> FindUser(std::string_view id) override {
     Lease l(*this, false);
-    Stmt s(l.db,
+    Stmt s(l.c(),
            "SELECT id, secret_hash, created_ms, logged_in_ms, gpid, debug, device, language, referrer "
            "FROM users WHERE id = ?1");
     s.Bind(1, id);
@@ -232,24 +303,24 @@ class SqliteStore final : public Store {
 
   bool SetDebug(std::string_view user, bool debug) override {
     Lease l(*this, true);
-    Stmt s(l.db, "UPDATE users SET debug = ?2 WHERE id = ?1");
+    Stmt s(l.c(), "UPDATE users SET debug = ?2 WHERE id = ?1");
     s.Bind(1, user).Bind(2, int64_t{debug});
-    return s.Run() && sqlite3_changes(l.db) == 1;
+    return s.Run() && sqlite3_changes(l.c().db) == 1;
   }
 
   bool AddSession(std::string_view user, std::string_view tokenHash, UnixMillis now, UnixMillis expiredBefore,
                   int maxPerUser) override {
     Lease l(*this, true);
-    Transaction t(l.db);
+    Tx t(l.c());
     if (!t.active()) return false;
-    Stmt expire(l.db, "DELETE FROM sessions WHERE user_id = ?1 AND last_used_ms < ?2");
+    Stmt expire(l.c(), "DELETE FROM sessions WHERE user_id = ?1 AND last_used_ms < ?2");
     expire.Bind(1, user).Bind(2, expiredBefore);
-    if (!expire.Run() || !InsertSession(l.db, user, tokenHash, now)) return false;
-    Stmt trim(l.db,
+    if (!expire.Run() || !InsertSession(l.c(), user, tokenHash, now)) return false;
+    Stmt trim(l.c(),
               "DELETE FROM sessions WHERE user_id = ?1 AND id NOT IN (SELECT id FROM sessions WHERE "
               "user_id = ?1 ORDER BY last_used_ms DESC, id DESC LIMIT ?2)");
     trim.Bind(1, user).Bind(2, int64_t{maxPerUser});
-    Stmt login(l.db, "UPDATE users SET logged_in_ms = ?2 WHERE id = ?1");
+    Stmt login(l.c(), "UPDATE users SET logged_in_ms = ?2 WHERE id = ?1");
     login.Bind(1, user).Bind(2, now);
     if (!trim.Run() || !login.Run()) return false;
     return t.Commit();
@@ -257,7 +328,7 @@ class SqliteStore final : public Store {
 
   std::vector<SessionRecord> Sessions(std::string_view user) override {
     Lease l(*this, false);
-    Stmt s(l.db, "SELECT id, token_hash, last_used_ms FROM sessions WHERE user_id = ?1 ORDER BY id");
+    Stmt s(l.c(), "SELECT id, token_hash, last_used_ms FROM sessions WHERE user_id = ?1 ORDER BY id");
     s.Bind(1, user);
     std::vector<SessionRecord> out;
     while (s.Step() == SQLITE_ROW) out.push_back({s.Int(0), s.Text(1), s.Int(2)});
@@ -266,82 +337,108 @@ class SqliteStore final : public Store {
 
   bool TouchSession(int64_t sessionId, UnixMillis now) override {
     Lease l(*this, true);
-    Stmt s(l.db, "UPDATE sessions SET last_used_ms = MAX(last_used_ms, ?2) WHERE id = ?1");
+    Stmt s(l.c(), "UPDATE sessions SET last_used_ms = MAX(last_used_ms, ?2) WHERE id = ?1");
     s.Bind(1, sessionId).Bind(2, now);
     return s.Run();
   }
 
   bool RotateSecret(std::string_view user, std::string_view newSecretHash) override {
     Lease l(*this, true);
-    Transaction t(l.db);
+    Tx t(l.c());
     if (!t.active()) return false;
-    Stmt up(l.db, "UPDATE users SET secret_hash = ?2 WHERE id = ?1");
+    Stmt up(l.c(), "UPDATE users SET secret_hash = ?2 WHERE id = ?1");
     up.Bind(1, user).Bind(2, newSecretHash);
-    if (!up.Run() || sqlite3_changes(l.db) != 1) return false;
-    Stmt del(l.db, "DELETE FROM sessions WHERE user_id = ?1");
+    if (!up.Run() || sqlite3_changes(l.c().db) != 1) return false;
+    Stmt del(l.c(), "DELETE FROM sessions WHERE user_id = ?1");
     del.Bind(1, user);
     if (!del.Run()) return false;
     return t.Commit();
   }
 
-  SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {
+  bool AddCredential(std::string_view user, std::string_view secretHash, UnixMillis now, int keep) override {
     Lease l(*this, true);
-    // The comparison and the insert share one write transaction, so two uploads racing
-    // each other cannot both pass against the same newest save.
-    Transaction t(l.db);
-    if (!t.active()) return SaveOutcome::Failed;
-    if (!force) {
-      Stmt newest(l.db,
-                  "SELECT planet_started_ticks, saved_ticks FROM saves WHERE user_id = ?1 "
-                  "ORDER BY id DESC LIMIT 1");
-      newest.Bind(1, user);
-      int rc = newest.Step();
-      if (rc == SQLITE_ROW) {
-        int64_t started = newest.Int(0), saved = newest.Int(1);
-        if (save.planetStartedTicks < started || (save.planetStartedTicks == started && save.savedTicks < saved))
-          return SaveOutcome::Older;
-      } else if (rc != SQLITE_DONE) {
-        return SaveOutcome::Failed;
-      }
-    }
-    if (!InsertSave(l.db, user, save)) return SaveOutcome::Failed;
-    Stmt trim(l.db,
-              "DELETE FROM saves WHERE user_id = ?1 AND id NOT IN (SELECT id FROM saves WHERE user_id = ?1 "
-              "ORDER BY id DESC LIMIT ?2)");
+    Tx t(l.c());
+    if (!t.active()) return false;
+    Stmt ins(l.c(), "INSERT INTO credentials (user_id, secret_hash, created_ms) VALUES (?1, ?2, ?3)");
+    ins.Bind(1, user).Bind(2, secretHash).Bind(3, now);
+    if (!ins.Run()) return false;
+    Stmt trim(l.c(),
+              "DELETE FROM credentials WHERE user_id = ?1 AND id <= (SELECT id FROM credentials WHERE user_id = ?1 "
+              "ORDER BY id DESC LIMIT 1 OFFSET ?2)");
     trim.Bind(1, user).Bind(2, int64_t{keep});
-    if (!trim.Run()) return SaveOutcome::Failed;
-    return t.Commit() ? SaveOutcome::Stored : SaveOutcome::Failed;
+    if (!trim.Run()) return false;
+    return t.Commit();
+  }
+
+  std::vector<std::string> CredentialHashes(std::string_view user) override {
+    Lease l(*this, false);
+    Stmt s(l.c(), "SELECT secret_hash FROM credentials WHERE user_id = ?1 ORDER BY id DESC");
+    s.Bind(1, user);
+    std::vector<std::string> out;
+    while (s.Step() == SQLITE_ROW) out.push_back(s.Text(0));
+    return out;
+  }
+
+  SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {
+    // Compression happens before queueing, outside the write lock.
+    PendingSave p{user, save, force, keep, {}, SaveOutcome::Failed, false};
+    if (!Compress(save.body, p.stored)) return SaveOutcome::Failed;
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&p);
+    // Group commit: whoever finds no batch running commits everything queued so far in one
+    // transaction; the others wait for it and find their outcome set.
+    while (!p.done) {
+      if (committing_) {
+        queueDone_.wait(lock);
+        continue;
+      }
+      committing_ = true;
+      std::vector<PendingSave*> batch(queue_.begin(), queue_.end());
+      queue_.clear();
+      lock.unlock();
+      CommitBatch(batch);
+      lock.lock();
+      for (PendingSave* b : batch) b->done = true;
+      committing_ = false;
+      queueDone_.notify_all();
+    }
+    return p.outcome;
   }
 
   std::optional<SaveRecord> NewestSave(std::string_view user) override {
     Lease l(*this, false);
-    Stmt s(l.db,
+    Stmt s(l.c(),
            "SELECT id, body, stored_ms, planet_started_ticks, saved_ticks FROM saves WHERE user_id = ?1 "
            "ORDER BY id DESC LIMIT 1");
     s.Bind(1, user);
     if (s.Step() != SQLITE_ROW) return std::nullopt;
-    return SaveRecord{s.Int(0), s.Text(1), s.Int(2), s.Int(3), s.Int(4)};
+    auto body = ExpandBody(s.Bytes(1), kMaxStoredBodyBytes);
+    if (!body) {
+      LogError("#### a stored savegame cannot be read");
+      return std::nullopt;
+    }
+    return SaveRecord{s.Int(0), std::move(*body), s.Int(2), s.Int(3), s.Int(4)};
   }
 
   int CountSaves(std::string_view user) override {
     Lease l(*this, false);
-    Stmt s(l.db, "SELECT COUNT(*) FROM saves WHERE user_id = ?1");
+    Stmt s(l.c(), "SELECT COUNT(*) FROM saves WHERE user_id = ?1");
     s.Bind(1, user);
     return s.Step() == SQLITE_ROW ? static_cast<int>(s.Int(0)) : 0;
   }
 
   bool AddMessage(std::string_view user, const MessageRecord& m, UnixMillis now) override {
     Lease l(*this, true);
-    Stmt s(l.db,
+    Stmt s(l.c(),
            "INSERT OR IGNORE INTO messages (user_id, mid, text, items_json, created_ms) "
            "SELECT ?1, ?2, ?3, ?4, ?5 WHERE EXISTS (SELECT 1 FROM users WHERE id = ?1)");
     s.Bind(1, user).Bind(2, m.id).Bind(3, m.text).Bind(4, m.itemsJson).Bind(5, now);
-    return s.Run() && sqlite3_changes(l.db) == 1;
+    return s.Run() && sqlite3_changes(l.c().db) == 1;
   }
 
   std::vector<MessageRecord> OpenMessages(std::string_view user) override {
     Lease l(*this, false);
-    Stmt s(l.db,
+    Stmt s(l.c(),
            "SELECT mid, text, items_json FROM messages WHERE user_id = ?1 AND claimed_ms IS NULL "
            "ORDER BY created_ms, rowid");
     s.Bind(1, user);
@@ -353,11 +450,11 @@ class SqliteStore final : public Store {
   ClaimOutcome ClaimMessage(std::string_view user, std::string_view mid, UnixMillis now) override {
     Lease l(*this, true);
     // One conditional update: of two claims racing, exactly one changes the row.
-    Stmt up(l.db, "UPDATE messages SET claimed_ms = ?3 WHERE user_id = ?1 AND mid = ?2 AND claimed_ms IS NULL");
+    Stmt up(l.c(), "UPDATE messages SET claimed_ms = ?3 WHERE user_id = ?1 AND mid = ?2 AND claimed_ms IS NULL");
     up.Bind(1, user).Bind(2, mid).Bind(3, now);
     if (!up.Run()) return ClaimOutcome::Failed;
-    if (sqlite3_changes(l.db) == 1) return ClaimOutcome::Claimed;
-    Stmt ex(l.db, "SELECT 1 FROM messages WHERE user_id = ?1 AND mid = ?2");
+    if (sqlite3_changes(l.c().db) == 1) return ClaimOutcome::Claimed;
+    Stmt ex(l.c(), "SELECT 1 FROM messages WHERE user_id = ?1 AND mid = ?2");
     ex.Bind(1, user).Bind(2, mid);
     int rc = ex.Step();
     if (rc == SQLITE_ROW) return ClaimOutcome::AlreadyClaimed;
@@ -367,9 +464,9 @@ class SqliteStore final : public Store {
   GpLinkResult LinkGpid(std::string_view user, std::string_view gpid) override {
     using Kind = GpLinkResult::Kind;
     Lease l(*this, true);
-    Transaction t(l.db);
+    Tx t(l.c());
     if (!t.active()) return {};
-    Stmt holder(l.db, "SELECT id FROM users WHERE gpid = ?1");
+    Stmt holder(l.c(), "SELECT id FROM users WHERE gpid = ?1");
     holder.Bind(1, gpid);
     int rc = holder.Step();
     if (rc == SQLITE_ROW) {
@@ -378,47 +475,71 @@ class SqliteStore final : public Store {
       return {Kind::HeldByOther, other};
     }
     if (rc != SQLITE_DONE) return {};
-    Stmt up(l.db, "UPDATE users SET gpid = ?2 WHERE id = ?1");
+    Stmt up(l.c(), "UPDATE users SET gpid = ?2 WHERE id = ?1");
     up.Bind(1, user).Bind(2, gpid);
-    if (!up.Run() || sqlite3_changes(l.db) != 1 || !t.Commit()) return {};
+    if (!up.Run() || sqlite3_changes(l.c().db) != 1 || !t.Commit()) return {};
     return {Kind::Linked, {}};
   }
 
   bool MoveGpid(std::string_view user, std::string_view gpid) override {
     Lease l(*this, true);
-    Transaction t(l.db);
+    Tx t(l.c());
     if (!t.active()) return false;
-    Stmt clear(l.db, "UPDATE users SET gpid = NULL WHERE gpid = ?1 AND id <> ?2");
+    Stmt clear(l.c(), "UPDATE users SET gpid = NULL WHERE gpid = ?1 AND id <> ?2");
     clear.Bind(1, gpid).Bind(2, user);
-    Stmt up(l.db, "UPDATE users SET gpid = ?2 WHERE id = ?1");
+    if (!clear.Run()) return false;
+    Stmt up(l.c(), "UPDATE users SET gpid = ?2 WHERE id = ?1");
     up.Bind(1, user).Bind(2, gpid);
-    if (!clear.Run() || !up.Run() || sqlite3_changes(l.db) != 1) return false;
+    if (!up.Run() || sqlite3_changes(l.c().db) != 1) return false;
     return t.Commit();
   }
 
-  bool AddAnalytics(std::string_view user, std::string_view type, std::string_view data, UnixMillis now) override {
+  bool AddAnalytics(std::string_view user, std::string_view type, std::string_view data, UnixMillis now, int keep,
+                    UnixMillis expiredBefore) override {
     Lease l(*this, true);
-    Stmt s(l.db, "INSERT INTO analytics (user_id, event_type, data_json, received_ms) VALUES (?1, ?2, ?3, ?4)");
-    s.Bind(1, user).Bind(2, type).Bind(3, data).Bind(4, now);
-    return s.Run();
+    Tx t(l.c());
+    if (!t.active()) return false;
+    Stmt ins(l.c(), "INSERT INTO analytics (user_id, event_type, data_json, received_ms) VALUES (?1, ?2, ?3, ?4)");
+    ins.Bind(1, user).Bind(2, type).Bind(3, data).Bind(4, now);
+    if (!ins.Run()) return false;
+    // Both trims walk the (user_id, id) index from the newest row instead of the whole table.
+    Stmt trim(l.c(),
+              "DELETE FROM analytics WHERE user_id = ?1 AND id <= (SELECT id FROM analytics WHERE user_id = ?1 "
+              "ORDER BY id DESC LIMIT 1 OFFSET ?2)");
+    trim.Bind(1, user).Bind(2, int64_t{keep});
+    Stmt old(l.c(), "DELETE FROM analytics WHERE user_id = ?1 AND received_ms < ?2");
+    old.Bind(1, user).Bind(2, expiredBefore);
+    if (!trim.Run() || !old.Run()) return false;
+    return t.Commit();
   }
 
   bool AddBucketEntry(std::string_view user, std::string_view kind, std::string_view body, UnixMillis now,
                       int keep) override {
     Lease l(*this, true);
-    Transaction t(l.db);
+    Tx t(l.c());
     if (!t.active()) return false;
-    Stmt ins(l.db, "INSERT INTO bucket (user_id, kind, body, received_ms) VALUES (?1, ?2, ?3, ?4)");
+    Stmt ins(l.c(), "INSERT INTO bucket (user_id, kind, body, received_ms) VALUES (?1, ?2, ?3, ?4)");
     ins.Bind(1, user).Bind(2, kind).Bind(3, body).Bind(4, now);
-    Stmt trim(l.db,
-              "DELETE FROM bucket WHERE user_id = ?1 AND kind = ?2 AND id NOT IN (SELECT id FROM bucket "
-              "WHERE user_id = ?1 AND kind = ?2 ORDER BY id DESC LIMIT ?3)");
+    if (!ins.Run()) return false;
+    Stmt trim(l.c(),
+              "DELETE FROM bucket WHERE user_id = ?1 AND kind = ?2 AND id <= (SELECT id FROM bucket "
+              "WHERE user_id = ?1 AND kind = ?2 ORDER BY id DESC LIMIT 1 OFFSET ?3)");
     trim.Bind(1, user).Bind(2, kind).Bind(3, int64_t{keep});
-    if (!ins.Run() || !trim.Run()) return false;
+    if (!trim.Run()) return false;
     return t.Commit();
   }
 
  private:
+  struct PendingSave {
+    std::string_view user;
+    const SaveRecord& save;
+    bool force;
+    int keep;
+    std::string stored;  // the compressed body
+    SaveOutcome outcome;
+    bool done;
+  };
+
   // Borrows a connection for the length of one operation. Writers take the one write
   // connection in turn: SQLite lets one writer in at a time anyway, and queueing on a mutex
   // wakes the next writer at once where SQLite's busy handler would sleep and retry.
@@ -426,30 +547,100 @@ class SqliteStore final : public Store {
     Lease(SqliteStore& s, bool write) : store(s), writing(write) {
       if (write) {
         writeLock = std::unique_lock(s.writeMutex_);
-        db = s.writer_;
+        conn = s.writer_;
         return;
       }
       std::unique_lock lock(s.mutex_);
       s.available_.wait(lock, [&] { return !s.free_.empty(); });
-      db = s.free_.back();
+      conn = s.free_.back();
       s.free_.pop_back();
     }
     ~Lease() {
       if (writing) return;
       {
         std::lock_guard lock(store.mutex_);
-        store.free_.push_back(db);
+        store.free_.push_back(conn);
       }
       store.available_.notify_one();
     }
+    Conn& c() { return *conn; }
     SqliteStore& store;
     bool writing;
     std::unique_lock<std::mutex> writeLock;
-    sqlite3* db = nullptr;
+    Conn* conn = nullptr;
   };
 
-  static bool EnableWal(sqlite3* db) {
-    Stmt s(db, "PRAGMA journal_mode = WAL");
+  static bool Compress(const std::string& text, std::string& out) {
+    out = CompressBody(text);
+    if (out.empty()) LogError("#### savegame compression failed");
+    return !out.empty();
+  }
+
+  // One transaction for the batch; each save sits in its own savepoint, so a save refused
+  // or failing leaves the others in. None is reported stored before the commit succeeds.
+  void CommitBatch(const std::vector<PendingSave*>& batch) {
+    Lease l(*this, true);
+    Tx t(l.c());
+    if (!t.active()) return;
+    std::vector<PendingSave*> stored;
+    for (PendingSave* p : batch) {
+      if (!Stmt(l.c(), "SAVEPOINT one_save").Run()) return;
+      const SaveOutcome outcome = AddSaveLocked(l.c(), *p);
+      if (outcome == SaveOutcome::Stored)
+        stored.push_back(p);
+      else
+        Stmt(l.c(), "ROLLBACK TO one_save").Run();
+      // A stored one counts as failed until the commit below succeeds.
+      p->outcome = outcome == SaveOutcome::Older ? SaveOutcome::Older : SaveOutcome::Failed;
+      if (!Stmt(l.c(), "RELEASE one_save").Run()) return;
+    }
+    if (!t.Commit()) return;
+    for (PendingSave* p : stored) p->outcome = SaveOutcome::Stored;
+  }
+
+  SaveOutcome AddSaveLocked(Conn& c, const PendingSave& p) {
+    if (!p.force) {
+      Stmt newest(c,
+                  "SELECT planet_started_ticks, saved_ticks FROM saves WHERE user_id = ?1 "
+                  "ORDER BY id DESC LIMIT 1");
+      newest.Bind(1, p.user);
+      int rc = newest.Step();
+      if (rc == SQLITE_ROW) {
+        int64_t started = newest.Int(0), saved = newest.Int(1);
+        if (p.save.planetStartedTicks < started || (p.save.planetStartedTicks == started && p.save.savedTicks < saved))
+          return SaveOutcome::Older;
+      } else if (rc != SQLITE_DONE) {
+        return SaveOutcome::Failed;
+      }
+    }
+    if (!InsertSave(c, p.user, p.save, p.stored)) return SaveOutcome::Failed;
+    // Walks the (user_id, id) index from the newest row; nothing goes while fewer are kept.
+    Stmt trim(c,
+              "DELETE FROM saves WHERE user_id = ?1 AND id <= (SELECT id FROM saves WHERE user_id = ?1 "
+              "ORDER BY id DESC LIMIT 1 OFFSET ?2)");
+    trim.Bind(1, p.user).Bind(2, int64_t{p.keep});
+    return trim.Run() ? SaveOutcome::Stored : SaveOutcome::Failed;
+  }
+
+  void CheckpointLoop() {
+    std::unique_lock lock(checkpointMutex_);
+    while (!stopping_) {
+      checkpointWake_.wait_for(lock, kCheckpointInterval);
+      if (stopping_) break;
+      lock.unlock();
+      int logFrames = 0, copied = 0;
+      int rc = sqlite3_wal_checkpoint_v2(checkpointConn_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+      if (rc == SQLITE_OK && logFrames > kWalHardLimitFrames && copied < logFrames) {
+        // Holding the write lock keeps our own writers out while the log is restarted.
+        std::lock_guard writeLock(writeMutex_);
+        sqlite3_wal_checkpoint_v2(checkpointConn_->db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      }
+      lock.lock();
+    }
+  }
+
+  static bool EnableWal(Conn& c) {
+    Stmt s(c, "PRAGMA journal_mode = WAL");
     if (s.Step() != SQLITE_ROW) return false;
     std::string mode = s.Text(0);
     if (mode != "wal") {
@@ -459,18 +650,18 @@ class SqliteStore final : public Store {
     return true;
   }
 
-  static bool Migrate(sqlite3* db, std::string* error) {
-    if (!Exec(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")) return false;
-    Transaction t(db);
+  static bool Migrate(Conn& c, std::string* error) {
+    if (!Exec(c.db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")) return false;
+    Tx t(c);
     if (!t.active()) return false;
     int64_t version = 0;
     {
-      Stmt s(db, "SELECT version FROM schema_version");
+      Stmt s(c, "SELECT version FROM schema_version");
       int rc = s.Step();
       if (rc == SQLITE_ROW) {
         version = s.Int(0);
       } else if (rc == SQLITE_DONE) {
-        Stmt ins(db, "INSERT INTO schema_version (version) VALUES (0)");
+        Stmt ins(c, "INSERT INTO schema_version (version) VALUES (0)");
         if (!ins.Run()) return false;
       } else {
         return false;
@@ -482,35 +673,46 @@ class SqliteStore final : public Store {
       return false;
     }
     for (int64_t v = version; v < latest; ++v) {
-      if (!Exec(db, kMigrations[v])) return false;
+      if (!Exec(c.db, kMigrations[v])) return false;
     }
-    Stmt up(db, "UPDATE schema_version SET version = ?1");
+    Stmt up(c, "UPDATE schema_version SET version = ?1");
     up.Bind(1, latest);
     if (!up.Run()) return false;
     return t.Commit();
   }
 
-  static bool InsertSession(sqlite3* db, std::string_view user, std::string_view tokenHash, UnixMillis now) {
-    Stmt s(db, "INSERT INTO sessions (user_id, token_hash, created_ms, last_used_ms) VALUES (?1, ?2, ?3, ?3)");
+  static bool InsertSession(Conn& c, std::string_view user, std::string_view tokenHash, UnixMillis now) {
+    Stmt s(c, "INSERT INTO sessions (user_id, token_hash, created_ms, last_used_ms) VALUES (?1, ?2, ?3, ?3)");
     s.Bind(1, user).Bind(2, tokenHash).Bind(3, now);
     return s.Run();
   }
 
-  static bool InsertSave(sqlite3* db, std::string_view user, const SaveRecord& save) {
-    Stmt s(db,
+  static bool InsertSave(Conn& c, std::string_view user, const SaveRecord& save, std::string_view stored) {
+    Stmt s(c,
            "INSERT INTO saves (user_id, body, stored_ms, planet_started_ticks, saved_ticks) "
            "VALUES (?1, ?2, ?3, ?4, ?5)");
-    s.Bind(1, user).Bind(2, save.body).Bind(3, save.storedMs).Bind(4, save.planetStartedTicks);
+    s.Bind(1, user).BindBlob(2, stored).Bind(3, save.storedMs).Bind(4, save.planetStartedTicks);
     s.Bind(5, save.savedTicks);
     return s.Run();
   }
 
+  std::vector<std::unique_ptr<Conn>> all_;
   std::mutex mutex_;
   std::condition_variable available_;
+  std::vector<Conn*> free_;
   std::mutex writeMutex_;
-  sqlite3* writer_ = nullptr;
-  std::vector<sqlite3*> all_;
-  std::vector<sqlite3*> free_;
+  Conn* writer_ = nullptr;
+
+  std::mutex queueMutex_;
+  std::condition_variable queueDone_;
+  std::deque<PendingSave*> queue_;
+  bool committing_ = false;
+
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool stopping_ = false;
+  Conn* checkpointConn_ = nullptr;
+  std::thread checkpointer_;
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
-// The backend's storage. Handlers speak only to this interface, so another database (for
-// example PostgreSQL) can be added beside the SQLite store without touching them. Every
-// operation is safe to call from several worker threads at once and reports failure by its
-// result, never by an exception.
+// The backend's storage. Handlers speak only to this interface; SQLite (embedded default) and
+// PostgreSQL (several server processes sharing one database) implement it. Every operation is
+// safe to call from several worker threads at once and reports failure by its result, never
+// by an exception.
 
 #include "server/time_util.h"
 
@@ -31,7 +31,8 @@ struct SessionRecord {
   UnixMillis lastUsedMs = 0;
 };
 
-// One stored savegame. The two ticks order a user's saves (see Store::AddSave).
+// One stored savegame. The two ticks order a user's saves (see Store::AddSave). `body` is the
+// text as received; stores keep it compressed and hand back the same text.
 struct SaveRecord {
   int64_t id = 0;
   std::string body;
@@ -72,10 +73,16 @@ class Store {
   virtual bool TouchSession(int64_t sessionId, UnixMillis now) = 0;
   // Replaces the secret and ends every session of the user.
   virtual bool RotateSecret(std::string_view user, std::string_view newSecretHash) = 0;
+  // Adds a further secret for another device of the user, keeping the `keep` newest such
+  // secrets; the account's first secret and its sessions stay as they are.
+  virtual bool AddCredential(std::string_view user, std::string_view secretHash, UnixMillis now, int keep) = 0;
+  // The hashes of the user's further secrets, newest first.
+  virtual std::vector<std::string> CredentialHashes(std::string_view user) = 0;
 
   // Stores a save as the user's newest unless it is older than the newest stored one: lower
   // planet-start ticks, or equal planet-start and lower saved ticks. `force` skips the
-  // comparison (prepared savegames). Keeps the `keep` newest saves of the user.
+  // comparison (prepared savegames). Keeps the `keep` newest saves of the user. Concurrent
+  // calls may share one transaction; each returns only after its own save is committed.
   virtual SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) = 0;
   virtual std::optional<SaveRecord> NewestSave(std::string_view user) = 0;
   virtual int CountSaves(std::string_view user) = 0;
@@ -90,8 +97,10 @@ class Store {
   // Links it to the user, taking it from whoever held it.
   virtual bool MoveGpid(std::string_view user, std::string_view gpid) = 0;
 
+  // Adds an event and keeps the user's `keep` newest events received at or after
+  // `expiredBefore`.
   virtual bool AddAnalytics(std::string_view user, std::string_view eventType, std::string_view dataJson,
-                            UnixMillis now) = 0;
+                            UnixMillis now, int keep, UnixMillis expiredBefore) = 0;
   // Debug uploads ("save" or "log"); keeps the `keep` newest of each kind per user.
   virtual bool AddBucketEntry(std::string_view user, std::string_view kind, std::string_view body, UnixMillis now,
                               int keep) = 0;
@@ -100,5 +109,15 @@ class Store {
 // Opens (creating when missing) the SQLite database at path and brings its schema up to date.
 // nullptr with a reason on failure.
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path, int connections, std::string* error);
+
+// Connects to the PostgreSQL database of a "postgresql://" URL and brings its schema up to
+// date (several servers may start at once). nullptr with a reason that holds no password.
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, int connections, std::string* error);
+
+// True for a database setting that names a PostgreSQL database rather than a SQLite file.
+bool IsPostgresUrl(std::string_view db);
+
+// The store a database setting names: a PostgreSQL URL or a SQLite file path.
+std::unique_ptr<Store> OpenStore(const std::string& db, int connections, std::string* error);
 
 }  // namespace korvel::server

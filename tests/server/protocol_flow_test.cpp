@@ -223,7 +223,7 @@ TEST_F(GameServicesLink, OnlyAVerifiedIdIsLinked) {
   EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["GPID"], "player-7");
 }
 
-TEST_F(GameServicesLink, ConflictHandsOutFreshCredentialsOfTheLinkedAccount) {
+TEST_F(GameServicesLink, ConflictHandsOutCredentialsOfTheLinkedAccountForThisDevice) {
   Account owner = Register();
   ASSERT_EQ(Post("/save", MakeSavegame("2026-12-20T08:00:00Z", "0001-01-01T00:00:00", 2, "Planet_02"), &owner).status,
             200);
@@ -244,12 +244,21 @@ TEST_F(GameServicesLink, ConflictHandsOutFreshCredentialsOfTheLinkedAccount) {
   std::string rotated = creds.substr(colon + 1);
   EXPECT_NE(rotated, owner.secret);
 
-  // The old secret and sessions of that account are void; the handed-out one logs in.
-  EXPECT_EQ(Login(owner.userid, owner.secret).status, 401);
-  EXPECT_EQ(Post("/analytics", R"({"analytics":{"data":null,"eventtype":"x"}})", &owner).status, 401);
+  // The handed-out secret logs in, and the first device keeps its secret and session, so
+  // the two devices never lock each other out.
   ClientReply restored = Login(owner.userid, rotated);
   ASSERT_EQ(restored.status, 200);
   EXPECT_EQ(ParseBody(restored)["user"]["GPID"], "player-7");
+  EXPECT_EQ(Post("/analytics", R"({"analytics":{"data":null,"eventtype":"x"}})", &owner).status, 200);
+  EXPECT_EQ(Login(owner.userid, owner.secret).status, 200);
+  // A third device gets its own secret again; both earlier ones still work.
+  Account third = Register();
+  Json again = ParseBody(Post("/connectgp", Body("player-7", Token("player-7", 600)), &third));
+  ASSERT_EQ(again["Status"], 2);
+  std::string thirdSecret = again["ConflictCreds"].get<std::string>().substr(colon + 1);
+  EXPECT_NE(thirdSecret, rotated);
+  for (const std::string& s : {owner.secret, rotated, thirdSecret}) EXPECT_EQ(Login(owner.userid, s).status, 200);
+  EXPECT_EQ(Login(owner.userid, std::string(64, 'a')).status, 401);
 
   // Staying instead moves the id to the newcomer.
   ClientReply reset = Post("/resetgp", Body("player-7", Token("player-7", 600)), &newcomer);

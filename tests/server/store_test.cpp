@@ -1,0 +1,256 @@
+// The same cases against every store: SQLite always, PostgreSQL when KORVEL_TEST_POSTGRES_URL
+// names a database (scripts/test.sh starts a throw-away cluster when PostgreSQL is installed).
+#include "tests/server/server_fixture.h"
+
+#include "server/store.h"
+
+#include <pqxx/pqxx>
+
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+namespace korvel::server::testing {
+namespace {
+
+constexpr const char* kPostgresUrlEnv = "KORVEL_TEST_POSTGRES_URL";
+constexpr int64_t kDay = 864'000'000'000;  // ticks
+
+UserRecord User(const std::string& id) {
+  UserRecord u;
+  u.id = id;
+  u.secretHash = "pbkdf2-sha256$1$00$00";
+  u.createdMs = 1000;
+  u.loggedInMs = 1000;
+  return u;
+}
+
+SaveRecord Save(int64_t planetStartedDays, int64_t savedDays, const std::string& body = "{\"a\":1}") {
+  return SaveRecord{0, body, 5, planetStartedDays * kDay, savedDays * kDay};
+}
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (GetParam() == "SQLite") {
+      store_ = OpenSqliteStore(dir_.File("s.db"), 4, &error);
+    } else {
+      const char* url = std::getenv(kPostgresUrlEnv);
+      if (!url || !*url) GTEST_SKIP() << kPostgresUrlEnv << " is not set";
+      // Each test gets its own schema, so tests may run side by side on one database.
+      std::random_device rd;
+      schema_ = "korvel_test_" + std::to_string(rd()) + std::to_string(rd());
+      admin_ = std::make_unique<pqxx::connection>(url);
+      pqxx::nontransaction(*admin_).exec("CREATE SCHEMA " + schema_);
+      store_ = OpenPostgresStore(std::string(url) + "?options=-csearch_path%3D" + schema_, 4, &error);
+    }
+    ASSERT_TRUE(store_) << error;
+  }
+  void TearDown() override {
+    store_.reset();
+    if (admin_) pqxx::nontransaction(*admin_).exec("DROP SCHEMA " + schema_ + " CASCADE");
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<pqxx::connection> admin_;
+  std::string schema_;
+};
+
+TEST_P(StoreTest, UsersAndSessions) {
+  UserRecord u = User("u1");
+  u.device = "Robert'); DROP TABLE users;--";
+  u.language =
+      "Fran\xc3\xa7"
+      "ais";
+  ASSERT_TRUE(store_->CreateUser(u, "token-a", 1000, Save(1, 0)));
+  EXPECT_FALSE(store_->CreateUser(u, "token-b", 1000, std::nullopt)) << "the same id twice";
+  auto found = store_->FindUser("u1");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->device, u.device);
+  EXPECT_EQ(found->language, u.language);
+  EXPECT_EQ(found->gpid, "");
+  EXPECT_FALSE(found->debug);
+  EXPECT_FALSE(store_->FindUser("u2"));
+  EXPECT_FALSE(store_->FindUser(std::string("u1\0x", 4)));
+  EXPECT_EQ(store_->CountSaves("u1"), 1);
+  EXPECT_TRUE(store_->SetDebug("u1", true));
+  EXPECT_TRUE(store_->FindUser("u1")->debug);
+  EXPECT_FALSE(store_->SetDebug("nobody", true));
+
+  // Logins drop expired sessions and keep the two most recently used.
+  ASSERT_TRUE(store_->AddSession("u1", "token-b", 2000, 0, 2));
+  ASSERT_TRUE(store_->TouchSession(store_->Sessions("u1").front().id, 3000));
+  ASSERT_TRUE(store_->AddSession("u1", "token-c", 2500, 0, 2));
+  std::vector<SessionRecord> s = store_->Sessions("u1");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].tokenHash, "token-a");
+  EXPECT_EQ(s[0].lastUsedMs, 3000);
+  EXPECT_EQ(s[1].tokenHash, "token-c");
+  ASSERT_TRUE(store_->TouchSession(s[0].id, 100));  // never moves back
+  EXPECT_EQ(store_->Sessions("u1")[0].lastUsedMs, 3000);
+  ASSERT_TRUE(store_->AddSession("u1", "token-d", 9000, 2600, 5));
+  s = store_->Sessions("u1");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[1].tokenHash, "token-d");
+  EXPECT_EQ(store_->FindUser("u1")->loggedInMs, 9000);
+
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(store_->AddCredential("u1", "device-" + std::to_string(i), 9000 + i, 3));
+  EXPECT_EQ(store_->CredentialHashes("u1"), (std::vector<std::string>{"device-3", "device-2", "device-1"}));
+  EXPECT_EQ(store_->Sessions("u1").size(), 2u) << "a further device ends no session";
+  EXPECT_FALSE(store_->AddCredential("nobody", "x", 1, 3));
+
+  EXPECT_TRUE(store_->RotateSecret("u1", "new-hash"));
+  EXPECT_EQ(store_->FindUser("u1")->secretHash, "new-hash");
+  EXPECT_TRUE(store_->Sessions("u1").empty());
+  EXPECT_FALSE(store_->RotateSecret("nobody", "x"));
+}
+
+TEST_P(StoreTest, SavesOnlyMoveForwardAndTheNewestAreKept) {
+  ASSERT_TRUE(store_->CreateUser(User("u1"), "t", 0, std::nullopt));
+  struct Step {
+    int64_t planetStarted, saved;
+    bool force;
+    SaveOutcome outcome;
+  } steps[] = {
+      {10, 0, false, SaveOutcome::Stored},  {10, 12, false, SaveOutcome::Stored},
+      {10, 12, false, SaveOutcome::Stored},  // the same upload again
+      {10, 11, false, SaveOutcome::Older},  {9, 20, false, SaveOutcome::Older},
+      {11, 0, false, SaveOutcome::Stored},                                      // a planet change restarts Saved
+      {11, 1, false, SaveOutcome::Stored},  {1, 0, true, SaveOutcome::Stored},  // a prepared save
+      {2, 0, false, SaveOutcome::Stored},
+  };
+  int n = 0;
+  for (const Step& st : steps) {
+    const std::string body = "{\"n\":" + std::to_string(++n) + "}";
+    EXPECT_EQ(store_->AddSave("u1", Save(st.planetStarted, st.saved, body), st.force, 3), st.outcome) << "step " << n;
+  }
+  EXPECT_EQ(store_->CountSaves("u1"), 3);
+  auto newest = store_->NewestSave("u1");
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(newest->body, "{\"n\":9}");
+  EXPECT_EQ(newest->planetStartedTicks, 2 * kDay);
+  EXPECT_EQ(store_->AddSave("nobody", Save(1, 1), false, 3), SaveOutcome::Failed);
+  EXPECT_FALSE(store_->NewestSave("nobody"));
+}
+
+TEST_P(StoreTest, BodiesComeBackAsTheTextStored) {
+  ASSERT_TRUE(store_->CreateUser(User("u1"), "t", 0, std::nullopt));
+  std::string big = "{\"steps\":[";
+  for (int i = 0; i < 20'000; ++i) big += "\"Step" + std::to_string(i) + "\\u00e9\",";
+  big += "\"end\"],\"text\":\"\xe2\x82\xac \\\" '; --\"}";
+  for (const std::string& body : {std::string("{}"), big, std::string("  {\n  \"a\": 1\n}\n")}) {
+    ASSERT_EQ(store_->AddSave("u1", Save(1, 1, body), true, 10), SaveOutcome::Stored);
+    auto newest = store_->NewestSave("u1");
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->body, body);
+  }
+}
+
+// Uploads from many threads at once, to their own accounts and to one shared account: every
+// save reported stored is there, and each account's newest is its highest accepted save.
+TEST_P(StoreTest, ConcurrentSavesAreCommittedEachAsReported) {
+  constexpr int kThreads = 12, kSaves = 20;
+  for (int t = 0; t <= kThreads; ++t) ASSERT_TRUE(store_->CreateUser(User("u" + std::to_string(t)), "t", 0, {}));
+  std::vector<int> stored(kThreads, 0), sharedBest(kThreads, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kSaves; ++i) {
+        const std::string own = "u" + std::to_string(t);
+        if (store_->AddSave(own, Save(1, i, "{\"i\":" + std::to_string(i) + "}"), false, 50) == SaveOutcome::Stored)
+          ++stored[t];
+        const int ticks = i * kThreads + t;
+        if (store_->AddSave("u" + std::to_string(kThreads), Save(1, ticks, std::to_string(ticks)), false, 1000) ==
+            SaveOutcome::Stored)
+          sharedBest[t] = std::max(sharedBest[t], ticks);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(stored[t], kSaves);
+    EXPECT_EQ(store_->CountSaves("u" + std::to_string(t)), kSaves);
+    EXPECT_EQ(store_->NewestSave("u" + std::to_string(t))->body, "{\"i\":" + std::to_string(kSaves - 1) + "}");
+  }
+  auto shared = store_->NewestSave("u" + std::to_string(kThreads));
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->body, std::to_string(*std::max_element(sharedBest.begin(), sharedBest.end())));
+}
+
+TEST_P(StoreTest, MessagesAreClaimedOnceByTheirOwner) {
+  ASSERT_TRUE(store_->CreateUser(User("u1"), "t", 0, std::nullopt));
+  ASSERT_TRUE(store_->CreateUser(User("u2"), "t", 0, std::nullopt));
+  ASSERT_TRUE(store_->AddMessage("u1", {"m2", "second", ""}, 20));
+  ASSERT_TRUE(store_->AddMessage("u1", {"m1", "first", R"([{"Resource":"Premium","Value":5}])"}, 10));
+  EXPECT_FALSE(store_->AddMessage("u1", {"m1", "again", ""}, 30));
+  EXPECT_FALSE(store_->AddMessage("nobody", {"m1", "x", ""}, 30));
+  std::vector<MessageRecord> open = store_->OpenMessages("u1");
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[0].id, "m1");
+  EXPECT_EQ(open[0].itemsJson, R"([{"Resource":"Premium","Value":5}])");
+  struct Claim {
+    const char* user;
+    std::string mid;
+    ClaimOutcome outcome;
+  } claims[] = {
+      {"u1", "m1", ClaimOutcome::Claimed},
+      {"u1", "m1", ClaimOutcome::AlreadyClaimed},
+      {"u2", "m2", ClaimOutcome::NotFound},
+      {"u1", "none", ClaimOutcome::NotFound},
+      {"u1", std::string("m2\0", 3), ClaimOutcome::NotFound},
+  };
+  for (const Claim& c : claims) EXPECT_EQ(store_->ClaimMessage(c.user, c.mid, 50), c.outcome) << c.user << " " << c.mid;
+  open = store_->OpenMessages("u1");
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].id, "m2");
+}
+
+TEST_P(StoreTest, GameServicesIdsBelongToOneUser) {
+  using Kind = GpLinkResult::Kind;
+  ASSERT_TRUE(store_->CreateUser(User("u1"), "t", 0, std::nullopt));
+  ASSERT_TRUE(store_->CreateUser(User("u2"), "t", 0, std::nullopt));
+  EXPECT_EQ(store_->LinkGpid("u1", "g1").kind, Kind::Linked);
+  EXPECT_EQ(store_->LinkGpid("u1", "g1").kind, Kind::AlreadyMine);
+  GpLinkResult other = store_->LinkGpid("u2", "g1");
+  EXPECT_EQ(other.kind, Kind::HeldByOther);
+  EXPECT_EQ(other.otherUser, "u1");
+  EXPECT_TRUE(store_->MoveGpid("u2", "g1"));
+  EXPECT_EQ(store_->FindUser("u1")->gpid, "");
+  EXPECT_EQ(store_->FindUser("u2")->gpid, "g1");
+  EXPECT_FALSE(store_->MoveGpid("nobody", "g1"));
+}
+
+TEST_P(StoreTest, AnalyticsAndDebugUploadsAreTrimmed) {
+  ASSERT_TRUE(store_->CreateUser(User("u1"), "t", 0, std::nullopt));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(store_->AddAnalytics("u1", "e", "{}", 100 + i, 4, 0));
+  // Only what is left tells; each later insert with a later cut-off drops the old ones.
+  ASSERT_TRUE(store_->AddAnalytics("u1", "e", "null", 1000, 4, 104));
+  ASSERT_TRUE(store_->AddAnalytics("u2", "e", "null", 1000, 4, 104));
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(store_->AddBucketEntry("u1", "log", std::string("line\0x", 6) + std::to_string(i), i, 2));
+  ASSERT_TRUE(store_->AddBucketEntry("u1", "save", "{}", 9, 2));
+  EXPECT_FALSE(store_->AddBucketEntry("nobody", "log", "x", 1, 2));
+  // The counts are read back through a fresh store on the same database.
+  if (GetParam() == "SQLite") {
+    store_.reset();
+    EXPECT_EQ(QueryText(dir_.File("s.db"), "SELECT group_concat(received_ms) FROM analytics WHERE user_id = 'u1'"),
+              "104,105,1000");
+    EXPECT_EQ(QueryText(dir_.File("s.db"), "SELECT COUNT(*) FROM bucket WHERE kind = 'log'"), "2");
+    EXPECT_EQ(QueryText(dir_.File("s.db"), "SELECT COUNT(*) FROM bucket WHERE kind = 'save'"), "1");
+  } else {
+    pqxx::work w(*admin_);
+    w.exec("SET search_path TO " + schema_);
+    EXPECT_EQ(w.exec("SELECT string_agg(received_ms::text, ',' ORDER BY id) FROM analytics WHERE user_id = 'u1'")[0][0]
+                  .as<std::string>(),
+              "104,105,1000");
+    EXPECT_EQ(w.exec("SELECT COUNT(*) FROM bucket WHERE kind = 'log'")[0][0].as<int>(), 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("SQLite", "PostgreSQL"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace korvel::server::testing
