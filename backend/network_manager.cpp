@@ -7,7 +7,6 @@
 
 #include "backend/backend_api.h"
 #include "content/content_manager.h"
-#include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
@@ -15,8 +14,6 @@
 #include "engine/platform/platform.h"
 
 namespace korvel {
-
-KORVEL_REGISTER_COMPONENT(korvel::NetworkManager);
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/registration.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "engine/core/log.h"
@@ -162,6 +163,7 @@ BENCHMARK(BM_ContentParse)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   engine::Log::SetStderrEnabled(false);
+  korvel::RegisterAllTypes();
   KorvelSystem system;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -1,15 +1,8 @@
 # Helpers that glob sources per folder, so adding a file needs no CMake edit.
-set(KORVEL_WARNINGS -Wall -Wextra -Werror)
-
-# Libraries whose components register themselves by name from static initialisers
-# (KORVEL_REGISTER_COMPONENT). They are linked whole into programs so that a registration in a
-# file nothing else references still runs; libraries a program does not link are ignored.
-set(KORVEL_REGISTRATION_LIBS engine_core engine_world engine_ui engine_render korvel_game)
-
-function(_korvel_link_registrations target)
-  string(REPLACE ";" "," libs "${KORVEL_REGISTRATION_LIBS}")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${libs}")
-endfunction()
+set(KORVEL_WARNINGS -Wall -Wextra)
+if(KORVEL_WERROR)
+  list(APPEND KORVEL_WARNINGS -Werror)
+endif()
 
 function(_korvel_sources out)
   set(files)
@@ -73,7 +66,51 @@ function(korvel_executable name dir)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${KORVEL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARGN})
-  _korvel_link_registrations(${name})
+endfunction()
+
+# korvel_registration(target header function): the library's one registration function, which
+# test mains call (it registers the libraries it builds on first).
+function(korvel_registration target header function)
+  set_target_properties(${target} PROPERTIES KORVEL_REGISTER_HEADER "${header}" KORVEL_REGISTER_FUNCTION "${function}")
+endfunction()
+
+# A main for a test program: registers the types of the first linked library that has a
+# registration function, then the program's own test types when one of its files defines
+# `void RegisterTestTypes(engine::ComponentRegistry&)`, then runs the tests.
+function(_korvel_test_main out name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(includes "")
+  set(calls "")
+  foreach(lib IN LISTS ARG_LIBS)
+    if(TARGET ${lib})
+      get_target_property(header ${lib} KORVEL_REGISTER_HEADER)
+      if(header)
+        get_target_property(fn ${lib} KORVEL_REGISTER_FUNCTION)
+        set(includes "#include \"${header}\"\n")
+        set(calls "  ${fn}(registry);\n")
+        break()
+      endif()
+    endif()
+  endforeach()
+  foreach(f IN LISTS ARG_SOURCES)
+    if(f MATCHES "\\.cpp$")
+      file(STRINGS "${f}" own REGEX "^void RegisterTestTypes\\(")
+      if(own)
+        string(APPEND includes "void RegisterTestTypes(engine::ComponentRegistry& registry);\n")
+        string(APPEND calls "  RegisterTestTypes(registry);\n")
+        break()
+      endif()
+    endif()
+  endforeach()
+  if(calls)
+    set(includes "#include \"engine/core/component_registry.h\"\n${includes}")
+    set(calls "  engine::ComponentRegistry& registry = engine::ComponentRegistry::Global();\n${calls}")
+  endif()
+  set(KORVEL_TEST_INCLUDES "${includes}")
+  set(KORVEL_TEST_CALLS "${calls}")
+  set(file "${CMAKE_BINARY_DIR}/generated/${name}_main.cpp")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/test_main.cpp.in" "${file}" @ONLY)
+  set(${out} "${file}" PARENT_SCOPE)
 endfunction()
 
 # korvel_test(name "dir;dir..." deps...): one GoogleTest program per group.
@@ -83,11 +120,11 @@ function(korvel_test name dirs)
   if(NOT has_cpp)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  _korvel_test_main(main ${name} SOURCES ${srcs} LIBS ${ARGN})
+  add_executable(${name} ${srcs} ${main})
   target_compile_options(${name} PRIVATE ${KORVEL_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  _korvel_link_registrations(${name})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     KORVEL_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -103,7 +140,6 @@ function(korvel_bench_dir dir)
     target_compile_options(bench_${stem} PRIVATE ${KORVEL_WARNINGS})
     target_include_directories(bench_${stem} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(bench_${stem} PRIVATE ${ARGN} benchmark::benchmark)
-    _korvel_link_registrations(bench_${stem})
     target_compile_definitions(bench_${stem} PRIVATE KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()

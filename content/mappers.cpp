@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/object_refs.h"
+#include "engine/data/fields.h"
 
 namespace korvel {
-
-KORVEL_REGISTER_COMPONENT(korvel::ColorManager);
-KORVEL_REGISTER_COMPONENT(korvel::ArtifactColorRarityMapper);
-KORVEL_REGISTER_COMPONENT(korvel::ArtifactImageMapper);
-KORVEL_REGISTER_COMPONENT(korvel::ResourcePrefabMapper);
 
 void ColorManager::describe(engine::Fields& f) {
   f("Action", Action)("ActionInactive", ActionInactive)("KorvelBlueLight", KorvelBlueLight)(

@@ -3,14 +3,11 @@
 #include <exception>
 #include <limits>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/data/guid.h"
 
 namespace korvel {
-
-KORVEL_REGISTER_COMPONENT(korvel::DelayedEventHandler);
 
 std::string DelayedEventQueue::EnqueueEntry(double now, float delaySeconds, std::function<void()> action) {
   std::string handle = engine::Guid::NewGuid().ToString();

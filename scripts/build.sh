@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 kind="${1:-release}"
 case "$kind" in
-  release) dir=build/release; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan)    dir=build/asan;    args=(-DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF) ;;
+  release) dir=build/release; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_WERROR=ON) ;;
+  asan)    dir=build/asan;    args=(-DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF -DKORVEL_WERROR=ON) ;;
   *) echo "usage: build.sh [release|asan]" >&2; exit 2 ;;
 esac
 jobs="$(nproc 2>/dev/null || echo 4)"

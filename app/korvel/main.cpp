@@ -22,6 +22,7 @@
 #include "backend/network_manager.h"
 #include "boot/loading_scene_system.h"
 #include "core/korvel_system.h"
+#include "core/registration.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
@@ -141,6 +142,7 @@ struct UploadRecord {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvel::RegisterAllTypes();
   Options o;
   if (!Parse(argc, argv, o)) {
     Usage();

@@ -1,60 +1,61 @@
 #include "engine/core/component_registry.h"
 
-#include <map>
+#include <algorithm>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 
 namespace engine {
 
-namespace {
-struct Registry {
-  std::map<std::string, ComponentType, std::less<>> byName;
-  std::map<std::type_index, std::string> byType;
-};
-
-Registry& Reg() {
-  // Built on first use: registrations run during static initialisation of other files.
-  static Registry* r = new Registry();
-  return *r;
+ComponentRegistry& ComponentRegistry::Global() {
+  // Never destroyed: components torn down at exit may still ask for their type.
+  static ComponentRegistry* registry = new ComponentRegistry();
+  return *registry;
 }
-}  // namespace
 
-bool ComponentRegistry::Add(ComponentType type) {
-  Registry& r = Reg();
-  auto it = r.byName.find(type.name);
-  if (it != r.byName.end()) {
-    if (it->second.type != type.type) {
-      Log::Error("#### Component name \"" + type.name + "\" is registered for two different types");
-      return false;
-    }
-    return true;
+void ComponentRegistry::AddType(ComponentType type) {
+  if (type.name.empty()) {
+    Log::Error("Component registered without a name");
+    std::abort();
   }
-  r.byType[type.type] = type.name;
+  if (byName_.find(type.name) != byName_.end()) {
+    Log::Error("Component name \"" + type.name + "\" is registered twice");
+    std::abort();
+  }
+  if (auto it = byType_.find(type.type); it != byType_.end()) {
+    Log::Error("Component type of \"" + type.name + "\" is already registered as \"" + it->second + "\"");
+    std::abort();
+  }
+  byType_[type.type] = type.name;
   std::string name = type.name;
-  r.byName.emplace(std::move(name), std::move(type));
+  byName_.emplace(std::move(name), std::move(type));
+}
+
+bool ComponentRegistry::BeginLibrary(std::string_view library) {
+  if (std::find(libraries_.begin(), libraries_.end(), library) != libraries_.end()) return false;
+  libraries_.emplace_back(library);
   return true;
 }
 
-const ComponentType* ComponentRegistry::Find(std::string_view name) {
-  Registry& r = Reg();
-  auto it = r.byName.find(name);
-  return it == r.byName.end() ? nullptr : &it->second;
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &it->second;
 }
 
-const ComponentType* ComponentRegistry::TypeOf(const Component* c) {
+const ComponentType* ComponentRegistry::TypeOf(const Component* c) const {
   if (c == nullptr) return nullptr;
-  Registry& r = Reg();
-  auto it = r.byType.find(std::type_index(typeid(*c)));
-  return it == r.byType.end() ? nullptr : Find(it->second);
+  auto it = byType_.find(std::type_index(typeid(*c)));
+  return it == byType_.end() ? nullptr : Find(it->second);
 }
 
-std::vector<std::string> ComponentRegistry::Names() {
+std::vector<std::string> ComponentRegistry::Names() const {
   std::vector<std::string> out;
-  for (const auto& [name, type] : Reg().byName) out.push_back(name);
+  out.reserve(byName_.size());
+  for (const auto& [name, type] : byName_) out.push_back(name);
   return out;
 }
 
-std::vector<FieldInfo> ComponentRegistry::DescribeFields(std::string_view name) {
+std::vector<FieldInfo> ComponentRegistry::DescribeFields(std::string_view name) const {
   const ComponentType* t = Find(name);
   if (t == nullptr) return {};
   // A loose instance, never attached: constructors of components do no engine work.
@@ -66,7 +67,7 @@ std::vector<FieldInfo> ComponentRegistry::DescribeFields(std::string_view name) 
   return out;
 }
 
-Component* ComponentRegistry::AddTo(GameObject* object, std::string_view name) {
+Component* ComponentRegistry::AddTo(GameObject* object, std::string_view name) const {
   const ComponentType* t = Find(name);
   if (t == nullptr || object == nullptr) return nullptr;
   return object->AddComponentInstance(t->create());

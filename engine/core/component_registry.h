@@ -1,13 +1,18 @@
 // Component types by name, for scene loading and tools.
 //
-// In a .cpp of the component:   KORVEL_REGISTER_COMPONENT(korvel::BaseController);
-// registers it under its unqualified name "BaseController". Its fields come from describe():
+// Each library lists its component types in one registration function, called once from the
+// program's start (app, test main, benchmark):
+//   void RegisterContentTypes(engine::ComponentRegistry& r) {
+//     r.Add<ColorManager>("ColorManager");
+//   }
+// Fields come from describe():
 //   void describe(engine::Fields& f) override { f("BaseID", BaseID)("StartBase", StartBase); }
-// Libraries holding registrations are linked whole into executables and tests, so a
-// registration in an otherwise unreferenced file still runs.
+// A name or type registered twice is a programming error: the registry logs a "####" line and
+// aborts at once, so a clash never reaches a scene load.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,8 +34,15 @@ struct ComponentType {
 
 class ComponentRegistry {
  public:
+  ComponentRegistry() = default;
+  ComponentRegistry(const ComponentRegistry&) = delete;
+  ComponentRegistry& operator=(const ComponentRegistry&) = delete;
+
+  // The registry scene loading reads; programs fill it once at start.
+  static ComponentRegistry& Global();
+
   template <class T>
-  static bool Register(std::string_view name) {
+  void Add(std::string_view name) {
     static_assert(std::is_base_of_v<Component, T>, "only components can be registered");
     static_assert(std::is_default_constructible_v<T>, "registered components need a default constructor");
     ComponentType t;
@@ -38,31 +50,46 @@ class ComponentRegistry {
     t.type = typeid(T);
     t.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
     t.isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
-    return Add(std::move(t));
+    AddType(std::move(t));
   }
 
-  static const ComponentType* Find(std::string_view name);
+  // A library's registration function starts with this, so calling it again (directly or
+  // through a library that builds on it) adds nothing twice. False when already registered.
+  bool BeginLibrary(std::string_view library);
+
+  const ComponentType* Find(std::string_view name) const;
   // The registered type of this exact component (its dynamic type), or null.
-  static const ComponentType* TypeOf(const Component* c);
-  static std::vector<std::string> Names();
+  const ComponentType* TypeOf(const Component* c) const;
+  // Every registered name, sorted.
+  std::vector<std::string> Names() const;
   // Field names and type names in describe() order; empty for unknown types.
-  static std::vector<FieldInfo> DescribeFields(std::string_view name);
+  std::vector<FieldInfo> DescribeFields(std::string_view name) const;
   // Adds a component of the named type (waking it when the object is active), or null.
-  static Component* AddTo(GameObject* object, std::string_view name);
+  Component* AddTo(GameObject* object, std::string_view name) const;
+
+  // Per-registry tables other engine libraries keep beside the types (named handlers), made on
+  // first use.
+  template <class X>
+  X& Extension() {
+    auto& slot = extensions_[std::type_index(typeid(X))];
+    if (!slot) slot = std::make_shared<X>();
+    return *static_cast<X*>(slot.get());
+  }
 
   // "korvel::BaseController" -> "BaseController".
   static std::string UnqualifiedName(std::string_view name);
 
  private:
-  static bool Add(ComponentType type);
+  void AddType(ComponentType type);
+
+  std::map<std::string, ComponentType, std::less<>> byName_;
+  std::map<std::type_index, std::string> byType_;
+  std::vector<std::string> libraries_;
+  std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };
 
 }  // namespace engine
 
-#define KORVEL_REGISTRATION_CONCAT2(a, b) a##b
-#define KORVEL_REGISTRATION_CONCAT(a, b) KORVEL_REGISTRATION_CONCAT2(a, b)
-#define KORVEL_REGISTER_COMPONENT_AS(Type, Name)                                                           \
-  [[maybe_unused]] static const bool KORVEL_REGISTRATION_CONCAT(korvelComponentRegistered_, __COUNTER__) = \
-      ::engine::ComponentRegistry::Register<Type>(Name)
-#define KORVEL_REGISTER_COMPONENT(Type) \
-  KORVEL_REGISTER_COMPONENT_AS(Type, ::engine::ComponentRegistry::UnqualifiedName(#Type))
+// Registers Type under its unqualified name: ENGINE_REGISTER_COMPONENT(registry, korvel::BaseController);
+#define ENGINE_REGISTER_COMPONENT(registry, Type) \
+  (registry).Add<Type>(::engine::ComponentRegistry::UnqualifiedName(#Type))

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
@@ -12,13 +11,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/world/camera.h"
 #include "engine/world/screen.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::Canvas);
-KORVEL_REGISTER_COMPONENT(engine::CanvasGroup);
-KORVEL_REGISTER_COMPONENT(engine::RectMask2D);
-KORVEL_REGISTER_COMPONENT(engine::WorldFollower);
 
 namespace {
 std::vector<Canvas*>& Listed() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
@@ -11,10 +10,9 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_line.h"
 #include "engine/world/camera.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::UiLine);
 
 void UiLine::describe(Fields& f) {
   Graphic::describe(f);

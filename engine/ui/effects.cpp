@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
 #include "engine/data/json.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::ShineEffect);
-KORVEL_REGISTER_COMPONENT(engine::DissolveEffect);
 
 Image* ShineEffect::image() const {
   if (Image* i = image_.get()) return i;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/canvas.h"
@@ -10,10 +9,9 @@
 #include "engine/ui/sprites.h"
 #include "engine/world/math.h"
 #include "engine/world/texture.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::Image);
 
 // ---- Graphic --------------------------------------------------------------
 

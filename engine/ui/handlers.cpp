@@ -13,25 +13,22 @@
 
 namespace engine {
 
-namespace {
-
-struct Entry {
-  std::string name;
-  std::type_index type;
-  std::function<bool(const Component*)> matches;
-  HandlerRegistry::Call call;
-};
-
-std::vector<Entry>& Entries() {
-  static std::vector<Entry> entries;
-  return entries;
+void HandlerRegistry::AddEntry(std::string name, std::type_index type, std::function<bool(const Component*)> matches,
+                               Call call) {
+  for (const Entry& e : entries_) {
+    if (e.name == name && e.type == type) {
+      Log::Error("Handler \"" + name + "\" is registered twice for one type");
+      std::abort();
+    }
+  }
+  entries_.push_back(Entry{std::move(name), type, std::move(matches), std::move(call)});
 }
 
 // The entry for the component's own type wins over one registered for a base type.
-const Entry* FindEntry(const Component* target, std::string_view name) {
+const HandlerRegistry::Entry* HandlerRegistry::FindEntry(const Component* target, std::string_view name) const {
   if (target == nullptr) return nullptr;
   const Entry* found = nullptr;
-  for (const Entry& e : Entries()) {
+  for (const Entry& e : entries_) {
     if (e.name != name || !e.matches(target)) continue;
     if (e.type == std::type_index(typeid(*target))) return &e;
     if (found == nullptr) found = &e;
@@ -39,26 +36,33 @@ const Entry* FindEntry(const Component* target, std::string_view name) {
   return found;
 }
 
-}  // namespace
-
-void HandlerRegistry::AddEntry(std::string name, std::type_index type, std::function<bool(const Component*)> matches,
-                               Call call) {
-  Entries().push_back(Entry{std::move(name), type, std::move(matches), std::move(call)});
-}
-
-bool HandlerRegistry::Invoke(Component* target, std::string_view name, const HandlerArg& arg) {
+bool HandlerRegistry::Run(Component* target, std::string_view name, const HandlerArg& arg) const {
   const Entry* e = FindEntry(target, name);
   return e != nullptr && e->call(target, arg);
 }
 
-bool HandlerRegistry::Has(const Component* target, std::string_view name) { return FindEntry(target, name) != nullptr; }
+bool HandlerRegistry::Offers(const Component* target, std::string_view name) const {
+  return FindEntry(target, name) != nullptr;
+}
 
-std::vector<std::string> HandlerRegistry::Names(const Component* target) {
+std::vector<std::string> HandlerRegistry::NamesOf(const Component* target) const {
   std::vector<std::string> out;
-  for (const Entry& e : Entries()) {
+  for (const Entry& e : entries_) {
     if (e.matches(target) && std::find(out.begin(), out.end(), e.name) == out.end()) out.push_back(e.name);
   }
   return out;
+}
+
+bool HandlerRegistry::Invoke(Component* target, std::string_view name, const HandlerArg& arg) {
+  return Of(ComponentRegistry::Global()).Run(target, name, arg);
+}
+
+bool HandlerRegistry::Has(const Component* target, std::string_view name) {
+  return Of(ComponentRegistry::Global()).Offers(target, name);
+}
+
+std::vector<std::string> HandlerRegistry::Names(const Component* target) {
+  return Of(ComponentRegistry::Global()).NamesOf(target);
 }
 
 bool HandlerRegistry::Convert(const HandlerArg& arg, bool& out) {
@@ -123,7 +127,7 @@ bool HandlerBinding::Invoke(const HandlerArg& eventValue) const {
   if (go == nullptr) return false;
   const ComponentType* type = nullptr;
   if (!component.empty()) {
-    type = ComponentRegistry::Find(component);
+    type = ComponentRegistry::Global().Find(component);
     if (type == nullptr) {
       Log::Error("#### handler binding names an unknown component type: " + component);
       return false;
@@ -171,7 +175,7 @@ void HandlerList::Add(Component* target, std::string method, HandlerArg fixed) {
   b.target = target ? target->gameObject() : nullptr;
   b.targetComponent = target;
   if (target) {
-    if (const ComponentType* t = ComponentRegistry::TypeOf(target)) b.component = t->name;
+    if (const ComponentType* t = ComponentRegistry::Global().TypeOf(target)) b.component = t->name;
   }
   b.method = std::move(method);
   b.argument = std::move(fixed);

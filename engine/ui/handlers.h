@@ -2,8 +2,8 @@
 // Named operations of components, so screens bind buttons and animation events to controller
 // operations by name (in builder code or in scene data).
 //
-//   // next to the controller, in its .cpp:
-//   KORVEL_REGISTER_HANDLER(korvel::HUDController, OnShopButton);
+//   // in the library's registration function, beside the component type:
+//   ENGINE_REGISTER_HANDLER(registry, korvel::HUDController, OnShopButton);
 //   // in the screen's builder:
 //   BindClick(shopButton, hud, "OnShopButton");
 //   // an animation event:
@@ -12,7 +12,9 @@
 // Handlers are registered per type and found for derived types too. A handler takes no argument
 // or one bool, int, float or string; a call passes the event's value (a slider's value, a
 // toggle's state) or a fixed argument stored with the binding, converted between bool, int and
-// float where needed.
+// float where needed. The handlers live beside the component types, in the table of the
+// ComponentRegistry they were added to; lookups read the global registry's table. The same name
+// added twice for one type is a programming error and aborts with a "####" line.
 
 #include <functional>
 #include <string>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_registry.h"
 #include "engine/core/ref.h"
 
 namespace engine {
@@ -35,17 +38,20 @@ class HandlerRegistry {
  public:
   using Call = std::function<bool(Component*, const HandlerArg&)>;
 
+  // The handler table kept beside a registry's component types.
+  static HandlerRegistry& Of(ComponentRegistry& registry) { return registry.Extension<HandlerRegistry>(); }
+
   template <class T>
-  static bool Register(std::string_view name, void (T::*method)()) {
-    return Add<T>(name, [method](T* t, const HandlerArg&) {
+  void Add(std::string_view name, void (T::*method)()) {
+    AddTyped<T>(name, [method](T* t, const HandlerArg&) {
       (t->*method)();
       return true;
     });
   }
   template <class T, class A>
-  static bool Register(std::string_view name, void (T::*method)(A)) {
+  void Add(std::string_view name, void (T::*method)(A)) {
     using Plain = std::remove_cvref_t<A>;
-    return Add<T>(name, [method](T* t, const HandlerArg& arg) {
+    AddTyped<T>(name, [method](T* t, const HandlerArg& arg) {
       Plain value{};
       if (!Convert(arg, value)) return false;
       (t->*method)(value);
@@ -54,8 +60,8 @@ class HandlerRegistry {
   }
   // A handler given as a function of the component.
   template <class T>
-  static bool Register(std::string_view name, std::function<void(T*, const HandlerArg&)> fn) {
-    return Add<T>(name, [fn = std::move(fn)](T* t, const HandlerArg& arg) {
+  void Add(std::string_view name, std::function<void(T*, const HandlerArg&)> fn) {
+    AddTyped<T>(name, [fn = std::move(fn)](T* t, const HandlerArg& arg) {
       fn(t, arg);
       return true;
     });
@@ -63,9 +69,14 @@ class HandlerRegistry {
 
   // Runs the named handler of the component; false when it has none by that name or the
   // argument does not fit.
+  bool Run(Component* target, std::string_view name, const HandlerArg& arg = {}) const;
+  bool Offers(const Component* target, std::string_view name) const;
+  // Names the component offers, in registration order.
+  std::vector<std::string> NamesOf(const Component* target) const;
+
+  // The same over the global registry's table.
   static bool Invoke(Component* target, std::string_view name, const HandlerArg& arg = {});
   static bool Has(const Component* target, std::string_view name);
-  // Names the component offers, in registration order.
   static std::vector<std::string> Names(const Component* target);
 
   static bool Convert(const HandlerArg& arg, bool& out);
@@ -74,8 +85,15 @@ class HandlerRegistry {
   static bool Convert(const HandlerArg& arg, std::string& out);
 
  private:
+  struct Entry {
+    std::string name;
+    std::type_index type;
+    std::function<bool(const Component*)> matches;
+    Call call;
+  };
+
   template <class T>
-  static bool Add(std::string_view name, std::function<bool(T*, const HandlerArg&)> typed) {
+  void AddTyped(std::string_view name, std::function<bool(T*, const HandlerArg&)> typed) {
     static_assert(std::is_base_of_v<Component, T>, "handlers belong to components");
     AddEntry(
         std::string(name), typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
@@ -83,10 +101,11 @@ class HandlerRegistry {
           T* t = dynamic_cast<T*>(c);
           return t != nullptr && typed(t, arg);
         });
-    return true;
   }
-  static void AddEntry(std::string name, std::type_index type, std::function<bool(const Component*)> matches,
-                       Call call);
+  void AddEntry(std::string name, std::type_index type, std::function<bool(const Component*)> matches, Call call);
+  const Entry* FindEntry(const Component* target, std::string_view name) const;
+
+  std::vector<Entry> entries_;
 };
 
 // Calls the named handler on every active and enabled component of the object that offers it
@@ -127,9 +146,6 @@ class HandlerList {
 
 }  // namespace engine
 
-#define KORVEL_HANDLER_CONCAT2(a, b) a##b
-#define KORVEL_HANDLER_CONCAT(a, b) KORVEL_HANDLER_CONCAT2(a, b)
-// Registers Type::Method under the name "Method".
-#define KORVEL_REGISTER_HANDLER(Type, Method)                                                       \
-  [[maybe_unused]] static const bool KORVEL_HANDLER_CONCAT(korvelHandlerRegistered_, __COUNTER__) = \
-      ::engine::HandlerRegistry::Register<Type>(#Method, &Type::Method)
+// Adds Type::Method under the name "Method": ENGINE_REGISTER_HANDLER(registry, korvel::HUDController, OnShopButton);
+#define ENGINE_REGISTER_HANDLER(registry, Type, Method) \
+  ::engine::HandlerRegistry::Of(registry).Add<Type>(#Method, &Type::Method)

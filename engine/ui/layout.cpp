@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::LayoutElement);
-KORVEL_REGISTER_COMPONENT(engine::VerticalLayoutGroup);
-KORVEL_REGISTER_COMPONENT(engine::HorizontalLayoutGroup);
-KORVEL_REGISTER_COMPONENT(engine::GridLayoutGroup);
-KORVEL_REGISTER_COMPONENT(engine::ContentSizeFitter);
 
 namespace {
 

@@ -2,17 +2,15 @@
 
 #include <optional>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/canvas.h"
 #include "engine/world/camera.h"
 #include "engine/world/math.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::RectTransform);
 
 namespace {
 glm::vec2 XY(const glm::vec3& v) { return {v.x, v.y}; }

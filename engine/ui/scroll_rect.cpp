@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
 #include "engine/data/json.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::ScrollRect);
 
 RectTransform* ScrollRect::viewport() const {
   if (RectTransform* v = viewport_.get()) return v;

@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
 #include "engine/data/json.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::Button);
-KORVEL_REGISTER_COMPONENT(engine::Toggle);
-KORVEL_REGISTER_COMPONENT(engine::Slider);
 
 namespace {
 bool IsVertical(SliderDirection d) { return d == SliderDirection::BottomToTop || d == SliderDirection::TopToBottom; }

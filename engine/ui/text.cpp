@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/core/component_registry.h"
 #include "engine/data/json.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::Text);
 
 namespace {
 

@@ -1,12 +1,10 @@
 #include "engine/world/animator.h"
 
-#include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::Animator);
 
 void AnimationClipInfo::describe(Fields& f) { f("name", name)("length", length)("loop", loop); }
 void AnimatorStateDef::describe(Fields& f) { f("name", name)("clips", clips)("speed", speed); }

@@ -4,13 +4,11 @@
 #include <cmath>
 #include <map>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::AudioSource);
 
 namespace {
 

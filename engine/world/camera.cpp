@@ -5,13 +5,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/world/screen.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::Camera);
 
 namespace {
 

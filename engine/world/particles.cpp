@@ -1,12 +1,10 @@
 #include "engine/world/particles.h"
 
-#include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::ParticleSystem);
 
 void ParticleSystem::describe(Fields& f) {
   f("playOnAwake", playOnAwake_)("loop", loop_)("duration", duration_)("simulationSpeed", simulationSpeed_);

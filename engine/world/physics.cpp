@@ -4,15 +4,11 @@
 #include <array>
 #include <cmath>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::BoxCollider);
-KORVEL_REGISTER_COMPONENT(engine::SphereCollider);
-KORVEL_REGISTER_COMPONENT(engine::Rigidbody);
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <queue>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
+#include "engine/data/fields.h"
 
 namespace engine {
 
@@ -167,8 +167,6 @@ std::vector<NodeHandle> PointGraph::FindPath(const NodeHandle& from, const NodeH
   std::reverse(path.begin(), path.end());
   return path;
 }
-
-KORVEL_REGISTER_COMPONENT(engine::PathfindingHost);
 
 void PointGraphSettings::describe(Fields& f) {
   f("name", name)("root", root)("maxConnectionDistance", maxConnectionDistance)("recursive", recursive)("links", links);

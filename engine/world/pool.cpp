@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::SpawnPool);
 
 namespace {
 

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
 #include "engine/world/camera.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::Renderer);
 
 namespace {
 

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/core/component_registry.h"
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
+#include "engine/data/fields.h"
 
 namespace engine {
-
-KORVEL_REGISTER_COMPONENT(engine::SplineComponent);
-KORVEL_REGISTER_COMPONENT(engine::SplineFollower);
 
 void SplineComponent::SetPoints(std::vector<glm::vec3> localPoints, bool closed) {
   points_ = localPoints;

@@ -218,7 +218,7 @@ void Builder::AddComponentNode(GameObject* go, const Json& node, Scope* scope, c
     return;
   }
   if (*type == "Transform") return;  // every object has one; its values are object members
-  const ComponentType* ct = ComponentRegistry::Find(*type);
+  const ComponentType* ct = ComponentRegistry::Global().Find(*type);
   if (ct == nullptr) {
     Problem("unknown component type \"" + *type + "\" on \"" + where + "\"");
     return;
@@ -257,7 +257,7 @@ void Builder::ApplyOverride(GameObject* root, const Json& ov, Scope* scope, cons
   ApplyObjectMembers(target, ov, targetWhere);
   const std::string* type = StringMember(ov, "component");
   if (type == nullptr) return;
-  const ComponentType* ct = ComponentRegistry::Find(*type);
+  const ComponentType* ct = ComponentRegistry::Global().Find(*type);
   int index = 0;
   if (auto it = ov.find("index"); it != ov.end() && it->is_number_integer()) index = it->get<int>();
   Component* c = nullptr;

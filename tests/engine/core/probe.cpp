@@ -2,8 +2,6 @@
 
 #include "engine/core/component_registry.h"
 
-KORVEL_REGISTER_COMPONENT(coretest::Probe);
-
 namespace coretest {
 
 std::vector<std::string>& Calls() {
@@ -21,3 +19,5 @@ std::vector<std::string> CallsOf(const std::string& label) {
 }
 
 }  // namespace coretest
+
+void RegisterTestTypes(engine::ComponentRegistry& r) { r.Add<coretest::Probe>("Probe"); }

@@ -300,12 +300,12 @@ TEST_F(SceneTest, LargeScenesBuildOverSeveralFrames) {
 }
 
 TEST(ComponentRegistryTest, ListsFieldsInDescribeOrder) {
-  const auto fields = engine::ComponentRegistry::DescribeFields("Probe");
+  const auto fields = engine::ComponentRegistry::Global().DescribeFields("Probe");
   std::vector<std::string> names;
   for (const auto& f : fields) names.push_back(f.name + ":" + f.typeName);
   EXPECT_THAT(names, ElementsAre("Label:string", "Value:int32", "Target:ref<GameObject>", "Other:ref<Probe>",
                                  "List:list<ref<Probe>>", "Prefab:template", "Offset:vector3"));
-  EXPECT_EQ(engine::ComponentRegistry::Find("NoSuchComponent"), nullptr);
+  EXPECT_EQ(engine::ComponentRegistry::Global().Find("NoSuchComponent"), nullptr);
 }
 
 }  // namespace

@@ -36,14 +36,17 @@ class RevealSound final : public engine::Component, public engine::IMessageRecei
 // A derived controller still offers its base's handlers.
 class PlanetShopController final : public ShopController {};
 
-KORVEL_REGISTER_COMPONENT(ui_handlers_test::ShopController);
-KORVEL_REGISTER_HANDLER(ShopController, OnShopButton);
-KORVEL_REGISTER_HANDLER(ShopController, OnVolume);
-KORVEL_REGISTER_HANDLER(ShopController, OnNotifications);
-KORVEL_REGISTER_HANDLER(ShopController, OnRevealFinished);
-KORVEL_REGISTER_HANDLER(ShopController, ShowTab);
-
 }  // namespace ui_handlers_test
+
+void RegisterTestTypes(engine::ComponentRegistry& r) {
+  using ui_handlers_test::ShopController;
+  ENGINE_REGISTER_COMPONENT(r, ui_handlers_test::ShopController);
+  ENGINE_REGISTER_HANDLER(r, ShopController, OnShopButton);
+  ENGINE_REGISTER_HANDLER(r, ShopController, OnVolume);
+  ENGINE_REGISTER_HANDLER(r, ShopController, OnNotifications);
+  ENGINE_REGISTER_HANDLER(r, ShopController, OnRevealFinished);
+  ENGINE_REGISTER_HANDLER(r, ShopController, ShowTab);
+}
 
 namespace {
 

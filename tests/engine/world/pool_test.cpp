@@ -19,7 +19,12 @@ class PoolProbe final : public Component, public IPoolable {
   int spawned = 0, despawned = 0;
   bool activeAtSpawn = false;
 };
-KORVEL_REGISTER_COMPONENT(engine::pool_test::PoolProbe);
+
+}  // namespace engine::pool_test
+
+void RegisterTestTypes(engine::ComponentRegistry& r) { r.Add<engine::pool_test::PoolProbe>("PoolProbe"); }
+
+namespace engine::pool_test {
 
 class PoolTest : public testing::WorldFixture {
  protected:

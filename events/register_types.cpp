@@ -1,0 +1,7 @@
+#include "core/registration.h"
+
+namespace korvel {
+
+void RegisterEventsTypes([[maybe_unused]] engine::ComponentRegistry& r) {}
+
+}  // namespace korvel
