@@ -50,7 +50,7 @@ void AddIfPresent(engine::HttpHeaders& headers, const char* name, const std::str
 BackendClient::RequestId Send(engine::HttpRequest request, BackendClient::Callback callback) {
   engine::IHttpClient* http = engine::GetPlatform().http;
   if (http == nullptr) {
-    Log::Error("#### REQUEST ERROR: no HTTP client for " + request.url);
+    Log::Error("REQUEST ERROR: no HTTP client for " + request.url);
     return 0;
   }
   ClientState& state = State();
@@ -74,16 +74,17 @@ void LogCompletion(const engine::HttpResult& result, const std::string& url) {
       }
       break;
     case engine::HttpState::Error:
-      Log::Error("Request Finished with Error! " + (result.error.empty() ? std::string("No Exception") : result.error));
+      Log::Write(engine::LogLevel::Error,
+                 "Request Finished with Error! " + (result.error.empty() ? std::string("No Exception") : result.error));
       break;
     case engine::HttpState::Aborted:
       Log::Info("Request Aborted!");
       break;
     case engine::HttpState::ConnectTimeout:
-      Log::Error("Connection Timed Out!");
+      Log::Write(engine::LogLevel::Error, "Connection Timed Out!");
       break;
     case engine::HttpState::ProcessTimeout:
-      Log::Error("Processing the request Timed Out!");
+      Log::Write(engine::LogLevel::Error, "Processing the request Timed Out!");
       break;
   }
 }
@@ -124,7 +125,7 @@ BackendClient::RequestId BackendClient::POST(const std::string& uri, const std::
   request.body = json;
   if (CurrentBackendSettings().digestSalt.empty()) {
     static bool warned = false;
-    if (!warned) Log::Error("#### No digest salt is configured: the backend will refuse every POST");
+    if (!warned) Log::Error("No digest salt is configured: the backend will refuse every POST");
     warned = true;
   }
   request.headers = CommonHeaders();
@@ -154,7 +155,7 @@ void BackendClient::OnRequestFinished(RequestId request, const engine::HttpResul
     state.response.StatusCode = result.status;
     state.response.ResponseBody = result.body;
   } else {
-    Log::Info("#### REQUEST ERROR: " + std::string(engine::HttpStateName(result.state)));
+    Log::Milestone("REQUEST ERROR: " + std::string(engine::HttpStateName(result.state)));
     state.response.StatusCode = 0;
     state.response.ResponseBody.clear();
   }
@@ -165,9 +166,9 @@ void BackendClient::OnRequestFinished(RequestId request, const engine::HttpResul
   try {
     callback(state.response);
   } catch (const std::exception& e) {
-    Log::Error(std::string("#### backend reply handler failed: ") + e.what());
+    Log::Error(std::string("backend reply handler failed: ") + e.what());
   } catch (...) {
-    Log::Error("#### backend reply handler failed");
+    Log::Error("backend reply handler failed");
   }
 }
 

@@ -62,9 +62,9 @@ void Invoke(F& callback, Args&... args) {
   try {
     callback(args...);
   } catch (const std::exception& e) {
-    Log::Error(std::string("#### backend callback failed: ") + e.what());
+    Log::Error(std::string("backend callback failed: ") + e.what());
   } catch (...) {
-    Log::Error("#### backend callback failed");
+    Log::Error("backend callback failed");
   }
 }
 
@@ -107,7 +107,7 @@ double NetworkManager::RealtimeSinceStartup() {
 engine::DateTime NetworkManager::GetNow() {
   const ProcessState& p = Process();
   if (!p.hasGameStartupTime) {
-    Log::Error("Fake Game Startup Time!");
+    Log::Write(engine::LogLevel::Error, "Fake Game Startup Time!");
     return engine::SystemUtcNow();
   }
   // Whole milliseconds of a double-precision count, so the clock neither drifts nor loses
@@ -180,13 +180,14 @@ bool NetworkManager::AfterLogin(ResponseObject& response) {
   auto parsed = std::make_shared<LoginDTO>();
   std::string error;
   if (response.ResponseBody.empty() || !engine::ReadJsonText(response.ResponseBody, *parsed, &error)) {
-    Log::Error("Error while registering or logging in!" + (error.empty() ? std::string() : " " + error));
+    Log::Write(engine::LogLevel::Error,
+               "Error while registering or logging in!" + (error.empty() ? std::string() : " " + error));
     return false;
   }
   // A refusal carries no account: it is no login reply, and the previous one (if any) stays.
   if (response.StatusCode != 200) return true;
   if (!parsed->user) {
-    Log::Error("Error while registering or logging in! The reply holds no user");
+    Log::Write(engine::LogLevel::Error, "Error while registering or logging in! The reply holds no user");
     return false;
   }
   LoginResponse = parsed;
@@ -282,7 +283,7 @@ void NetworkManager::OnSaveReply(ResponseObject& response, std::vector<Callback>
       Savegame::SetSavedTime(saved->savedTS);
       RaiseIndicator(false, "", SavingIndicatorColor::OverchargeFuelBar);
     } else {
-      Log::Error("#### Save reply could not be read: " + error);
+      Log::Error("Save reply could not be read: " + error);
       callBack = false;
     }
   } else {
@@ -337,7 +338,8 @@ void NetworkManager::OnContentReply(ResponseObject& response, const std::string&
     return;
   }
 
-  Log::Info("Got Loaded Content! " + response.ResponseBody);
+  // The set is hundreds of kilobytes: its size says enough.
+  Log::Info("Got Loaded Content! (" + std::to_string(response.ResponseBody.size()) + " bytes)");
   std::map<std::string, ContentTexts> reply;
   std::string error;
   if (!engine::ReadJsonText(response.ResponseBody, reply, &error)) {
@@ -352,7 +354,7 @@ void NetworkManager::OnContentReply(ResponseObject& response, const std::string&
     Invoke(callback, response);
     return;
   }
-  Log::Error("#### Load Content Error: " + error);
+  Log::Error("Load Content Error: " + error);
   _contentErrorLoadingMessage = error;
   _contentHasLoadedOkay = false;
   _isLoadingContent = false;
@@ -392,7 +394,7 @@ void NetworkManager::ConnectGP(const std::string& gpId, ConnectGPCallback callba
         ConnectGPResponeDTO reply;
         std::string error;
         if (!engine::ReadJsonText(response.ResponseBody, reply, &error)) {
-          Log::Error("#### Connect GP reply could not be read: " + error);
+          Log::Error("Connect GP reply could not be read: " + error);
           return;
         }
         NetworkManager* manager = self.get();
@@ -441,7 +443,7 @@ void NetworkManager::DebugSendSavegame() {
   BackendClient::POST(
       BackendAPI::DebugUploadSave(), UserId(), SessionToken(), Savegame::GetSerializedData(false),
       [](ResponseObject& response) {
-        Log::Info("#### SERVER SAVE UPLOAD Response: " + std::to_string(response.StatusCode));
+        Log::Milestone("SERVER SAVE UPLOAD Response: " + std::to_string(response.StatusCode));
       },
       0);
 }
@@ -451,7 +453,7 @@ void NetworkManager::DebugSendErrorLog(const std::string& content) {
   BackendClient::POST(
       BackendAPI::SendErrorLog(), UserId(), SessionToken(), content,
       [](ResponseObject& response) {
-        Log::Info("#### SERVER ERROR LOG Response: " + std::to_string(response.StatusCode));
+        Log::Milestone("SERVER ERROR LOG Response: " + std::to_string(response.StatusCode));
       },
       0);
 }

@@ -38,7 +38,7 @@ const typename Map::mapped_type& PlanetEntry(const Map& map, const std::string& 
 }
 
 void LogRejected(std::string_view name, std::string_view reason) {
-  Log::Error("#### Content \"" + std::string(name) + "\" rejected: " + std::string(reason));
+  Log::Error("Content \"" + std::string(name) + "\" rejected: " + std::string(reason));
 }
 
 // Packed content texts live in the data folder as content/<name>.json.
@@ -69,13 +69,13 @@ void ContentManager::Awake() {
       return;
     }
   }
-  Log::Info("#### Loading local content files!");
+  Log::Milestone("Loading local content files!");
   const KorvelSystem* system = KorvelSystem::Instance();
   if (system == nullptr || !system->IsBootstrapped) {
     ParseLocalContent();
     return;
   }
-  Log::Error("#### Local content should not happen when bootstrapped!");
+  Log::Error("Local content should not happen when bootstrapped!");
 }
 
 bool ContentManager::ParseLocalContent() {

@@ -58,9 +58,9 @@ bool DelayedEventQueue::Step(double now) {
     try {
       if (action) action();
     } catch (const std::exception& e) {
-      engine::Log::Error(std::string("#### delayed action failed: ") + e.what());
+      engine::Log::Error(std::string("delayed action failed: ") + e.what());
     } catch (...) {
-      engine::Log::Error("#### delayed action failed");
+      engine::Log::Error("delayed action failed");
     }
     HandlerQueue_.erase(key);
   }

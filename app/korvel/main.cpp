@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(o.dataDir, ec);
   if (ec) {
-    Log::Error("#### Cannot create the data folder " + o.dataDir + ": " + ec.message());
+    Log::Error("Cannot create the data folder " + o.dataDir + ": " + ec.message());
     return 1;
   }
 
@@ -293,9 +293,9 @@ int main(int argc, char** argv) {
   }
 
   char line[160];
-  std::snprintf(line, sizeof line, "#### korvel %s: %ld frames, %.2f s of game time", useWindow ? "window" : "headless",
+  std::snprintf(line, sizeof line, "korvel %s: %ld frames, %.2f s of game time", useWindow ? "window" : "headless",
                 static_cast<long>(engine::Time::frameCount()), engine::Time::timeAsDouble());
-  Log::Info(line);
+  Log::Milestone(line);
 
   // Save before leaving, as a quit does, and wait a bounded time for the reply.
   UploadRecord upload;

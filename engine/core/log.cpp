@@ -29,6 +29,17 @@ const char* LevelTag(LogLevel level) {
   return "?";
 }
 
+constexpr std::string_view kMark = "####";
+
+// One "#### " in front, never two.
+std::string Marked(std::string_view message) {
+  if (message.substr(0, kMark.size()) == kMark) return std::string(message);
+  std::string out;
+  out.reserve(kMark.size() + 1 + message.size());
+  out.append(kMark).append(" ").append(message);
+  return out;
+}
+
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view message) {
@@ -41,7 +52,8 @@ void Log::Write(LogLevel level, std::string_view message) {
 
 void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
 void Log::Warn(std::string_view message) { Write(LogLevel::Warn, message); }
-void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
+void Log::Milestone(std::string_view message) { Write(LogLevel::Info, Marked(message)); }
+void Log::Error(std::string_view message) { Write(LogLevel::Error, Marked(message)); }
 
 Subscription Log::AddSink(std::function<void(LogLevel, std::string_view)> sink) {
   return State().sinks.Subscribe(std::move(sink));

@@ -1,4 +1,5 @@
-// Log lines with pluggable sinks. Milestone and error lines begin with "####" (callers write it).
+// Log lines with pluggable sinks. Milestone and error lines begin with "####": Milestone and Error
+// add it (a message that already starts with it keeps one), so callers never type it.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,9 @@ class Log {
  public:
   static void Info(std::string_view message);
   static void Warn(std::string_view message);
+  // An info line marking a step of the game's start or flow: "#### " + message.
+  static void Milestone(std::string_view message);
+  // "#### " + message at error level.
   static void Error(std::string_view message);
   static void Write(LogLevel level, std::string_view message);
 

@@ -34,7 +34,7 @@ Component* GameObject::AddComponentInstance(std::unique_ptr<Component> component
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
-  if (destroyed_) Log::Error("#### AddComponent on a destroyed object \"" + name_ + "\"");
+  if (destroyed_) Log::Error("AddComponent on a destroyed object \"" + name_ + "\"");
   detail::W().Attach(this, std::move(component));
 }
 

@@ -56,7 +56,7 @@ bool Runtime::HasCurrent() { return g_current != nullptr; }
 
 void Runtime::Step(float realDelta) {
   if (inStep_) {
-    Log::Error("#### Runtime::Step called from inside a frame; ignored");
+    Log::Error("Runtime::Step called from inside a frame; ignored");
     return;
   }
   inStep_ = true;

@@ -280,7 +280,7 @@ void SceneManagerState::Fail(World& w, const std::shared_ptr<SceneOperation>& op
   op->error = std::move(error);
   op->stage = OpStage::Done;
   op->progress = 1;
-  Log::Error("#### Scene " + std::string(op->kind == OpKind::Load ? "load" : "unload") + " of \"" + op->request +
+  Log::Error("Scene " + std::string(op->kind == OpKind::Load ? "load" : "unload") + " of \"" + op->request +
              "\" failed: " + op->error);
   if (op->kind == OpKind::Load && op->sceneId != 0) {
     SceneRecord* rec = w.FindScene(op->sceneId);
@@ -496,7 +496,7 @@ const std::string& Template::file() const { return data_ && data_->doc ? data_->
 Template Template::Load(std::string_view fileAndName) {
   Template t;
   if (fileAndName.find('#') == std::string_view::npos || !detail::ResolveTemplateIn(nullptr, fileAndName, t)) {
-    Log::Error("#### Template \"" + std::string(fileAndName) + "\" not found");
+    Log::Error("Template \"" + std::string(fileAndName) + "\" not found");
     return Template();
   }
   return t;
@@ -516,7 +516,7 @@ Template Template::FromJson(const Json& node, std::string name) {
 namespace {
 GameObject* Build(const Template& t, Transform* parent, const glm::vec3* position, const glm::quat* rotation) {
   if (!t.valid()) {
-    Log::Error("#### Instantiate: no template");
+    Log::Error("Instantiate: no template");
     return nullptr;
   }
   detail::World& w = detail::W();

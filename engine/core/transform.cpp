@@ -191,7 +191,7 @@ void Transform::LookAt(const Transform* target, glm::vec3 up) {
 bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_) return true;
   if (parent != nullptr && parent->IsChildOf(this)) {
-    Log::Error("#### SetParent refused: \"" + parent->name() + "\" lies inside \"" + name() + "\"");
+    Log::Error("SetParent refused: \"" + parent->name() + "\" lies inside \"" + name() + "\"");
     return false;
   }
   if (parent != nullptr && parent->gameObject()->destroyed()) return false;

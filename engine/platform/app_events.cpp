@@ -52,7 +52,7 @@ bool ApplicationEvents::RequestQuit() {
     try {
       ok = e.handler();
     } catch (const std::exception& ex) {
-      Log::Error(std::string("#### Quit request handler threw: ") + ex.what());
+      Log::Error(std::string("Quit request handler threw: ") + ex.what());
     }
     allowed = allowed && ok;
   }

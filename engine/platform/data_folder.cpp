@@ -37,13 +37,13 @@ std::optional<std::filesystem::path> DataFolderRelativePath(std::string_view nam
 DiskDataFolder::DiskDataFolder(std::filesystem::path root) : root_(std::move(root)) {
   std::error_code ec;
   std::filesystem::create_directories(root_, ec);
-  if (ec) Log::Error("#### Data folder could not be created: " + root_.string() + ": " + ec.message());
+  if (ec) Log::Error("Data folder could not be created: " + root_.string() + ": " + ec.message());
 }
 
 std::optional<std::filesystem::path> DiskDataFolder::PathOf(std::string_view name) const {
   auto rel = DataFolderRelativePath(name);
   if (!rel) {
-    Log::Error("#### Data folder refused the name \"" + std::string(name) + "\"");
+    Log::Error("Data folder refused the name \"" + std::string(name) + "\"");
     return std::nullopt;
   }
   return root_ / *rel;
@@ -68,7 +68,7 @@ bool DiskDataFolder::WriteText(std::string_view name, std::string_view text) {
   std::filesystem::create_directories(p->parent_path(), ec);
   std::string error;
   if (!WriteFileAtomically(*p, text, {}, &error)) {
-    Log::Error("#### Data folder write failed: " + error);
+    Log::Error("Data folder write failed: " + error);
     return false;
   }
   return true;
@@ -81,7 +81,7 @@ bool DiskDataFolder::AppendText(std::string_view name, std::string_view text) {
   std::filesystem::create_directories(p->parent_path(), ec);
   int fd = ::open(p->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) {
-    Log::Error("#### Data folder append failed: " + p->string() + ": " + std::strerror(errno));
+    Log::Error("Data folder append failed: " + p->string() + ": " + std::strerror(errno));
     return false;
   }
   const char* data = text.data();
@@ -98,7 +98,7 @@ bool DiskDataFolder::AppendText(std::string_view name, std::string_view text) {
     left -= static_cast<size_t>(n);
   }
   ::close(fd);
-  if (!ok) Log::Error("#### Data folder append failed: " + p->string());
+  if (!ok) Log::Error("Data folder append failed: " + p->string());
   return ok;
 }
 
@@ -110,7 +110,7 @@ bool DiskDataFolder::Move(std::string_view from, std::string_view to) {
   std::filesystem::create_directories(b->parent_path(), ec);
   std::filesystem::rename(*a, *b, ec);
   if (ec) {
-    Log::Error("#### Data folder move failed: " + a->string() + " -> " + b->string() + ": " + ec.message());
+    Log::Error("Data folder move failed: " + a->string() + " -> " + b->string() + ": " + ec.message());
     return false;
   }
   return true;
@@ -122,7 +122,7 @@ bool DiskDataFolder::Delete(std::string_view name) {
   std::error_code ec;
   std::filesystem::remove(*p, ec);
   if (ec) {
-    Log::Error("#### Data folder delete failed: " + p->string() + ": " + ec.message());
+    Log::Error("Data folder delete failed: " + p->string() + ": " + ec.message());
     return false;
   }
   return true;

@@ -37,7 +37,7 @@ LocalGameServices::LocalGameServices(IDataFolder& folder, Options options, std::
         }
       }
     } else {
-      Log::Error("#### Game services record unreadable; a new local player is made");
+      Log::Error("Game services record unreadable; a new local player is made");
     }
   }
   // The local player keeps its id across runs, as a store account would.

@@ -39,9 +39,9 @@ void RunCallback(const HttpCallback& callback, const HttpResult& result) {
   try {
     callback(result);
   } catch (const std::exception& e) {
-    Log::Error(std::string("#### HTTP completion handler threw: ") + e.what());
+    Log::Error(std::string("HTTP completion handler threw: ") + e.what());
   } catch (...) {
-    Log::Error("#### HTTP completion handler threw");
+    Log::Error("HTTP completion handler threw");
   }
 }
 
@@ -321,7 +321,7 @@ CurlHttpClient::CurlHttpClient(Options options) : impl_(std::make_unique<Impl>()
     curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, impl_->options.maxHostConnections);
     impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
   } else {
-    Log::Error("#### HTTP client could not start: curl_multi_init failed");
+    Log::Error("HTTP client could not start: curl_multi_init failed");
   }
 }
 
@@ -353,7 +353,7 @@ std::optional<std::string> MalformedHeader(const HttpHeaders& headers) {
 uint64_t CurlHttpClient::Send(HttpRequest request, HttpCallback callback) {
   auto t = std::make_unique<Impl::Transfer>();
   std::optional<std::string> badHeader = MalformedHeader(request.headers);
-  if (badHeader) Log::Error("#### HTTP request refused: header \"" + *badHeader + "\" is malformed");
+  if (badHeader) Log::Error("HTTP request refused: header \"" + *badHeader + "\" is malformed");
   uint64_t id;
   {
     std::lock_guard lock(impl_->mutex);

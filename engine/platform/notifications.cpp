@@ -41,7 +41,7 @@ DataFolderNotifications::DataFolderNotifications(IDataFolder& folder, std::strin
   if (!text) return;
   auto j = Json::parse(*text, nullptr, false);
   if (!j.is_array()) {
-    Log::Error("#### Pending notifications unreadable; starting with none");
+    Log::Error("Pending notifications unreadable; starting with none");
     return;
   }
   for (const auto& e : j) {

@@ -29,7 +29,7 @@ void LocalRewardedVideoNetwork::ValidateIntegration() {
 void LocalRewardedVideoNetwork::Init(std::string_view appKey) {
   if (initialized_) return;
   if (appKey.empty()) {
-    Log::Error("#### Rewarded video network: init without an application key");
+    Log::Error("Rewarded video network: init without an application key");
     return;
   }
   appKey_ = std::string(appKey);

@@ -21,12 +21,12 @@ Json LoadObject(const std::filesystem::path& file, std::string_view what) {
   if (!std::filesystem::exists(file, ec)) return Json::object();
   auto text = ReadWholeFile(file);
   if (!text) {
-    Log::Error("#### " + std::string(what) + " unreadable, starting empty: " + file.string());
+    Log::Error("" + std::string(what) + " unreadable, starting empty: " + file.string());
     return Json::object();
   }
   Json j = Json::parse(*text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
-    Log::Error("#### " + std::string(what) + " is not a JSON object, starting empty: " + file.string());
+    Log::Error("" + std::string(what) + " is not a JSON object, starting empty: " + file.string());
     return Json::object();
   }
   return j;
@@ -41,14 +41,14 @@ bool WriteObject(const std::filesystem::path& file, const Json& values, const At
     text =
         values.dump(2, ' ', false, replaceInvalidText ? Json::error_handler_t::replace : Json::error_handler_t::strict);
   } catch (const nlohmann::json::exception& e) {
-    Log::Error("#### " + std::string(what) + " not saved: " + e.what());
+    Log::Error("" + std::string(what) + " not saved: " + e.what());
     return false;
   }
   std::error_code ec;
   if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
   std::string error;
   if (!WriteFileAtomically(file, text, options, &error)) {
-    Log::Error("#### " + std::string(what) + " not saved: " + error);
+    Log::Error("" + std::string(what) + " not saved: " + error);
     return false;
   }
   return true;
@@ -183,7 +183,7 @@ bool FileSecureStorage::DeleteAll() {
   std::filesystem::remove(AtomicTempPath(file_), ec);
   std::filesystem::remove(file_, ec);
   if (ec) {
-    Log::Error("#### Secure storage could not be deleted: " + ec.message());
+    Log::Error("Secure storage could not be deleted: " + ec.message());
     return false;
   }
   return true;

@@ -218,7 +218,7 @@ bool SaveRendererPng(SDL_Renderer* r, int w, int h, const std::string& path) {
   if (s == nullptr) return false;
   bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0 &&
             IMG_SavePNG(s, path.c_str()) == 0;
-  if (!ok) Log::Error("#### screenshot not written to " + path + ": " + SDL_GetError());
+  if (!ok) Log::Error("screenshot not written to " + path + ": " + SDL_GetError());
   SDL_FreeSurface(s);
   return ok;
 }
@@ -275,28 +275,28 @@ bool Window::Open(const WindowOptions& options) {
   Impl& m = *impl_;
   m.options = options;
   if (!StartVideo()) {
-    Log::Error(std::string("#### window: video start failed: ") + SDL_GetError());
+    Log::Error(std::string("window: video start failed: ") + SDL_GetError());
     return false;
   }
   m.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               std::max(1, options.width), std::max(1, options.height),
                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (m.window == nullptr) {
-    Log::Error(std::string("#### window: not created: ") + SDL_GetError());
+    Log::Error(std::string("window: not created: ") + SDL_GetError());
     Close();
     return false;
   }
   m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED);
   if (m.renderer == nullptr) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
   if (m.renderer == nullptr) {
-    Log::Error(std::string("#### window: no renderer: ") + SDL_GetError());
+    Log::Error(std::string("window: no renderer: ") + SDL_GetError());
     Close();
     return false;
   }
   m.painter = std::make_unique<detail::Painter>(m.renderer);
   m.UpdateSize();
   m.lastFrameTicks = SDL_GetPerformanceCounter();
-  Log::Info("#### window open " + std::to_string(m.outW) + "x" + std::to_string(m.outH));
+  Log::Milestone("window open " + std::to_string(m.outW) + "x" + std::to_string(m.outH));
   return true;
 }
 
@@ -511,7 +511,7 @@ bool RenderPicture(const std::string& path, int width, int height, int scale, bo
   SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
   if (r == nullptr) {
     SDL_FreeSurface(surface);
-    Log::Error(std::string("#### screenshot: no software renderer: ") + SDL_GetError());
+    Log::Error(std::string("screenshot: no software renderer: ") + SDL_GetError());
     return false;
   }
   if (scale > 1) SDL_RenderSetScale(r, static_cast<float>(scale), static_cast<float>(scale));
@@ -525,7 +525,7 @@ bool RenderPicture(const std::string& path, int width, int height, int scale, bo
     ok = IMG_SavePNG(surface, path.c_str()) == 0;
   }
   Screen::SetSize(oldW, oldH);
-  if (!ok) Log::Error("#### screenshot not written to " + path + ": " + SDL_GetError());
+  if (!ok) Log::Error("screenshot not written to " + path + ": " + SDL_GetError());
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(surface);
   return ok;
@@ -567,7 +567,7 @@ Window::~Window() = default;
 bool DrawingAvailable() { return false; }
 bool DisplayAvailable() { return false; }
 bool Window::Open(const WindowOptions&) {
-  Log::Error("#### window: this build has no window");
+  Log::Error("window: this build has no window");
   return false;
 }
 void Window::Close() {}
@@ -583,7 +583,7 @@ void Window::InjectWheel(glm::vec2, float) {}
 void Window::InjectKey(Key, bool) {}
 int RunWindow(Runtime&, const WindowOptions&) { return kRunNoWindow; }
 bool RenderToPng(const std::string&, int, int, bool) {
-  Log::Error("#### screenshot: this build has no renderer");
+  Log::Error("screenshot: this build has no renderer");
   return false;
 }
 std::shared_ptr<Texture2D> LoadPng(const std::string&) { return nullptr; }

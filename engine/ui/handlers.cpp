@@ -120,7 +120,7 @@ bool HandlerBinding::Invoke(const HandlerArg& eventValue) const {
     Component* c = targetComponent.get();
     if (c == nullptr) return false;
     if (HandlerRegistry::Invoke(c, method, arg)) return true;
-    Log::Error("#### no handler \"" + method + "\" on " + c->gameObject()->name());
+    Log::Error("no handler \"" + method + "\" on " + c->gameObject()->name());
     return false;
   }
   GameObject* go = target.get();
@@ -129,7 +129,7 @@ bool HandlerBinding::Invoke(const HandlerArg& eventValue) const {
   if (!component.empty()) {
     type = ComponentRegistry::Global().Find(component);
     if (type == nullptr) {
-      Log::Error("#### handler binding names an unknown component type: " + component);
+      Log::Error("handler binding names an unknown component type: " + component);
       return false;
     }
   }
@@ -142,7 +142,7 @@ bool HandlerBinding::Invoke(const HandlerArg& eventValue) const {
       if (type) break;
     }
   }
-  if (!ran) Log::Error("#### no handler \"" + method + "\" on " + go->name());
+  if (!ran) Log::Error("no handler \"" + method + "\" on " + go->name());
   return ran;
 }
 

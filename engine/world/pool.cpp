@@ -82,7 +82,7 @@ const SpawnPool::Entry* SpawnPool::Find(const GameObject* object) const {
 
 GameObject* SpawnPool::Spawn(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent) {
   if (!t.valid()) {
-    Log::Error("#### Pool " + poolName_ + ": spawn of an invalid template");
+    Log::Error("Pool " + poolName_ + ": spawn of an invalid template");
     return nullptr;
   }
   Prune();
@@ -99,7 +99,7 @@ GameObject* SpawnPool::Spawn(const Template& t, glm::vec3 position, glm::quat ro
     // Built under the sleeping holder, so nothing wakes before the pose is set.
     go = Instantiate(t, Holder());
     if (go == nullptr) {
-      Log::Error("#### Pool " + poolName_ + ": could not instantiate " + t.name());
+      Log::Error("Pool " + poolName_ + ": could not instantiate " + t.name());
       return nullptr;
     }
     if (info == templates_.end()) {

@@ -55,7 +55,7 @@ std::vector<Color> Texture2D::GetPixels(int x, int y, int w, int h) const {
 bool Texture2D::SetPixels(int x, int y, int w, int h, const std::vector<Color>& colors) {
   if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > width_ || y + h > height_ ||
       colors.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) {
-    Log::Error("#### Texture block write outside the texture or with the wrong colour count");
+    Log::Error("Texture block write outside the texture or with the wrong colour count");
     return false;
   }
   size_t i = 0;

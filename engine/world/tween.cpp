@@ -557,7 +557,7 @@ TweenHandle Make(float duration, std::vector<TweenChannel> channels) {
     static bool logged = false;
     if (!logged) {
       logged = true;
-      Log::Error("#### Tween requested without a running tween system");
+      Log::Error("Tween requested without a running tween system");
     }
     return TweenHandle();
   }

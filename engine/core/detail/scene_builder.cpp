@@ -69,7 +69,7 @@ Scope* Builder::NewScope(std::shared_ptr<const SceneDocument> doc, bool isTempla
   return scopes_.back().get();
 }
 
-void Builder::Problem(const std::string& what) { Log::Error("#### Scene \"" + label_ + "\": " + what); }
+void Builder::Problem(const std::string& what) { Log::Error("Scene \"" + label_ + "\": " + what); }
 
 GameObject* Builder::BuildRoot(const Json& node, Scope* scope) {
   GameObject* go = BuildNode(node, nullptr, scope, 0);

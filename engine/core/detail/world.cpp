@@ -206,7 +206,7 @@ void World::Destroy(GameObject* go, double delay) {
 void World::Destroy(Component* c) {
   if (c == nullptr || c->destroyed_ || c->destroyQueued_) return;
   if (c == c->gameObject_->transform_) {
-    Log::Error("#### A Transform cannot be destroyed on its own; destroy its GameObject");
+    Log::Error("A Transform cannot be destroyed on its own; destroy its GameObject");
     return;
   }
   c->destroyQueued_ = true;
@@ -303,7 +303,7 @@ void World::Graveyard(GameObject* go) {
 void World::DestroyNow(Component* c) {
   if (c == nullptr || c->destroyed_ || c->destroying_) return;
   if (c == c->gameObject_->transform_) {
-    Log::Error("#### A Transform cannot be destroyed on its own; destroy its GameObject");
+    Log::Error("A Transform cannot be destroyed on its own; destroy its GameObject");
     return;
   }
   c->destroying_ = true;
@@ -702,7 +702,7 @@ void Routine::promise_type::unhandled_exception() {
     what = e.what();
   } catch (...) {
   }
-  Log::Error("#### Routine ended by an error: " + what);
+  Log::Error("Routine ended by an error: " + what);
   if (task != nullptr) task->failed = true;
 }
 

@@ -145,12 +145,15 @@ TEST(EventTest, NestedRaiseAndClearInsideAHandler) {
 
 TEST(LogTest, SinksReceiveEveryLine) {
   engine::LogCapture capture;
-  engine::Log::Info("#### milestone");
+  engine::Log::Milestone("milestone");
   engine::Log::Error("broken");
-  ASSERT_EQ(capture.lines().size(), 2u);
+  engine::Log::Error("#### typed mark");
+  ASSERT_EQ(capture.lines().size(), 3u);
   EXPECT_EQ(capture.lines()[0].first, engine::LogLevel::Info);
-  EXPECT_EQ(capture.lines()[1].second, "broken");
-  EXPECT_TRUE(capture.Contains("####"));
+  EXPECT_EQ(capture.lines()[0].second, "#### milestone");
+  EXPECT_EQ(capture.lines()[1].first, engine::LogLevel::Error);
+  EXPECT_EQ(capture.lines()[1].second, "#### broken");
+  EXPECT_EQ(capture.lines()[2].second, "#### typed mark");  // one mark, never two
 }
 
 }  // namespace
