@@ -19,8 +19,6 @@ namespace {
 
 using engine::Log;
 
-NetworkManager* g_instance = nullptr;
-
 // Seconds on a clock that keeps running while the device sleeps.
 double BootClockSeconds() {
   timespec ts{};
@@ -91,7 +89,7 @@ std::string IdentityToken() {
 
 }  // namespace
 
-NetworkManager* NetworkManager::Instance() { return g_instance; }
+NetworkManager::Services NetworkManager::services;
 
 // ---- clock --------------------------------------------------------------------------------
 
@@ -133,22 +131,16 @@ void NetworkManager::ResetProcessState() {
 
 void NetworkManager::Awake() {
   LoadedContentVersion = "local";
-  if (g_instance != nullptr && g_instance != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  g_instance = this;
+  if (!ClaimInstance(engine::SecondCopy::DestroysItsObject)) return;
   engine::DontDestroyOnLoad(gameObject());
   // The content store parses the downloaded set when the main scene wakes.
-  ContentManager::LoadedContent = []() -> const ContentManager::ContentTexts* {
+  ContentManager::services.loadedContent = []() -> const ContentManager::ContentTexts* {
     const NetworkManager* manager = Instance();
     return manager != nullptr ? manager->GetLoadedContent() : nullptr;
   };
 }
 
-void NetworkManager::OnDestroy() {
-  if (g_instance == this) g_instance = nullptr;
-}
+void NetworkManager::OnDestroy() { ReleaseInstance(); }
 
 // ---- helpers ------------------------------------------------------------------------------
 
@@ -248,7 +240,7 @@ void NetworkManager::Login(const std::string& userid, const std::string& secret,
 // ---- savegame upload -------------------------------------------------------------------------
 
 void NetworkManager::Save(Callback callback, int32_t debugSaveErrorCount) {
-  if (!LoginResponse || !IsPlanetLoaded || !IsPlanetLoaded()) return;
+  if (!LoginResponse || !services.isPlanetLoaded || !services.isPlanetLoaded()) return;
   if (saveInFlight_) {
     waitingSaveCallbacks_.push_back(std::move(callback));
     waitingSaveErrorCount_ = debugSaveErrorCount;
@@ -296,7 +288,8 @@ void NetworkManager::OnSaveReply(ResponseObject& response, std::vector<Callback>
   if (!waitingSaveCallbacks_.empty()) {
     std::vector<Callback> waiting = std::move(waitingSaveCallbacks_);
     waitingSaveCallbacks_.clear();
-    if (LoginResponse && IsPlanetLoaded && IsPlanetLoaded()) SendSave(std::move(waiting), waitingSaveErrorCount_);
+    if (LoginResponse && services.isPlanetLoaded && services.isPlanetLoaded())
+      SendSave(std::move(waiting), waitingSaveErrorCount_);
   }
 
   if (!callBack) return;
@@ -364,7 +357,7 @@ void NetworkManager::OnContentReply(ResponseObject& response, const std::string&
 
 void NetworkManager::CheatSavegame(const std::string& file, Callback callback) {
   if (!CanSend("CheatSavegame")) return;
-  if (PauseSaving) PauseSaving();
+  if (services.pauseSaving) services.pauseSaving();
   BackendClient::GET(
       BackendAPI::CheatSave() + "/" + file, UserId(), SessionToken(),
       [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); });

@@ -30,6 +30,7 @@
 #include "backend/backend_client.h"
 #include "backend/backend_records.h"
 #include "engine/core/component.h"
+#include "engine/core/singleton.h"
 #include "engine/core/event.h"
 #include "engine/data/datetime.h"
 #include "engine/data/json.h"
@@ -45,7 +46,7 @@ struct SavingIndicatorState {
   SavingIndicatorColor color = SavingIndicatorColor::OverchargeFuelBar;
 };
 
-class NetworkManager : public engine::Component {
+class NetworkManager : public engine::Component, public engine::Singleton<NetworkManager> {
  public:
   using Callback = BackendClient::Callback;
   using ConnectGPCallback = std::function<void(const ConnectGPResponeDTO&)>;
@@ -57,14 +58,16 @@ class NetworkManager : public engine::Component {
   // Body member of "/connectgp" and "/resetgp" that carries the game-services identity token.
   static constexpr const char* kIdentityTokenMember = "IdentityToken";
 
-  // The one instance, or null before it woke.
-  static NetworkManager* Instance();
+  // Instance(): the one instance, or null before it woke. A second copy destroys its own object.
 
-  // ---- what the central system and the HUD provide (bound by them at start) ------------------
-  // Whether a planet is loaded; uploads are sent only then. Unset counts as not loaded.
-  static inline std::function<bool()> IsPlanetLoaded;
-  // Stops the periodic save (before a prepared savegame replaces the account's one).
-  static inline std::function<void()> PauseSaving;
+  // ---- what the central system provides (bound by it at start) -------------------------------
+  struct Services {
+    // Whether a planet is loaded; uploads are sent only then. Unset counts as not loaded.
+    std::function<bool()> isPlanetLoaded;
+    // Stops the periodic save (before a prepared savegame replaces the account's one).
+    std::function<void()> pauseSaving;
+  };
+  static Services services;
   // The save state to show: "Saving..." while an upload runs, hidden after it was stored,
   // "failed" otherwise.
   static inline engine::Event<const SavingIndicatorState&> OnSavingIndicator;

@@ -16,8 +16,6 @@ using engine::Log;
 
 namespace {
 
-ContentManager* g_instance = nullptr;
-
 template <class List, class T>
 bool Contains(const List& list, const T& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -50,11 +48,9 @@ std::optional<std::string> ReadPackedFile(const std::string& path) {
 
 }  // namespace
 
-ContentManager* ContentManager::Instance() { return g_instance; }
+ContentManager::Services ContentManager::services;
 
-ContentManager::~ContentManager() {
-  if (g_instance == this) g_instance = nullptr;
-}
+ContentManager::~ContentManager() = default;
 
 std::string ContentManager::CurrentPlanet() {
   const KorvelSystem* system = KorvelSystem::Instance();
@@ -62,9 +58,9 @@ std::string ContentManager::CurrentPlanet() {
 }
 
 void ContentManager::Awake() {
-  if (g_instance == nullptr) g_instance = this;
-  if (LoadedContent) {
-    if (const ContentTexts* texts = LoadedContent()) {
+  ClaimInstance(engine::SecondCopy::KeepsFirst);
+  if (services.loadedContent) {
+    if (const ContentTexts* texts = services.loadedContent()) {
       ParseContent(*texts);
       return;
     }
@@ -82,7 +78,7 @@ bool ContentManager::ParseLocalContent() {
   ContentTexts texts;
   for (std::string_view name : ContentTypesToLoad) {
     const std::string path = "Content/" + std::string(name);
-    auto text = PackedText ? PackedText(path) : ReadPackedFile(path);
+    auto text = services.packedText ? services.packedText(path) : ReadPackedFile(path);
     if (text) texts.emplace(std::string(name), std::move(*text));
   }
   return ParseContent(texts);
@@ -330,7 +326,7 @@ std::string ContentManager::LoadBuildingIcon(BuildingId id) const {
   const std::string name(engine::EnumName(id));
   const std::string candidates[] = {"BuildingIcons/" + CurrentPlanet() + "_" + name, "BuildingIcons/" + name};
   for (const auto& path : candidates) {
-    if (PackedImageExists && PackedImageExists(path)) return path;
+    if (services.packedImageExists && services.packedImageExists(path)) return path;
   }
   return "BuildingIcons/NotFound";
 }

@@ -16,11 +16,12 @@
 #include "content/definitions.h"
 #include "content/enums.h"
 #include "engine/core/component.h"
+#include "engine/core/singleton.h"
 #include "engine/data/ordered_map.h"
 
 namespace korvel {
 
-class ContentManager : public engine::Component {
+class ContentManager : public engine::Component, public engine::Singleton<ContentManager> {
  public:
   // Content name -> JSON text.
   using ContentTexts = std::map<std::string, std::string>;
@@ -34,16 +35,21 @@ class ContentManager : public engine::Component {
       "productionrecipes", "artifacts",  "unlocks",        "cameraBounds", "remoteconfig"};
   static constexpr int ACTIVE_QUEST_MAX_COUNT = 4;
 
-  // Where the texts come from when the object wakes. The set the network
-  // manager downloaded during boot (null when there is none), and the packed
-  // text resource by path ("Content/" + name; none when missing).
-  static inline std::function<const ContentTexts*()> LoadedContent;
-  static inline std::function<std::optional<std::string>(const std::string& path)> PackedText;
-  // Whether a packed image exists under a path, for LoadBuildingIcon.
-  static inline std::function<bool(const std::string& path)> PackedImageExists;
+  // What the store needs from outside. The network manager binds loadedContent when it wakes;
+  // tests bind the others.
+  struct Services {
+    // The set the network manager downloaded during boot (null when there is none).
+    std::function<const ContentTexts*()> loadedContent;
+    // The packed text resource by path ("Content/" + name; none when missing); unset: the
+    // data folder's content/<name>.json.
+    std::function<std::optional<std::string>(const std::string& path)> packedText;
+    // Whether a packed image exists under a path, for LoadBuildingIcon.
+    std::function<bool(const std::string& path)> packedImageExists;
+  };
+  static Services services;
 
-  // The store on the central object; null until one has woken.
-  static ContentManager* Instance();
+  // Instance(): the store on the central object, null until one has woken. A second store
+  // still parses but never becomes the instance.
 
   ContentManager() = default;
   ~ContentManager() override;

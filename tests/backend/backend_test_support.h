@@ -57,15 +57,15 @@ class BackendFixture : public engine::testing::RuntimeFixture {
     BackendClient::Reset();
     NetworkManager::ResetProcessState();
     NetworkManager::SetRealtimeSource([this] { return realtime_.Now(); });
-    NetworkManager::IsPlanetLoaded = [this] { return planetLoaded_; };
+    NetworkManager::services.isPlanetLoaded = [this] { return planetLoaded_; };
     Savegame::Data = Savegame::SavegameData{};
     object_ = engine::GameObject::Create("NetworkAndGameServices");
     manager_ = object_->AddComponent<NetworkManager>();
   }
 
   void TearDown() override {
-    NetworkManager::IsPlanetLoaded = nullptr;
-    NetworkManager::PauseSaving = nullptr;
+    NetworkManager::services.isPlanetLoaded = nullptr;
+    NetworkManager::services.pauseSaving = nullptr;
     NetworkManager::SetRealtimeSource(nullptr);
     BackendClient::Reset();
     SetBackendSettings({});

@@ -76,7 +76,7 @@ class BackendEndToEndTest : public engine::testing::RuntimeFixture {
     SetBackendSettings(settings);
     BackendClient::Reset();
     NetworkManager::ResetProcessState();
-    NetworkManager::IsPlanetLoaded = [] { return true; };
+    NetworkManager::services.isPlanetLoaded = [] { return true; };
     Savegame::Data = Savegame::SavegameData{};
     Savegame::Data.Created = *engine::DateTime::ParseIso8601("2026-12-01T10:00:00Z");
     Savegame::Data.PlanetStarted = Savegame::Data.Created;
@@ -84,7 +84,7 @@ class BackendEndToEndTest : public engine::testing::RuntimeFixture {
   }
 
   void TearDown() override {
-    NetworkManager::IsPlanetLoaded = nullptr;
+    NetworkManager::services.isPlanetLoaded = nullptr;
     BackendClient::Reset();
     SetBackendSettings({});
     scoped_.reset();
@@ -166,8 +166,8 @@ TEST_F(BackendEndToEndTest, RegisterLoginSaveLoadContentAndClaimAMessageOnce) {
   ASSERT_NE(manager_->GetLoadedContent(), nullptr);
   EXPECT_TRUE(manager_->GetLoadedContent()->contains("buildings"));
   EXPECT_TRUE(manager_->ContentHasLoadedOkay());
-  ASSERT_TRUE(ContentManager::LoadedContent);
-  EXPECT_EQ(ContentManager::LoadedContent(), manager_->GetLoadedContent());
+  ASSERT_TRUE(ContentManager::services.loadedContent);
+  EXPECT_EQ(ContentManager::services.loadedContent(), manager_->GetLoadedContent());
 
   // The first claim is granted, the second refused.
   EXPECT_EQ(Await([&](auto cb) { manager_->ClaimMessage("welcome", cb); }), 200);

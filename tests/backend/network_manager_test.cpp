@@ -428,7 +428,7 @@ TEST_F(NetworkManagerTest, ASecondInstanceRemovesItsObjectAndThePreparedSaveStop
 
   LogIn();
   int paused = 0;
-  NetworkManager::PauseSaving = [&] { ++paused; };
+  NetworkManager::services.pauseSaving = [&] { ++paused; };
   manager_->CheatSavegame("ready_to_launch", [](ResponseObject&) {});
   EXPECT_EQ(paused, 1);
   EXPECT_EQ(RequestCount(), 1u);

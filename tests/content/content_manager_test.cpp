@@ -362,10 +362,10 @@ TEST_F(ContentManagerTest, BuildingIconFallsBackStepByStep) {
       {{"BuildingIcons/Planet_02_Factory"}, "BuildingIcons/NotFound"},
   };
   for (const auto& c : cases) {
-    ContentManager::PackedImageExists = [&](const std::string& path) { return c.images.count(path) != 0; };
+    ContentManager::services.packedImageExists = [&](const std::string& path) { return c.images.count(path) != 0; };
     EXPECT_EQ(content.LoadBuildingIcon(BuildingId::Factory), c.expected);
   }
-  ContentManager::PackedImageExists = nullptr;
+  ContentManager::services.packedImageExists = nullptr;
 }
 
 TEST_F(ContentManagerTest, WakingParsesTheDownloadedSetOrThePackedTexts) {
@@ -384,10 +384,10 @@ TEST_F(ContentManagerTest, WakingParsesTheDownloadedSetOrThePackedTexts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     system.IsBootstrapped = c.bootstrapped;
-    ContentManager::LoadedContent = [&]() -> const ContentManager::ContentTexts* {
+    ContentManager::services.loadedContent = [&]() -> const ContentManager::ContentTexts* {
       return c.downloaded ? &texts : nullptr;
     };
-    ContentManager::PackedText = [&](const std::string& path) -> std::optional<std::string> {
+    ContentManager::services.packedText = [&](const std::string& path) -> std::optional<std::string> {
       auto it = texts.find(path.substr(std::string("Content/").size()));
       return it == texts.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
@@ -399,8 +399,8 @@ TEST_F(ContentManagerTest, WakingParsesTheDownloadedSetOrThePackedTexts) {
     engine::DestroyImmediate(object);
     runtime.Step(0);
   }
-  ContentManager::LoadedContent = nullptr;
-  ContentManager::PackedText = nullptr;
+  ContentManager::services.loadedContent = nullptr;
+  ContentManager::services.packedText = nullptr;
 }
 
 }  // namespace
