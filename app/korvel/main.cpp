@@ -210,8 +210,7 @@ int main(int argc, char** argv) {
   platformConfig.gameServices.tokenKey = identityKey;
   engine::LocalPlatform platform(std::move(platformConfig));
   engine::ScopedPlatform installed(platform.services());
-  engine::WorldSystems world(runtime);
-  engine::UiSystems ui(runtime);
+  engine::UiSystems::Install(runtime);
   // HTTP completions and the simulated services answer on the main thread, once per frame.
   engine::Subscription pump = runtime.AddFrameHook(engine::FramePhase::PreUpdate, [&platform] { platform.Pump(); });
 

@@ -1,6 +1,7 @@
 #include "engine/core/runtime.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #include "engine/core/detail/scene_ops.h"
 #include "engine/core/detail/world.h"
@@ -10,7 +11,6 @@ namespace engine {
 
 namespace {
 Runtime* g_current = nullptr;
-Runtime* g_implicit = nullptr;
 
 size_t Index(FramePhase p) { return static_cast<size_t>(p); }
 }  // namespace
@@ -21,13 +21,6 @@ double SystemClock::Now() const {
 }
 
 Runtime::Runtime() {
-  if (g_implicit != nullptr && g_current == g_implicit) {
-    // Objects made before any runtime existed belong to the implicit one; an explicit runtime
-    // starts from a clean world.
-    Runtime* old = g_implicit;
-    g_implicit = nullptr;
-    delete old;
-  }
   if (g_current != nullptr) Log::Warn("A second Runtime takes over from the running one");
   world_ = std::make_unique<detail::World>();
   g_current = this;
@@ -39,15 +32,15 @@ Runtime::~Runtime() {
   g_current = this;
   world_->DestroyAll();
   world_->EndFrame();
+  while (!systems_.empty()) systems_.pop_back();
   world_.reset();
   g_current = previous == this ? nullptr : previous;
-  if (g_implicit == this) g_implicit = nullptr;
 }
 
 Runtime& Runtime::Current() {
   if (g_current == nullptr) {
-    g_implicit = new Runtime();  // lives until an explicit runtime replaces it
-    g_current = g_implicit;
+    Log::Error("Runtime::Current() with no runtime: make an engine::Runtime before using objects or time");
+    std::abort();
   }
   return *g_current;
 }

@@ -13,6 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "engine/core/routine.h"
@@ -56,9 +59,30 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // The running runtime; an implicit one is created when code uses objects without one.
+  // The running runtime. Calling it with none is a programming error: it logs a "####" line and
+  // aborts (code that may run without one asks HasCurrent first).
   static Runtime& Current();
   static bool HasCurrent();
+
+  // Engine-wide systems (world services, interface systems) belong to the runtime, one per type:
+  // Emplace makes it (passing the runtime and args to its constructor) and Get finds it, null
+  // when absent. They are destroyed with the runtime, last made first, after its objects were
+  // torn down, so OnDestroy handlers still reach them.
+  template <class T, class... Args>
+  T& Emplace(Args&&... args) {
+    if (T* existing = Get<T>()) return *existing;
+    auto owned = std::make_shared<T>(*this, std::forward<Args>(args)...);
+    T& ref = *owned;
+    systems_.push_back({std::type_index(typeid(T)), std::move(owned)});
+    return ref;
+  }
+  template <class T>
+  T* Get() const {
+    for (const auto& [type, system] : systems_) {
+      if (type == std::type_index(typeid(T))) return static_cast<T*>(system.get());
+    }
+    return nullptr;
+  }
 
   // Runs one frame; realDelta is the real time since the previous frame.
   void Step(float realDelta);
@@ -87,6 +111,7 @@ class Runtime {
  private:
   std::unique_ptr<detail::World> world_;
   Event<> hooks_[8];
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> systems_;
   bool inStep_ = false;
   bool ticked_ = false;
   double lastTick_ = 0;

@@ -12,7 +12,6 @@
 namespace engine {
 
 namespace {
-EventSystem* g_current = nullptr;
 constexpr double kMultiClickSeconds = 0.3;
 
 bool InsideMasks(const std::vector<ui_detail::MaskNode>& masks, int index, glm::vec2 screen, const Camera* cam) {
@@ -23,13 +22,9 @@ bool InsideMasks(const std::vector<ui_detail::MaskNode>& masks, int index, glm::
 }
 }  // namespace
 
-EventSystem::EventSystem() : previous_(g_current) { g_current = this; }
+EventSystem::EventSystem() = default;
 
-EventSystem::~EventSystem() {
-  if (g_current == this) g_current = previous_;
-}
-
-EventSystem* EventSystem::current() { return g_current; }
+EventSystem::~EventSystem() = default;
 
 Camera* EventSystem::worldCamera() const {
   if (Camera* c = worldCamera_.get()) return c;

@@ -74,9 +74,6 @@ class EventSystem {
   EventSystem(const EventSystem&) = delete;
   EventSystem& operator=(const EventSystem&) = delete;
 
-  // The most recently created live event system, or null.
-  static EventSystem* current();
-
   float pixelDragThreshold() const { return dragThreshold_; }
   void SetPixelDragThreshold(float px) { dragThreshold_ = px; }
   // The camera whose rays reach the scene (the main camera when none is set).
@@ -149,7 +146,6 @@ class EventSystem {
     int count = 0;
   };
   std::map<int, LastClick> lastClicks_;
-  EventSystem* previous_ = nullptr;
 };
 
 }  // namespace engine

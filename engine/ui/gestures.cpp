@@ -9,17 +9,12 @@
 namespace engine {
 
 namespace {
-GestureDetector* g_current = nullptr;
 constexpr float kWheelStartDistance = 200.0f;
 }  // namespace
 
-GestureDetector::GestureDetector() : previous_(g_current) { g_current = this; }
+GestureDetector::GestureDetector() = default;
 
-GestureDetector::~GestureDetector() {
-  if (g_current == this) g_current = previous_;
-}
-
-GestureDetector* GestureDetector::current() { return g_current; }
+GestureDetector::~GestureDetector() = default;
 
 Camera* GestureDetector::camera() const {
   if (Camera* c = camera_.get()) return c;

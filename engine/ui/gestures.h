@@ -76,9 +76,6 @@ class GestureDetector {
   GestureDetector(const GestureDetector&) = delete;
   GestureDetector& operator=(const GestureDetector&) = delete;
 
-  // The most recently created live detector, or null.
-  static GestureDetector* current();
-
   Event<const FingerGesture&> OnFingerDown, OnFingerUp;
   Event<const TapGesture&> OnTap, OnDoubleTap, OnLongTap;
   Event<const DragGesture&> OnDragStart, OnDragUpdate, OnDragStop;
@@ -155,7 +152,6 @@ class GestureDetector {
     double time = 0.0;
   } lastTap_;
   Ref<Camera> camera_;
-  GestureDetector* previous_ = nullptr;
 };
 
 }  // namespace engine

@@ -4,26 +4,22 @@
 #include "engine/core/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/input.h"
+#include "engine/world/world_systems.h"
 
 namespace engine {
 
-namespace {
-UiSystems* g_current = nullptr;
+UiSystems& UiSystems::Install(Runtime& runtime) {
+  WorldSystems::Install(runtime);
+  return runtime.Emplace<UiSystems>();
 }
 
-UiSystems::UiSystems(Runtime& runtime) : previous_(g_current) {
-  g_current = this;
+UiSystems::UiSystems(Runtime& runtime) {
   Input::Reset();
   hooks_ += runtime.AddFrameHook(FramePhase::Input, [this] { ProcessInput(); });
   hooks_ += runtime.AddFrameHook(FramePhase::Render, [] { Canvas::ForceUpdateCanvases(); });
 }
 
-UiSystems::~UiSystems() {
-  hooks_.Clear();
-  if (g_current == this) g_current = previous_;
-}
-
-UiSystems* UiSystems::current() { return g_current; }
+UiSystems::~UiSystems() { hooks_.Clear(); }
 
 void UiSystems::ProcessInput() {
   frameRate_.Tick(Time::unscaledDeltaTime());

@@ -4,7 +4,9 @@
 //           through the event system and the gesture detector, then long taps and wheel pinches
 //           are timed; the frame-rate counter counts the frame
 //   Render  every canvas is laid out, so the window draws (and tests read) current positions
-// One per runtime; destroying it removes the hooks. Creating one clears Input.
+// The runtime owns it: UiSystems::Install(runtime) installs WorldSystems first when missing (once
+// per runtime; a second call returns the first), runtime.Get<UiSystems>() reaches the event system,
+// the gestures and the frame-rate counter. Creating one clears Input.
 
 #include "engine/core/event.h"
 #include "engine/ui/event_system.h"
@@ -17,12 +19,12 @@ class Runtime;
 
 class UiSystems {
  public:
+  static UiSystems& Install(Runtime& runtime);
+
   explicit UiSystems(Runtime& runtime);
   ~UiSystems();
   UiSystems(const UiSystems&) = delete;
   UiSystems& operator=(const UiSystems&) = delete;
-
-  static UiSystems* current();
 
   EventSystem& events() { return events_; }
   GestureDetector& gestures() { return gestures_; }
@@ -36,7 +38,6 @@ class UiSystems {
   GestureDetector gestures_;
   FrameRateCounter frameRate_;
   SubscriptionBag hooks_;
-  UiSystems* previous_ = nullptr;
 };
 
 }  // namespace engine

@@ -2,8 +2,6 @@
 // Test fixture: a runtime on a manual clock with the world services installed (tweens, physics
 // steps, visibility). Tests step frames; they never sleep.
 
-#include <memory>
-
 #include "engine/core/testing.h"
 #include "engine/world/world_systems.h"
 
@@ -11,13 +9,9 @@ namespace engine::testing {
 
 class WorldFixture : public RuntimeFixture {
  public:
-  WorldFixture() : world_(std::make_unique<WorldSystems>(runtime())) {}
-  ~WorldFixture() override { world_.reset(); }
+  WorldFixture() { WorldSystems::Install(runtime()); }
 
-  WorldSystems& world() { return *world_; }
-
- private:
-  std::unique_ptr<WorldSystems> world_;
+  WorldSystems& world() { return *runtime().Get<WorldSystems>(); }
 };
 
 }  // namespace engine::testing

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "engine/core/runtime.h"
+#include "engine/world/world_systems.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
@@ -255,8 +257,6 @@ class ValueChannel final : public TweenChannelBase {
   const Object* ownerObject_;
 };
 
-TweenManager* gCurrent = nullptr;
-
 void Finish(TweenRecord& r, bool complete) {
   if (r.finished) return;
   r.finished = true;
@@ -471,13 +471,13 @@ void TweenHandle::Stop(bool complete) {
 
 TweenManager::TweenManager() = default;
 
-TweenManager::~TweenManager() {
-  if (detail::gCurrent == this) detail::gCurrent = nullptr;
+TweenManager::~TweenManager() = default;
+
+TweenManager* TweenManager::Running() {
+  if (!Runtime::HasCurrent()) return nullptr;
+  WorldSystems* world = Runtime::Current().Get<WorldSystems>();
+  return world != nullptr ? &world->tweens() : nullptr;
 }
-
-TweenManager* TweenManager::Current() { return detail::gCurrent; }
-
-void TweenManager::MakeCurrent() { detail::gCurrent = this; }
 
 TweenHandle TweenManager::Create(float duration, std::vector<TweenChannel> channels) {
   channels.erase(std::remove_if(channels.begin(), channels.end(), [](const TweenChannel& c) { return !c.valid(); }),
@@ -552,7 +552,7 @@ void TweenManager::StopAll(bool complete) {
 namespace {
 
 TweenHandle Make(float duration, std::vector<TweenChannel> channels) {
-  TweenManager* m = TweenManager::Current();
+  TweenManager* m = TweenManager::Running();
   if (m == nullptr) {
     static bool logged = false;
     if (!logged) {
@@ -598,7 +598,7 @@ TweenHandle Tween::Group(float duration, std::vector<TweenChannel> channels) {
 }
 
 void Tween::StopAll(const GameObject* object, bool complete) {
-  if (TweenManager* m = TweenManager::Current()) m->StopAll(object, complete);
+  if (TweenManager* m = TweenManager::Running()) m->StopAll(object, complete);
 }
 
 double EasedValueClock(bool realTime) { return realTime ? Time::realtimeSinceStartup() : Time::timeAsDouble(); }

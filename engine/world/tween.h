@@ -125,7 +125,7 @@ class TweenHandle {
   std::weak_ptr<detail::TweenRecord> record_;
 };
 
-// The running tween system; WorldSystems owns one and steps it each frame.
+// A tween system; the runtime's WorldSystems owns one and steps it each frame.
 class TweenManager {
  public:
   TweenManager();
@@ -133,9 +133,8 @@ class TweenManager {
   TweenManager(const TweenManager&) = delete;
   TweenManager& operator=(const TweenManager&) = delete;
 
-  // The installed manager, or null.
-  static TweenManager* Current();
-  void MakeCurrent();
+  // The manager of the current runtime's WorldSystems, or null when there is none.
+  static TweenManager* Running();
 
   TweenHandle Create(float duration, std::vector<TweenChannel> channels);
   // Advances every tween: game-time tweens by gameDelta, real-time ones by realDelta.
@@ -151,11 +150,11 @@ class TweenManager {
   bool stepping_ = false;
 };
 
-// Static front end over TweenManager::Current(). Without a current manager creation returns an
+// Static front end over TweenManager::Running(). Without a current manager creation returns an
 // empty handle (and logs once).
 class Tween {
  public:
-  static bool Exists() { return TweenManager::Current() != nullptr; }
+  static bool Exists() { return TweenManager::Running() != nullptr; }
 
   static TweenHandle Move(Transform* t, glm::vec3 to, float duration);
   static TweenHandle MoveLocal(Transform* t, glm::vec3 to, float duration);

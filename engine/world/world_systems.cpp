@@ -7,8 +7,9 @@
 
 namespace engine {
 
+WorldSystems& WorldSystems::Install(Runtime& runtime) { return runtime.Emplace<WorldSystems>(); }
+
 WorldSystems::WorldSystems(Runtime& runtime) {
-  tweens_.MakeCurrent();
   Physics::ResetClock();
   hooks_ += runtime.AddFrameHook(FramePhase::PreUpdate, [] { Physics::Advance(Time::deltaTime()); });
   hooks_ +=

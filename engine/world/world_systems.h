@@ -14,6 +14,8 @@ class Runtime;
 
 class WorldSystems {
  public:
+  static WorldSystems& Install(Runtime& runtime);
+
   explicit WorldSystems(Runtime& runtime);
   ~WorldSystems();
   WorldSystems(const WorldSystems&) = delete;

@@ -45,8 +45,7 @@ class RenderTest : public engine::testing::RuntimeFixture {
  protected:
   RenderTest() {
     engine::Screen::SetSize(kW, kH);
-    world_ = std::make_unique<engine::WorldSystems>(runtime());
-    ui_ = std::make_unique<engine::UiSystems>(runtime());
+    engine::UiSystems::Install(runtime());
     styleRule_ = render::AddStyleRule([](const engine::GameObject& o, render::ShapeStyle& s) {
       if (o.name() != "Silo") return false;
       s.color = engine::Color(0, 1, 0, 1);
@@ -89,8 +88,6 @@ class RenderTest : public engine::testing::RuntimeFixture {
 
   glm::vec2 ButtonCentre() const { return {80, 50}; }
 
-  std::unique_ptr<engine::WorldSystems> world_;
-  std::unique_ptr<engine::UiSystems> ui_;
   int styleRule_ = 0;
   engine::Button* button_ = nullptr;
   engine::Subscription sub_;

@@ -23,14 +23,9 @@ class UiFixture : public RuntimeFixture {
   UiFixture() {
     Screen::SetSize(800, 600);
     Sprites::Clear();
-    world_ = std::make_unique<WorldSystems>(runtime());
-    ui_ = std::make_unique<UiSystems>(runtime());
+    ui_ = &UiSystems::Install(runtime());
     canvasObject_ = CreateUiObject("Canvas");
     canvas_ = canvasObject_->AddComponent<Canvas>();
-  }
-  ~UiFixture() override {
-    ui_.reset();
-    world_.reset();
   }
 
   Canvas* canvas() { return canvas_; }
@@ -60,8 +55,7 @@ class UiFixture : public RuntimeFixture {
   void Layout() { Canvas::ForceUpdateCanvases(); }
 
  private:
-  std::unique_ptr<WorldSystems> world_;
-  std::unique_ptr<UiSystems> ui_;
+  UiSystems* ui_ = nullptr;
   GameObject* canvasObject_ = nullptr;
   Canvas* canvas_ = nullptr;
 };
