@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/content_names.h"
 #include "content/definitions.h"
 #include "content/enums.h"
 #include "engine/core/component.h"
@@ -30,9 +31,7 @@ class ContentManager : public engine::Component, public engine::Singleton<Conten
   using QuestMap = engine::OrderedMap<QuestId, QuestDefinition>;
   using ActiveQuestMap = engine::OrderedMap<QuestId, const QuestDefinition*>;
 
-  static constexpr std::array<std::string_view, 10> ContentTypesToLoad = {
-      "buildings",         "extraCosts", "upgraderewards", "quests",       "tutorial",
-      "productionrecipes", "artifacts",  "unlocks",        "cameraBounds", "remoteconfig"};
+  static constexpr const std::array<std::string_view, 10>& ContentTypesToLoad = kContentNames;
   static constexpr int ACTIVE_QUEST_MAX_COUNT = 4;
 
   // What the store needs from outside. The network manager binds loadedContent when it wakes;

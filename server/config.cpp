@@ -1,5 +1,6 @@
 #include "server/config.h"
 
+#include "engine/core/paths.h"
 #include "engine/platform/atomic_file.h"
 
 #include <nlohmann/json.hpp>
@@ -46,14 +47,7 @@ std::string DefaultSettingsPath() {
   return KORVEL_SERVER_DEFAULTS_FILE;
 }
 
-std::string DefaultDataDir() {
-  if (const char* env = std::getenv("KORVEL_DATA"); env && *env) return env;
-#ifdef KORVEL_DEFAULT_DATA_DIR
-  return KORVEL_DEFAULT_DATA_DIR;
-#else
-  return "data";
-#endif
-}
+std::string DefaultDataDir() { return engine::DataRoot(); }
 
 bool ApplySettingsFile(const std::string& path, Config& config, std::string* error) {
   auto text = engine::ReadWholeFile(path);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "content/content_names.h"
+
 namespace korvel::server {
 
 namespace path {
@@ -34,10 +36,9 @@ inline constexpr std::string_view kLanguage = "language";
 // Body member that carries the signed game-services identity beside "GPID".
 inline constexpr std::string_view kIdentityTokenMember = "IdentityToken";
 
-// The packed content texts; each is served from <data>/content/<name>.json when present.
-inline constexpr std::array<std::string_view, 10> kContentNames = {
-    "buildings",         "extraCosts", "upgraderewards", "quests",       "tutorial",
-    "productionrecipes", "artifacts",  "unlocks",        "cameraBounds", "remoteconfig"};
+// The packed content texts (korvel::kContentNames); each is served from
+// <data>/content/<name>.json when present.
+using korvel::kContentNames;
 
 // Status codes: 200 is the only success the game tests for; the others tell operators and
 // tests why a request was refused.

@@ -25,12 +25,14 @@
 #include "core/registration.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/paths.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/data/enum_traits.h"
 #include "engine/data/json.h"
 #include "engine/platform/crypto.h"
+#include "engine/platform/data_folder.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/ui/event_system.h"
@@ -186,7 +188,7 @@ int main(int argc, char** argv) {
     config.host = "127.0.0.1";
     config.port = 0;
     config.dbPath = (std::filesystem::path(o.dataDir) / "korvel_server.db").string();
-    config.dataDir = korvel::server::DefaultDataDir();
+    config.dataDir = engine::DataRoot();
     config.digestSalt = backend.digestSalt;
     if (config.identityKey.empty()) config.identityKey = EmbeddedIdentityKey(o.dataDir);
     identityKey = config.identityKey;

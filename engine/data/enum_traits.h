@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/data/ascii.h"
+
 namespace engine {
 
 enum class EnumJsonForm { Name, Number, None };
@@ -99,16 +101,6 @@ constexpr bool IsDense() {
   return true;
 }
 
-constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-constexpr bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace enum_detail
 
 // The value's name, or "" for a value that is not listed.
@@ -141,7 +133,7 @@ template <ReflectedEnum E>
 constexpr std::optional<E> EnumFromNameIgnoreCase(std::string_view name) {
   if (auto exact = EnumFromName<E>(name)) return exact;
   for (const auto& [v, n] : EnumTraits<E>::entries) {
-    if (enum_detail::EqualsIgnoreCase(n, name)) return v;
+    if (EqualsIgnoreCase(n, name)) return v;
   }
   return std::nullopt;
 }

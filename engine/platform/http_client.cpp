@@ -1,6 +1,7 @@
 #include "engine/platform/http_client.h"
 
 #include "engine/core/log.h"
+#include "engine/data/ascii.h"
 
 #include <curl/curl.h>
 
@@ -57,12 +58,6 @@ std::string Trim(std::string_view s) {
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
   return std::string(s.substr(b, e - b));
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 long ToMillis(double seconds) {
@@ -188,8 +183,8 @@ struct CurlHttpClient::Impl {
     bool hasExpect = false;
     bool hasContentType = false;
     for (const auto& [name, value] : r.headers) {
-      hasExpect = hasExpect || EqualsNoCase(name, "Expect");
-      hasContentType = hasContentType || EqualsNoCase(name, "Content-Type");
+      hasExpect = hasExpect || EqualsIgnoreCase(name, "Expect");
+      hasContentType = hasContentType || EqualsIgnoreCase(name, "Content-Type");
       // "Name;" is how curl is told to send a header with an empty value.
       std::string line = value.empty() ? name + ";" : name + ": " + value;
       t.headerList = curl_slist_append(t.headerList, line.c_str());
