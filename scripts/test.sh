@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a release build and an
-# AddressSanitizer+UBSan build. The last line gives the counts of both runs.
+# AddressSanitizer+UBSan build (warnings are errors in both). Then a plain Release build as a user
+# types it (warnings allowed) must build, and where clang is present the fuzz targets run for a
+# bounded time. The last line gives the test counts of both runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -32,5 +34,29 @@ for kind in release asan; do
   line="$(grep -E 'tests passed|No tests were found' "$log" | tail -n 1 || true)"
   summary+=("$kind: ${line:-no result}")
 done
+
+# A user's build: `cmake -DCMAKE_BUILD_TYPE=Release`, nothing else.
+if cmake -S . -B build/plain-release -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+  cmake --build build/plain-release -j "$jobs" >build/plain-release.log 2>&1; then
+  echo "#### plain Release build: ok"
+else
+  tail -n 40 build/plain-release.log || true
+  echo "#### plain Release build: FAILED"
+  status=1
+fi
+
+# The fuzz targets, about 20 s each, only where clang is installed.
+if command -v clang++ >/dev/null 2>&1 && command -v clang >/dev/null 2>&1; then
+  if cmake --build build/release --target korvel_fuzz -j "$jobs" >build/fuzz-build.log 2>&1 &&
+    timeout 120 bash tools/fuzz/run.sh build/release 20 >build/fuzz-run.log 2>&1; then
+    echo "#### fuzz: ok ($(grep -E '^Done' build/fuzz-run.log | tail -n 1 || true))"
+  else
+    tail -n 40 build/fuzz-build.log build/fuzz-run.log 2>/dev/null || true
+    echo "#### fuzz: FAILED"
+    status=1
+  fi
+else
+  echo "#### fuzz: skipped (no clang)"
+fi
 echo "#### test summary -- ${summary[0]} | ${summary[1]}"
 exit $status
