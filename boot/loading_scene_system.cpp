@@ -9,7 +9,6 @@
 #include "boot/planet_loader.h"
 #include "core/delayed_event_handler.h"
 #include "core/korvel_system.h"
-#include "engine/core/component_registry.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -28,12 +27,6 @@
 #include "services/game_services_manager.h"
 
 namespace korvel {
-
-KORVEL_REGISTER_COMPONENT(korvel::LoadingSceneSystem);
-KORVEL_REGISTER_HANDLER(korvel::LoadingSceneSystem, ConnectAndLoadScene);
-KORVEL_REGISTER_HANDLER(korvel::LoadingSceneSystem, OnAcceptButton);
-KORVEL_REGISTER_HANDLER(korvel::LoadingSceneSystem, OnShowPrivacyButton);
-KORVEL_REGISTER_HANDLER(korvel::LoadingSceneSystem, OnNotLoadedQuitButton);
 
 BootSettings& CurrentBootSettings() {
   static BootSettings settings;
@@ -72,7 +65,7 @@ bool StoreCredentials(const std::string& credentials) {
   engine::ISecureStorage* secure = engine::GetPlatform().secureStorage;
   const bool stored = secure != nullptr && secure->Set(NetworkManager::kCredentialsKey, credentials);
   if (engine::ISettingsStore* settings = Settings()) settings->Save();
-  if (!stored) Log::Error("#### The account credentials could not be stored");
+  if (!stored) Log::Error("The account credentials could not be stored");
   return stored;
 }
 
@@ -207,7 +200,7 @@ void LoadingSceneSystem::OnShowPrivacyButton() {
 }
 
 void LoadingSceneSystem::PrivacyOkay() {
-  Log::Info("#### PRIVACY OKAY");
+  Log::Milestone("PRIVACY OKAY");
   ShowPanel(PrivacyDialog, false);
   const engine::Platform& platform = engine::GetPlatform();
   if (platform.gameServices != nullptr && !platform.gameServices->initialized()) platform.gameServices->Initialize();
@@ -264,7 +257,7 @@ void LoadingSceneSystem::ConnectAndLoadScene() {
   state_ = BootState::Connecting;
   NetworkManager* network = NetworkManager::Instance();
   if (network == nullptr) {
-    Log::Error("#### No network manager in the boot scene");
+    Log::Error("No network manager in the boot scene");
     ShowCanNotConnect();
     return;
   }
@@ -413,7 +406,7 @@ engine::Routine LoadingSceneSystem::LoadRoutine(std::string planet) {
   mainLoad_.SetAllowSceneActivation(true);
   while (!mainLoad_.isDone()) co_await engine::NextFrame{};
   if (mainLoad_.failed()) {
-    Log::Error("#### The main scene could not be loaded: " + mainLoad_.error());
+    Log::Error("The main scene could not be loaded: " + mainLoad_.error());
     state_ = BootState::DidNotLoad;
     ShowPanel(DidNotLoadTryAgain, true);
     co_return;

@@ -5,7 +5,6 @@
 #include "backend/network_manager.h"
 #include "content/loca.h"
 #include "core/korvel_system.h"
-#include "engine/core/component_registry.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -17,10 +16,6 @@
 #include "services/service_seams.h"
 
 namespace korvel {
-
-KORVEL_REGISTER_COMPONENT(korvel::GameServicesAccountRestorePopupController);
-KORVEL_REGISTER_HANDLER(korvel::GameServicesAccountRestorePopupController, OnRestoreButton);
-KORVEL_REGISTER_HANDLER(korvel::GameServicesAccountRestorePopupController, OnStayButton);
 
 namespace {
 

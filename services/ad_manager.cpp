@@ -3,15 +3,12 @@
 #include <utility>
 
 #include "core/korvel_system.h"
-#include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/data/fields.h"
 #include "engine/platform/platform.h"
 #include "services/service_seams.h"
 
 namespace korvel {
-
-KORVEL_REGISTER_COMPONENT(korvel::AdManager);
 
 namespace {
 

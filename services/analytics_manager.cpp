@@ -3,15 +3,12 @@
 #include "backend/network_manager.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
-#include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/data/enum_traits.h"
 #include "engine/platform/platform.h"
 #include "save/savegame.h"
 
 namespace korvel {
-
-KORVEL_REGISTER_COMPONENT(korvel::AnalyticsManager);
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "backend/network_manager.h"
 #include "core/korvel_system.h"
-#include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
@@ -12,8 +11,6 @@
 #include "services/service_seams.h"
 
 namespace korvel {
-
-KORVEL_REGISTER_COMPONENT(korvel::GameServicesManager);
 
 namespace {
 
@@ -59,7 +56,7 @@ void GameServicesManager::OnDestroy() {
 }
 
 void GameServicesManager::LogIn() {
-  Log::Info("#### Logging in to GP Services now");
+  Log::Milestone("Logging in to GP Services now");
   if (engine::IGameServices* services = Services()) services->SignIn();
 }
 
@@ -81,7 +78,7 @@ void GameServicesManager::OnSignInSucceeded() {
 }
 
 void GameServicesManager::OnSignInFailed(const std::string& reason) {
-  Log::Error("#### User login failed. " + reason);
+  Log::Error("User login failed. " + reason);
   OnGSStatusChanged.Raise(std::nullopt);
 }
 

@@ -1,13 +1,10 @@
 #include "services/notification_manager.h"
 
 #include "backend/network_manager.h"
-#include "engine/core/component_registry.h"
 #include "engine/platform/local_time.h"
 #include "engine/platform/platform.h"
 
 namespace korvel {
-
-KORVEL_REGISTER_COMPONENT(korvel::NotificationManager);
 
 namespace {
 

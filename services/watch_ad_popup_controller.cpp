@@ -5,7 +5,6 @@
 
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
-#include "engine/core/component_registry.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/log.h"
 #include "engine/data/fields.h"
@@ -17,10 +16,6 @@
 #include "services/service_seams.h"
 
 namespace korvel {
-
-KORVEL_REGISTER_COMPONENT(korvel::WatchAdPopupController);
-KORVEL_REGISTER_HANDLER(korvel::WatchAdPopupController, OnShow);
-KORVEL_REGISTER_HANDLER(korvel::WatchAdPopupController, OnYesButton);
 
 namespace {
 

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   korvel::BackendSettings backend;
   std::string error;
   if (!korvel::LoadBackendSettings("", backend, &error)) {
-    Log::Error("#### Backend settings: " + error);
+    Log::Error("Backend settings: " + error);
     return 1;
   }
   korvel::server::Server embedded;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   } else {
     korvel::server::Config config;
     if (!korvel::server::LoadConfig("", config, &error)) {
-      Log::Error("#### Embedded server settings: " + error);
+      Log::Error("Embedded server settings: " + error);
       return 1;
     }
     config.host = "127.0.0.1";
@@ -195,11 +195,11 @@ int main(int argc, char** argv) {
     config.workerThreads = 2;
     const int port = embedded.Start(config, &error);
     if (port == 0) {
-      Log::Error("#### The embedded server did not start: " + error);
+      Log::Error("The embedded server did not start: " + error);
       return 1;
     }
     backend.baseUrl = "http://127.0.0.1:" + std::to_string(port);
-    Log::Info("#### Embedded server on " + backend.baseUrl);
+    Log::Milestone("Embedded server on " + backend.baseUrl);
   }
   korvel::SetBackendSettings(backend);
 
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   platformConfig.gameServices.tokenKey = identityKey;
   engine::LocalPlatform platform(std::move(platformConfig));
   engine::ScopedPlatform installed(platform.services());
-  engine::UiSystems::Install(runtime);
+  engine::UiSystems& ui = engine::UiSystems::Install(runtime);
   // HTTP completions and the simulated services answer on the main thread, once per frame.
   engine::Subscription pump = runtime.AddFrameHook(engine::FramePhase::PreUpdate, [&platform] { platform.Pump(); });
 
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
   korvel::Savegame::services.privacyAcceptedTime = [settings] {
     return settings->GetString(korvel::LoadingSceneSystem::kPrivacyAcceptedKey);
   };
-  korvel::NetworkManager::IsPlanetLoaded = [] {
+  korvel::NetworkManager::services.isPlanetLoaded = [] {
     const korvel::KorvelSystem* central = korvel::KorvelSystem::Instance();
     return central != nullptr && central->IsPlanetLoaded();
   };
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
   const bool useWindow = o.window || (!o.headless && engine::render::DisplayAvailable());
   engine::Screen::SetSize(1280, 720);
   if (!engine::SceneManager::LoadScene(kBootScene).IsValid()) {
-    Log::Error(std::string("#### The boot scene could not be loaded: ") + kBootScene);
+    Log::Error(std::string("The boot scene could not be loaded: ") + kBootScene);
     return 1;
   }
 
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
       if (boot == nullptr || boot->State() != korvel::LoadingSceneSystem::BootState::Consent) return;
       engine::GameObject* accept = engine::GameObject::Find("Canvas/PrivacyDialog/AcceptButton");
       if (accept == nullptr) return;
-      Log::Info("#### Headless run: privacy accepted as a tap on Accept");
+      Log::Milestone("Headless run: privacy accepted as a tap on Accept");
       engine::EventSystem::Click(accept);
     });
   }
@@ -302,8 +302,9 @@ int main(int argc, char** argv) {
   UploadRecord upload;
   korvel::NetworkManager* network = korvel::NetworkManager::Instance();
   const korvel::KorvelSystem* central = korvel::KorvelSystem::Instance();
-  if (network != nullptr && network->GetLoginResponse() != nullptr && korvel::NetworkManager::IsPlanetLoaded() &&
-      central != nullptr && !central->SkipSaveOnExit && korvel::Savegame::Data.Bases) {
+  if (network != nullptr && network->GetLoginResponse() != nullptr &&
+      korvel::NetworkManager::services.isPlanetLoaded() && central != nullptr && !central->SkipSaveOnExit &&
+      korvel::Savegame::Data.Bases) {
     network->Save([&upload](korvel::ResponseObject& r) { upload.status = r.StatusCode; }, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitUploadSeconds);
     while (!upload.status && korvel::BackendClient::PendingCount() > 0 && std::chrono::steady_clock::now() < end) {
@@ -337,7 +338,7 @@ int main(int argc, char** argv) {
     state["gameSeconds"] = engine::Time::timeAsDouble();
     std::printf("%s\n", engine::DumpJson(state).c_str());
   }
-  korvel::NetworkManager::IsPlanetLoaded = nullptr;
+  korvel::NetworkManager::services.isPlanetLoaded = nullptr;
   embedded.Stop();
   return rc;
 }

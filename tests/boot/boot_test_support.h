@@ -81,8 +81,7 @@ class BootFixture : public engine::testing::RuntimeFixture {
   BootFixture() : scoped_(platform_.services()) {}
 
   void SetUp() override {
-    world_ = std::make_unique<engine::WorldSystems>(runtime());
-    ui_ = std::make_unique<engine::UiSystems>(runtime());
+    engine::UiSystems::Install(runtime());
     platform_.device.values.app.version = "1.2.3";
     BackendSettings settings;
     settings.baseUrl = "https://backend.test";
@@ -158,8 +157,6 @@ class BootFixture : public engine::testing::RuntimeFixture {
   ScenesFolder scenes_;
   engine::FakePlatform platform_;
   engine::ScopedPlatform scoped_;
-  std::unique_ptr<engine::WorldSystems> world_;
-  std::unique_ptr<engine::UiSystems> ui_;
   std::map<std::string, std::pair<long, std::string>> replies_;
   std::map<std::string, int> calls_;
 };
