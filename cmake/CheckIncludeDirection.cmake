@@ -1,10 +1,12 @@
 # Fails when a file under ROOT/<DIRS> includes a header of ROOT/<FORBIDDEN>:
-#   cmake -DROOT=<source dir> -DDIRS="core;content" -DFORBIDDEN="ui;progress" -P CheckIncludeDirection.cmake
+#   cmake -DROOT=<source dir> -DDIRS=core,content -DFORBIDDEN=ui,progress -P CheckIncludeDirection.cmake
 # The simulation (korvel_game) reaches the interface only through the seams declared in core/.
 if(NOT ROOT OR NOT DIRS OR NOT FORBIDDEN)
   message(FATAL_ERROR "CheckIncludeDirection: ROOT, DIRS and FORBIDDEN are required")
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+string(REPLACE "," ";" DIRS "${DIRS}")
+string(REPLACE "," ";" FORBIDDEN "${FORBIDDEN}")
 string(REPLACE ";" "|" forbidden_alt "${FORBIDDEN}")
 set(pattern "^[ \t]*#[ \t]*include[ \t]*[\"<](\\./)?(${forbidden_alt})/")
 set(violations "")
