@@ -10,9 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/json_object.h"
+
 namespace engine {
 
-using Json = nlohmann::ordered_json;
+// Ordered like nlohmann::ordered_json, but with members that move when an object grows.
+using Json = nlohmann::basic_json<JsonObjectMap>;
 
 struct JsonWriteOptions {
   int indent = -1;        // spaces per level; -1 = compact, one line
