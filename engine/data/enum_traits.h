@@ -13,7 +13,9 @@
 // and wins over the macros; it must provide `form` and `entries`.
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -119,12 +121,67 @@ constexpr std::string_view EnumName(E value) {
   }
 }
 
+namespace enum_detail {
+
+constexpr uint64_t HashName(std::string_view name, bool foldCase) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(foldCase ? AsciiLower(c) : c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// Open-addressing tables from a name (exact and case-folded) to its entry, built at compile time,
+// so reading a name costs one hash instead of a scan over every value (some enums list hundreds).
+template <class E>
+struct NameIndex {
+  static constexpr std::size_t kCount = EnumTraits<E>::entries.size();
+  static constexpr std::size_t kSlots = std::bit_ceil(kCount * 2 + 2);
+  // Entry index + 1 per slot; 0 marks a free slot.
+  std::array<uint32_t, kSlots> exact{};
+  std::array<uint32_t, kSlots> folded{};
+
+  constexpr NameIndex() {
+    const auto& entries = EnumTraits<E>::entries;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      Insert(exact, entries[i].second, false, i);
+      Insert(folded, entries[i].second, true, i);
+    }
+  }
+
+  // The first entry in declaration order wins when names collide (after folding case).
+  static constexpr void Insert(std::array<uint32_t, kSlots>& table, std::string_view name, bool fold, std::size_t i) {
+    std::size_t slot = static_cast<std::size_t>(HashName(name, fold)) & (kSlots - 1);
+    while (table[slot] != 0) {
+      const std::string_view other = EnumTraits<E>::entries[table[slot] - 1].second;
+      if (fold ? EqualsIgnoreCase(other, name) : other == name) return;
+      slot = (slot + 1) & (kSlots - 1);
+    }
+    table[slot] = static_cast<uint32_t>(i + 1);
+  }
+
+  constexpr const std::pair<E, std::string_view>* Find(std::string_view name, bool fold) const {
+    const auto& table = fold ? folded : exact;
+    std::size_t slot = static_cast<std::size_t>(HashName(name, fold)) & (kSlots - 1);
+    while (table[slot] != 0) {
+      const auto& entry = EnumTraits<E>::entries[table[slot] - 1];
+      if (fold ? EqualsIgnoreCase(entry.second, name) : entry.second == name) return &entry;
+      slot = (slot + 1) & (kSlots - 1);
+    }
+    return nullptr;
+  }
+};
+
+template <class E>
+inline constexpr NameIndex<E> kNameIndex{};
+
+}  // namespace enum_detail
+
 // Exact (case-sensitive) name lookup.
 template <ReflectedEnum E>
 constexpr std::optional<E> EnumFromName(std::string_view name) {
-  for (const auto& [v, n] : EnumTraits<E>::entries) {
-    if (n == name) return v;
-  }
+  if (const auto* entry = enum_detail::kNameIndex<E>.Find(name, false)) return entry->first;
   return std::nullopt;
 }
 
@@ -132,9 +189,7 @@ constexpr std::optional<E> EnumFromName(std::string_view name) {
 template <ReflectedEnum E>
 constexpr std::optional<E> EnumFromNameIgnoreCase(std::string_view name) {
   if (auto exact = EnumFromName<E>(name)) return exact;
-  for (const auto& [v, n] : EnumTraits<E>::entries) {
-    if (EqualsIgnoreCase(n, name)) return v;
-  }
+  if (const auto* entry = enum_detail::kNameIndex<E>.Find(name, true)) return entry->first;
   return std::nullopt;
 }
 

@@ -27,6 +27,8 @@ bool ReadValue(const Json& j, T& out, JsonReader& r);
 template <class T>
 void WriteValue(Json& j, const T& v, JsonWriter& w);
 template <class T>
+void WriteValueText(JsonTextWriter& t, const T& v);
+template <class T>
 std::string TypeNameOf();
 
 template <class T>
@@ -59,6 +61,13 @@ class Fields {
     f.writer_ = &w;
     return f;
   }
+  // Writes members straight into the text (see WriteJsonText).
+  static Fields ForWriteText(JsonTextWriter& t) {
+    Fields f(FieldsMode::Write);
+    f.text_ = &t;
+    f.writer_ = &t.writer;
+    return f;
+  }
   // Lists the record's fields.
   static Fields ForList(std::vector<FieldInfo>& out) {
     Fields f(FieldsMode::List);
@@ -86,6 +95,12 @@ class Fields {
         break;
       }
       case FieldsMode::Write: {
+        if (text_ != nullptr) {
+          const auto mark = text_->Key(name);
+          WriteValueText(*text_, static_cast<const T&>(value));
+          text_->EndMember(mark);
+          break;
+        }
         auto& obj = out_->template get_ref<Json::object_t&>();
         obj.emplace_back(std::string(name), Json());
         WriteValue(obj.back().second, static_cast<const T&>(value), *writer_);
@@ -102,19 +117,21 @@ class Fields {
  private:
   explicit Fields(FieldsMode mode) : mode_(mode) {}
 
-  // Members usually come in the order they were written, so try the slot after
-  // the previous hit before scanning the whole object.
+  // Members usually come in the order they were written, so look from the slot after the
+  // previous hit and wrap around once: one pass over the object at most.
   const Json* findMember(std::string_view name) {
     if (in_ == nullptr || !in_->is_object()) return nullptr;
     const auto& map = in_->template get_ref<const Json::object_t&>();
-    const auto* obj = map.empty() ? nullptr : &*map.begin();
     const std::size_t n = map.size();
-    if (cursor_ < n && obj[cursor_].first == name) return &obj[cursor_++].second;
-    for (std::size_t i = 0; i < n; ++i) {
+    if (n == 0) return nullptr;
+    const auto* obj = map.data();
+    std::size_t i = cursor_ < n ? cursor_ : 0;
+    for (std::size_t seen = 0; seen < n; ++seen) {
       if (obj[i].first == name) {
         cursor_ = i + 1;
         return &obj[i].second;
       }
+      if (++i == n) i = 0;
     }
     return nullptr;
   }
@@ -124,6 +141,7 @@ class Fields {
   JsonReader* reader_ = nullptr;
   Json* out_ = nullptr;
   JsonWriter* writer_ = nullptr;
+  JsonTextWriter* text_ = nullptr;
   std::vector<FieldInfo>* list_ = nullptr;
   std::size_t cursor_ = 0;
 };

@@ -53,8 +53,10 @@ namespace {
 
 void AppendReplacement(std::string& out) { out += "\xEF\xBF\xBD"; }
 
+}  // namespace
+
 // Escapes quotes, backslashes and control characters; copies valid UTF-8 as is.
-void WriteString(std::string& out, const std::string& s) {
+void AppendString(std::string& out, std::string_view s) {
   static const char* const kHex = "0123456789abcdef";
   out += '"';
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -125,7 +127,7 @@ void WriteString(std::string& out, const std::string& s) {
       }
     }
     if (valid) {
-      out.append(s, i, len);
+      out.append(s.data() + i, len);
       i += len;
     } else {
       AppendReplacement(out);
@@ -135,7 +137,7 @@ void WriteString(std::string& out, const std::string& s) {
   out += '"';
 }
 
-void WriteDouble(std::string& out, double d) {
+void AppendDouble(std::string& out, double d) {
   if (!std::isfinite(d)) {
     out += "null";
     return;
@@ -147,19 +149,42 @@ void WriteDouble(std::string& out, double d) {
   if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
-template <class I>
-void WriteInteger(std::string& out, I v) {
+// The float codec stores the double its shortest text reads as; that double prints as the same
+// digits, so the text is taken from the float directly.
+void AppendFloat(std::string& out, float f) {
+  if (!std::isfinite(f)) {
+    out += "null";
+    return;
+  }
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof(buf), f);
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  out += text;
+  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+void AppendInt(std::string& out, int64_t v) {
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof(buf), v);
   out.append(buf, res.ptr);
 }
+
+void AppendUInt(std::string& out, uint64_t v) {
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof(buf), v);
+  out.append(buf, res.ptr);
+}
+
+namespace {
 
 void Newline(std::string& out, int indent, int level) {
   out += '\n';
   out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
 }
 
-void Write(std::string& out, const Json& j, int indent, int level, bool omitNull) {
+}  // namespace
+
+void AppendJson(std::string& out, const Json& j, int indent, int level, bool omitNull) {
   switch (j.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
@@ -169,16 +194,16 @@ void Write(std::string& out, const Json& j, int indent, int level, bool omitNull
       out += j.get<bool>() ? "true" : "false";
       return;
     case Json::value_t::number_integer:
-      WriteInteger(out, j.get<int64_t>());
+      AppendInt(out, j.get<int64_t>());
       return;
     case Json::value_t::number_unsigned:
-      WriteInteger(out, j.get<uint64_t>());
+      AppendUInt(out, j.get<uint64_t>());
       return;
     case Json::value_t::number_float:
-      WriteDouble(out, j.get<double>());
+      AppendDouble(out, j.get<double>());
       return;
     case Json::value_t::string:
-      WriteString(out, j.get_ref<const std::string&>());
+      AppendString(out, j.get_ref<const std::string&>());
       return;
     case Json::value_t::binary:
       out += "null";
@@ -195,7 +220,7 @@ void Write(std::string& out, const Json& j, int indent, int level, bool omitNull
         if (!first) out += ',';
         first = false;
         if (indent >= 0) Newline(out, indent, level + 1);
-        Write(out, e, indent, level + 1, omitNull);
+        AppendJson(out, e, indent, level + 1, omitNull);
       }
       if (indent >= 0) Newline(out, indent, level);
       out += ']';
@@ -210,9 +235,9 @@ void Write(std::string& out, const Json& j, int indent, int level, bool omitNull
         if (!first) out += ',';
         first = false;
         if (indent >= 0) Newline(out, indent, level + 1);
-        WriteString(out, key);
+        AppendString(out, key);
         out += indent >= 0 ? ": " : ":";
-        Write(out, value, indent, level + 1, omitNull);
+        AppendJson(out, value, indent, level + 1, omitNull);
       }
       if (!first && indent >= 0) Newline(out, indent, level);
       out += '}';
@@ -222,12 +247,11 @@ void Write(std::string& out, const Json& j, int indent, int level, bool omitNull
   out += "null";
 }
 
-}  // namespace
 }  // namespace json_detail
 
 std::string DumpJson(const Json& j, const JsonWriteOptions& o) {
   std::string out;
-  json_detail::Write(out, j, o.indent, 0, o.omitNull);
+  json_detail::AppendJson(out, j, o.indent, 0, o.omitNull);
   return out;
 }
 

@@ -193,6 +193,23 @@ void WriteValue(Json& j, const T& v, JsonWriter& w) {
 }
 
 template <class T>
+concept HasTextForm = requires(JsonTextWriter& t, const T& v) {
+  JsonCodec<T>::writeText(t, v);
+};
+
+// Text straight from the value; a type whose codec only builds trees is built and printed.
+template <class T>
+void WriteValueText(JsonTextWriter& t, const T& v) {
+  if constexpr (HasTextForm<T>) {
+    JsonCodec<T>::writeText(t, v);
+  } else {
+    Json j;
+    JsonCodec<T>::write(j, v, t.writer);
+    t.Value(j);
+  }
+}
+
+template <class T>
 std::string TypeNameOf() {
   if constexpr (json_detail::HasTypeName<T>) {
     return JsonCodec<T>::typeName();
@@ -255,6 +272,7 @@ struct JsonCodec<bool> {
     return true;
   }
   static void write(Json& j, bool v, JsonWriter&) { j = v; }
+  static void writeText(JsonTextWriter& t, bool v) { t.Bool(v); }
 };
 
 template <class T>
@@ -269,6 +287,13 @@ struct JsonCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
       j = static_cast<int64_t>(v);
     } else {
       j = static_cast<uint64_t>(v);
+    }
+  }
+  static void writeText(JsonTextWriter& t, T v) {
+    if constexpr (std::is_signed_v<T>) {
+      t.Int(static_cast<int64_t>(v));
+    } else {
+      t.UInt(static_cast<uint64_t>(v));
     }
   }
 };
@@ -322,6 +347,7 @@ struct JsonCodec<float> {
     if (res.ec == std::errc()) std::from_chars(buf, res.ptr, d);
     j = d;
   }
+  static void writeText(JsonTextWriter& t, float v) { t.Float(v); }
 };
 
 template <>
@@ -335,6 +361,7 @@ struct JsonCodec<double> {
   static void write(Json& j, double v, JsonWriter&) {
     j = std::isfinite(v) ? v : FiniteStandIn(v, std::numeric_limits<double>::max());
   }
+  static void writeText(JsonTextWriter& t, double v) { t.Double(v); }
 };
 
 template <>
@@ -346,6 +373,7 @@ struct JsonCodec<std::string> {
     return true;
   }
   static void write(Json& j, const std::string& v, JsonWriter&) { j = v; }
+  static void writeText(JsonTextWriter& t, const std::string& v) { t.String(v); }
 };
 
 template <>
@@ -357,6 +385,7 @@ struct JsonCodec<Json> {
     return true;
   }
   static void write(Json& j, const Json& v, JsonWriter&) { j = v; }
+  static void writeText(JsonTextWriter& t, const Json& v) { t.Value(v); }
 };
 
 template <ReflectedEnum E>
@@ -395,6 +424,16 @@ struct JsonCodec<E> {
     }
     j = static_cast<int64_t>(v);
   }
+  static void writeText(JsonTextWriter& t, E v) {
+    if constexpr (EnumTraits<E>::form == EnumJsonForm::Name) {
+      std::string_view name = EnumName(v);
+      if (!name.empty()) {
+        t.String(name);
+        return;
+      }
+    }
+    t.Int(static_cast<int64_t>(v));
+  }
 };
 
 template <>
@@ -408,6 +447,7 @@ struct JsonCodec<DateTime> {
     return true;
   }
   static void write(Json& j, const DateTime& v, JsonWriter&) { j = v.ToIso8601(); }
+  static void writeText(JsonTextWriter& t, const DateTime& v) { t.String(v.ToIso8601()); }
 };
 
 template <>
@@ -421,6 +461,7 @@ struct JsonCodec<TimeSpan> {
     return true;
   }
   static void write(Json& j, const TimeSpan& v, JsonWriter&) { j = v.ToString(); }
+  static void writeText(JsonTextWriter& t, const TimeSpan& v) { t.String(v.ToString()); }
 };
 
 template <>
@@ -434,6 +475,7 @@ struct JsonCodec<Guid> {
     return true;
   }
   static void write(Json& j, const Guid& v, JsonWriter&) { j = v.ToString(); }
+  static void writeText(JsonTextWriter& t, const Guid& v) { t.String(v.ToString()); }
 };
 
 // ---- nullable wrappers ---------------------------------------------------------
@@ -460,6 +502,13 @@ struct JsonCodec<std::optional<T>> {
       j = nullptr;
     }
   }
+  static void writeText(JsonTextWriter& t, const std::optional<T>& v) {
+    if (v) {
+      WriteValueText(t, *v);
+    } else {
+      t.Null();
+    }
+  }
 };
 
 template <class T>
@@ -484,6 +533,13 @@ struct JsonCodec<std::shared_ptr<T>> {
       j = nullptr;
     }
   }
+  static void writeText(JsonTextWriter& t, const std::shared_ptr<T>& v) {
+    if (v) {
+      WriteValueText(t, *v);
+    } else {
+      t.Null();
+    }
+  }
 };
 
 template <class T>
@@ -505,6 +561,13 @@ struct JsonCodec<std::unique_ptr<T>> {
       WriteValue(j, *v, w);
     } else {
       j = nullptr;
+    }
+  }
+  static void writeText(JsonTextWriter& t, const std::unique_ptr<T>& v) {
+    if (v) {
+      WriteValueText(t, *v);
+    } else {
+      t.Null();
     }
   }
 };
@@ -552,6 +615,16 @@ void WriteSequence(Json& j, const Seq& v, JsonWriter& w) {
   }
 }
 
+template <class Seq>
+void WriteSequenceText(JsonTextWriter& t, const Seq& v) {
+  t.BeginArray();
+  for (const auto& element : v) {
+    t.Element();
+    WriteValueText(t, static_cast<const typename Seq::value_type&>(element));
+  }
+  t.EndArray();
+}
+
 template <class Map>
 bool ReadMap(const Json& j, Map& out, JsonReader& r) {
   using K = typename Map::key_type;
@@ -583,6 +656,18 @@ void WriteMap(Json& j, const Map& v, JsonWriter& w) {
   }
 }
 
+template <class Map>
+void WriteMapText(JsonTextWriter& t, const Map& v) {
+  using K = typename Map::key_type;
+  t.BeginObject();
+  for (const auto& [key, value] : v) {
+    const auto mark = t.Key(JsonKey<K>::toText(key));
+    WriteValueText(t, value);
+    t.EndMember(mark);
+  }
+  t.EndObject();
+}
+
 }  // namespace json_detail
 
 template <class T>
@@ -597,6 +682,18 @@ struct JsonCodec<std::vector<T>> {
       json_detail::WriteSequence(j, v, w);
     }
   }
+  static void writeText(JsonTextWriter& t, const std::vector<T>& v) {
+    if constexpr (std::is_same_v<T, bool>) {
+      t.BeginArray();
+      for (bool b : v) {
+        t.Element();
+        t.Bool(b);
+      }
+      t.EndArray();
+    } else {
+      json_detail::WriteSequenceText(t, v);
+    }
+  }
 };
 
 template <class T>
@@ -604,6 +701,7 @@ struct JsonCodec<std::deque<T>> {
   static std::string typeName() { return "list<" + TypeNameOf<T>() + ">"; }
   static bool read(const Json& j, std::deque<T>& out, JsonReader& r) { return json_detail::ReadSequence(j, out, r); }
   static void write(Json& j, const std::deque<T>& v, JsonWriter& w) { json_detail::WriteSequence(j, v, w); }
+  static void writeText(JsonTextWriter& t, const std::deque<T>& v) { json_detail::WriteSequenceText(t, v); }
 };
 
 template <class K, class V, class C, class A>
@@ -611,6 +709,7 @@ struct JsonCodec<std::map<K, V, C, A>> {
   static std::string typeName() { return "map<" + TypeNameOf<K>() + "," + TypeNameOf<V>() + ">"; }
   static bool read(const Json& j, std::map<K, V, C, A>& out, JsonReader& r) { return json_detail::ReadMap(j, out, r); }
   static void write(Json& j, const std::map<K, V, C, A>& v, JsonWriter& w) { json_detail::WriteMap(j, v, w); }
+  static void writeText(JsonTextWriter& t, const std::map<K, V, C, A>& v) { json_detail::WriteMapText(t, v); }
 };
 
 template <class K, class V>
@@ -618,6 +717,7 @@ struct JsonCodec<OrderedMap<K, V>> {
   static std::string typeName() { return "map<" + TypeNameOf<K>() + "," + TypeNameOf<V>() + ">"; }
   static bool read(const Json& j, OrderedMap<K, V>& out, JsonReader& r) { return json_detail::ReadMap(j, out, r); }
   static void write(Json& j, const OrderedMap<K, V>& v, JsonWriter& w) { json_detail::WriteMap(j, v, w); }
+  static void writeText(JsonTextWriter& t, const OrderedMap<K, V>& v) { json_detail::WriteMapText(t, v); }
 };
 
 // ---- records -------------------------------------------------------------------
@@ -635,6 +735,12 @@ struct JsonCodec<T> {
     j = Json::object();
     Fields f = Fields::ForWrite(j, w);
     const_cast<T&>(v).describe(f);
+  }
+  static void writeText(JsonTextWriter& t, const T& v) {
+    t.BeginObject();
+    Fields f = Fields::ForWriteText(t);
+    const_cast<T&>(v).describe(f);
+    t.EndObject();
   }
 };
 
@@ -689,9 +795,12 @@ Json WriteJson(const T& v, const JsonWriteOptions& o = {}) {
 // with a fraction or exponent; invalid UTF-8 in texts is replaced by U+FFFD.
 std::string DumpJson(const Json& j, const JsonWriteOptions& o = {});
 
+// Same text as DumpJson(WriteJson(v, o), o), written without building the tree.
 template <class T>
 std::string WriteJsonText(const T& v, const JsonWriteOptions& o = {}) {
-  return DumpJson(WriteJson(v, o), o);
+  JsonTextWriter t(o);
+  WriteValueText(t, v);
+  return std::move(t.out);
 }
 
 }  // namespace engine

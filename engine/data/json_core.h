@@ -3,6 +3,8 @@
 // Include "engine/data/json.h" (or fields.h) rather than this header.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,9 +47,11 @@ class JsonReader {
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
 
-  // Path helpers. Members are joined with '.', list positions are written [i].
-  void pushMember(std::string_view name) { path_.push_back({std::string(name), false}); }
-  void pushIndex(std::size_t index) { path_.push_back({std::to_string(index), true}); }
+  // Path helpers. Members are joined with '.', list positions are written [i]. A member name is
+  // kept as a view (describe() names and document keys outlive their scope), so the text of the
+  // path is only built when a read fails.
+  void pushMember(std::string_view name) { path_.push_back({name, 0, false}); }
+  void pushIndex(std::size_t index) { path_.push_back({{}, index, true}); }
   void pop() {
     if (!path_.empty()) path_.pop_back();
   }
@@ -58,11 +62,11 @@ class JsonReader {
     for (const auto& seg : path_) {
       if (seg.isIndex) {
         out += '[';
-        out += seg.text;
+        out += std::to_string(seg.index);
         out += ']';
       } else {
         if (!out.empty()) out += '.';
-        out += seg.text;
+        out += seg.name;
       }
     }
     return out;
@@ -101,7 +105,8 @@ class JsonReader {
 
  private:
   struct Segment {
-    std::string text;
+    std::string_view name;
+    std::size_t index;
     bool isIndex;
   };
   std::vector<Segment> path_;
@@ -118,9 +123,96 @@ class JsonWriter {
   void* userContext = nullptr;
 };
 
+namespace json_detail {
+// Text pieces shared by DumpJson and the direct writer (json.cpp).
+void AppendString(std::string& out, std::string_view s);
+void AppendDouble(std::string& out, double d);
+void AppendFloat(std::string& out, float f);
+void AppendInt(std::string& out, int64_t v);
+void AppendUInt(std::string& out, uint64_t v);
+void AppendJson(std::string& out, const Json& j, int indent, int level, bool omitNull);
+}  // namespace json_detail
+
+// Writes a document's text while describe() and the codecs run, with no tree in between; the text
+// is exactly what DumpJson prints for the tree the same values would build.
+class JsonTextWriter {
+ public:
+  explicit JsonTextWriter(const JsonWriteOptions& o) : writer(o) {}
+
+  // Handed to codecs that only know how to build a tree.
+  JsonWriter writer;
+  std::string out;
+
+  void Null() { out += "null"; }
+  void Bool(bool v) { out += v ? "true" : "false"; }
+  void Int(int64_t v) { json_detail::AppendInt(out, v); }
+  void UInt(uint64_t v) { json_detail::AppendUInt(out, v); }
+  void Double(double v) { json_detail::AppendDouble(out, v); }
+  void Float(float v) { json_detail::AppendFloat(out, v); }
+  void String(std::string_view s) { json_detail::AppendString(out, s); }
+  // A built value, printed at the current depth.
+  void Value(const Json& j) {
+    json_detail::AppendJson(out, j, writer.options.indent, static_cast<int>(open_.size()), writer.options.omitNull);
+  }
+
+  void BeginArray() {
+    out += '[';
+    open_.push_back(0);
+  }
+  void Element() { Separate(); }
+  void EndArray() { Close(']'); }
+
+  void BeginObject() {
+    out += '{';
+    open_.push_back(0);
+  }
+  // Where a member starts, so that a null value can take its member back out.
+  struct Mark {
+    std::size_t start;
+    std::size_t value;
+    uint32_t count;
+  };
+  Mark Key(std::string_view name) {
+    Mark m{out.size(), 0, open_.back()};
+    Separate();
+    String(name);
+    out += writer.options.indent >= 0 ? ": " : ":";
+    m.value = out.size();
+    return m;
+  }
+  void EndMember(const Mark& m) {
+    if (writer.options.omitNull && out.size() - m.value == 4 && std::memcmp(out.data() + m.value, "null", 4) == 0) {
+      out.resize(m.start);
+      open_.back() = m.count;
+    }
+  }
+  void EndObject() { Close('}'); }
+
+ private:
+  void Separate() {
+    if (open_.back()++ > 0) out += ',';
+    if (writer.options.indent >= 0) Newline(open_.size());
+  }
+  void Close(char c) {
+    const uint32_t count = open_.back();
+    open_.pop_back();
+    if (count > 0 && writer.options.indent >= 0) Newline(open_.size());
+    out += c;
+  }
+  void Newline(std::size_t level) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(writer.options.indent) * level, ' ');
+  }
+
+  // Members or elements written so far, per open object or list.
+  std::vector<uint32_t> open_;
+};
+
 // Teach the mapper a type by specialising:
 //   static bool read(const Json& j, T& out, JsonReader& r);   // false after r.fail(...)
 //   static void write(Json& j, const T& v, JsonWriter& w);
+// and optionally, to skip the tree when writing text:
+//   static void writeText(JsonTextWriter& t, const T& v);
 template <class T, class Enable = void>
 struct JsonCodec;
 

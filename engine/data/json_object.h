@@ -84,8 +84,7 @@ struct JsonObjectMap : std::vector<std::pair<Key, T>> {
   }
 
   template <class K>
-    requires(!std::is_convertible_v<const K&, const_iterator>)
-  size_type erase(const K& key) {
+  requires(!std::is_convertible_v<const K&, const_iterator>) size_type erase(const K& key) {
     auto it = find(key);
     if (it == this->end()) return 0;
     Container::erase(it);
@@ -96,7 +95,9 @@ struct JsonObjectMap : std::vector<std::pair<Key, T>> {
   iterator erase(iterator first, iterator last) { return Container::erase(first, last); }
   iterator erase(const_iterator first, const_iterator last) { return Container::erase(first, last); }
 
-  std::pair<iterator, bool> insert(value_type&& value) { return emplace(std::move(value.first), std::move(value.second)); }
+  std::pair<iterator, bool> insert(value_type&& value) {
+    return emplace(std::move(value.first), std::move(value.second));
+  }
   std::pair<iterator, bool> insert(const value_type& value) {
     auto it = find(value.first);
     if (it != this->end()) return {it, false};
@@ -104,7 +105,7 @@ struct JsonObjectMap : std::vector<std::pair<Key, T>> {
     return {std::prev(this->end()), true};
   }
   template <class InputIt>
-    requires std::is_convertible_v<typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>
+  requires std::is_convertible_v<typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>
   void insert(InputIt first, InputIt last) {
     for (auto it = first; it != last; ++it) insert(*it);
   }

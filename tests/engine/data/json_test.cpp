@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -529,6 +531,105 @@ TEST(Json, CustomCodecsAndUserContext) {
   EXPECT_EQ(w.Seen, 7);
   EXPECT_FALSE(engine::ReadJsonText(R"({"Items":[1]})", w, &error));
   EXPECT_EQ(error, R"(member "Items[0]": expected custom text)");
+}
+
+}  // namespace jt
+
+namespace jt {
+
+// A codec that only builds trees: the direct writer prints what it builds, nulls and all.
+struct TreeOnly {
+  bool Empty = false;
+};
+
+}  // namespace jt
+
+template <>
+struct engine::JsonCodec<jt::TreeOnly> {
+  static bool read(const Json&, jt::TreeOnly&, JsonReader&) { return true; }
+  static void write(Json& j, const jt::TreeOnly& v, JsonWriter&) {
+    if (v.Empty) {
+      j = nullptr;
+      return;
+    }
+    j = Json::parse(R"({"kept":[1,{"gone":null}],"gone":null,"deep":{"a":{"b":[]}}})");
+  }
+};
+
+namespace jt {
+
+struct Mixed {
+  Record Main;
+  std::vector<Record> More;
+  TreeOnly Tree;
+  TreeOnly NoTree{true};
+  std::vector<TreeOnly> Trees{TreeOnly{}, TreeOnly{true}};
+  engine::OrderedMap<int, std::shared_ptr<Part>> Sparse;
+  std::vector<bool> Flags{true, false};
+  std::deque<std::optional<int>> Maybe{1, std::nullopt};
+  std::vector<std::vector<int>> Nested{{}, {1}};
+  struct Hollow {
+    std::shared_ptr<Part> Only;
+    void describe(engine::Fields& f) { f("Only", Only); }
+  } Empty;
+  engine::Json Raw = engine::Json::parse(R"({"x":null,"y":[null,{}]})");
+  void describe(engine::Fields& f) {
+    f("Main", Main)("More", More)("Tree", Tree)("NoTree", NoTree)("Trees", Trees)("Sparse", Sparse);
+    f("Flags", Flags)("Maybe", Maybe)("Nested", Nested)("Empty", Empty)("Raw", Raw);
+  }
+};
+
+// The text written while describe() runs equals the text of the tree it used to build, in every
+// layout, with and without null members.
+TEST(Json, DirectTextMatchesTheBuiltTree) {
+  Mixed m;
+  m.Main = Filled();
+  m.More = {Record{}, Filled()};
+  m.Sparse[3] = std::make_shared<Part>(Part{1, 0.25f, "p"});
+  m.Sparse[4] = nullptr;
+  const engine::JsonWriteOptions layouts[] = {{-1, false}, {-1, true}, {2, false}, {2, true}, {0, true}, {4, false}};
+  for (const auto& o : layouts) {
+    SCOPED_TRACE(testing::Message() << "indent " << o.indent << " omitNull " << o.omitNull);
+    EXPECT_EQ(engine::WriteJsonText(m, o), engine::DumpJson(engine::WriteJson(m, o), o));
+    EXPECT_EQ(engine::WriteJsonText(Mixed::Hollow{}, o), engine::DumpJson(engine::WriteJson(Mixed::Hollow{}, o), o));
+    EXPECT_EQ(engine::WriteJsonText(std::vector<int>{}, o), "[]");
+  }
+}
+
+// Floats print from their own shortest text; that must equal the double the tree stores.
+TEST(Json, DirectFloatTextMatchesTheTreeForAnyBits) {
+  uint32_t bits = 0x9E3779B9u;
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float f = 0;
+    std::memcpy(&f, &bits, sizeof f);
+    if (engine::WriteJsonText(f) != engine::DumpJson(engine::WriteJson(f)) && ++mismatches < 5) {
+      ADD_FAILURE() << "bits " << std::hex << bits;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+enum class Many : int { Alpha = 0, alpha = 1, Beta = 2, BETA = 3, Gamma = 4 };
+ENGINE_ENUM(Many, Name, Alpha, alpha, Beta, BETA, Gamma)
+
+TEST(Json, EnumNamesAreFoundExactlyFirstThenIgnoringCase) {
+  struct Case {
+    const char* name;
+    std::optional<Many> exact;
+    std::optional<Many> anyCase;
+  };
+  const Case cases[] = {
+      {"Alpha", Many::Alpha, Many::Alpha},  {"alpha", Many::alpha, Many::alpha}, {"ALPHA", std::nullopt, Many::Alpha},
+      {"BETA", Many::BETA, Many::BETA},     {"beta", std::nullopt, Many::Beta},  {"gamma", std::nullopt, Many::Gamma},
+      {"Gamm", std::nullopt, std::nullopt}, {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(engine::EnumFromName<Many>(c.name), c.exact) << c.name;
+    EXPECT_EQ(engine::EnumFromNameIgnoreCase<Many>(c.name), c.anyCase) << c.name;
+  }
+  static_assert(engine::EnumFromName<Many>("Gamma") == Many::Gamma);
 }
 
 }  // namespace jt
