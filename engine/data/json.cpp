@@ -1,9 +1,12 @@
 #include "engine/data/json.h"
 
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
+
+#include <simdjson.h>
 
 namespace engine {
 namespace json_detail {
@@ -34,7 +37,10 @@ bool ExceedsDepth(std::string_view text, int maxDepth) {
   return false;
 }
 
-std::optional<Json> Parse(std::string_view text, std::string* error) {
+namespace {
+
+// nlohmann's parser is the reference: it decides what an invalid text's error says.
+std::optional<Json> ParseSlow(std::string_view text, std::string* error) {
   if (ExceedsDepth(text, JsonReader::kMaxDepth)) {
     if (error != nullptr) *error = "invalid JSON: nesting too deep";
     return std::nullopt;
@@ -47,6 +53,111 @@ std::optional<Json> Parse(std::string_view text, std::string* error) {
     if (error != nullptr) *error = "invalid JSON";
   }
   return std::nullopt;
+}
+
+uint64_t KeyHash(std::string_view key) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : key) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// Builds the tree from simdjson's parsed document. False when the text nests deeper than the
+// mapper allows, so the caller reports it as the slow path would.
+bool Convert(simdjson::dom::element e, Json& out, int depth) {
+  switch (e.type()) {
+    case simdjson::dom::element_type::ARRAY: {
+      if (depth >= JsonReader::kMaxDepth) return false;
+      const simdjson::dom::array arr = e.get_array().value_unsafe();
+      out = Json::array();
+      auto& items = out.get_ref<Json::array_t&>();
+      items.reserve(arr.size());
+      for (simdjson::dom::element item : arr) {
+        items.emplace_back();
+        if (!Convert(item, items.back(), depth + 1)) return false;
+      }
+      return true;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+      if (depth >= JsonReader::kMaxDepth) return false;
+      const simdjson::dom::object obj = e.get_object().value_unsafe();
+      out = Json::object();
+      auto& members = out.get_ref<Json::object_t&>();
+      members.reserve(obj.size());
+      // A repeated key keeps its first place and takes the last value, as nlohmann's parser does;
+      // the filter keeps the check for repeats off the common path.
+      std::bitset<1024> seen;
+      for (simdjson::dom::key_value_pair member : obj) {
+        const std::size_t bit = static_cast<std::size_t>(KeyHash(member.key)) & 1023u;
+        Json* slot = nullptr;
+        if (seen.test(bit)) {
+          auto it = members.find(member.key);
+          if (it != members.end()) {
+            it->second = Json();
+            slot = &it->second;
+          }
+        }
+        seen.set(bit);
+        if (slot == nullptr) {
+          members.emplace_back(std::string(member.key), Json());
+          slot = &members.back().second;
+        }
+        if (!Convert(member.value, *slot, depth + 1)) return false;
+      }
+      return true;
+    }
+    case simdjson::dom::element_type::INT64: {
+      // nlohmann keeps non-negative integers unsigned.
+      const int64_t v = e.get_int64().value_unsafe();
+      if (v >= 0) {
+        out = static_cast<uint64_t>(v);
+      } else {
+        out = v;
+      }
+      return true;
+    }
+    case simdjson::dom::element_type::UINT64:
+      out = e.get_uint64().value_unsafe();
+      return true;
+    case simdjson::dom::element_type::DOUBLE:
+      out = e.get_double().value_unsafe();
+      return true;
+    case simdjson::dom::element_type::STRING: {
+      const std::string_view text = e.get_string().value_unsafe();
+      out = std::string(text);
+      return true;
+    }
+    case simdjson::dom::element_type::BOOL:
+      out = e.get_bool().value_unsafe();
+      return true;
+    case simdjson::dom::element_type::NULL_VALUE:
+      out = nullptr;
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// simdjson reads valid texts; anything it refuses (or anything too deep) goes through nlohmann's
+// parser, so what is accepted and every error message stay as they were.
+std::optional<Json> Parse(std::string_view text, std::string* error) {
+  thread_local simdjson::dom::parser parser;
+  thread_local bool ready = false;
+  if (!ready) {
+    // A little above the mapper's limit, so that depth errors are left to the slow path.
+    ready = parser.allocate(1 << 16, static_cast<std::size_t>(JsonReader::kMaxDepth) + 8) == simdjson::SUCCESS;
+  }
+  if (ready) {
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS) {
+      Json out;
+      if (Convert(root, out, 0)) return out;
+    }
+  }
+  return ParseSlow(text, error);
 }
 
 namespace {
@@ -63,6 +174,11 @@ void AppendString(std::string& out, std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
+    // Plain characters go over in runs; only the rest is looked at one by one.
+    const std::size_t run = i;
+    while (i < n && p[i] >= 0x20 && p[i] < 0x80 && p[i] != '"' && p[i] != '\\') ++i;
+    if (i > run) out.append(s.data() + run, i - run);
+    if (i == n) break;
     unsigned char c = p[i];
     if (c < 0x80) {
       switch (c) {

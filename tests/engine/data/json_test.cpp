@@ -633,3 +633,59 @@ TEST(Json, EnumNamesAreFoundExactlyFirstThenIgnoringCase) {
 }
 
 }  // namespace jt
+
+namespace jt {
+
+// The fast parser accepts exactly what nlohmann's parser accepts, builds the same tree, and
+// leaves every error message to it.
+TEST(Json, FastParseAgreesWithTheReferenceParser) {
+  const std::string nested256 = std::string(256, '[') + std::string(256, ']');
+  const std::string nested257 = std::string(257, '[') + std::string(257, ']');
+  const std::string cases[] = {
+      R"({"a":1,"b":[true,false,null],"c":{"d":-2,"e":0.5,"f":"x"}})",
+      R"({"k":1,"other":2,"k":3})",  // a repeated key keeps its place and takes the last value
+      R"([18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809])",
+      R"([0, -0, 1e3, 1E-3, -0.0, 123456789012345678901234567890])",
+      R"("\u00e9\ud83d\ude00\n\"")",
+      "\xEF\xBB\xBF{\"bom\":1}",
+      R"("\ud800")",
+      R"("\udc00")",
+      "\"tab\there\"",
+      "\"\xC3\x28\"",
+      std::string("{\"a\":1}\0", 8),
+      " [1] ",
+      "[1] [2]",
+      "1e400",
+      "{\"a\":1,}",
+      "-",
+      "01",
+      "true",
+      "",
+      nested256,
+      nested257,
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    std::string fastError, slowError;
+    const std::optional<engine::Json> fast = engine::ParseJson(text, &fastError);
+    std::optional<engine::Json> slow;
+    try {
+      if (text.size() < 300 || text == nested256) slow = engine::Json::parse(text);
+    } catch (const std::exception& e) {
+      slowError = std::string("invalid JSON: ") + e.what();
+    }
+    if (text == nested257) slowError = "invalid JSON: nesting too deep";
+    ASSERT_EQ(fast.has_value(), slow.has_value());
+    if (fast) {
+      EXPECT_EQ(engine::DumpJson(*fast), engine::DumpJson(*slow));
+      EXPECT_EQ(*fast, *slow);
+    } else {
+      EXPECT_EQ(fastError, slowError);
+    }
+  }
+  const std::optional<engine::Json> repeated = engine::ParseJson(R"({"k":1,"other":2,"k":3})");
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(engine::DumpJson(*repeated), R"({"k":3,"other":2})");
+}
+
+}  // namespace jt
