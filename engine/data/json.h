@@ -661,7 +661,14 @@ void WriteMapText(JsonTextWriter& t, const Map& v) {
   using K = typename Map::key_type;
   t.BeginObject();
   for (const auto& [key, value] : v) {
-    const auto mark = t.Key(JsonKey<K>::toText(key));
+    JsonTextWriter::Mark mark;
+    if constexpr (ReflectedEnum<K>) {
+      // Listed values print their name without building a text first.
+      const std::string_view name = EnumName(key);
+      mark = name.empty() ? t.Key(JsonKey<K>::toText(key)) : t.Key(name);
+    } else {
+      mark = t.Key(JsonKey<K>::toText(key));
+    }
     WriteValueText(t, value);
     t.EndMember(mark);
   }
@@ -798,8 +805,13 @@ std::string DumpJson(const Json& j, const JsonWriteOptions& o = {});
 // Same text as DumpJson(WriteJson(v, o), o), written without building the tree.
 template <class T>
 std::string WriteJsonText(const T& v, const JsonWriteOptions& o = {}) {
+  // The last document's size is a good guess for the next one (saves repeat), so the text
+  // rarely grows while it is written.
+  thread_local std::size_t expected = 256;
   JsonTextWriter t(o);
+  t.out.reserve(expected + expected / 8);
   WriteValueText(t, v);
+  expected = t.out.size();
   return std::move(t.out);
 }
 

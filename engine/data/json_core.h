@@ -143,8 +143,8 @@ class JsonTextWriter {
   JsonWriter writer;
   std::string out;
 
-  void Null() { out += "null"; }
-  void Bool(bool v) { out += v ? "true" : "false"; }
+  void Null() { out.append("null", 4); }
+  void Bool(bool v) { v ? out.append("true", 4) : out.append("false", 5); }
   void Int(int64_t v) { json_detail::AppendInt(out, v); }
   void UInt(uint64_t v) { json_detail::AppendUInt(out, v); }
   void Double(double v) { json_detail::AppendDouble(out, v); }
@@ -168,15 +168,15 @@ class JsonTextWriter {
   }
   // Where a member starts, so that a null value can take its member back out.
   struct Mark {
-    std::size_t start;
-    std::size_t value;
-    uint32_t count;
+    std::size_t start = 0;
+    std::size_t value = 0;
+    uint32_t count = 0;
   };
   Mark Key(std::string_view name) {
     Mark m{out.size(), 0, open_.back()};
     Separate();
     String(name);
-    out += writer.options.indent >= 0 ? ": " : ":";
+    out.append(": ", writer.options.indent >= 0 ? 2 : 1);
     m.value = out.size();
     return m;
   }
@@ -200,9 +200,17 @@ class JsonTextWriter {
     out += c;
   }
   void Newline(std::size_t level) {
-    out += '\n';
-    out.append(static_cast<std::size_t>(writer.options.indent) * level, ' ');
+    const std::size_t width = static_cast<std::size_t>(writer.options.indent) * level;
+    if (width < kBreak.size()) {
+      out.append(kBreak.data(), width + 1);
+    } else {
+      out += '\n';
+      out.append(width, ' ');
+    }
   }
+  // A line break and the indentation of the usual depths in one piece.
+  static constexpr std::string_view kBreak =
+      "\n                                                                                ";
 
   // Members or elements written so far, per open object or list.
   std::vector<uint32_t> open_;
