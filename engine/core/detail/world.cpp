@@ -152,6 +152,7 @@ void World::DisableComponent(Component* c) {
   if (c->behaviourSlot_ >= 0) {
     behaviours_[static_cast<size_t>(c->behaviourSlot_)] = nullptr;
     c->behaviourSlot_ = -1;
+    ++holes_;
   }
   c->OnDisable();
 }
@@ -191,7 +192,7 @@ void World::Reparent(Transform* t, Transform* parent) {
 void World::Destroy(GameObject* go) {
   if (go == nullptr || go->destroyed_ || go->destroyPending_) return;
   go->destroyPending_ = true;
-  pendingDestroys_.push_back({go->life_, go, nullptr, -1});
+  pendingDestroys_.push_back({go->life_, go, nullptr, -1, destroyOrder_++});
 }
 
 void World::Destroy(GameObject* go, double delay) {
@@ -200,7 +201,8 @@ void World::Destroy(GameObject* go, double delay) {
     Destroy(go);
     return;
   }
-  pendingDestroys_.push_back({go->life_, go, nullptr, time.time + delay});
+  delayedDestroys_.push_back({go->life_, go, nullptr, time.time + delay, destroyOrder_++});
+  std::push_heap(delayedDestroys_.begin(), delayedDestroys_.end(), LaterDestroy);
 }
 
 void World::Destroy(Component* c) {
@@ -210,25 +212,26 @@ void World::Destroy(Component* c) {
     return;
   }
   c->destroyQueued_ = true;
-  pendingDestroys_.push_back({c->life_, nullptr, c, -1});
+  pendingDestroys_.push_back({c->life_, nullptr, c, -1, destroyOrder_++});
 }
 
 void World::ProcessDestroys() {
   // OnDestroy handlers may destroy further objects; those go in the same frame.
-  auto isDue = [this](const PendingDestroy& p) { return p.at < 0 || p.at <= time.time; };
-  for (int round = 0; round < 64 && !pendingDestroys_.empty(); ++round) {
-    // Delayed destroys wait many frames; skip the split until one falls due.
-    if (std::none_of(pendingDestroys_.begin(), pendingDestroys_.end(), isDue)) break;
+  auto delayedDue = [this] { return !delayedDestroys_.empty() && delayedDestroys_.front().at <= time.time; };
+  for (int round = 0; round < 64 && (!pendingDestroys_.empty() || delayedDue()); ++round) {
     std::vector<PendingDestroy> due;
-    std::vector<PendingDestroy> later;
-    for (auto& p : pendingDestroys_) {
-      if (isDue(p)) {
-        due.push_back(std::move(p));
-      } else {
-        later.push_back(std::move(p));
-      }
+    due.swap(pendingDestroys_);
+    bool tookDelayed = false;
+    while (delayedDue()) {
+      std::pop_heap(delayedDestroys_.begin(), delayedDestroys_.end(), LaterDestroy);
+      due.push_back(std::move(delayedDestroys_.back()));
+      delayedDestroys_.pop_back();
+      tookDelayed = true;
     }
-    pendingDestroys_ = std::move(later);
+    if (tookDelayed) {
+      std::sort(due.begin(), due.end(),
+                [](const PendingDestroy& a, const PendingDestroy& b) { return a.order < b.order; });
+    }
     for (auto& p : due) {
       if (p.life->object == nullptr) continue;
       if (p.object != nullptr) {
@@ -282,7 +285,10 @@ void World::Graveyard(GameObject* go) {
     if (c->enabledState_) {
       // Only reachable when a handler re-enabled something mid-destruction.
       c->enabledState_ = false;
-      if (c->behaviourSlot_ >= 0) behaviours_[static_cast<size_t>(c->behaviourSlot_)] = nullptr;
+      if (c->behaviourSlot_ >= 0) {
+        behaviours_[static_cast<size_t>(c->behaviourSlot_)] = nullptr;
+        ++holes_;
+      }
       c->behaviourSlot_ = -1;
     }
     c->destroyed_ = true;
@@ -326,6 +332,7 @@ void World::DestroyAll() {
     for (GameObject* r : roots) DestroyNow(r);
   }
   pendingDestroys_.clear();
+  delayedDestroys_.clear();
   // By index: destructors of a routine's locals may start routines themselves.
   for (size_t i = 0; i < tasks_.size(); ++i) {
     if (tasks_[i] && !tasks_[i]->running) {
@@ -355,15 +362,18 @@ void World::EndFrame() {
   dead.swap(deadObjects_);
   dead.clear();
 
-  // Compact the update list; slots of removed entries are null.
-  size_t w = 0;
-  for (size_t r = 0; r < behaviours_.size(); ++r) {
-    Component* c = behaviours_[r];
-    if (c == nullptr) continue;
-    c->behaviourSlot_ = static_cast<int>(w);
-    behaviours_[w++] = c;
+  // Compact the update list when something left it; slots of removed entries are null.
+  if (holes_ > 0) {
+    size_t w = 0;
+    for (size_t r = 0; r < behaviours_.size(); ++r) {
+      Component* c = behaviours_[r];
+      if (c == nullptr) continue;
+      c->behaviourSlot_ = static_cast<int>(w);
+      behaviours_[w++] = c;
+    }
+    behaviours_.resize(w);
+    holes_ = 0;
   }
-  behaviours_.resize(w);
 
   tasks_.erase(std::remove(tasks_.begin(), tasks_.end(), nullptr), tasks_.end());
 }

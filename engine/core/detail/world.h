@@ -134,15 +134,24 @@ class World {
   std::vector<Component*> deadComponents_;  // still owned by their objects until EndFrame
 
   std::vector<Component*> behaviours_;  // enabled and active, in enable order; null = removed
+  size_t holes_ = 0;                    // null slots in behaviours_, compacted at the end of a frame
   size_t unstarted_ = 0;
 
   struct PendingDestroy {
     std::shared_ptr<Life> life;
     GameObject* object = nullptr;
     Component* component = nullptr;
-    double at = -1;  // game time; -1 = end of this frame
+    double at = -1;      // game time; -1 = end of this frame
+    uint64_t order = 0;  // when it was asked for; due destroys run in this order
   };
-  std::vector<PendingDestroy> pendingDestroys_;
+  // Heap order for delayed destroys: the earliest due (then the earliest asked) on top.
+  static bool LaterDestroy(const PendingDestroy& a, const PendingDestroy& b) {
+    return a.at != b.at ? a.at > b.at : a.order > b.order;
+  }
+  std::vector<PendingDestroy> pendingDestroys_;  // at the end of this frame
+  // Delayed ones, a min-heap on due time, so a frame looks only at the earliest.
+  std::vector<PendingDestroy> delayedDestroys_;
+  uint64_t destroyOrder_ = 0;
 
   std::vector<std::unique_ptr<RoutineTask>> tasks_;
   uint64_t nextRoutineId_ = 0;

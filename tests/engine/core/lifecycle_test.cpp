@@ -207,6 +207,35 @@ TEST_F(LifecycleTest, DelayedDestroyUsesGameTime) {
   EXPECT_FALSE(ref.alive());
 }
 
+// Destroys that fall due in the same frame run in the order they were asked for, whatever their
+// delays, and a far-off one keeps waiting among many.
+TEST_F(LifecycleTest, DueDestroysRunInTheOrderAskedAndLaterOnesWait) {
+  auto make = [](const std::string& label) {
+    GameObject* go = GameObject::Create(label);
+    AddProbe(go, label);
+    return go;
+  };
+  GameObject* far = make("far");
+  engine::Destroy(far, 100.0f);
+  for (int i = 0; i < 50; ++i) engine::Destroy(GameObject::Create("filler"), 50.0f + static_cast<float>(i));
+  engine::Destroy(make("b"), 0.2f);
+  engine::Destroy(make("a"), 0.1f);
+  engine::Destroy(make("c"), 0.2f);
+  engine::Destroy(make("d"));  // asked last; one long frame makes all four due together
+  Calls().clear();
+  Step(0.5f);
+  std::vector<std::string> order;
+  for (const auto& call : Calls()) {
+    if (call.find(":OnDestroy") != std::string::npos) order.push_back(call.substr(0, call.find(':')));
+  }
+  EXPECT_THAT(order, ElementsAre("b", "a", "c", "d"));
+  engine::Ref<GameObject> farRef(far);
+  StepSeconds(99.0);
+  EXPECT_TRUE(farRef.alive());
+  StepSeconds(1.1);
+  EXPECT_FALSE(farRef.alive());
+}
+
 TEST_F(LifecycleTest, ApplicationMessagesReachActiveEnabledComponents) {
   struct Listener : engine::Component {
     std::vector<std::string> got;
