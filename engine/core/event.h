@@ -5,6 +5,7 @@
 // raise before its turn is not called. Tokens outlive events safely and vice versa.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -139,15 +140,20 @@ class Event {
     size_t live = 0;
     int raising = 0;
     std::vector<std::unique_ptr<Entry>> entries;
+    // Entries stay in id order (ids only grow and compaction keeps the order), so the entry is
+    // found by halving. It is only marked: the list is compacted once the next raise ends, or
+    // here when the dead outnumber the living, so dropping many tokens stays linear overall.
     void Unsubscribe(uint64_t id) override {
-      for (auto& e : entries) {
-        if (e->id == id && e->alive) {
-          e->alive = false;
-          --live;
-          Compact();
-          return;
-        }
-      }
+      auto it = std::lower_bound(entries.begin(), entries.end(), id,
+                                 [](const std::unique_ptr<Entry>& e, uint64_t v) { return e->id < v; });
+      if (it == entries.end() || (*it)->id != id || !(*it)->alive) return;
+      (*it)->alive = false;
+      --live;
+      // Outside a raise the handler (and what it captured) goes now, as before; it is destroyed
+      // after the list is consistent again, since a capture's destructor may subscribe.
+      Handler doomed;
+      if (raising == 0) doomed = std::move((*it)->handler);
+      if (entries.size() - live > live + 16) Compact();
     }
     // Frees dead entries once no raise is walking the list. Handlers are destroyed after the list
     // is consistent again, since their captures' destructors may subscribe or unsubscribe.

@@ -119,6 +119,43 @@ TEST(EventTest, HandlerMayDestroyTheEventItIsCalledFrom) {
   EXPECT_THAT(calls, ElementsAre(1, 2)) << "handlers of a raise in progress still run";
 }
 
+// Tokens dropped in any order, between raises and in bulk, leave exactly the others, still in
+// subscription order; a dropped handler's captures are released at once outside a raise.
+TEST(EventTest, ManyDroppedTokensLeaveTheRestInOrder) {
+  engine::Event<> ev;
+  std::vector<int> calls;
+  std::vector<engine::Subscription> subs;
+  std::vector<bool> live;
+  for (int i = 0; i < 300; ++i) {
+    subs.push_back(ev.Subscribe([&calls, i] { calls.push_back(i); }));
+    live.push_back(true);
+  }
+  uint32_t seed = 7;
+  for (int round = 0; round < 6; ++round) {
+    for (int k = 0; k < 40; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      const std::size_t i = (seed >> 8) % subs.size();
+      subs[i].Reset();
+      live[i] = false;
+    }
+    calls.clear();
+    if (round % 2 == 0) ev.Raise();
+    std::vector<int> expected;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      if (live[i]) expected.push_back(static_cast<int>(i));
+    }
+    if (round % 2 == 0) {
+      EXPECT_EQ(calls, expected);
+    }
+    EXPECT_EQ(ev.Count(), expected.size());
+  }
+  auto held = std::make_shared<int>(1);
+  engine::Subscription s = ev.Subscribe([held] {});
+  EXPECT_EQ(held.use_count(), 2);
+  s.Reset();
+  EXPECT_EQ(held.use_count(), 1);
+}
+
 TEST(EventTest, NestedRaiseAndClearInsideAHandler) {
   engine::Event<int> ev;
   std::vector<std::string> calls;
