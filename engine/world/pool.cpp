@@ -63,21 +63,58 @@ Transform* SpawnPool::Holder() {
   return h->transform();
 }
 
-void SpawnPool::Prune() {
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [](const Entry& e) { return !e.ref.alive() || e.object->destroyPending(); }),
-                 entries_.end());
+std::size_t SpawnPool::IndexOf(const GameObject* object) const {
+  if (object == nullptr) return kNone;
+  auto it = index_.find(object);
+  if (it == index_.end()) return kNone;
+  const Entry& e = entries_[it->second];
+  // A freed object's address may come back as an object this pool never saw.
+  if (e.dropped || !e.ref.alive()) return kNone;
+  return it->second;
 }
 
 SpawnPool::Entry* SpawnPool::Find(const GameObject* object) {
-  if (object == nullptr) return nullptr;
-  for (auto& e : entries_)
-    if (e.object == object && e.ref.alive()) return &e;
-  return nullptr;
+  const std::size_t i = IndexOf(object);
+  return i == kNone ? nullptr : &entries_[i];
 }
 
 const SpawnPool::Entry* SpawnPool::Find(const GameObject* object) const {
-  return const_cast<SpawnPool*>(this)->Find(object);
+  const std::size_t i = IndexOf(object);
+  return i == kNone ? nullptr : &entries_[i];
+}
+
+bool SpawnPool::Gone(const Entry& e) const { return e.dropped || !e.ref.alive() || e.object->destroyPending(); }
+
+void SpawnPool::Drop(std::size_t index) {
+  Entry& e = entries_[index];
+  if (e.dropped) return;
+  e.dropped = true;
+  ++dropped_;
+  auto it = index_.find(e.object);
+  if (it != index_.end() && it->second == index) index_.erase(it);
+}
+
+// Removes dropped and destroyed entries, keeping the order of the rest, and rebuilds the index
+// and the ready heaps over the new positions.
+void SpawnPool::Compact() {
+  std::vector<Entry> kept;
+  kept.reserve(entries_.size() - dropped_);
+  for (auto& e : entries_) {
+    if (!Gone(e)) kept.push_back(std::move(e));
+  }
+  entries_ = std::move(kept);
+  dropped_ = 0;
+  index_.clear();
+  for (auto& info : templates_) info.ready.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    index_[e.object] = i;
+    if (e.spawned) continue;
+    for (auto& info : templates_) {
+      if (info.key == e.templateKey) info.ready.push_back(i);
+    }
+  }
+  for (auto& info : templates_) std::make_heap(info.ready.begin(), info.ready.end(), std::greater<>());
 }
 
 GameObject* SpawnPool::Spawn(const Template& t, glm::vec3 position, glm::quat rotation, Transform* parent) {
@@ -85,16 +122,27 @@ GameObject* SpawnPool::Spawn(const Template& t, glm::vec3 position, glm::quat ro
     Log::Error("Pool " + poolName_ + ": spawn of an invalid template");
     return nullptr;
   }
-  Prune();
+  // Also sweeps instances that other code destroyed while they were out.
+  if (entries_.size() >= compactAt_ || (dropped_ > 32 && dropped_ * 2 > entries_.size())) {
+    Compact();
+    compactAt_ = std::max<std::size_t>(64, entries_.size() * 2);
+  }
   const void* key = t.data().get();
+  auto info = std::find_if(templates_.begin(), templates_.end(), [&](const TemplateInfo& i) { return i.key == key; });
   GameObject* go = nullptr;
-  for (auto& e : entries_) {
-    if (e.templateKey == key && !e.spawned) {
-      go = e.object;
-      break;
+  if (info != templates_.end()) {
+    // The oldest waiting instance that nobody destroyed meanwhile.
+    while (go == nullptr && !info->ready.empty()) {
+      std::pop_heap(info->ready.begin(), info->ready.end(), std::greater<>());
+      const std::size_t i = info->ready.back();
+      info->ready.pop_back();
+      if (Gone(entries_[i])) {
+        Drop(i);
+      } else if (!entries_[i].spawned) {
+        go = entries_[i].object;
+      }
     }
   }
-  auto info = std::find_if(templates_.begin(), templates_.end(), [&](const TemplateInfo& i) { return i.key == key; });
   if (go == nullptr) {
     // Built under the sleeping holder, so nothing wakes before the pose is set.
     go = Instantiate(t, Holder());
@@ -103,14 +151,14 @@ GameObject* SpawnPool::Spawn(const Template& t, glm::vec3 position, glm::quat ro
       return nullptr;
     }
     if (info == templates_.end()) {
-      templates_.push_back({key, t.data(), go->transform()->localScale()});
+      templates_.push_back({key, t.data(), go->transform()->localScale(), {}});
       info = templates_.end() - 1;
     }
     go->SetActive(false);
-    entries_.push_back({go, Ref<GameObject>(go), key, false});
+    index_[go] = entries_.size();
+    entries_.push_back({go, Ref<GameObject>(go), key, false, false});
   }
   glm::vec3 scale = info != templates_.end() ? info->scale : go->transform()->localScale();
-
   Transform* tf = go->transform();
   tf->SetParent(parent ? parent : transform(), true);
   tf->SetPositionAndRotation(position, rotation);
@@ -141,8 +189,16 @@ bool SpawnPool::Despawn(GameObject* object) {
   object->transform()->SetParent(Holder(), true);
   object->BumpSpawnGeneration();
   // The pool's own handle is taken again under the new generation.
-  for (auto& entry : entries_)
-    if (entry.object == object) entry.ref = Ref<GameObject>(object);
+  auto found = index_.find(object);
+  if (found == index_.end() || entries_[found->second].dropped) return true;
+  const std::size_t i = found->second;
+  entries_[i].ref = Ref<GameObject>(object);
+  for (auto& info : templates_) {
+    if (info.key == entries_[i].templateKey) {
+      info.ready.push_back(i);
+      std::push_heap(info.ready.begin(), info.ready.end(), std::greater<>());
+    }
+  }
   return true;
 }
 
@@ -154,21 +210,21 @@ bool SpawnPool::IsSpawned(const GameObject* object) const {
 int SpawnPool::spawnedCount() const {
   int n = 0;
   for (const auto& e : entries_)
-    if (e.ref.alive() && e.spawned) ++n;
+    if (!e.dropped && e.ref.alive() && e.spawned) ++n;
   return n;
 }
 
 int SpawnPool::readyCount() const {
   int n = 0;
   for (const auto& e : entries_)
-    if (e.ref.alive() && !e.spawned) ++n;
+    if (!e.dropped && e.ref.alive() && !e.spawned) ++n;
   return n;
 }
 
 void SpawnPool::DespawnAll() {
   std::vector<Ref<GameObject>> out;
   for (const auto& e : entries_)
-    if (e.spawned && e.ref.alive()) out.push_back(e.ref);
+    if (!e.dropped && e.spawned && e.ref.alive()) out.push_back(e.ref);
   for (auto& r : out)
     if (GameObject* go = r.get()) Despawn(go);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -62,6 +63,7 @@ class SpawnPool final : public Component {
     Ref<GameObject> ref;
     const void* templateKey = nullptr;
     bool spawned = false;
+    bool dropped = false;  // destroyed by other code; the slot goes at the next compaction
   };
   struct TemplateInfo {
     const void* key = nullptr;
@@ -69,17 +71,28 @@ class SpawnPool final : public Component {
     // wait in the pool.
     std::shared_ptr<const detail::TemplateData> data;
     glm::vec3 scale{1.0f};
+    // Entries of this template waiting in the pool, a min-heap on entry index, so a spawn reuses
+    // the oldest instance without a scan.
+    std::vector<std::size_t> ready;
   };
 
   Transform* Holder();
-  void Prune();
+  // Entry index of an object out of or waiting in this pool; npos when there is none.
+  std::size_t IndexOf(const GameObject* object) const;
   Entry* Find(const GameObject* object);
   const Entry* Find(const GameObject* object) const;
+  bool Gone(const Entry& e) const;
+  void Drop(std::size_t index);
+  void Compact();
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   std::string poolName_;
   bool registered_ = false;
   Ref<GameObject> holder_;  // inactive child keeping unused instances asleep
   std::vector<Entry> entries_;
+  std::unordered_map<const GameObject*, std::size_t> index_;
+  std::size_t dropped_ = 0;
+  std::size_t compactAt_ = 64;
   std::vector<TemplateInfo> templates_;
 };
 

@@ -126,4 +126,45 @@ TEST_F(PoolTest, AnotherTemplateNeverGetsTheInstancesOfADroppedOne) {
   }
 }
 
+// Through many rounds (past the pool's own clean-ups): a spawn reuses the oldest waiting instance,
+// instances destroyed elsewhere (out or waiting) never come back, and the counts stay exact.
+TEST_F(PoolTest, ReuseTakesTheOldestWaitingInstanceAndSkipsDestroyedOnes) {
+  std::vector<GameObject*> out;
+  for (int i = 0; i < 200; ++i) out.push_back(pool->Spawn(item));
+  // Send back every other one, newest first; then destroy some of the waiting and some still out.
+  std::vector<GameObject*> waiting;
+  for (int i = 198; i >= 0; i -= 2) {
+    ASSERT_TRUE(pool->Despawn(out[static_cast<size_t>(i)]));
+    waiting.push_back(out[static_cast<size_t>(i)]);
+  }
+  std::vector<Ref<GameObject>> destroyed;
+  for (int i = 0; i < 40; i += 4) {
+    destroyed.emplace_back(out[static_cast<size_t>(i)]);      // waiting
+    destroyed.emplace_back(out[static_cast<size_t>(i + 1)]);  // out
+    Destroy(out[static_cast<size_t>(i)]);
+    Destroy(out[static_cast<size_t>(i + 1)]);
+  }
+  Step();
+  EXPECT_EQ(pool->spawnedCount(), 90);
+  EXPECT_EQ(pool->readyCount(), 90);
+  // The oldest waiting instances first, in creation order, passing over the destroyed ones.
+  std::vector<GameObject*> expected, got;
+  for (int i = 0; expected.size() < 10; i += 2) {
+    if (i >= 40 || i % 4 != 0) expected.push_back(out[static_cast<size_t>(i)]);
+  }
+  for (int i = 0; i < 10; ++i) got.push_back(pool->Spawn(item));
+  EXPECT_EQ(got, expected);
+  for (int round = 0; round < 300; ++round) {
+    GameObject* go = pool->Spawn(item);
+    ASSERT_NE(go, nullptr);
+    for (const auto& d : destroyed) EXPECT_NE(go, d.get());
+    ASSERT_TRUE(pool->Despawn(go));
+  }
+  EXPECT_EQ(pool->spawnedCount(), 100);
+  EXPECT_EQ(pool->readyCount(), 80);
+  for (int i = 0; i < 200; ++i) pool->Spawn(item);
+  EXPECT_EQ(pool->spawnedCount(), 300);
+  EXPECT_EQ(pool->readyCount(), 0);
+}
+
 }  // namespace engine::pool_test
