@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
@@ -34,6 +35,7 @@ struct PhysicsState {
   std::vector<Collider*> colliders;
   std::vector<Rigidbody*> bodies;
   std::vector<TriggerState> triggers;
+  uint64_t edits = 0;  // bumped whenever triggers loses entries
   double accumulator = 0.0;
   float fixedDeltaTime = 0.02f;
   Event<float> onStep;
@@ -116,6 +118,82 @@ void Dispatch(Collider& self, Collider& other, int kind) {
 }
 
 // Both sides of one overlap event, the trigger's object first.
+// Solid colliders bucketed on the ground plane by the cell of their bounds' low corner (cells as
+// wide as the widest collider), sorted by cell, so a trigger looks only at the few cells whose
+// colliders can reach it.
+class BroadPhase {
+ public:
+  void Build(const std::vector<Ref<Collider>>& snapshot) {
+    entries_.clear();
+    always_.clear();
+    float widest = 0.0f;
+    for (std::size_t i = 0; i < snapshot.size(); ++i) {
+      const Collider* c = snapshot[i].get();
+      if (c == nullptr || !c->participating() || c->isTrigger()) continue;
+      const Bounds b = c->bounds();
+      const glm::vec3 lo = b.min(), hi = b.max();
+      if (!std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z)) {
+        always_.push_back(i);  // no place on the plane; always looked at
+        continue;
+      }
+      entries_.push_back({0, 0, lo.x, lo.z, i});
+      widest = std::max({widest, hi.x - lo.x, hi.z - lo.z});
+    }
+    cell_ = std::max(widest, 1e-3f);
+    reach_ = widest;
+    for (auto& e : entries_) {
+      e.cx = CellOf(e.x);
+      e.cz = CellOf(e.z);
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.cx != b.cx ? a.cx < b.cx : a.cz < b.cz; });
+  }
+
+  // Snapshot positions of the colliders whose bounds may meet `b`, in snapshot order (the order
+  // handlers hear about them). Every collider when b has no place on the plane or spans too much.
+  void Candidates(const Bounds& b, std::size_t count, std::vector<std::size_t>& out) const {
+    out.clear();
+    const glm::vec3 lo = b.min(), hi = b.max();
+    bool all = !std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z);
+    if (!all) {
+      // A collider reaches the box only if its low corner lies within the widest width before it;
+      // the margin covers rounding in the bounds.
+      const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + reach_ + 1);
+      const int64_t x0 = CellOf(lo.x - reach_ - margin), x1 = CellOf(hi.x + margin);
+      const int64_t z0 = CellOf(lo.z - reach_ - margin), z1 = CellOf(hi.z + margin);
+      all = x1 - x0 > 64 || z1 - z0 > 64;
+      for (int64_t cx = x0; !all && cx <= x1; ++cx) {
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{cx, z0}, [](const Entry& e, auto key) {
+          return e.cx != key.first ? e.cx < key.first : e.cz < key.second;
+        });
+        for (; it != entries_.end() && it->cx == cx && it->cz <= z1; ++it) out.push_back(it->index);
+      }
+    }
+    if (all) {
+      out.clear();
+      for (std::size_t i = 0; i < count; ++i) out.push_back(i);
+      return;
+    }
+    out.insert(out.end(), always_.begin(), always_.end());
+    std::sort(out.begin(), out.end());
+  }
+
+ private:
+  int64_t CellOf(float v) const {
+    const double c = std::floor(static_cast<double>(v) / static_cast<double>(cell_));
+    return static_cast<int64_t>(std::clamp(c, -1e15, 1e15));
+  }
+  struct Entry {
+    int64_t cx, cz;
+    float x, z;
+    std::size_t index;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> always_;
+  float cell_ = 1.0f;
+  float reach_ = 0.0f;
+};
+
 void Notify(const Ref<Collider>& trigger, const Ref<Collider>& other, int kind) {
   if (!trigger.alive() || !other.alive()) return;
   Dispatch(*trigger.get(), *other.get(), kind);
@@ -496,26 +574,47 @@ void Physics::RunTriggers() {
   snapshot.reserve(s.colliders.size());
   for (Collider* c : s.colliders) snapshot.emplace_back(c);
 
+  // Broad phase over the solid colliders. Handlers may move colliders, so after a trigger told
+  // anyone anything it is built again before the next trigger looks.
+  BroadPhase broad;
+  std::unordered_map<const Collider*, std::size_t> stateOf;
+  uint64_t stateEdits = s.edits - 1;
+  bool stale = true;
+  std::vector<std::size_t> candidates;
+
   for (const Ref<Collider>& triggerRef : snapshot) {
     Collider* trigger = triggerRef.get();
     if (trigger == nullptr || !trigger->participating() || !trigger->isTrigger()) continue;
 
+    if (stale) {
+      broad.Build(snapshot);
+      stale = false;
+    }
+    broad.Candidates(trigger->bounds(), snapshot.size(), candidates);
     std::vector<Ref<Collider>> current;
-    for (const Ref<Collider>& otherRef : snapshot) {
+    for (std::size_t i : candidates) {
+      const Ref<Collider>& otherRef = snapshot[i];
       Collider* other = otherRef.get();
       if (other == nullptr || other == trigger || !other->participating() || other->isTrigger()) continue;
       if (other->gameObject() == trigger->gameObject()) continue;
       if (Overlaps(*trigger, *other)) current.push_back(otherRef);
     }
 
-    auto it =
-        std::find_if(s.triggers.begin(), s.triggers.end(), [&](const TriggerState& t) { return t.trigger == trigger; });
+    // The trigger's state by a map, made again whenever handlers took colliders out meanwhile.
+    if (stateEdits != s.edits) {
+      stateOf.clear();
+      for (std::size_t i = 0; i < s.triggers.size(); ++i) stateOf.emplace(s.triggers[i].trigger, i);
+      stateEdits = s.edits;
+    }
+    auto found = stateOf.find(trigger);
     std::vector<Ref<Collider>> previous;
-    if (it == s.triggers.end()) {
+    if (found == stateOf.end()) {
+      stateOf.emplace(trigger, s.triggers.size());
       s.triggers.push_back({trigger, current});
     } else {
-      previous = std::move(it->inside);
-      it->inside = current;
+      TriggerState& state = s.triggers[found->second];
+      previous = std::move(state.inside);
+      state.inside = current;
     }
 
     std::vector<Ref<Collider>> exited;
@@ -526,6 +625,7 @@ void Physics::RunTriggers() {
       if (!Contains(previous, c.get())) Notify(triggerRef, c, 0);
     for (const auto& c : current) Notify(triggerRef, c, 1);
     for (const auto& c : exited) Notify(triggerRef, c, 2);
+    if (!current.empty() || !exited.empty()) stale = true;
   }
 }
 
@@ -537,6 +637,7 @@ void Physics::Unregister(Collider* c) {
   s.triggers.erase(
       std::remove_if(s.triggers.begin(), s.triggers.end(), [&](const TriggerState& t) { return t.trigger == c; }),
       s.triggers.end());
+  ++s.edits;
   for (auto& t : s.triggers)
     t.inside.erase(
         std::remove_if(t.inside.begin(), t.inside.end(), [&](const Ref<Collider>& r) { return r.rawPointer() == c; }),

@@ -89,23 +89,63 @@ float Spline::WrapDistance(float distance) const {
 void Spline::Locate(float distance, int& segment, float& u) const {
   float d = WrapDistance(distance);
   auto it = std::lower_bound(table_.begin(), table_.end(), d, [](const Sample& s, float v) { return s.distance < v; });
-  if (it == table_.begin()) {
+  LocateAt(static_cast<std::size_t>(it - table_.begin()), d, segment, u);
+}
+
+void Spline::LocateAt(std::size_t index, float d, int& segment, float& u) const {
+  if (index == 0) {
     segment = 0;
     u = 0.0f;
     return;
   }
-  if (it == table_.end()) {
+  if (index == table_.size()) {
     segment = static_cast<int>(segments_.size()) - 1;
     u = 1.0f;
     return;
   }
-  const Sample& hi = *it;
-  const Sample& lo = *(it - 1);
+  const Sample& hi = table_[index];
+  const Sample& lo = table_[index - 1];
   float loU = lo.segment == hi.segment ? lo.u : 0.0f;  // the end of one segment is the start of the next
   float span = hi.distance - lo.distance;
   float f = span > 0.0f ? (d - lo.distance) / span : 0.0f;
   segment = hi.segment;
   u = loU + (hi.u - loU) * f;
+}
+
+glm::vec3 Spline::TangentOf(int segment, float u) const {
+  const Segment& s = segments_[static_cast<size_t>(segment)];
+  glm::vec3 t = SafeNormalize(s.Derivative(u));
+  if (t == glm::vec3(0.0f)) t = SafeNormalize(s.Position(1.0f) - s.Position(0.0f));
+  return t == glm::vec3(0.0f) ? kVecForward : t;
+}
+
+void Spline::SampleAtDistance(float distance, Cursor& cursor, glm::vec3& position, glm::vec3& tangent) const {
+  if (segments_.empty()) {
+    position = points_.empty() ? glm::vec3(0.0f) : points_.front();
+    tangent = kVecForward;
+    return;
+  }
+  const float d = WrapDistance(distance);
+  // The first entry not below d, as the binary search finds it: a short walk from the cursor,
+  // or the search itself after a jump.
+  const std::size_t n = table_.size();
+  std::size_t i = std::min(cursor.sample, n);
+  constexpr int kWalk = 8;
+  int steps = 0;
+  while (i < n && table_[i].distance < d && steps++ < kWalk) ++i;
+  while (i > 0 && table_[i - 1].distance >= d && steps++ < kWalk) --i;
+  const bool found = (i == n || table_[i].distance >= d) && (i == 0 || table_[i - 1].distance < d);
+  if (!found) {
+    auto it =
+        std::lower_bound(table_.begin(), table_.end(), d, [](const Sample& s, float v) { return s.distance < v; });
+    i = static_cast<std::size_t>(it - table_.begin());
+  }
+  cursor.sample = i;
+  int seg;
+  float u;
+  LocateAt(i, d, seg, u);
+  position = segments_[static_cast<size_t>(seg)].Position(u);
+  tangent = TangentOf(seg, u);
 }
 
 glm::vec3 Spline::PositionAtDistance(float distance) const {
@@ -121,10 +161,7 @@ glm::vec3 Spline::TangentAtDistance(float distance) const {
   int seg;
   float u;
   Locate(distance, seg, u);
-  const Segment& s = segments_[static_cast<size_t>(seg)];
-  glm::vec3 t = SafeNormalize(s.Derivative(u));
-  if (t == glm::vec3(0.0f)) t = SafeNormalize(s.Position(1.0f) - s.Position(0.0f));
-  return t == glm::vec3(0.0f) ? kVecForward : t;
+  return TangentOf(seg, u);
 }
 
 glm::quat Spline::OrientationAtDistance(float distance, const glm::vec3& up) const {

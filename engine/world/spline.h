@@ -47,6 +47,15 @@ class Spline {
     return OrientationAtDistance(DistanceAtParameter(t), up);
   }
 
+  // Where a follower was last time. Followers move a little each frame, so the next lookup starts
+  // here and usually steps a sample or two instead of searching the whole table.
+  struct Cursor {
+    std::size_t sample = 0;
+  };
+  // Position and unit tangent at a distance from one lookup; the same values as
+  // PositionAtDistance and TangentAtDistance.
+  void SampleAtDistance(float distance, Cursor& cursor, glm::vec3& position, glm::vec3& tangent) const;
+
   // Parameter of the curve point nearest to p (p in the spline's space).
   float NearestParameter(const glm::vec3& p) const;
   float NearestDistance(const glm::vec3& p) const;
@@ -67,6 +76,9 @@ class Spline {
   float WrapDistance(float distance) const;
   // Segment and local u at a (wrapped / clamped) distance.
   void Locate(float distance, int& segment, float& u) const;
+  // Same, from the first table entry at or past the wrapped distance.
+  void LocateAt(std::size_t index, float d, int& segment, float& u) const;
+  glm::vec3 TangentOf(int segment, float u) const;
 
   std::vector<glm::vec3> points_;
   bool closed_ = false;

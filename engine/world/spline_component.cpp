@@ -29,6 +29,16 @@ glm::vec3 SplineComponent::WorldTangentAtDistance(float distance) const {
   return t == glm::vec3(0.0f) ? transform()->forward() : t;
 }
 
+void SplineComponent::WorldSampleAtDistance(float distance, Spline::Cursor& cursor, glm::vec3& position,
+                                            glm::vec3& tangent) const {
+  glm::vec3 localPosition, localTangent;
+  spline_.SampleAtDistance(distance, cursor, localPosition, localTangent);
+  const Transform* t = transform();
+  position = t->TransformPoint(localPosition);
+  tangent = SafeNormalize(t->TransformVector(localTangent));
+  if (tangent == glm::vec3(0.0f)) tangent = t->forward();
+}
+
 float SplineComponent::NearestParameterToWorld(const glm::vec3& world) const {
   return spline_.NearestParameter(transform()->InverseTransformPoint(world));
 }
@@ -60,9 +70,10 @@ void SplineFollower::Place() {
   SplineComponent* s = spline_.get();
   if (s == nullptr) return;
   float d = s->spline().DistanceAtParameter(position_);
-  transform()->SetPosition(s->WorldPositionAtDistance(d));
+  glm::vec3 position, tangent;
+  s->WorldSampleAtDistance(d, cursor_, position, tangent);
+  transform()->SetPosition(position);
   if (orientToPath_) {
-    glm::vec3 tangent = s->WorldTangentAtDistance(d);
     if (faceTravelDirection_ && direction_ == FollowDirection::Backward) tangent = -tangent;
     transform()->SetRotation(LookRotation(tangent, s->transform()->up()));
   }

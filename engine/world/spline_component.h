@@ -25,6 +25,8 @@ class SplineComponent final : public Component {
   glm::vec3 WorldPositionAtDistance(float distance) const;
   glm::quat WorldOrientationAtDistance(float distance) const;
   glm::vec3 WorldTangentAtDistance(float distance) const;
+  // World position and tangent from one lookup that starts at the caller's cursor.
+  void WorldSampleAtDistance(float distance, Spline::Cursor& cursor, glm::vec3& position, glm::vec3& tangent) const;
   glm::vec3 WorldPositionAtParameter(float t) const { return WorldPositionAtDistance(spline_.DistanceAtParameter(t)); }
   // Nearest curve parameter to a world position.
   float NearestParameterToWorld(const glm::vec3& world) const;
@@ -88,6 +90,7 @@ class SplineFollower final : public Component {
 
  private:
   Ref<SplineComponent> spline_;
+  Spline::Cursor cursor_;
   float speed_ = 1.0f;
   FollowDirection direction_ = FollowDirection::Forward;
   float position_ = 0.0f;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -200,6 +202,46 @@ TEST_F(PhysicsTest, AHandlerMayDeactivateWhatItFindsAndStepsFollowGameTime) {
   Step();
   StepSeconds(0.1);
   EXPECT_EQ(log->events, (std::vector<std::string>{"enter A", "enter B", "enter C", "stay A", "stay B", "stay C"}));
+}
+
+// Among many colliders of mixed sizes (one much larger), each trigger hears exactly the
+// colliders that overlap it, in creation order; a handler that moves a collider into the next
+// trigger is seen by that trigger in the same step.
+TEST_F(PhysicsTest, TriggersAmongManyCollidersHearExactlyTheirOverlaps) {
+  std::vector<TriggerLog*> logs;
+  for (int t = 0; t < 6; ++t) {
+    BoxCollider* zone = Box(("Z" + std::to_string(t)).c_str(), "Default", {t * 20.0f, 0, 0}, {3, 3, 3}, true);
+    logs.push_back(zone->gameObject()->AddComponent<TriggerLog>());
+  }
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("B" + std::to_string(i));
+    const float x = static_cast<float>(i % 60) * 2.0f - 1.0f, z = static_cast<float>(i / 60) * 1.5f - 3.0f;
+    Box(names.back().c_str(), "Default", {x, 0, z}, {0.5f + static_cast<float>(i % 3), 1, 0.5f});
+  }
+  Box("Floor", "Default", {10, -1.2f, 0}, {24, 1, 6});
+  BoxCollider* mover = Box("Mover", "Default", {500, 0, 0}, {0.5f, 0.5f, 0.5f});
+  logs[0]->onStay = [mover](Collider& o) {
+    if (o.gameObject()->name() == "Floor") mover->transform()->SetPosition({20, 0, 0});
+  };
+  Physics::Step(0.02f);
+  for (std::size_t t = 0; t < logs.size(); ++t) {
+    SCOPED_TRACE(t);
+    std::vector<std::string> expected;
+    const auto* zone = logs[t]->GetComponent<BoxCollider>();
+    for (Collider* c : Physics::colliders()) {
+      if (c->isTrigger() || !Physics::Overlaps(*zone, *c)) continue;
+      expected.push_back("enter " + c->gameObject()->name());
+    }
+    if (t == 1) {
+      EXPECT_NE(std::find(expected.begin(), expected.end(), "enter Mover"), expected.end());
+    }
+    std::vector<std::string> entered;
+    for (const auto& e : logs[t]->events) {
+      if (e.rfind("enter ", 0) == 0) entered.push_back(e);
+    }
+    EXPECT_EQ(entered, expected);
+  }
 }
 
 TEST_F(PhysicsTest, KinematicMovesLandAtTheNextStep) {
