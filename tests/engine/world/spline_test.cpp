@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/world/spline.h"
 
@@ -99,6 +100,26 @@ TEST(Spline, DegenerateSplinesAnswerSafely) {
   Spline same({{1, 1, 1}, {1, 1, 1}});
   EXPECT_EQ(same.Length(), 0.0f);
   EXPECT_EQ(same.TangentAtDistance(0.0f), kVecForward);
+}
+
+// A follower's cursor lookup gives exactly what the plain queries give, whether it creeps on,
+// turns back, jumps, wraps around a closed curve or sits on a repeated point.
+TEST(Spline, CursorSamplesMatchThePlainQueriesBitForBit) {
+  const Spline open({{0, 0, 0}, {2, 0, 1}, {2, 0, 1}, {5, 0, -3}, {9, 1, 0}});
+  const Spline closed({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}}, true);
+  for (const Spline* s : {&open, &closed}) {
+    Spline::Cursor cursor;
+    std::vector<float> distances;
+    for (float d = -1.0f; d < s->Length() + 1.0f; d += 0.013f) distances.push_back(d);
+    for (float d = s->Length(); d > 0.0f; d -= 0.37f) distances.push_back(d);
+    for (float d : {7.5f, 0.0f, 100.0f, -3.0f, 2.0f * s->Length() + 0.5f, s->Length(), 0.001f}) distances.push_back(d);
+    for (float d : distances) {
+      glm::vec3 p, t;
+      s->SampleAtDistance(d, cursor, p, t);
+      ASSERT_EQ(p, s->PositionAtDistance(d)) << d;
+      ASSERT_EQ(t, s->TangentAtDistance(d)) << d;
+    }
+  }
 }
 
 }  // namespace
