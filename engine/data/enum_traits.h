@@ -161,15 +161,16 @@ struct NameIndex {
     table[slot] = static_cast<uint32_t>(i + 1);
   }
 
-  constexpr const std::pair<E, std::string_view>* Find(std::string_view name, bool fold) const {
+  // The entry's index + 1, or 0 when no name matches.
+  constexpr uint32_t Find(std::string_view name, bool fold) const {
     const auto& table = fold ? folded : exact;
     std::size_t slot = static_cast<std::size_t>(HashName(name, fold)) & (kSlots - 1);
     while (table[slot] != 0) {
       const auto& entry = EnumTraits<E>::entries[table[slot] - 1];
-      if (fold ? EqualsIgnoreCase(entry.second, name) : entry.second == name) return &entry;
+      if (fold ? EqualsIgnoreCase(entry.second, name) : entry.second == name) return table[slot];
       slot = (slot + 1) & (kSlots - 1);
     }
-    return nullptr;
+    return 0;
   }
 };
 
@@ -181,7 +182,8 @@ inline constexpr NameIndex<E> kNameIndex{};
 // Exact (case-sensitive) name lookup.
 template <ReflectedEnum E>
 constexpr std::optional<E> EnumFromName(std::string_view name) {
-  if (const auto* entry = enum_detail::kNameIndex<E>.Find(name, false)) return entry->first;
+  if (const uint32_t found = enum_detail::kNameIndex<E>.Find(name, false))
+    return EnumTraits<E>::entries[found - 1].first;
   return std::nullopt;
 }
 
@@ -189,7 +191,8 @@ constexpr std::optional<E> EnumFromName(std::string_view name) {
 template <ReflectedEnum E>
 constexpr std::optional<E> EnumFromNameIgnoreCase(std::string_view name) {
   if (auto exact = EnumFromName<E>(name)) return exact;
-  if (const auto* entry = enum_detail::kNameIndex<E>.Find(name, true)) return entry->first;
+  if (const uint32_t found = enum_detail::kNameIndex<E>.Find(name, true))
+    return EnumTraits<E>::entries[found - 1].first;
   return std::nullopt;
 }
 

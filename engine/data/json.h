@@ -347,7 +347,13 @@ struct JsonCodec<float> {
     if (res.ec == std::errc()) std::from_chars(buf, res.ptr, d);
     j = d;
   }
-  static void writeText(JsonTextWriter& t, float v) { t.Float(v); }
+  static void writeText(JsonTextWriter& t, float v) {
+    if (!std::isfinite(v)) {
+      t.Double(FiniteStandIn(static_cast<double>(v), std::numeric_limits<float>::max()));
+      return;
+    }
+    t.Float(v);
+  }
 };
 
 template <>
@@ -361,7 +367,9 @@ struct JsonCodec<double> {
   static void write(Json& j, double v, JsonWriter&) {
     j = std::isfinite(v) ? v : FiniteStandIn(v, std::numeric_limits<double>::max());
   }
-  static void writeText(JsonTextWriter& t, double v) { t.Double(v); }
+  static void writeText(JsonTextWriter& t, double v) {
+    t.Double(std::isfinite(v) ? v : FiniteStandIn(v, std::numeric_limits<double>::max()));
+  }
 };
 
 template <>
