@@ -8,7 +8,7 @@
 
 #include "core/registration.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
+#include "core/testing/planet_stand_in.h"
 #include "engine/core/log.h"
 #include "engine/platform/atomic_file.h"
 #include "save/savegame.h"
@@ -317,7 +317,7 @@ BENCHMARK(BM_ContentParse)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   engine::Log::SetStderrEnabled(false);
   korvel::RegisterAllTypes();
-  KorvelSystem system;
+  korvel::testing::PlanetStandIn system;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,66 +1,265 @@
-// Minimal stand-in for the central system. It offers only the queries that
-// the content store and the savegame ask of it, answered from plain fields
-// that the caller (tests, the boot code) sets. The real component replaces
-// this file; it keeps these names.
+// KorvelSystem: the central singleton of the main scene "Scenes/Planet".
+//
+// A component on the main scene's root object; every manager of the game is a further component
+// of that object (content store, wallet, production numbers, area progress, building order,
+// delayed-event queue, ...). It loads a planet scene additively and binds it (LoadPlanet,
+// AfterPlanetLoaded), runs the after-load sequence that initialises the savegame and the bases and
+// raises OnPlanetLoaded, and answers the planet and base lookups and the totals over the bases.
+//
+// Life cycle: woken (no planet, surface camera off, sounds muted) -> binding (AfterPlanetLoaded)
+// -> loaded (IsPlanetLoaded true, OnPlanetLoaded raised) -> removed (RemovePlanet, a planet
+// change). A second KorvelSystem destroys its own object when it wakes.
+//
+// Totals over the bases (energy, robot arms, production buildings, unlocked base ids) are cached
+// and invalidated by the events that change them (a building enabled or bought, a robot arm or an
+// energy upgrade bought, a base enabled, a planet bound or removed), so per-frame callers cost a
+// flag test.
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "content/enums.h"
+#include "core/interface_seams.h"
+#include "core/planet_scene_system.h"
+#include "core/seam_ref.h"
+#include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/template.h"
+#include "engine/data/datetime.h"
+#include "engine/data/ordered_map.h"
+#include "engine/world/camera.h"
 
 namespace korvel {
 
-class KorvelSystem {
+class ActiveBaseChecker;
+class AreaProgressManager;
+class BaseController;
+class BugFarmController;
+class BuildingModel;
+class ContentManager;
+class DelayedEventHandler;
+class PanZoomCamera;
+class RandomEventsManager;
+class ResearchEffectManager;
+
+class KorvelSystem : public engine::Component {
  public:
-  // The first live instance; null while none exists.
+  enum class GameState : int { Paused = 0, Playing = 1 };
+  using BuildingModelsById = engine::OrderedMap<BuildingId, std::vector<BuildingModel*>>;
+
+  static constexpr int64_t MEMORY_DIVIDER = 1048576;
+
+  // The one instance; null until it has woken.
   static KorvelSystem* Instance();
 
+  // The app's version text, written as a fresh save's LatestVersion.
+  static inline std::string ApplicationVersion;
+
   KorvelSystem();
-  ~KorvelSystem();
-  KorvelSystem(const KorvelSystem&) = delete;
-  KorvelSystem& operator=(const KorvelSystem&) = delete;
+  ~KorvelSystem() override;
 
-  // False when the main scene was started without the boot scene.
+  // ---- scene fields -------------------------------------------------------------------------
+  engine::Ref<engine::Camera> SurfaceCamera;
+  engine::Ref<RandomEventsManager> RandomEvents;
+  engine::Template NetworkAndGameServicesPrefab;
+  SeamRef<IPopupManager> Popups;
+  SeamRef<IMenuController> Menus;
+  SeamRef<IHUDController> HUD;
+  SeamRef<ITutorialDisplayManager> TutorialDisplay;
+  engine::Ref<engine::GameObject> UfoRewardDisplayParent;
+  SeamRef<IMinimapController> Minimap;
+  engine::Ref<engine::GameObject> CheatMenu;
+  float GlobalResourceMultiplierForTesting = 1;
+  engine::Template GlobalGemPrefab;
+  SeamRef<IBackgroundMusic> BackgroundMusic;
+  engine::Ref<engine::GameObject> ShadowCastingLight;
+  engine::Ref<engine::GameObject> Wreck;
+  engine::Ref<engine::GameObject> PrefabSpawnPools;
+  engine::Template PrefabSpawnPoolPrefab;
+  engine::TimeSpan OfflineTime;
+  bool rewardedVideoShowing = false;
+  bool IsInitialized = false;
+  // True when the main scene was reached through the boot scene (a NetworkManager existed when
+  // the object woke).
   bool IsBootstrapped = true;
-
-  const std::string& GetCurrentPlanetID() const { return currentPlanetId; }
-  std::vector<std::string> GetUnlockedBaseIDs() const { return unlockedBaseIds; }
-  int GetTotalAmountOfBoughtRobotArms() const { return boughtRobotArms; }
-  int GetTotalProductionBuildingCount() const { return totalProductionBuildings; }
-  int GetBugsInFarmsCount() const { return bugsInFarms; }
-  int GetBugMaxLevel() const { return bugMaxLevel; }
-  int GetBugMinLevel() const { return bugMinLevel; }
-  // Stands for GetBase(baseId)->GetProductionBuildingCount(); 0 for an unknown base.
-  int GetBaseProductionBuildingCount(const std::string& baseId) const;
-
-  // ---- what the boot scene and the services ask of it (least behaviour until it lands) ----
-  // Loads the planet scene additively; once it is loaded the planet counts as loaded and
-  // OnPlanetLoaded is raised (true for the first planet of the run).
-  engine::AsyncOperation LoadPlanet(const std::string& planetId, bool isPlanetChange);
-  bool IsPlanetLoaded() const { return planetLoaded; }
-  void PauseSaving() { savingPaused = true; }
-  void ResumeSaving() { savingPaused = false; }
-  // Quitting uploads nothing when set.
+  float SaveToBackendFrequency = 30;
+  float saveAgainTimer = -1;
+  glm::vec3 InitialCamPosition{0.0f};
+  float InitialCamZoom = 45;
+  glm::quat InitialCamRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  int32_t SaveErrorCount = 0;
+  bool SavingEnabled = true;
+  bool SkipOfflineProduction = false;
   bool SkipSaveOnExit = false;
-  engine::Event<bool> OnPlanetLoaded;
+  bool SavingFromLeaveInProgress = false;
+  engine::Ref<engine::GameObject> PauseButtonPauseImage;
+  engine::Ref<engine::GameObject> PauseButtonPlayImage;
+  GameState gameState = GameState::Playing;
 
-  // State behind the queries above.
-  bool planetLoaded = false;
-  bool savingPaused = false;
-  std::string currentPlanetId = "Planet_01";
-  std::vector<std::string> unlockedBaseIds;
-  std::vector<std::pair<std::string, int>> productionBuildingsPerBase;
-  int boughtRobotArms = 0;
-  int totalProductionBuildings = 0;
-  int bugsInFarms = 0;
-  int bugMaxLevel = 0;
-  int bugMinLevel = 0;
+  // ---- events -------------------------------------------------------------------------------
+  engine::Event<BaseController*> OnActiveBaseChanged;
+  engine::Event<BaseController*, bool> OnBaseEnabled;
+  engine::Event<const std::string&> OnFirstProductionBuildingBought;
+  engine::Event<> OnGemDiscarded;
+  engine::Event<bool> OnPlanetLoaded;
+  engine::Event<> OnPlanetUnloaded;
+  engine::Event<bool> OnAdBoostStatusChanged;
+
+  // ---- planet load and binding ----------------------------------------------------------------
+  // Loads `scene` additively; AfterPlanetLoaded(initSavegame) runs when it has loaded.
+  engine::AsyncOperation LoadPlanet(const std::string& scene, bool initSavegame);
+  void LoadingFinishedFromLoadingScene() { AfterPlanetLoaded(false); }
+  void AfterPlanetLoaded(bool resetSavegame);
+  void InitSavegame();
+  std::vector<std::string> GetEnabledBaseIDs();
+  void ResetCamera();
+  engine::Routine GetCamValuesDelayed();
+  // Removes the loaded planet; callback runs when its scene has unloaded. Nothing without a planet.
+  void RemovePlanet(std::function<void()> callback);
+  // Turns the current save into a fresh save of planetScene (the savegame reset of a planet
+  // change); carries over gems, artifacts (equipped ones too), tutorial steps, quality, shop,
+  // creation and install data and play durations.
+  void ResetSavegame(const std::string& planetScene);
+
+  // ---- lookups --------------------------------------------------------------------------------
+  // The loaded planet's id; "" while no planet is bound.
+  const std::string& GetCurrentPlanetID() const;
+  PlanetSceneSystem* GetCurrentPlanet() const { return _loadedPlanet.get(); }
+  bool IsPlanetLoaded() const { return _planetIsLoaded; }
+  const std::vector<BaseController*>& GetAllBases() const { return allBases_; }
+  BaseController* GetBase(const std::string& baseId) const;
+  std::vector<std::string> GetUnlockedBaseIDs() const;
+  // The cached form of GetUnlockedBaseIDs, for per-frame callers.
+  const std::vector<std::string>& UnlockedBaseIDs() const;
+  bool IsBaseUnlocked(const std::string& baseId) const;
+  BaseController* GetActiveBaseController() const { return activeBaseController_.get(); }
+  void SetActiveBaseController(BaseController* thebase);
+  EnergyUsageType GetActiveEnergySystem() const;
+  bool isBuildingBuyable(BuildingId id) const;
+  bool HasAnyBuildings() const;
+  void ShowBackground();
+  float GlobalConveyorSpeed() const { return _GlobalConveyorSpeed; }
+  void ChangeConveyorSpeed(float speed);
+  bool AdBoostIsActive() const { return _adBoostActive; }
+  // A rewarded video or a prepared savegame holds the save loop off, and lets it go again.
+  void PauseSaving() { SavingEnabled = false; }
+  void ResumeSaving() { SavingEnabled = true; }
+  void SetAdBoostActive(bool active);
+  PanZoomCamera* touchCam() const { return touchCam_.get(); }
+  ResearchEffectManager* research() const;
+  ContentManager* content() const;
+  ActiveBaseChecker* activeBaseChecker() const;
+
+  void RaiseOnBaseEnabled(BaseController* enabledBase, bool isNewlyUnlocked);
+  void RaiseOnGemDiscarded() { OnGemDiscarded.Raise(); }
+  void RaiseFirstProdBuildingBought(const std::string& baseId) { OnFirstProductionBuildingBought.Raise(baseId); }
+
+  // ---- totals over the bases ------------------------------------------------------------------
+  int32_t GetAvailableEnergy() const;
+  // The shared map, refilled by each call.
+  const BuildingModelsById& GetAllBuildingModelsFromAllBases() const;
+  int32_t GetTotalProductionBuildingCount() const;
+  int32_t GetTotalAmountOfBoughtRobotArms() const;
+  BugFarmController* GetBugFarmWithFreeSlot() const;
+  int32_t GetBugsInFarmsCount() const;
+  int32_t GetBugMaxLevel() const;
+  int32_t GetBugMinLevel() const;
+  engine::OrderedMap<ResourceType, int32_t> GetOfflineStorageSizes() const;
+  static bool IsStorageFull(const engine::OrderedMap<ResourceType, int32_t>& storage,
+                            const ResourceAmounts& production);
+  // GetBase(baseId)->GetProductionBuildingCount(), 0 for an unknown base.
+  int GetBaseProductionBuildingCount(const std::string& baseId) const;
+  // Drops the cached totals; the next query recomputes them.
+  void InvalidateTotals() { totalsDirty_ = true; }
+
+  // ---- hooks of the save loop, quality, offline production and achievements ------------------
+  // They come with the save-loop work; until then each is a no-op the after-load sequence calls
+  // at its place.
+  void CheckQualityAutoDetection() {}
+  void CheckForOfflineProduction() {}
+  void CheckLateAchievements() {}
+
+  void describe(engine::Fields& f) override;
+
+  // Test seams: make this object the instance without waking it, and bind a planet record and
+  // bases without a scene load (the after-load sequence is not run).
+  static void SetInstanceForTesting(KorvelSystem* system) { InstanceSlot() = system; }
+  // Fixed answers of the totals for tests of their callers (content store, savegame); when set,
+  // the totals below answer from it instead of the bases.
+  struct FixedTotals {
+    std::vector<std::string> unlockedBaseIds;
+    std::vector<std::pair<std::string, int>> productionBuildingsPerBase;
+    int boughtRobotArms = 0;
+    int totalProductionBuildings = 0;
+    int bugsInFarms = 0;
+    int bugMaxLevel = 0;
+    int bugMinLevel = 0;
+  };
+  std::optional<FixedTotals> fixedTotalsForTesting;
+  void BindPlanetForTesting(PlanetSceneSystem* planet, const std::vector<BaseController*>& bases, bool loaded);
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
 
  private:
-  engine::Subscription planetLoad_;
+  static KorvelSystem*& InstanceSlot();
+  void BindDetached(const std::string& scene, bool planetChange);
+  std::unique_ptr<PlanetSceneSystem> detachedPlanet_;
+  engine::Routine OnPlanetLoadedDelayedCR(bool isFirstStartup);
+  void DevelopmentStartUp();
+  void DevelopmentLogin();
+  void RetryDevelopmentLogin(const char* what);
+  void SetHudAndMusicVolume(float fx, float music);
+  void RecomputeTotals() const;
+  void BindInvalidation();
+
+  float _GlobalConveyorSpeed = -1;
+  engine::Ref<PanZoomCamera> touchCam_;
+  engine::Ref<PlanetSceneSystem> _loadedPlanet;
+  std::vector<engine::Ref<BaseController>> allBaseRefs_;
+  std::vector<BaseController*> allBases_;
+  engine::Ref<BaseController> activeBaseController_;
+  float originalCamZoomMin = 0;
+  float originalCamZoomMax = 0;
+  bool _planetIsLoaded = false;
+  bool _adBoostActive = false;
+  bool _allowCheating = false;
+  bool isDuplicate_ = false;
+  bool everLoadedPlanet_ = false;
+  const std::vector<std::string> _allowedPlanetScenes{"Planet_01", "Planet_02", "Planet_03"};
+  std::unordered_set<int> _buyableBuildings;
+  engine::AsyncOperation planetLoadingOperation;
+  engine::Subscription planetLoadDone_;
+  engine::Subscription sceneLoadedHook_;
+  engine::SubscriptionBag invalidation_;
+  mutable BuildingModelsById allBuildingModels;
+
+  // Development start: the login or registration retried with a growing pause.
+  float loginRetrySeconds_ = 1;
+  std::string loginRetryHandle_;
+  std::string loginTimeoutHandle_;
+
+  // Cached totals.
+  mutable bool totalsDirty_ = true;
+  mutable std::vector<std::string> unlockedBaseIds_;
+  mutable int32_t cachedEnergy_ = 0;
+  mutable int32_t cachedRobotArms_ = 0;
+  mutable int32_t cachedProductionBuildings_ = 0;
 };
 
 }  // namespace korvel

@@ -21,6 +21,7 @@
 #include "backend/backend_settings.h"
 #include "backend/network_manager.h"
 #include "boot/loading_scene_system.h"
+#include "core/game_state.h"
 #include "core/korvel_system.h"
 #include "core/registration.h"
 #include "engine/core/log.h"
@@ -327,8 +328,11 @@ int main(int argc, char** argv) {
     if (upload.status) {
       state["lastUpload"] = {{"status", *upload.status}, {"savedTS", save.Saved.ToIso8601()}};
     }
-    state["bases"] = save.Bases ? engine::WriteJson(*save.Bases) : engine::Json::object();
-    state["wallet"] = save.Wallet ? engine::WriteJson(save.Wallet->Resources) : engine::Json::object();
+    // Planet, bases with their buildings and slots, wallet and energy, as the simulation answers them.
+    const engine::Json game = korvel::DumpGameState();
+    for (const auto& [key, value] : game.items()) {
+      if (key != "frames" && key != "gameSeconds") state[key] = value;
+    }
     engine::Json clickable = engine::Json::array();
     for (const auto& c : korvel::app::FindClickables(ui.events())) {
       clickable.push_back({{"path", c.path}, {"label", c.label}});

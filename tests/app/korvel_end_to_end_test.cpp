@@ -47,8 +47,8 @@ TEST(KorvelEndToEnd, ASecondStartLogsInWithTheStoredAccountAndKeepsTheMigratedSa
   // A legacy local savegame, as an older version left it.
   std::ofstream(folder.path() + "/korvel_save01.json") << R"({
     "SavegameVersion": 11, "Created": "2026-11-01T10:00:00Z", "Saved": "2026-12-01T10:00:00Z",
-    "PlanetStarted": "2026-11-01T10:00:00Z", "PlanetScene": "Planet_01",
-    "Bases": {"BASE_01_01": {"BoughtBuildings": {}}},
+    "PlanetStarted": "2026-11-01T10:00:00Z", "PlanetScene": "Planet_01", "HasGotStartResources": true,
+    "Bases": {"FIRST_BASE": {"BoughtBuildings": {}}},
     "Wallet": {"Resources": {"IronOre": 1234, "Premium": 56}}})";
 
   const std::optional<engine::Json> first = RunKorvel(folder.path(), 3);
@@ -65,7 +65,10 @@ TEST(KorvelEndToEnd, ASecondStartLogsInWithTheStoredAccountAndKeepsTheMigratedSa
   EXPECT_EQ((*second)["user"]["loginType"], 0);
   EXPECT_EQ((*second)["user"]["userid"], (*first)["user"]["userid"]);
   EXPECT_EQ((*second)["wallet"], (*first)["wallet"]);
-  EXPECT_TRUE((*second)["bases"].contains("BASE_01_01"));
+  ASSERT_TRUE((*second)["bases"].is_array());
+  ASSERT_FALSE((*second)["bases"].empty());
+  EXPECT_EQ((*second)["bases"][0]["id"], "FIRST_BASE");
+  EXPECT_EQ((*second)["bases"][0]["unlocked"], true);
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ class BootPathTest : public testing::BootFixture, public ::testing::WithParamInt
 
 TEST_P(BootPathTest, EndsInTheExpectedState) {
   const BootCase& c = GetParam();
-  KorvelSystem central;
+  KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  KorvelSystem::SetInstanceForTesting(&central);
   if (c.storedAccount) {
     Install();
     Consent();
@@ -114,7 +115,8 @@ TEST_F(BootPathTest, AFreshInstallWipesTheSettingsOnceAndStoresTheNewAccount) {
 }
 
 TEST_F(BootPathTest, ARefusedLoginIsRetriedFromThePanelWithTheSameCredentials) {
-  KorvelSystem central;
+  KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  KorvelSystem::SetInstanceForTesting(&central);
   Install();
   Consent();
   StoreCredentials("u1:secret-u1");
@@ -132,7 +134,8 @@ TEST_F(BootPathTest, ARefusedLoginIsRetriedFromThePanelWithTheSameCredentials) {
 }
 
 TEST_F(BootPathTest, AReplyAfterTheTimeOutStillContinuesAndARetriedRegistrationIsNotSentTwice) {
-  KorvelSystem central;
+  KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  KorvelSystem::SetInstanceForTesting(&central);
   Install();
   Consent();
   Reply("/content/1", 200, testing::ContentReply());
@@ -176,7 +179,8 @@ TEST_F(BootPathTest, TheLegacySaveGoesWithTheRegistrationAndMovesOnlyWhenMigrate
 }
 
 TEST_F(BootPathTest, AServerSaveTheGameCannotReadIsBackedUpAndTheLoginStands) {
-  KorvelSystem central;
+  KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  KorvelSystem::SetInstanceForTesting(&central);
   Install();
   Consent();
   StoreCredentials("u1:secret-u1");

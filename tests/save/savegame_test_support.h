@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/korvel_system.h"
+#include "core/testing/planet_stand_in.h"
 #include "engine/data/datetime.h"
 #include "engine/platform/data_folder.h"
 #include "save/savegame.h"
@@ -43,7 +43,7 @@ class SavegameTest : public ::testing::Test {
 
   engine::DateTime now;
   engine::MemoryDataFolder folder;
-  KorvelSystem system;
+  PlanetStandIn system;
 };
 
 }  // namespace korvel::testing

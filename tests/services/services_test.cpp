@@ -56,7 +56,8 @@ class AdOrderTest : public ServicesTest, public ::testing::WithParamInterface<Ad
 
 TEST_P(AdOrderTest, SavingResumesAndOnlyARewardCallsBack) {
   const AdCase& c = GetParam();
-  KorvelSystem central;
+  KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  KorvelSystem::SetInstanceForTesting(&central);
   platform_.ads.available = true;
   auto* ads = engine::GameObject::Create("Central")->AddComponent<AdManager>();
   Step();
@@ -73,7 +74,7 @@ TEST_P(AdOrderTest, SavingResumesAndOnlyARewardCallsBack) {
       case AdEvent::Opened:
         platform_.ads.OnOpened.Raise();
         EXPECT_TRUE(ads->AdIsShowing());
-        EXPECT_TRUE(central.savingPaused);
+        EXPECT_TRUE(!central.SavingEnabled);
         break;
       case AdEvent::Closed:
         platform_.ads.OnClosed.Raise();
@@ -88,7 +89,7 @@ TEST_P(AdOrderTest, SavingResumesAndOnlyARewardCallsBack) {
   }
   Step();
   EXPECT_FALSE(ads->AdIsShowing());
-  EXPECT_FALSE(central.savingPaused) << "saving must not stay paused";
+  EXPECT_FALSE(!central.SavingEnabled) << "saving must not stay paused";
   EXPECT_EQ(answer.has_value(), c.calledBack);
   if (answer) {
     EXPECT_TRUE(answer->first);
@@ -240,7 +241,8 @@ TEST_F(GameServicesTest, ARefusedTokenLinksNothing) {
 }
 
 TEST_F(GameServicesTest, AConflictIsShownOnceThePlanetIsLoaded) {
-  KorvelSystem central;
+  KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  KorvelSystem::SetInstanceForTesting(&central);
   LogIn();
   SignIn("gp-9");
   platform_.http.Respond(
@@ -251,7 +253,7 @@ TEST_F(GameServicesTest, AConflictIsShownOnceThePlanetIsLoaded) {
   EXPECT_TRUE(gs_->readyToShowPopup);
   StepSeconds(1);
   EXPECT_TRUE(shown_.empty()) << "no planet yet";
-  central.planetLoaded = true;
+  central.BindPlanetForTesting(nullptr, {}, true);
   StepSeconds(0.5);
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0], "gp-9|Planet_02|u2:s2");
@@ -260,7 +262,8 @@ TEST_F(GameServicesTest, AConflictIsShownOnceThePlanetIsLoaded) {
 }
 
 TEST_F(GameServicesTest, RestoreKeepsTheOtherCredentialsPendingAndStayMovesTheId) {
-  KorvelSystem central;
+  KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  KorvelSystem::SetInstanceForTesting(&central);
   LogIn();
   auto* popup = engine::GameObject::Create("Restore")->AddComponent<GameServicesAccountRestorePopupController>();
   engine::LogCapture log;
@@ -274,7 +277,7 @@ TEST_F(GameServicesTest, RestoreKeepsTheOtherCredentialsPendingAndStayMovesTheId
   EXPECT_EQ(GameServicesManager::PendingRestoreCredentials(), "u2:s2");
   EXPECT_FALSE(platform_.secureStorage.Get(NetworkManager::kCredentialsKey).has_value())
       << "stored only once the login with them succeeded";
-  EXPECT_TRUE(central.savingPaused);
+  EXPECT_TRUE(!central.SavingEnabled);
   EXPECT_FALSE(log.Contains("u2:s2"));
   GameServicesManager::PendingRestoreCredentials().reset();
 

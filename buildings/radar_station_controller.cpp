@@ -1,0 +1,11 @@
+#include "buildings/radar_station_controller.h"
+
+#include "engine/core/component_registry.h"
+
+KORVEL_REGISTER_COMPONENT(korvel::RadarStationController);
+
+namespace korvel {
+
+void RadarStationController::describe(engine::Fields& f) { f("UnlockIndex", UnlockIndex); }
+
+}  // namespace korvel

@@ -1,0 +1,93 @@
+#include "core/game_state.h"
+
+#include "bases/base_controller.h"
+#include "buildings/building_model.h"
+#include "core/korvel_system.h"
+#include "engine/core/object_refs.h"
+#include "engine/core/time.h"
+#include "engine/data/json.h"
+#include "save/savegame.h"
+
+namespace korvel {
+
+namespace {
+
+engine::Json BaseState(const BaseController& base) {
+  engine::Json b = engine::Json::object();
+  b["id"] = base.BaseID;
+  b["unlocked"] = base.isUnlocked();
+  b["enabled"] = base.isEnabled && base.isActiveAndEnabled();
+  engine::Json buildings = engine::Json::array();
+  engine::Json slots = engine::Json::array();
+  for (const auto& [id, list] : base.Buildings()) {
+    const BuildingRecords records = Savegame::GetBuildingModelsForBase(base.BaseID, id);
+    for (size_t k = 0; k < list.size(); ++k) {
+      engine::GameObject* go = list[k].get();
+      if (go == nullptr) continue;
+      const bool bought = records.find(static_cast<int>(k)) != records.end();
+      const std::string path = engine::detail::ReferencePath(go);
+      if (bought) {
+        engine::Json e = engine::Json::object();
+        e["id"] = std::string(engine::EnumName(id));
+        e["index"] = static_cast<int>(k);
+        e["level"] = Savegame::GetUpgradeLevel(id);
+        e["path"] = path;
+        buildings.push_back(std::move(e));
+      }
+      BuildingModel* model = go->GetComponent<BuildingModel>();
+      const bool isStart = std::any_of(base.StartBuildings.begin(), base.StartBuildings.end(),
+                                       [model](const auto& r) { return model != nullptr && r.get() == model; });
+      if (isStart) continue;
+      engine::Json s = engine::Json::object();
+      s["building"] = std::string(engine::EnumName(id));
+      s["index"] = static_cast<int>(k);
+      s["bought"] = bought;
+      s["path"] = path;
+      slots.push_back(std::move(s));
+    }
+  }
+  b["buildings"] = std::move(buildings);
+  b["slots"] = std::move(slots);
+  return b;
+}
+
+}  // namespace
+
+engine::Json DumpGameState() {
+  engine::Json state = engine::Json::object();
+  KorvelSystem* system = KorvelSystem::Instance();
+  PlanetSceneSystem* planet = system != nullptr ? system->GetCurrentPlanet() : nullptr;
+  if (planet != nullptr) {
+    state["planet"] = planet->PlanetID;
+  } else if (Savegame::Data.PlanetScene) {
+    state["planet"] = *Savegame::Data.PlanetScene;
+  }
+  state["loaded"] = system != nullptr && system->IsPlanetLoaded();
+  if (system != nullptr) {
+    engine::Json bases = engine::Json::array();
+    for (BaseController* b : system->GetAllBases()) bases.push_back(BaseState(*b));
+    state["bases"] = std::move(bases);
+  }
+  engine::Json wallet = engine::Json::object();
+  if (Savegame::Data.Wallet) {
+    for (const auto& [type, amount] : Savegame::Data.Wallet->Resources)
+      wallet[std::string(engine::EnumName(type))] = amount;
+  }
+  state["wallet"] = std::move(wallet);
+  if (system != nullptr && system->IsPlanetLoaded()) {
+    engine::Json energy = engine::Json::object();
+    const int available = system->GetAvailableEnergy();
+    int used = 0;
+    for (BaseController* b : system->GetAllBases()) {
+      if (b->isUnlocked()) used += b->GetEnergyUsage();
+    }
+    energy["available"] = available;
+    energy["used"] = used;
+    state["energy"] = std::move(energy);
+  }
+  state["frames"] = engine::Time::frameCount();
+  state["gameSeconds"] = engine::Time::timeAsDouble();
+  return state;
+}
+
+}  // namespace korvel

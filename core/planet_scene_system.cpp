@@ -1,0 +1,36 @@
+#include "core/planet_scene_system.h"
+
+#include "bases/base_controller.h"
+#include "core/pan_zoom_camera.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/glm_json.h"
+#include "engine/core/object_refs.h"
+#include "events/bug_manager.h"
+
+KORVEL_REGISTER_COMPONENT(korvel::PlanetSceneSystem);
+KORVEL_REGISTER_COMPONENT(korvel::ObjectStripper);
+KORVEL_REGISTER_COMPONENT(korvel::PanZoomCamera);
+
+namespace korvel {
+
+void PlanetSceneSystem::describe(engine::Fields& f) {
+  f("PlanetID", PlanetID)("StartBase", StartBase)("Bases", Bases)("ShadowCastingLight", ShadowCastingLight)(
+      "Wreck", Wreck)("Background", Background)("CameraStartPosition", CameraStartPosition)("EnergyUsage", EnergyUsage)(
+      "CamZoomMax", CamZoomMax)("CamTransformMapOffsetY", CamTransformMapOffsetY)(
+      "MininmapTerrainSize", MininmapTerrainSize)("MinimapTerrainOffset", MinimapTerrainOffset)(
+      "InitResources", InitResources)("InitResourceValues", InitResourceValues)("BugSpawner", BugSpawner)(
+      "AdBoostPossible", AdBoostPossible);
+}
+
+void PlanetSceneSystem::Start() {
+  if (engine::GameObject* background = Background.get()) background->SetActive(false);
+}
+
+void ObjectStripper::describe(engine::Fields& f) { f("ObjectsToStrip", ObjectsToStrip); }
+
+void PanZoomCamera::describe(engine::Fields& f) {
+  f("CamZoom", CamZoom)("CamZoomMin", CamZoomMin)("CamZoomMax", CamZoomMax)("BoundaryMin", BoundaryMin)("BoundaryMax",
+                                                                                                        BoundaryMax);
+}
+
+}  // namespace korvel
