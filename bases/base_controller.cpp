@@ -10,8 +10,6 @@
 #include "engine/core/object_refs.h"
 #include "events/bug_manager.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::BaseController);
-
 namespace korvel {
 
 namespace {

@@ -12,8 +12,6 @@
 #include "engine/data/numbers.h"
 #include "events/random_events_manager.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::ResearchEffectManager);
-
 namespace korvel {
 
 namespace {
@@ -228,7 +226,7 @@ float ResearchEffectManager::ComputeProductionDuration(BuildingId id, RecipeId r
     // A factor of 2 or more would stop the clock (or run it backwards): hold a small floor.
     if (!(b >= kMinAdBoostDurationTerm)) {
       if (!loggedAdBoostClamp_) {
-        engine::Log::Error("#### Ad boost speed factor would give a cycle of no length; held at the floor");
+        engine::Log::Error("Ad boost speed factor would give a cycle of no length; held at the floor");
         loggedAdBoostClamp_ = true;
       }
       b = kMinAdBoostDurationTerm;

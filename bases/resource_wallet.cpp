@@ -5,8 +5,6 @@
 #include "engine/data/guid.h"
 #include "engine/data/numbers.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::ResourceWallet);
-
 namespace korvel {
 
 namespace {

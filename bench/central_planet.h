@@ -98,7 +98,7 @@ class BuiltPlanet3 {
       texts_.emplace(std::string(name),
                      ReadText(std::string(KORVEL_SOURCE_DIR) + "/data/content/" + std::string(name) + ".json"));
     }
-    ContentManager::PackedText = [this](const std::string& path) -> std::optional<std::string> {
+    ContentManager::services.packedText = [this](const std::string& path) -> std::optional<std::string> {
       auto it = texts_.find(path.substr(std::string("Content/").size()));
       return it == texts_.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
@@ -140,7 +140,7 @@ class BuiltPlanet3 {
   }
 
   ~BuiltPlanet3() {
-    ContentManager::PackedText = nullptr;
+    ContentManager::services.packedText = nullptr;
     SetBackendSettings({});
   }
 

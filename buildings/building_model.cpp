@@ -12,11 +12,6 @@
 #include "engine/core/time.h"
 #include "events/random_events_manager.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::BuildingModel);
-KORVEL_REGISTER_COMPONENT(korvel::BuildingPropRemover);
-KORVEL_REGISTER_COMPONENT(korvel::BuildingSupportContainer);
-KORVEL_REGISTER_COMPONENT(korvel::BuildingOrderManager);
-
 namespace korvel {
 
 namespace {
@@ -151,7 +146,7 @@ float BuildingModel::GetProductionDuration(bool fromOfflineProduction) {
   const BuildingDefinition* def = ContentDefinition();
   ResearchEffectManager* research = Research();
   if (record == nullptr || def == nullptr || research == nullptr) {
-    engine::Log::Error("#### This is bad! Data is null on " + name());
+    engine::Log::Error("This is bad! Data is null on " + name());
     return kMissingDataDuration;
   }
   return research->GetProductionDuration(def->Id, record->ActiveRecipe, BaseID, fromOfflineProduction);

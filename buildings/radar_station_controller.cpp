@@ -2,8 +2,6 @@
 
 #include "engine/core/component_registry.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::RadarStationController);
-
 namespace korvel {
 
 void RadarStationController::describe(engine::Fields& f) { f("UnlockIndex", UnlockIndex); }

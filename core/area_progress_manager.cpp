@@ -10,9 +10,6 @@
 #include "engine/core/object_refs.h"
 #include "save/savegame.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::AreaProgressManager);
-KORVEL_REGISTER_COMPONENT(korvel::ActiveBaseChecker);
-
 namespace korvel {
 
 namespace {

@@ -22,10 +22,6 @@
 #include "events/random_events_manager.h"
 #include "save/savegame.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::KorvelSystem);
-// The content store lives on the central object; its folder registers nothing yet.
-KORVEL_REGISTER_COMPONENT(korvel::ContentManager);
-
 namespace korvel {
 
 namespace {
@@ -52,12 +48,10 @@ bool Contains(const std::vector<std::string>& list, const std::string& v) {
 
 }  // namespace
 
-KorvelSystem*& KorvelSystem::InstanceSlot() {
-  static KorvelSystem* instance = nullptr;
-  return instance;
+void KorvelSystem::SetInstanceForTesting(KorvelSystem* system) {
+  if (KorvelSystem* current = Instance()) current->ReleaseInstance();
+  if (system != nullptr) system->ClaimInstance(engine::SecondCopy::KeepsFirst);
 }
-
-KorvelSystem* KorvelSystem::Instance() { return InstanceSlot(); }
 
 void KorvelSystem::BindPlanetForTesting(PlanetSceneSystem* planet, const std::vector<BaseController*>& bases,
                                         bool loaded) {
@@ -72,9 +66,7 @@ KorvelSystem::KorvelSystem() {
   for (BuildingId id : kBuyable) _buyableBuildings.insert(static_cast<int>(id));
 }
 
-KorvelSystem::~KorvelSystem() {
-  if (InstanceSlot() == this) InstanceSlot() = nullptr;
-}
+KorvelSystem::~KorvelSystem() = default;
 
 void KorvelSystem::describe(engine::Fields& f) {
   f("SurfaceCamera", SurfaceCamera)("RandomEvents", RandomEvents)(
@@ -89,12 +81,22 @@ void KorvelSystem::describe(engine::Fields& f) {
 // ---- waking and starting --------------------------------------------------------------------------
 
 void KorvelSystem::Awake() {
-  if (InstanceSlot() != nullptr && InstanceSlot() != this) {
+  if (!ClaimInstance(engine::SecondCopy::DestroysItsObject)) {
     isDuplicate_ = true;
-    engine::Destroy(gameObject());
     return;
   }
-  InstanceSlot() = this;
+  // What the network manager asks of the central system.
+  if (!NetworkManager::services.isPlanetLoaded) {
+    NetworkManager::services.isPlanetLoaded = [] {
+      KorvelSystem* system = Instance();
+      return system != nullptr && system->IsPlanetLoaded();
+    };
+  }
+  if (!NetworkManager::services.pauseSaving) {
+    NetworkManager::services.pauseSaving = [] {
+      if (KorvelSystem* system = Instance()) system->PauseSaving();
+    };
+  }
   // The save's dates come from the game clock, the same clock the ad-boost end is compared with.
   if (!Savegame::services.now) Savegame::services.now = [] { return NetworkManager::GetNow(); };
   if (Savegame::services.dataFolder == nullptr) Savegame::services.dataFolder = engine::GetPlatform().dataFolder;
@@ -133,7 +135,7 @@ void KorvelSystem::Start() {
 }
 
 void KorvelSystem::OnDestroy() {
-  if (InstanceSlot() == this) InstanceSlot() = nullptr;
+  ReleaseInstance();
   invalidation_.Clear();
   sceneLoadedHook_.Reset();
   planetLoadDone_.Reset();
@@ -238,7 +240,7 @@ void KorvelSystem::DevelopmentLogin() {
 
 void KorvelSystem::RetryDevelopmentLogin(const char* what) {
   // A failed attempt is tried again after 1, 2, 4 ... 30 s instead of leaving the sequence waiting.
-  engine::Log::Error(std::string("#### ") + what + ", trying again in " + std::to_string(loginRetrySeconds_) + " s");
+  engine::Log::Error(std::string(what) + ", trying again in " + std::to_string(loginRetrySeconds_) + " s");
   DelayedEventHandler* queue = GetComponent<DelayedEventHandler>();
   if (queue == nullptr) return;
   if (!loginTimeoutHandle_.empty()) queue->CancelHandler(loginTimeoutHandle_);
@@ -258,7 +260,7 @@ engine::AsyncOperation KorvelSystem::LoadPlanet(const std::string& scene, bool i
   engine::AsyncOperation op = engine::SceneManager::LoadSceneAsync(scene, engine::LoadSceneMode::Additive);
   planetLoadDone_ = op.OnCompleted([this, initSavegame, scene](const engine::AsyncOperation& done) {
     if (done.failed()) {
-      engine::Log::Error("#### Planet scene did not load: " + done.error());
+      engine::Log::Error("Planet scene did not load: " + done.error());
       return;
     }
     if (gameObject() == nullptr) {
@@ -349,7 +351,7 @@ engine::Routine KorvelSystem::OnPlanetLoadedDelayedCR(bool isFirstStartup) {
   if (!IsInitialized) {
     // Without bases the save was never bound: raising OnPlanetLoaded now would let every
     // subscriber work on an unbound save.
-    engine::Log::Error("#### Planet has no bases; the after-load sequence stops before OnPlanetLoaded");
+    engine::Log::Error("Planet has no bases; the after-load sequence stops before OnPlanetLoaded");
     co_return;
   }
   if (const auto& quality = Savegame::Data.Quality) {
@@ -366,8 +368,7 @@ engine::Routine KorvelSystem::OnPlanetLoadedDelayedCR(bool isFirstStartup) {
     auto& amounts = Savegame::Data.Wallet->Resources;
     if (planet != nullptr) {
       const size_t n = std::min(planet->InitResources.size(), planet->InitResourceValues.size());
-      if (n < planet->InitResources.size())
-        engine::Log::Error("#### Planet has fewer start amounts than start resources");
+      if (n < planet->InitResources.size()) engine::Log::Error("Planet has fewer start amounts than start resources");
       for (size_t i = 0; i < n; ++i) amounts.insert_or_assign(planet->InitResources[i], planet->InitResourceValues[i]);
     }
     Savegame::Data.HasGotStartResources = true;
@@ -381,7 +382,7 @@ engine::Routine KorvelSystem::OnPlanetLoadedDelayedCR(bool isFirstStartup) {
   everLoadedPlanet_ = true;
   CheckQualityAutoDetection();
   if (OnPlanetLoaded.Count() > 0) {
-    engine::Log::Info("#### Raising on planet loaded");
+    engine::Log::Milestone("Raising on planet loaded");
     OnPlanetLoaded.Raise(isFirstStartup);
   }
   CheckForOfflineProduction();
@@ -390,7 +391,7 @@ engine::Routine KorvelSystem::OnPlanetLoadedDelayedCR(bool isFirstStartup) {
 
 void KorvelSystem::InitSavegame() {
   if (allBases_.empty()) {
-    engine::Log::Info("#### Not initing savegame; bases not loaded yet");
+    engine::Log::Milestone("Not initing savegame; bases not loaded yet");
     return;
   }
   if (!Savegame::HasData()) {
@@ -773,7 +774,7 @@ engine::OrderedMap<ResourceType, int32_t> KorvelSystem::GetOfflineStorageSizes()
     const int perLevel = c != nullptr ? c->ServerConfig().OfflineStorageIncreasePerLevelBought : 0;
     for (const auto& [r, levels] : *Savegame::Data.BoughtOfflineStorage) result[r] += perLevel * levels;
   } else {
-    engine::Log::Info("#### Savegame does not have bought offline storage..??");
+    engine::Log::Milestone("Savegame does not have bought offline storage..??");
   }
   for (auto& [r, v] : result) v *= 3;
   return result;

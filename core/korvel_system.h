@@ -37,6 +37,7 @@
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/singleton.h"
 #include "engine/core/template.h"
 #include "engine/data/datetime.h"
 #include "engine/data/ordered_map.h"
@@ -55,15 +56,14 @@ class PanZoomCamera;
 class RandomEventsManager;
 class ResearchEffectManager;
 
-class KorvelSystem : public engine::Component {
+class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSystem> {
  public:
   enum class GameState : int { Paused = 0, Playing = 1 };
   using BuildingModelsById = engine::OrderedMap<BuildingId, std::vector<BuildingModel*>>;
 
   static constexpr int64_t MEMORY_DIVIDER = 1048576;
 
-  // The one instance; null until it has woken.
-  static KorvelSystem* Instance();
+  // Instance(): the one instance; null until it has woken. A second copy destroys its object.
 
   // The app's version text, written as a fresh save's LatestVersion.
   static inline std::string ApplicationVersion;
@@ -196,7 +196,7 @@ class KorvelSystem : public engine::Component {
 
   // Test seams: make this object the instance without waking it, and bind a planet record and
   // bases without a scene load (the after-load sequence is not run).
-  static void SetInstanceForTesting(KorvelSystem* system) { InstanceSlot() = system; }
+  static void SetInstanceForTesting(KorvelSystem* system);
   // Fixed answers of the totals for tests of their callers (content store, savegame); when set,
   // the totals below answer from it instead of the bases.
   struct FixedTotals {
@@ -217,7 +217,6 @@ class KorvelSystem : public engine::Component {
   void OnDestroy() override;
 
  private:
-  static KorvelSystem*& InstanceSlot();
   void BindDetached(const std::string& scene, bool planetChange);
   std::unique_ptr<PlanetSceneSystem> detachedPlanet_;
   engine::Routine OnPlanetLoadedDelayedCR(bool isFirstStartup);

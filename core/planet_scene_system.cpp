@@ -7,10 +7,6 @@
 #include "engine/core/object_refs.h"
 #include "events/bug_manager.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::PlanetSceneSystem);
-KORVEL_REGISTER_COMPONENT(korvel::ObjectStripper);
-KORVEL_REGISTER_COMPONENT(korvel::PanZoomCamera);
-
 namespace korvel {
 
 void PlanetSceneSystem::describe(engine::Fields& f) {

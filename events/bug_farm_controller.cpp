@@ -4,8 +4,6 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::BugFarmController);
-
 namespace korvel {
 
 bool BugFarmController::HasFreeSlot() const {

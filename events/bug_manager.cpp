@@ -4,8 +4,6 @@
 
 #include "engine/core/component_registry.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::BugManager);
-
 namespace korvel {
 
 void BugManager::AddWaypoints(const std::string& baseId, const std::vector<engine::Ref<engine::Transform>>& waypoints,

@@ -2,8 +2,6 @@
 
 #include "engine/core/component_registry.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::RandomEventsManager);
-
 namespace korvel {
 
 void RandomEventsManager::SetAnomalyActive(bool active) {

@@ -1,7 +1,15 @@
 #include "core/registration.h"
 
+#include "events/bug_farm_controller.h"
+#include "events/bug_manager.h"
+#include "events/random_events_manager.h"
+
 namespace korvel {
 
-void RegisterEventsTypes([[maybe_unused]] engine::ComponentRegistry& r) {}
+void RegisterEventsTypes(engine::ComponentRegistry& r) {
+  r.Add<RandomEventsManager>("RandomEventsManager");
+  r.Add<BugManager>("BugManager");
+  r.Add<BugFarmController>("BugFarmController");
+}
 
 }  // namespace korvel

@@ -101,7 +101,7 @@ class CentralFixture : public engine::testing::RuntimeFixture {
     texts_ = PackedContentTexts();
     // The network manager of the development start takes over LoadedContent, so the store reads
     // the packed texts (a start without the boot scene).
-    ContentManager::PackedText = [this](const std::string& path) -> std::optional<std::string> {
+    ContentManager::services.packedText = [this](const std::string& path) -> std::optional<std::string> {
       auto it = texts_.find(path.substr(std::string("Content/").size()));
       return it == texts_.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
@@ -151,8 +151,8 @@ class CentralFixture : public engine::testing::RuntimeFixture {
   }
 
   void TearDown() override {
-    ContentManager::LoadedContent = nullptr;
-    ContentManager::PackedText = nullptr;
+    ContentManager::services.loadedContent = nullptr;
+    ContentManager::services.packedText = nullptr;
     NetworkManager::SetRealtimeSource(nullptr);
     BackendClient::Reset();
     SetBackendSettings({});

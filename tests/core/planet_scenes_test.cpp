@@ -25,7 +25,7 @@ class PlanetScenesTest : public engine::testing::RuntimeFixture, public ::testin
     Savegame::HasLoadedData = false;
     Savegame::services = {};
     texts_ = testing::PackedContentTexts();
-    ContentManager::PackedText = [this](const std::string& path) -> std::optional<std::string> {
+    ContentManager::services.packedText = [this](const std::string& path) -> std::optional<std::string> {
       auto it = texts_.find(path.substr(std::string("Content/").size()));
       return it == texts_.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
@@ -33,8 +33,8 @@ class PlanetScenesTest : public engine::testing::RuntimeFixture, public ::testin
     pump_ = runtime().AddFrameHook(engine::FramePhase::PreUpdate, [this] { platform_.http.Pump(); });
   }
   void TearDown() override {
-    ContentManager::PackedText = nullptr;
-    ContentManager::LoadedContent = nullptr;
+    ContentManager::services.packedText = nullptr;
+    ContentManager::services.loadedContent = nullptr;
     NetworkManager::SetRealtimeSource(nullptr);
     BackendClient::Reset();
     SetBackendSettings({});
