@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bases/building_slot.h"
 #include "buildings/building_model.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
@@ -286,6 +287,10 @@ void BaseController::EnableStartBuildingsAndSlots() {
         if (engine::GameObject* slot = model->BuildingSlot.get()) {
           slot->SetActive(isEnabled);
           model->SetSavegameIndex(static_cast<int>(k));
+          if (auto* display = slot->GetComponent<BuildingSlotController>()) {
+            display->SetBuildingModel(model);
+            display->InitValues(id);
+          }
         }
       }
       if (go->name() == "StorageBase5") engine::Log::Info("disabling storage base 5");
@@ -368,7 +373,9 @@ BuildingModel* BaseController::EnableBuilding(BuildingId id, int index, bool isN
   if (id == BuildingId::DroneHangar) MainDroneHangar = model;
   if (engine::GameObject* icon = model->UpgradeIcon.get()) {
     ResourceWallet* wallet = Wallet();
-    icon->SetActive(wallet != nullptr && CanAffordBuildingUpgrade(id, wallet->GetResources()));
+    const bool energy = def != nullptr && def->Type == BuildingType::Energy;
+    icon->SetActive(energy ? CanAffordPowerPlantUpgrade(model)
+                           : wallet != nullptr && CanAffordBuildingUpgrade(id, wallet->GetResources()));
   }
   if (engine::GameObject* slot = model->BuildingSlot.get()) {
     engine::Destroy(slot);
@@ -383,38 +390,6 @@ BuildingModel* BaseController::EnableBuilding(BuildingId id, int index, bool isN
 void BaseController::CheckBuildingSupports() {
   for (const auto& ref : BuildingSupports) {
     if (BuildingSupportContainer* c = ref.get()) c->Check(this);
-  }
-}
-
-// ---- upgrade icons (the affordability test of an upgrade; buying it comes with upgrades) --------
-
-bool BaseController::CanAffordBuildingUpgrade(BuildingId id, const ResourceAmounts& wallet) const {
-  ContentManager* content = Content();
-  const UpgradeRewardDefinition* upgrade = content != nullptr ? content->GetUpgrade(id) : nullptr;
-  if (upgrade == nullptr || !upgrade->Costs || upgrade->Costs->empty()) return false;
-  const int level = Savegame::GetUpgradeLevel(id);
-  for (const auto& [resource, formula] : *upgrade->Costs) {
-    const double cost = formula.Calc(level);
-    auto held = wallet.find(resource);
-    const double have = held == wallet.end() ? 0.0 : static_cast<double>(held->second);
-    if (have < cost) return false;
-  }
-  return true;
-}
-
-void BaseController::RefreshUpgradeIcons() {
-  upgradeIconsDirty_ = false;
-  ResourceWallet* wallet = Wallet();
-  for (const auto& [id, list] : buildings) {
-    for (const auto& ref : list) {
-      engine::GameObject* go = ref.get();
-      if (go == nullptr || !go->activeSelf()) continue;
-      BuildingModel* model = go->GetComponent<BuildingModel>();
-      if (model == nullptr || model->Data() == nullptr) continue;
-      if (engine::GameObject* icon = model->UpgradeIcon.get()) {
-        icon->SetActive(wallet != nullptr && CanAffordBuildingUpgrade(id, wallet->GetResources()));
-      }
-    }
   }
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
 #include "engine/data/ordered_map.h"
+#include "content/definitions.h"
 #include "save/savegame.h"
 
 namespace korvel {
@@ -33,6 +35,7 @@ class BuildingModel;
 class BuildingSupportContainer;
 class ContentManager;
 struct BuildingDefinition;
+struct Formula;
 
 class BaseController : public engine::Component {
  public:
@@ -113,8 +116,38 @@ class BaseController : public engine::Component {
   // Upgrade icons: shown over a building while its upgrade is affordable. Wallet changes only mark
   // them; they are refreshed once at the end of the frame however many changes came in.
   void RefreshUpgradeIcons();
+  void CheckForUpgradeIcons() { RefreshUpgradeIcons(); }
   bool CanAffordBuildingUpgrade(BuildingId id, const ResourceAmounts& wallet) const;
+  bool CanAffordPowerPlantUpgrade(BuildingModel* model) const;
   bool UpgradeIconsPending() const { return upgradeIconsDirty_; }
+
+  // ---- buying, upgrades, robot arms and launch (base_controller_buying.cpp) ------------------
+  // Prices have one computation: the plots, the buy popup, the tutorial's affordability test and
+  // the purchase all ask GetBuildingCosts, so the price shown is the price paid.
+  //
+  // Price level of the next building of a kind here: records of the kind in this base (in every
+  // base when the definition says CalcCostOverAllBases), less the ones ever bought with gems.
+  int GetPriceLevel(BuildingId id) const;
+  // The costs of the next building of a kind, in the cost table's order (empty without a table);
+  // none when the kind is not on this planet or its price list has run out (not for sale).
+  std::optional<ResourceAmounts> GetBuildingCosts(BuildingId id) const;
+  // Each formula at level, truncated to a whole number and never below 0; none when a value list
+  // has no entry for the level (a list that runs out never makes a purchase free).
+  static std::optional<ResourceAmounts> CostsAtLevel(const std::optional<CostMap>& costs, int level);
+  // The costs of the model's next upgrade (its kind's level, a nuclear plant's own level); none
+  // when no upgrade is defined or its price list has run out.
+  std::optional<ResourceAmounts> GetUpgradeCosts(BuildingModel* model) const;
+
+  // Pays and records a new building on the plot buildingIndex (-1: the first free plot) and
+  // enables it; null, with nothing paid or changed, when refused.
+  BuildingModel* BuyNewBuilding(BuildingId id, int buildingIndex, bool buySolarPanelsWithGems);
+  bool BuildingIsBuyable(BuildingId id) const;
+  bool BuyUpgrade(BuildingModel* model);
+  bool BuyRobotArm(BuildingModel* model);
+  // Starts the planet's launch: countdown, camera flight, ignition after 5 s, the planet
+  // selection after 10 s. Runs once per base; needs exactly one spacecraft with its fuel loaded.
+  void LaunchSpacecraft();
+  bool LaunchInProgress() const { return launchStarted_; }
 
   void describe(engine::Fields& f) override;
 
@@ -133,6 +166,8 @@ class BaseController : public engine::Component {
   void MarkModelsChanged() { modelsDirty_ = true; }
   engine::Routine RaiseEnabledAtEndOfFrame(bool isNewlyUnlocked);
   engine::Routine RefreshBillboards();
+  engine::Routine LaunchCameraRoutine(engine::Transform* target);
+  int FirstFreeIndex(BuildingId id) const;
 
   engine::OrderedMap<BuildingId, ObjectList> buildings;
   engine::OrderedMap<BuildingId, std::vector<engine::Ref<BuildingModel>>> buildingModels;
@@ -146,6 +181,7 @@ class BaseController : public engine::Component {
   ResourceWallet::Listener ResourceChangeHandler;
   bool upgradeIconsDirty_ = false;
   engine::Subscription planetLoaded_;
+  bool launchStarted_ = false;
 };
 
 }  // namespace korvel

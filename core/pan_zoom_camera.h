@@ -29,6 +29,13 @@ class PanZoomCamera : public engine::Component {
   void LockInput() { inputLocked_ = true; }
   void UnlockInput() { inputLocked_ = false; }
   bool IsInputLocked() const { return inputLocked_; }
+  // Drag and pinch come with the touch camera itself; until then tests set them by hand.
+  bool IsDragging() const { return dragging_; }
+  bool IsPinching() const { return pinching_; }
+  void SetGesturesForTesting(bool dragging, bool pinching) {
+    dragging_ = dragging;
+    pinching_ = pinching;
+  }
 
   void describe(engine::Fields& f) override;
 
@@ -36,6 +43,8 @@ class PanZoomCamera : public engine::Component {
   glm::vec3 targetPosition_{0.0f};
   int boundaryResets_ = 0;
   bool inputLocked_ = false;
+  bool dragging_ = false;
+  bool pinching_ = false;
 };
 
 }  // namespace korvel

@@ -1,0 +1,403 @@
+// The base's operations that spend resources or end the planet: buying a building, upgrades,
+// robot arms, the upgrade icons and the spacecraft launch. Every refusal happens before anything
+// is paid or changed; RemoveResources pays a whole cost map or nothing.
+#include <algorithm>
+#include <limits>
+
+#include "bases/base_controller.h"
+#include "bases/premium_spent.h"
+#include "buildings/building_model.h"
+#include "content/content_manager.h"
+#include "core/delayed_event_handler.h"
+#include "core/korvel_system.h"
+#include "core/pan_zoom_camera.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/data/numbers.h"
+#include "engine/world/math.h"
+#include "logistics/spacecraft.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr float kLaunchCountdownSeconds = 5;
+constexpr float kPlanetSelectionSeconds = 10;
+constexpr float kCameraFlightSeconds = 10;
+constexpr float kCameraTurnSeconds = 6;
+constexpr float kCameraBackwardSpeed = 7;
+constexpr float kFirstArmOfGameRatio = 0.7f;
+constexpr size_t kPremiumReportsKept = 64;
+
+ContentManager* Content() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  ContentManager* c = system != nullptr ? system->content() : nullptr;
+  return c != nullptr ? c : ContentManager::Instance();
+}
+
+ResourceWallet* Wallet() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  return system != nullptr ? system->GetComponent<ResourceWallet>() : nullptr;
+}
+
+const BuildingDefinition* Definition(BuildingId id) {
+  ContentManager* content = Content();
+  return content != nullptr ? content->GetBuilding(id) : nullptr;
+}
+
+bool UnlockMet(const BuildingDefinition& def) {
+  return def.UnlockType != UnlockType::Building || Savegame::GetBuildingCount(def.UnlockBuilding) > 0;
+}
+
+int RecordsInBase(const std::string& baseId, BuildingId id) {
+  if (!Savegame::Data.Bases) return 0;
+  auto it = Savegame::Data.Bases->find(baseId);
+  return it == Savegame::Data.Bases->end() || !it->second ? 0 : it->second->GetBoughtBuildingCount(id);
+}
+
+int64_t Premium(const ResourceAmounts& costs) {
+  auto it = costs.find(ResourceType::Premium);
+  return it == costs.end() ? 0 : it->second;
+}
+
+int ToReportedAmount(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max())); }
+
+// Missing wallet entries count as 0, as RemoveResources sees them.
+bool Covers(const ResourceAmounts& wallet, const ResourceAmounts& costs) {
+  return std::all_of(costs.begin(), costs.end(), [&wallet](const auto& cost) {
+    auto held = wallet.find(cost.first);
+    return (held == wallet.end() ? 0 : held->second) >= cost.second;
+  });
+}
+
+ISoundFX* Sounds() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (system == nullptr) return nullptr;
+  for (engine::Component* c : system->gameObject()->GetComponents<engine::Component>()) {
+    if (auto* sounds = dynamic_cast<ISoundFX*>(c)) return sounds;
+  }
+  return nullptr;
+}
+
+void PlayLevelUp() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  IHUDController* hud = system != nullptr ? system->HUD.get() : nullptr;
+  engine::AudioSource* audio = hud != nullptr ? hud->HudAudioSource() : nullptr;
+  ISoundFX* sounds = Sounds();
+  if (audio != nullptr && sounds != nullptr) audio->PlayOneShot(sounds->LevelupBuilding());
+}
+
+}  // namespace
+
+void TrackPremiumSpent(const std::string& onWhat, const std::string& type, int amount) {
+  auto& reports = PremiumSpentReports();
+  if (reports.size() >= kPremiumReportsKept) reports.erase(reports.begin());
+  reports.push_back({onWhat, type, amount});
+  engine::Log::Info("PremiumSpent " + onWhat + " " + type + " " + std::to_string(amount));
+}
+
+std::vector<PremiumSpentReport>& PremiumSpentReports() {
+  static std::vector<PremiumSpentReport> reports;
+  return reports;
+}
+
+// ---- prices ---------------------------------------------------------------------------------------
+
+std::optional<ResourceAmounts> BaseController::CostsAtLevel(const std::optional<CostMap>& costs, int level) {
+  ResourceAmounts out;
+  if (!costs) return out;
+  for (const auto& [resource, formula] : *costs) {
+    if (formula.Type == FormulaType::ValueList &&
+        (!formula.Values || level < 0 || static_cast<size_t>(level) >= formula.Values->size())) {
+      return std::nullopt;
+    }
+    out.insert_or_assign(resource, std::max<int64_t>(0, engine::FloatToInt64(formula.Calc(level))));
+  }
+  return out;
+}
+
+int BaseController::GetPriceLevel(BuildingId id) const {
+  const BuildingDefinition* def = Definition(id);
+  const int n =
+      def != nullptr && def->CalcCostOverAllBases ? Savegame::GetBuildingCount(id) : RecordsInBase(BaseID, id);
+  return std::max(0, n - Savegame::HowManyBoughtWithGems(id));
+}
+
+std::optional<ResourceAmounts> BaseController::GetBuildingCosts(BuildingId id) const {
+  const BuildingDefinition* def = Definition(id);
+  if (def == nullptr) return std::nullopt;
+  return CostsAtLevel(def->Costs, GetPriceLevel(id));
+}
+
+std::optional<ResourceAmounts> BaseController::GetUpgradeCosts(BuildingModel* model) const {
+  if (model == nullptr) return std::nullopt;
+  ContentManager* content = Content();
+  const BuildingDefinition* def = model->ContentDefinition();
+  if (content == nullptr || def == nullptr) return std::nullopt;
+  int level = Savegame::GetUpgradeLevel(model->ID);
+  if (def->Type == BuildingType::Energy) {
+    // Only nuclear buildings keep a level of their own; a solar panel has no upgrade.
+    BuildingModelData* record = model->Data();
+    if (record == nullptr || !record->NPP) return std::nullopt;
+    level = record->NPP->Level;
+  }
+  const UpgradeRewardDefinition* upgrade = content->GetUpgrade(model->ID);
+  if (upgrade == nullptr) return std::nullopt;
+  return CostsAtLevel(upgrade->Costs, level);
+}
+
+int BaseController::FirstFreeIndex(BuildingId id) const {
+  const int max = GetMaxBuildings(id);
+  for (int k = 0; k < max; ++k) {
+    if (!HasRecord(id, k)) return k;
+  }
+  return -1;
+}
+
+// ---- buying ---------------------------------------------------------------------------------------
+
+BuildingModel* BaseController::BuyNewBuilding(BuildingId id, int buildingIndex, bool buySolarPanelsWithGems) {
+  const int before = GetProductionBuildingCount();
+  const BuildingDefinition* def = Definition(id);
+  if (def == nullptr) {
+    engine::Log::Error("#### BuyNewBuilding: no definition of " + std::string(engine::EnumName(id)));
+    return nullptr;
+  }
+  // A locked base shows no plots; nothing can be built there before its area opens.
+  if (!isEnabled) return nullptr;
+  if (!UnlockMet(*def)) return nullptr;
+  const int owned = RecordsInBase(BaseID, id);
+  if (owned >= GetMaxBuildings(id)) return nullptr;
+  // The plot must be one of this base's and still free: the record could not be stored otherwise,
+  // and the player would have paid for nothing.
+  if (buildingIndex == -1) buildingIndex = FirstFreeIndex(id);
+  if (buildingIndex < 0 || buildingIndex >= GetMaxBuildings(id) || HasRecord(id, buildingIndex)) return nullptr;
+  // Only solar panels are sold for gems.
+  if (buySolarPanelsWithGems && id != BuildingId::SolarPanels) return nullptr;
+
+  ContentManager* content = Content();
+  ResourceAmounts cost;
+  int64_t gemsSpent = 0;
+  const int gemPrice = content != nullptr ? std::max(0, content->ServerConfig().SolarPanelGemPrice) : 0;
+  if (buySolarPanelsWithGems) {
+    cost.insert_or_assign(ResourceType::Premium, gemPrice);
+  } else {
+    std::optional<ResourceAmounts> costs = GetBuildingCosts(id);
+    if (!costs) return nullptr;  // the price list has run out: not for sale
+    cost = std::move(*costs);
+    gemsSpent = Premium(cost);
+  }
+  ResourceWallet* wallet = Wallet();
+  if (wallet == nullptr || !wallet->RemoveResources(cost)) return nullptr;
+
+  auto record = CreateBuildingModelData(*def, buildingIndex);
+  if (id == BuildingId::IronMelter && Savegame::GetBuildingCount(BuildingId::IronMelter) == 1) {
+    KorvelSystem* system = KorvelSystem::Instance();
+    ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr;
+    const ObjectList* list = GetAllBuildingsOfType(id);
+    if (tutorial != nullptr && list != nullptr) {
+      tutorial->RegisterDynamicTarget("FirstIronMelterBuilding", (*list)[static_cast<size_t>(buildingIndex)].get());
+    }
+  }
+  const std::string idName(engine::EnumName(id));
+  if (gemsSpent > 0) TrackPremiumSpent("BuyBuilding", idName, ToReportedAmount(gemsSpent));
+  if (buySolarPanelsWithGems) {
+    Savegame::OnBuildingBoughtWithGems(def->Id);
+    TrackPremiumSpent("BuySolarPanel", idName, gemPrice);
+  }
+  Savegame::AddBuilding(BaseID, id, std::move(record), true);
+  BuildingModel* model = EnableBuilding(id, buildingIndex, true);
+  if (before == 0 && GetProductionBuildingCount() == 1) {
+    if (KorvelSystem* system = KorvelSystem::Instance()) system->RaiseFirstProdBuildingBought(BaseID);
+  }
+  CheckBuildingSupports();
+  if (def->OfflineStorageIncrease) {
+    KorvelSystem* system = KorvelSystem::Instance();
+    if (IHUDController* hud = system != nullptr ? system->HUD.get() : nullptr) {
+      hud->ShowOfflineStorageNotification(*def->OfflineStorageIncrease);
+    }
+  }
+  return model;
+}
+
+bool BaseController::BuildingIsBuyable(BuildingId id) const {
+  if (!isEnabled) return false;
+  const BuildingDefinition* def = Definition(id);
+  if (def == nullptr || !UnlockMet(*def)) return false;
+  std::optional<ResourceAmounts> costs = GetBuildingCosts(id);
+  ResourceWallet* wallet = Wallet();
+  return costs && wallet != nullptr && Covers(wallet->GetResources(), *costs);
+}
+
+// ---- upgrades -------------------------------------------------------------------------------------
+
+bool BaseController::BuyUpgrade(BuildingModel* model) {
+  if (model == nullptr) return false;
+  const BuildingDefinition* def = model->ContentDefinition();
+  std::optional<ResourceAmounts> cost = GetUpgradeCosts(model);
+  ResourceWallet* wallet = Wallet();
+  if (def == nullptr || !cost || wallet == nullptr) return false;
+  if (!wallet->RemoveResources(*cost)) return false;
+  if (def->Type == BuildingType::Energy) {
+    // The record's own level; the model reads its record through Data().
+    if (std::optional<int> newLevel = Savegame::UpgradeEnergyRecord(model->Data())) {
+      Savegame::OnEnergyUpgradeBought.Raise(model, *newLevel);
+    }
+  } else {
+    Savegame::AddUpgradeLevel(model->ID);
+  }
+  if (KorvelSystem* system = KorvelSystem::Instance()) system->InvalidateTotals();
+  const int64_t gemsSpent = Premium(*cost);
+  if (gemsSpent > 0)
+    TrackPremiumSpent("UpgradeBuilding", std::string(engine::EnumName(model->ID)), ToReportedAmount(gemsSpent));
+  PlayLevelUp();
+  CheckForUpgradeIcons();
+  return true;
+}
+
+bool BaseController::CanAffordBuildingUpgrade(BuildingId id, const ResourceAmounts& wallet) const {
+  if (GetEnabledBuildings(id).empty()) return false;
+  ContentManager* content = Content();
+  const UpgradeRewardDefinition* upgrade = content != nullptr ? content->GetUpgrade(id) : nullptr;
+  // No icon for a kind that cannot be upgraded: the icon promises a purchase the menu allows.
+  if (upgrade == nullptr) return false;
+  std::optional<ResourceAmounts> cost = CostsAtLevel(upgrade->Costs, Savegame::GetUpgradeLevel(id));
+  return cost && Covers(wallet, *cost);
+}
+
+bool BaseController::CanAffordPowerPlantUpgrade(BuildingModel* model) const {
+  if (model == nullptr || model->Data() == nullptr || !model->Data()->NPP) return false;
+  std::optional<ResourceAmounts> cost = GetUpgradeCosts(model);
+  ResourceWallet* wallet = Wallet();
+  return cost && wallet != nullptr && wallet->CanAfford(*cost);
+}
+
+void BaseController::RefreshUpgradeIcons() {
+  upgradeIconsDirty_ = false;
+  ResourceWallet* wallet = Wallet();
+  for (const auto& [id, list] : buildings) {
+    const BuildingDefinition* def = Definition(id);
+    if (def == nullptr) continue;
+    std::optional<bool> kindAffordable;  // one test per kind, not per building
+    for (const auto& ref : list) {
+      engine::GameObject* go = ref.get();
+      if (go == nullptr || !go->activeSelf()) continue;
+      BuildingModel* model = go->GetComponent<BuildingModel>();
+      if (model == nullptr || model->Data() == nullptr) continue;
+      engine::GameObject* icon = model->UpgradeIcon.get();
+      if (icon == nullptr) continue;
+      bool show = false;
+      if (wallet != nullptr) {
+        if (def->Type == BuildingType::Energy) {
+          show = CanAffordPowerPlantUpgrade(model);
+        } else {
+          if (!kindAffordable) kindAffordable = CanAffordBuildingUpgrade(id, wallet->GetResources());
+          show = *kindAffordable;
+        }
+      }
+      icon->SetActive(show);
+    }
+  }
+}
+
+// ---- robot arms -----------------------------------------------------------------------------------
+
+bool BaseController::BuyRobotArm(BuildingModel* model) {
+  if (model == nullptr) return false;
+  ContentManager* content = Content();
+  const BuildingDefinition* def = model->ContentDefinition();
+  BuildingModelData* record = model->Data();
+  // Only a bought tier-2 building of this base takes an arm, and only one.
+  if (content == nullptr || def == nullptr || def->Type != BuildingType::ProductionTier2) return false;
+  if (record == nullptr || !record->ProductionT2 || record->ProductionT2->RobotArmBought) return false;
+  const int index = model->GetSavegameIndex();
+  const ObjectList* list = GetAllBuildingsOfType(model->ID);
+  if (model->GetBaseId() != BaseID || list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size() ||
+      (*list)[static_cast<size_t>(index)].get() != model->gameObject()) {
+    return false;
+  }
+  const CostMap* costs = content->GetAddOnCosts(BaseID, AddOnId::RobotArmCosts, model->ID);
+  if (costs == nullptr || costs->empty()) return false;
+  const int level = GetAmountOfAllEnabledRobotArms();
+  // Only the first entry is priced.
+  std::optional<CostMap> first(std::in_place);
+  first->insert_or_assign(costs->begin()->first, costs->begin()->second);
+  std::optional<ResourceAmounts> cost = CostsAtLevel(first, level);
+  ResourceWallet* wallet = Wallet();
+  if (!cost || wallet == nullptr || !wallet->RemoveResources(*cost)) return false;
+
+  KorvelSystem* system = KorvelSystem::Instance();
+  const bool firstArmOfGame = system != nullptr && system->GetCurrentPlanetID() == "Planet_01" &&
+                              system->GetTotalAmountOfBoughtRobotArms() == 0;
+  Savegame::BuyRobotArm(BaseID, model->ID, index);
+  if (system != nullptr) system->InvalidateTotals();
+  // The arm's object comes on; its motion (Initialize, the grab ratio) belongs to the arm itself,
+  // which reads the ratio from the record.
+  if (engine::Transform* arm = model->gameObject()->transform()->Find("RobotArm")) arm->gameObject()->SetActive(true);
+  const float ratio = firstArmOfGame ? kFirstArmOfGameRatio : 1.0f;
+  record->ProductionT2->RobotArmRatio = ratio;
+  record->ProductionT2->RobotArmNewValue = true;
+  onRobotArmBought.Raise(BaseID, model->ID, index);
+  const int64_t gems = Premium(*cost);
+  if (gems > 0) TrackPremiumSpent("BuyRobot", std::string(engine::EnumName(model->ID)), ToReportedAmount(gems));
+  Savegame::AddCustomEvent(TutorialEventId::RobotArmBought);
+  return true;
+}
+
+// ---- launch ---------------------------------------------------------------------------------------
+
+void BaseController::LaunchSpacecraft() {
+  if (launchStarted_ || SpaceCrafts.size() != 1) return;
+  BuildingModel* model = SpaceCrafts.front().get();
+  if (model == nullptr) return;
+  const BuildingDefinition* def = model->ContentDefinition();
+  BuildingModelData* record = model->Data();
+  // The launch button only comes on with every fuel loaded; the launch checks it again.
+  if (def == nullptr || record == nullptr || !SpacecraftFuel::IsComplete(*def, record->Spacecraft.get())) {
+    engine::Log::Info("LaunchSpacecraft refused: the spacecraft of " + BaseID + " is not bought or not fuelled");
+    return;
+  }
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (system == nullptr) return;
+  auto* queue = system->GetComponent<DelayedEventHandler>();
+  if (queue == nullptr) return;
+  launchStarted_ = true;
+  system->ShowBackground();
+  if (IMenuController* menus = system->Menus.get()) menus->CloseAll(false);
+  if (IHUDController* hud = system->HUD.get()) hud->ShowLaunchCountdown(kLaunchCountdownSeconds);
+  if (PanZoomCamera* cam = system->touchCam()) cam->LockInput();
+  SpacecraftController* rocket = model->gameObject()->GetComponentInChildren<SpacecraftController>(true);
+  engine::Transform* target = rocket != nullptr ? rocket->LookAtPoint.get() : nullptr;
+  StartRoutine(LaunchCameraRoutine(target != nullptr ? target : model->gameObject()->transform()));
+  engine::Ref<SpacecraftController> rocketRef(rocket);
+  queue->EnqueueEntry(kLaunchCountdownSeconds, [rocketRef] {
+    if (SpacecraftController* r = rocketRef.get()) r->Launch();
+  });
+  queue->EnqueueEntry(kPlanetSelectionSeconds, [] {
+    KorvelSystem* s = KorvelSystem::Instance();
+    if (IPopupManager* popups = s != nullptr ? s->Popups.get() : nullptr) popups->FadeInPlanetSelection(true);
+  });
+}
+
+engine::Routine BaseController::LaunchCameraRoutine(engine::Transform* target) {
+  engine::Ref<engine::Transform> targetRef(target);
+  float t = 0;
+  while (t < kCameraFlightSeconds) {
+    KorvelSystem* system = KorvelSystem::Instance();
+    PanZoomCamera* cam = system != nullptr ? system->touchCam() : nullptr;
+    engine::Transform* look = targetRef.get();
+    if (cam == nullptr || look == nullptr) co_return;
+    engine::Transform* camTransform = cam->transform();
+    const float dt = engine::Time::deltaTime();
+    camTransform->SetPosition(camTransform->position() - camTransform->forward() * (kCameraBackwardSpeed * dt));
+    const glm::vec3 toTarget = look->position() - camTransform->position();
+    if (glm::dot(toTarget, toTarget) > 1e-8f) {
+      camTransform->SetRotation(engine::Slerp(camTransform->rotation(), engine::LookRotation(toTarget),
+                                              std::min(1.0f, t / kCameraTurnSeconds)));
+    }
+    t += dt;
+    co_await engine::NextFrame{};
+  }
+}
+
+}  // namespace korvel
