@@ -79,8 +79,10 @@ class RecordingPopups final : public engine::Component, public IPopupManager, pu
   void ShowOfflineProdPopup(const ResourceAmounts& amounts, engine::TimeSpan) override {
     Note("ShowOfflineProdPopup(" + std::to_string(amounts.size()) + ")");
   }
+  BaseController* lastBuyBase = nullptr;
   void ShowBuyBuildingController(const BuildingDefinition& definition, int slotIndex, bool isUnlocked,
-                                 BaseController*) override {
+                                 BaseController* base) override {
+    lastBuyBase = base;
     Note("ShowBuyBuildingController(" + std::string(engine::EnumName(definition.Id)) + "," + std::to_string(slotIndex) +
          "," + Flag(isUnlocked) + ")");
   }
