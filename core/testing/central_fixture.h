@@ -257,6 +257,12 @@ class CentralFixture : public engine::testing::RuntimeFixture {
         return b.FermentationTanks;
       case BuildingId::SpaceCraft:
         return b.SpaceCrafts;
+      case BuildingId::ConnectorBeltSD:
+        return b.ConnectorBeltsSD;
+      case BuildingId::ConnectorPipe:
+        return b.ConnectorPipes;
+      case BuildingId::OilTankExtension:
+        return b.OilTankExtensions;
       default:
         return b.ConnectorBelts;
     }
