@@ -180,6 +180,8 @@ BuildingModel* BaseController::BuyNewBuilding(BuildingId id, int buildingIndex, 
   int64_t gemsSpent = 0;
   const int gemPrice = content != nullptr ? std::max(0, content->ServerConfig().SolarPanelGemPrice) : 0;
   if (buySolarPanelsWithGems) {
+    // A planet whose tuning names no gem price sells no panels for gems rather than for free.
+    if (gemPrice <= 0) return nullptr;
     cost.insert_or_assign(ResourceType::Premium, gemPrice);
   } else {
     std::optional<ResourceAmounts> costs = GetBuildingCosts(id);

@@ -51,6 +51,10 @@ TEST_F(BuyingTest, APurchaseIsRefusedBeforePaymentWhenAnyCheckFails) {
     EXPECT_EQ(bases[c.base]->BuyNewBuilding(c.id, c.index, c.gems), nullptr);
     EXPECT_EQ(wallet->GetResources(), before);
   }
+  // A planet whose tuning names no gem price sells no panels for gems, rather than for free.
+  content->ServerConfigs.at("Planet_02").SolarPanelGemPrice = 0;
+  EXPECT_EQ(b->BuyNewBuilding(BuildingId::SolarPanels, 0, true), nullptr);
+  EXPECT_EQ(wallet->GetResources(), before);
   EXPECT_EQ(events, 0);
   EXPECT_EQ(Savegame::GetBuildingCount(BuildingId::IronDriller), 1);
 }
