@@ -16,6 +16,7 @@
 #include "engine/data/numbers.h"
 #include "engine/world/math.h"
 #include "logistics/spacecraft.h"
+#include "services/analytics_manager.h"
 
 namespace korvel {
 
@@ -93,7 +94,7 @@ void TrackPremiumSpent(const std::string& onWhat, const std::string& type, int a
   auto& reports = PremiumSpentReports();
   if (reports.size() >= kPremiumReportsKept) reports.erase(reports.begin());
   reports.push_back({onWhat, type, amount});
-  engine::Log::Info("PremiumSpent " + onWhat + " " + type + " " + std::to_string(amount));
+  if (AnalyticsManager* analytics = AnalyticsManager::Instance()) analytics->TrackPremiumSpent(onWhat, type, amount);
 }
 
 std::vector<PremiumSpentReport>& PremiumSpentReports() {

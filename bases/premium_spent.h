@@ -1,6 +1,5 @@
-// Where the bases report gems spent. Until the analytics manager is linked into the simulation
-// library this keeps the reports (the last 64) so tests and the debug log can see them; the one
-// call site then forwards to AnalyticsManager::TrackPremiumSpent unchanged.
+// Where the bases report gems spent: forwarded to AnalyticsManager::TrackPremiumSpent when the
+// analytics manager is up, and the last 64 reports kept for tests and the debug popup.
 #pragma once
 
 #include <string>
