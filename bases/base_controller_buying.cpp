@@ -161,7 +161,7 @@ BuildingModel* BaseController::BuyNewBuilding(BuildingId id, int buildingIndex, 
   const int before = GetProductionBuildingCount();
   const BuildingDefinition* def = Definition(id);
   if (def == nullptr) {
-    engine::Log::Error("#### BuyNewBuilding: no definition of " + std::string(engine::EnumName(id)));
+    engine::Log::Error("BuyNewBuilding: no definition of " + std::string(engine::EnumName(id)));
     return nullptr;
   }
   // A locked base shows no plots; nothing can be built there before its area opens.

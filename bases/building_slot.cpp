@@ -11,10 +11,6 @@
 #include "engine/core/object_refs.h"
 #include "engine/core/log.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::BuildingSlotController);
-KORVEL_REGISTER_COMPONENT(korvel::BuildingSlotPlaneController);
-KORVEL_REGISTER_COMPONENT(korvel::BuildController);
-
 namespace korvel {
 
 namespace {

@@ -1,6 +1,7 @@
 #include "core/registration.h"
 
 #include "bases/base_controller.h"
+#include "bases/building_slot.h"
 #include "bases/research_effect_manager.h"
 #include "bases/resource_wallet.h"
 
@@ -10,6 +11,9 @@ void RegisterBasesTypes(engine::ComponentRegistry& r) {
   r.Add<ResourceWallet>("ResourceWallet");
   r.Add<ResearchEffectManager>("ResearchEffectManager");
   r.Add<BaseController>("BaseController");
+  r.Add<BuildingSlotController>("BuildingSlotController");
+  r.Add<BuildingSlotPlaneController>("BuildingSlotPlaneController");
+  r.Add<BuildController>("BuildController");
 }
 
 }  // namespace korvel

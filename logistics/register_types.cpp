@@ -1,7 +1,9 @@
 #include "core/registration.h"
 
+#include "logistics/spacecraft.h"
+
 namespace korvel {
 
-void RegisterLogisticsTypes([[maybe_unused]] engine::ComponentRegistry& r) {}
+void RegisterLogisticsTypes(engine::ComponentRegistry& r) { r.Add<SpacecraftController>("SpacecraftController"); }
 
 }  // namespace korvel

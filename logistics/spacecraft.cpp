@@ -8,8 +8,6 @@
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::SpacecraftController);
-
 namespace korvel {
 
 int64_t SpacecraftFuel::Filled(const SpacecraftData* fuel, ResourceType resource) {

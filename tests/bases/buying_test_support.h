@@ -20,6 +20,8 @@ namespace korvel::testing {
 class BuyingFixture : public CentralFixture {
  protected:
   void SetUp() override {
+    // Renderer visibility (plots on screen) and tweens, as in the game's frame.
+    if (runtime().Get<engine::WorldSystems>() == nullptr) engine::WorldSystems::Install(runtime());
     CentralFixture::SetUp();
     PremiumSpentReports().clear();
     colors = central_->AddComponent<ColorManager>();
@@ -87,8 +89,6 @@ class BuyingFixture : public CentralFixture {
     return v;
   }
 
-  // Renderer visibility (plots on screen) and tweens, as in the game's frame.
-  engine::WorldSystems world_{runtime()};
   ColorManager* colors = nullptr;
   RecordingSoundFX* sounds = nullptr;
 
