@@ -82,8 +82,6 @@ TEST(RegistrationTest, EveryLibraryRegistersOnceUnderUnqualifiedNames) {
 // Types the generated main and planet scenes already name whose components are still to be
 // built; a folder that builds one registers it, and the entry here may then go.
 const std::set<std::string> kStillToCome = {"BackgroundMusicCrossFader",
-                                            "BuildingSlotController",
-                                            "BuildingSlotPlaneController",
                                             "ClickableBuilding",
                                             "ConnectorBeltController",
                                             "ConnectorPipeController",
@@ -120,7 +118,6 @@ const std::set<std::string> kStillToCome = {"BackgroundMusicCrossFader",
                                             "SlottedBuilding",
                                             "SolarPanelController",
                                             "SoundFX",
-                                            "SpacecraftController",
                                             "SpeedUpButtonController",
                                             "StorageController",
                                             "StorageResourceEntryController",
