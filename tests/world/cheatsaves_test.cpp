@@ -102,22 +102,22 @@ class CheatsaveBindTest : public testing::CentralFixture, public ::testing::With
   // beyond storage and dome, and the radar stations' unlock indexes.
   void BuildFromLayout(const std::string& planetId) {
     const Json layout = Layout(planetId);
-    std::vector<BaseSpec> specs;
+    std::vector<BaseSpec> plans;
     for (const auto& b : layout["Bases"]) {
-      BaseSpec spec;
-      spec.id = b["BaseID"].get<std::string>();
-      spec.areaUnlockId = b["AreaUnlockId"].get<int>();
-      spec.boundsMin = {b["MinimapBoundsMin"][0].get<float>(), b["MinimapBoundsMin"][1].get<float>()};
-      spec.boundsMax = {b["MinimapBoundsMax"][0].get<float>(), b["MinimapBoundsMax"][1].get<float>()};
+      BaseSpec plan;
+      plan.id = b["BaseID"].get<std::string>();
+      plan.areaUnlockId = b["AreaUnlockId"].get<int>();
+      plan.boundsMin = {b["MinimapBoundsMin"][0].get<float>(), b["MinimapBoundsMin"][1].get<float>()};
+      plan.boundsMax = {b["MinimapBoundsMax"][0].get<float>(), b["MinimapBoundsMax"][1].get<float>()};
       for (const auto& list : b["SlotLists"]) {
         const std::optional<BuildingId> parsed = engine::EnumFromName<BuildingId>(list["Building"].get<std::string>());
         ASSERT_TRUE(parsed.has_value());
         const BuildingId id = *parsed;
-        spec.lists.emplace_back(id, static_cast<int>(list["Slots"].size()));
+        plan.lists.emplace_back(id, static_cast<int>(list["Slots"].size()));
       }
-      specs.push_back(spec);
+      plans.push_back(plan);
     }
-    BuildPlanet(planetId, specs, layout["StartBase"].get<std::string>());
+    BuildPlanet(planetId, plans, layout["StartBase"].get<std::string>());
     for (const auto& b : layout["Bases"]) {
       BaseController* base = bases[b["BaseID"].get<std::string>()];
       for (const auto& start : b["StartBuildings"]) {

@@ -134,9 +134,9 @@ def build(planet, built, arms=(), fuelled=False, upgrade_level=1, amount=0, extr
     bases = {}
     for base_id in planet.bases:
         bought = planet.start_records(base_id)
-        spec = built.get(base_id, {})
+        wanted = built.get(base_id, {})
         for kind in planet.kinds(base_id):
-            count = planet.plots(base_id, kind) if spec == "all" else min(spec.get(kind, 0), planet.plots(base_id, kind))
+            count = planet.plots(base_id, kind) if wanted == "all" else min(wanted.get(kind, 0), planet.plots(base_id, kind))
             for k in range(count):
                 arm = arms == "all" or (base_id, kind, k) in arms
                 record = planet.record(kind, k, arm=arm)
