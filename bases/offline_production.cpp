@@ -106,9 +106,7 @@ double OfflineProduction::MixRate(double r, float ab) const {
   return r * static_cast<double>(keep) + r * static_cast<double>(ab) * static_cast<double>(boostFactor_);
 }
 
-float OfflineProduction::MixDuration(float d, float ab) const {
-  return (1.0f - ab) * d + (d * ab) / boostFactor_;
-}
+float OfflineProduction::MixDuration(float d, float ab) const { return (1.0f - ab) * d + (d * ab) / boostFactor_; }
 
 float OfflineProduction::AdBoostShare(engine::DateTime now, engine::TimeSpan span, engine::DateTime boostEnd) {
   const double total = span.TotalSeconds();
@@ -189,7 +187,8 @@ ResourceAmounts OfflineProduction::CalculateOfflineProd(engine::TimeSpan offline
         if (id == BuildingId::ConnectorBelt) {
           auto* twoWay = m->GetComponent<OfflineTwoWayConnector>();
           if (twoWay == nullptr) {
-            if (!loggedMissingLinks_) engine::Log::Info("Two-way connector without its belts: " + m->gameObject()->name());
+            if (!loggedMissingLinks_)
+              engine::Log::Info("Two-way connector without its belts: " + m->gameObject()->name());
             loggedMissingLinks_ = true;
             continue;
           }
@@ -198,7 +197,8 @@ ResourceAmounts OfflineProduction::CalculateOfflineProd(engine::TimeSpan offline
         } else {
           auto* belt = m->GetComponent<OfflineConnectorBelt>();
           if (belt == nullptr) {
-            if (!loggedMissingLinks_) engine::Log::Info("Connector belt without its controller: " + m->gameObject()->name());
+            if (!loggedMissingLinks_)
+              engine::Log::Info("Connector belt without its controller: " + m->gameObject()->name());
             loggedMissingLinks_ = true;
             continue;
           }

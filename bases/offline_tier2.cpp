@@ -55,9 +55,9 @@ void OfflineProduction::CalcTier2Buildings(const std::vector<BaseController*>& b
       float newTimer = 0;
       if (t2.RobotArmBought && t2.RobotArmRatio > 0) {
         Rates taken;
-        const double p =
-            GetBuildingProductionWithRobot(seconds, *data, *def, b->BaseID, sourceItemValuesPerPiece,
-                                           availablePerSecond[b->BaseID], taken, newStorage, newTimer, adBoostPercentage);
+        const double p = GetBuildingProductionWithRobot(seconds, *data, *def, b->BaseID, sourceItemValuesPerPiece,
+                                                        availablePerSecond[b->BaseID], taken, newStorage, newTimer,
+                                                        adBoostPercentage);
         Rates& avail = availablePerSecond[b->BaseID];
         avail[k] += PerSecond(p, sf);
         if (recipe->ConsumedItems) {
