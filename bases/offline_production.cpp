@@ -12,12 +12,9 @@
 #include "buildings/building_model.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
-#include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/data/enum_traits.h"
 #include "engine/data/numbers.h"
-
-KORVEL_REGISTER_COMPONENT(korvel::OfflineProduction);
 
 namespace korvel {
 
@@ -124,7 +121,7 @@ ResourceAmounts OfflineProduction::CalculateOfflineProd(engine::TimeSpan offline
   ResourceAmounts result;
   KorvelSystem* system = KorvelSystem::Instance();
   if (!FetchManagers() || system == nullptr) {
-    engine::Log::Error("#### Offline production without content, production numbers or central system");
+    engine::Log::Error("Offline production without content, production numbers or central system");
     return result;
   }
   const RemoteConfig& cfg = content->ServerConfig();
@@ -138,7 +135,7 @@ ResourceAmounts OfflineProduction::CalculateOfflineProd(engine::TimeSpan offline
     durationFactor = 1.0f / cfg.OfflineProductionFactor;
     speedUsable = durationFactor > 0 && std::isfinite(durationFactor);
     if (!speedUsable) {
-      engine::Log::Error("#### Offline production factor " + std::to_string(cfg.OfflineProductionFactor) +
+      engine::Log::Error("Offline production factor " + std::to_string(cfg.OfflineProductionFactor) +
                          " gives no usable cycle length; nothing is produced offline");
     }
   }

@@ -1,6 +1,7 @@
 #include "core/registration.h"
 
 #include "bases/base_controller.h"
+#include "bases/offline_production.h"
 #include "bases/research_effect_manager.h"
 #include "bases/resource_wallet.h"
 
@@ -10,6 +11,7 @@ void RegisterBasesTypes(engine::ComponentRegistry& r) {
   r.Add<ResourceWallet>("ResourceWallet");
   r.Add<ResearchEffectManager>("ResearchEffectManager");
   r.Add<BaseController>("BaseController");
+  r.Add<OfflineProduction>("OfflineProduction");
 }
 
 }  // namespace korvel
