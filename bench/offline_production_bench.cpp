@@ -19,13 +19,13 @@ class Planet3 : public korvel::testing::OfflineFixture {
     planetId = "Planet_03";
     const B kinds[] = {B::IronDriller, B::SulfurMiner, B::MercuryMine,       B::HarvesterStation, B::BugFarm,
                        B::IronMelter,  B::Factory,     B::MachinePartsPress, B::FermentationTank};
-    std::vector<BaseSpec> specs;
+    std::vector<BaseSpec> layouts;
     std::vector<Buy> buys;
     for (int b = 1; b <= 5; ++b) {
       const std::string id = "BASE_03_0" + std::to_string(b);
-      BaseSpec spec{id, 0, {}};
+      BaseSpec layout{id, 0, {}};
       for (B k : kinds) {
-        spec.lists.push_back({k, 4});
+        layout.lists.push_back({k, 4});
         for (int i = 0; i < 4; ++i) {
           buys.push_back({id, k, i, [k, i](BuildingModelData& d) {
                             if (d.ProductionT2) {
@@ -46,9 +46,9 @@ class Planet3 : public korvel::testing::OfflineFixture {
                           }});
         }
       }
-      specs.push_back(spec);
+      layouts.push_back(layout);
     }
-    Load(specs, buys);
+    Load(layouts, buys);
     for (auto& [id, base] : bases) {
       std::vector<BuildingModel*> order;
       for (const auto& [kind, models] : base->GetAllBuildingModels())

@@ -46,8 +46,8 @@ class OfflineFixture : public CentralFixture {
 
   // Builds the planet (planetId, Planet_01 unless a test says otherwise) with the bases, buys the buildings and binds it. Oil tanks are start buildings;
   // pipes and one-way belts go into their own editor lists.
-  void Load(const std::vector<BaseSpec>& specs, const std::vector<Buy>& buys, bool withTanks = false) {
-    std::vector<BaseSpec> listed = specs;
+  void Load(const std::vector<BaseSpec>& layouts, const std::vector<Buy>& buys, bool withTanks = false) {
+    std::vector<BaseSpec> listed = layouts;
     std::vector<std::pair<std::string, std::pair<BuildingId, int>>> extra;
     for (BaseSpec& s : listed) {
       std::vector<std::pair<BuildingId, int>> keep;
@@ -69,14 +69,14 @@ class OfflineFixture : public CentralFixture {
       }
     }
     if (withTanks) {
-      for (const BaseSpec& s : specs) {
+      for (const BaseSpec& s : layouts) {
         BaseController* b = bases[s.id];
         b->StartBuildings.emplace_back(AddBuilding(b->gameObject(), BuildingId::OilTankMain, "OilTank_" + s.id));
       }
     }
     system->BindPlanetForTesting(planet, {}, false);
     std::vector<std::string> ids;
-    for (const BaseSpec& s : specs) ids.push_back(s.id);
+    for (const BaseSpec& s : layouts) ids.push_back(s.id);
     Savegame::Init(ids);
     Savegame::HasLoadedData = true;
     // The fresh save was made before the login anchored the game clock; no boost has run.
