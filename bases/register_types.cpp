@@ -2,6 +2,7 @@
 
 #include "bases/base_controller.h"
 #include "bases/building_slot.h"
+#include "bases/offline_production.h"
 #include "bases/research_effect_manager.h"
 #include "bases/resource_wallet.h"
 
@@ -14,6 +15,7 @@ void RegisterBasesTypes(engine::ComponentRegistry& r) {
   r.Add<BuildingSlotController>("BuildingSlotController");
   r.Add<BuildingSlotPlaneController>("BuildingSlotPlaneController");
   r.Add<BuildController>("BuildController");
+  r.Add<OfflineProduction>("OfflineProduction");
 }
 
 }  // namespace korvel
