@@ -1,7 +1,100 @@
+// The interface's component types and named handlers.
 #include "core/registration.h"
+#include "engine/core/component_registry.h"
+#include "engine/ui/handlers.h"
+#include "ui/game_link.h"
+#include "ui/korvel_standard_button.h"
+#include "ui/progress_bar.h"
+#include "ui/switches.h"
+#include "ui/ui_services.h"
+#if KORVEL_UI_HAS_GAME
+#include "ui/billboards.h"
+#include "ui/hud_controller.h"
+#include "ui/menu_controller.h"
+#include "ui/popup_manager.h"
+#include "ui/resource_displays.h"
+#endif
 
 namespace korvel {
 
-void RegisterUiFolderTypes([[maybe_unused]] engine::ComponentRegistry& r) {}
+void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
+  ENGINE_REGISTER_COMPONENT(r, korvel::HUDAudioSource);
+  ENGINE_REGISTER_COMPONENT(r, korvel::KorvelStandardButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ShinyButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ToggleSwitchController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::SliderSwitchController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::TouchSliderHandle);
+  ENGINE_REGISTER_COMPONENT(r, korvel::TouchSliderController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ProgressBarController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::LoadBarSlotController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::HealthBarController);
+  ENGINE_REGISTER_HANDLER(r, korvel::KorvelStandardButton, ButtonPressedEvent);
+  ENGINE_REGISTER_HANDLER(r, korvel::ToggleSwitchController, Toggle);
+#if KORVEL_UI_HAS_GAME
+  ENGINE_REGISTER_COMPONENT(r, korvel::SoundFX);
+  ENGINE_REGISTER_COMPONENT(r, korvel::DeviceLogController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::MinimapController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::HUDController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::PopupManager);
+  ENGINE_REGISTER_COMPONENT(r, korvel::MenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ClickableBuilding);
+  ENGINE_REGISTER_COMPONENT(r, korvel::SpeedUpButtonController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::CancelClickPlaneController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::HIdeMenuOnClick);
+  ENGINE_REGISTER_COMPONENT(r, korvel::LoadingSpinnerController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ProductionBuildingMenu);
+  ENGINE_REGISTER_COMPONENT(r, korvel::OilTankMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::DroneHangarBuildingMenu);
+  ENGINE_REGISTER_COMPONENT(r, korvel::QuestMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ConnectorRobotMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::DomeMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::SpaceCraftMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::WarehouseMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::PowerPlantMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::TopHUDResourceDisplay);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ResourceDisplay);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ResourceDisplayController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::PriceDisplayNew);
+  ENGINE_REGISTER_COMPONENT(r, korvel::PriceDisplayController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ServerMessageResourceDisplay);
+  ENGINE_REGISTER_COMPONENT(r, korvel::CheatPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::SettingsPopupControllerNew);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ShopPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::OfflineProductionPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::DroneRewardsPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::FastForwardPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::AnomalyPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ChooseRecipePopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ArtifactPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ArtifactBoughtPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::NoInternetPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::BuyBuildingPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::DomePopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ServerMessagePopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::Planet3PopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::PlanetSelectionPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::NewAreaPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::UnlockPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ProductionBuildingBillboardController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::Billboard);
+  ENGINE_REGISTER_COMPONENT(r, korvel::canvasBillboard);
+  ENGINE_REGISTER_COMPONENT(r, korvel::BaseBuildingOnScreenBillboardHUD);
+  ENGINE_REGISTER_COMPONENT(r, korvel::LoadBarClickCatcher);
+  ENGINE_REGISTER_HANDLER(r, korvel::BaseBuildingOnScreenBillboardHUD, OnBillboardButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnDomeMenuButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnPlanetButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnShopButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnQuestMenuButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnDroneRewardsButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnServerMessageButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnOilTankFullButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnWatchVideoButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::MenuController, OnSpeedButtonDown);
+  ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, ShowSettingsPopup);
+  ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, CloseAll);
+  ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, ShowCheatPopup);
+  ENGINE_REGISTER_HANDLER(r, korvel::GainsPopupController, SaveAndClose);
+#endif
+}
 
 }  // namespace korvel
