@@ -1,0 +1,44 @@
+// What the interface asks of the touch camera: focus on a point (optionally sticking to it and
+// following a moving target), end a focus, and whether the player is dragging or pinching.
+//
+// The touch camera does not focus or follow yet, so these calls note the last request here
+// (tests and the window read it) and answer "not dragging". When the camera gains the
+// operations, these forward to it.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "engine/core/ref.h"
+#include "engine/core/transform.h"
+
+namespace korvel::ui {
+
+struct CameraFocusRequest {
+  glm::vec3 position{0.0f};
+  float duration = 0.0f;
+  bool stickToIt = false;
+  float targetZoom = 0.0f;
+  bool isZoomBackOut = false;
+  engine::Ref<engine::Transform> follow;
+};
+
+struct CameraLinkState {
+  int focusCount = 0;
+  CameraFocusRequest lastFocus;
+  int unfocusCount = 0;
+  bool lastUnfocusNoZoomOut = false;
+  int unfollowCount = 0;
+  bool dragging = false;  // set by tests and the touch camera
+  bool pinching = false;
+};
+
+// Process-wide; a test resets it with `CameraLink() = {}`.
+CameraLinkState& CameraLink();
+
+void FocusOnObject(glm::vec3 position, float duration, bool stickToIt, float targetZoom, bool isZoomBackOut,
+                   engine::Transform* follow);
+void UnfocusObject(bool noZoomOut);
+void UnfollowTarget();
+bool CameraIsDraggingOrPinching();
+
+}  // namespace korvel::ui

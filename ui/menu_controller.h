@@ -1,0 +1,222 @@
+// MenuController: one sliding building menu at a time, a cancel-click plane behind the open menu,
+// and the speed-up button that slides in beside the four production menus.
+//
+// States: closed (ActiveMenuType None); sliding in and open (from slideIn until CloseAll); sliding
+// out (from CloseAll until the completion SlideInOutDuration later, still counted as open). A
+// request made while a menu is open or sliding out is remembered with its building and opens,
+// building, robot and speed button included, when the old menu has slid out; a later request
+// replaces an earlier one, so the newest wins and none is lost.
+//
+// ClickableBuilding: the tap target of a building. A tap focuses the camera on it (0.3 s, zoom 25)
+// and opens its menu, or the dome popup for a dome. Taps are ignored without a loaded planet,
+// during the launch countdown, while the camera drags or pinches and with more than one finger.
+//
+// CancelClickPlaneController closes menus and popups on a press; HIdeMenuOnClick closes menus.
+#pragma once
+
+#include "ui/game_link.h"
+#if KORVEL_UI_HAS_GAME
+
+#include <string>
+#include <vector>
+
+#include "content/enums.h"
+#include "buildings/building_model.h"
+#include "core/interface_seams.h"
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/object_refs.h"
+#include "engine/core/ref.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/pointer_events.h"
+#include "engine/world/tween.h"
+
+namespace korvel {
+
+class BuildingModel;
+class DelayedEventHandler;
+class MenuController;
+class PopupManager;
+
+// Every building menu: handed its building when it slides in, told on every closing of the menus.
+class BuildingMenu : public engine::Component {
+ public:
+  engine::Ref<BuildingModel> building;
+  engine::Ref<engine::Component> robot;
+  int shows = 0;
+  virtual void SetBuilding(BuildingModel* model, MenuController*) {
+    building = model;
+    ++shows;
+  }
+  // Drops the building; unfocuses it when it had one.
+  virtual void OnHide();
+};
+
+class ProductionBuildingMenu : public BuildingMenu {};
+class OilTankMenuController : public BuildingMenu {};
+class DroneHangarBuildingMenu : public BuildingMenu {};
+class QuestMenuController : public BuildingMenu {
+ public:
+  void OnShow() { ++shows; }
+};
+class ConnectorRobotMenuController : public BuildingMenu {};
+class DomeMenuController : public BuildingMenu {};
+class SpaceCraftMenuController : public BuildingMenu {};
+class WarehouseMenuController : public BuildingMenu {};
+class PowerPlantMenuController : public BuildingMenu {};
+
+// The speed-up button's controller as far as the menus use it: the building it acts on and
+// whether a press counts.
+class SpeedUpButtonController : public engine::Component {
+ public:
+  engine::Ref<engine::AudioSource> ButtonAudio;
+  engine::Ref<BuildingModel> building;
+  bool IsActive = true;
+  void SetBuildingModel(BuildingModel* model) { building = model; }
+  void describe(engine::Fields& f) override { f("ButtonAudio", ButtonAudio)("IsActive", IsActive); }
+};
+
+class ClickableBuilding : public engine::Component, public engine::IPointerClickHandler {
+ public:
+  engine::Ref<engine::GameObject> outline;  // the selection outline, shown while focused
+  engine::Ref<BuildingModel> buildingModel;
+  int ClickableIndexOrder = -1;
+  int OrderFlag = 0;
+  // The connector robot of a connector robot building, handed to its menu.
+  engine::Ref<engine::Component> Robot;
+
+  void OnPointerClick(engine::PointerEventData& e) override;
+  // A tap from code (the HUD's buttons, hide hooks): the same rules as a finger.
+  void Tap() {
+    engine::PointerEventData e;
+    OnPointerClick(e);
+  }
+  void FocusOnThis();
+  void Unfocus();
+
+  void describe(engine::Fields& f) override;
+
+ protected:
+  void Start() override;
+  void Update() override;
+};
+
+// The clickable of a building's object, or null.
+ClickableBuilding* ClickableOf(BuildingModel* model);
+
+class MenuController : public engine::Component, public IMenuController {
+ public:
+  static constexpr float SpeedButtonDistance = 268.0f;
+  static constexpr float kSlideVolume = 1.8f;
+
+  std::string SlideInSound;
+  std::string SlideOutSound;
+  engine::Ref<ProductionBuildingMenu> BuildingHudMenuT1;
+  engine::Ref<ProductionBuildingMenu> BuildingHudMenuT2;
+  engine::Ref<ProductionBuildingMenu> HarvesterStationMenu;
+  engine::Ref<ProductionBuildingMenu> BugFarmMenu;
+  engine::Ref<OilTankMenuController> OilTankMenu;
+  engine::Ref<DroneHangarBuildingMenu> DroneHangarMenu;
+  engine::Ref<QuestMenuController> QuestMenu;
+  engine::Ref<ConnectorRobotMenuController> ConnectorRobotMenu;
+  engine::Ref<DomeMenuController> DomeMenu;
+  engine::Ref<SpaceCraftMenuController> SpacecraftMenu;
+  engine::Ref<WarehouseMenuController> WarehouseMenu;
+  engine::Ref<PowerPlantMenuController> PowerPlantMenu;
+  engine::Ref<engine::GameObject> SpeedButton;
+  engine::Ref<engine::GameObject> CancelClickPlane;
+  float SlideInOutDuration = 0.1f;
+
+  engine::Event<MenuType> OnMenuShow;
+  engine::Event<> OnSpeedButtonStart;
+  engine::Event<MenuType> OnMenuHide;
+
+  // ---- seam of the simulation -----------------------------------------------------------------
+  void CloseAll(bool force) override;
+  MenuType GetActiveMenu() const override { return ActiveMenuType; }
+  void OpenBuildingHudMenu(BuildingModel* model) override { OpenBuildingHudMenu(model, nullptr); }
+  engine::AudioSource* SpeedButtonAudio() override;
+
+  void OpenBuildingHudMenu(BuildingModel* buildingModel, engine::Component* robot);
+  void OpenNextFrame(ClickableBuilding* clickable, bool isFromCycling);
+  void OpenQuestMenu();
+  BuildingModel* GetActiveBuilding() const { return activeBuilding.get(); }
+  void OnSpeedButtonDown();
+  // The back key's action, run on its release.
+  void OnBackKey() { CloseAll(false); }
+
+  bool SpeedButtonShowing() const;
+  float inViewX() const { return inViewPosition; }
+  float outOfViewX() const { return outOfViewPosition; }
+  float SpeedButtonInViewX() const { return SpeedButtonInView; }
+  float SpeedButtonOutOfViewX() const { return SpeedButtonOutOfView; }
+
+  void describe(engine::Fields& f) override;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+ private:
+  struct Request {
+    engine::Ref<BuildingMenu> menu;
+    MenuType type = MenuType::None;
+    engine::Ref<BuildingModel> building;
+    engine::Ref<engine::Component> robot;
+    bool speedButton = false;
+    bool quest = false;
+  };
+  // Slides the request's menu in now (true), or remembers it behind the open one (false).
+  bool slideIn(const Request& request);
+  void Open(const Request& request);
+  void SlideOut();
+  void SlideOutCompleted();
+  void ShowSpeedButton();
+  void HideSpeedButton(bool force);
+  bool LaunchInProgress() const;
+  DelayedEventHandler* Events();
+  engine::AudioSource* HudAudio();
+  std::vector<BuildingMenu*> AllMenus() const;
+
+  engine::Ref<engine::GameObject> ActiveMenu;
+  MenuType ActiveMenuType = MenuType::None;
+  float SpeedButtonOutOfView = 0;
+  float SpeedButtonInView = 0;
+  engine::TweenHandle SpeedButtonTweenIn, SpeedButtonTweenOut;
+  engine::Ref<DelayedEventHandler> eventHandler;
+  engine::Ref<BuildingModel> activeBuilding;
+  engine::Ref<ClickableBuilding> clickableForMenuNextFrame;
+  bool shouldOpenNextMenu = false;
+  bool nextFrameMenuNoZoomBackOut = false;
+  bool hasQueued_ = false;
+  Request queued_;
+  float inViewPosition = 0;
+  float outOfViewPosition = 0;
+  std::string slideOutEventHandle;
+  std::string HideSpeedButtonEventHandle;
+};
+
+class CancelClickPlaneController : public engine::Component, public engine::IPointerDownHandler {
+ public:
+  void OnPointerDown(engine::PointerEventData& e) override;
+};
+
+class HIdeMenuOnClick : public engine::Component, public engine::IPointerDownHandler {
+ public:
+  void OnPointerDown(engine::PointerEventData& e) override;
+};
+
+class LoadingSpinnerController : public engine::Component {
+ public:
+  engine::Ref<engine::Image> Spinner;
+  static constexpr float kDegreesPerSecond = 150.0f;
+  void describe(engine::Fields& f) override { f("Spinner", Spinner); }
+
+ protected:
+  void Update() override;
+};
+
+}  // namespace korvel
+
+#endif

@@ -1,0 +1,169 @@
+// PopupManager: the one place that opens and closes the modal popups of the main scene.
+//
+// One popup at a time: every show operation first closes the open popup, and opening a popup
+// closes every building menu. Announcements of unlocked areas, resources, recipes and drone
+// destinations wait in a first-in first-out queue and follow each other as the player closes
+// them. While the spacecraft launch countdown is on screen nothing opens (the planet selection at
+// the end of the launch excepted).
+//
+// Order of CloseAll: backdrop off; the closed popup is forgotten (sound, ready after-queue
+// callback); every popup object goes inactive; OnPopupHide; then the two hide hooks (a drone-reward
+// popup opened from a hangar taps it again, an artifact popup asks for its dome's popup); then,
+// unless skipQueue, the next announcement. The hooks run after the popups are put away, so a
+// popup or menu they open stays open and counted. OnPopupHide only follows an OnPopupShow: a popup
+// that was opened without one (the planet selection's fade-in) closes silently.
+//
+// The account-restore popup stands apart: no backdrop, not counted in IsPopupShowing, left open by
+// CloseAll until HideAccountRestorePopup.
+#pragma once
+
+#include "ui/game_link.h"
+#if KORVEL_UI_HAS_GAME
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/content_manager.h"
+#include "content/definitions.h"
+#include "content/enums.h"
+#include "core/interface_seams.h"
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/object_refs.h"
+#include "engine/core/ref.h"
+#include "ui/popup_controllers.h"
+
+namespace korvel {
+
+class PopupManager : public engine::Component, public IPopupManager {
+ public:
+  enum class QueueablePopupType : int {
+    AreaUnlocked = 0,
+    ResourcesUnlocked = 1,
+    RecipesUnlocked = 2,
+    DroneDestinationUnlocked = 3
+  };
+  struct QueueableAttributes {
+    QueueablePopupType QType = QueueablePopupType::AreaUnlocked;
+    std::vector<RecipeId> UnlockedRecipes;
+    std::vector<ResourceType> UnlockedResources;
+    std::optional<DroneDestinationDefinition> UnlockedDroneDestination;
+    engine::Ref<BaseController> UnlockedBase;
+  };
+  using OnPopupShowDelegate = engine::Event<PopupType>;
+  using OnPopupHideDelegate = engine::Event<PopupType>;
+
+  // ---- scene fields ---------------------------------------------------------------------------
+  engine::Ref<engine::GameObject> DarkPlane;
+  std::string ShowPopupFX;
+  std::string HidePopupFX;
+  engine::Ref<CheatPopupController> CheatPopup;
+  engine::Ref<SettingsPopupControllerNew> SettingsPopup;
+  engine::Ref<OfflineProductionPopupController> OfflineProductionPopup;
+  engine::Ref<DroneRewardsPopupController> DroneRewardsPopup;
+  engine::Ref<AnomalyPopupController> AnomalyPopup;
+  engine::Ref<ChooseRecipePopupController> RecipePopup;
+  engine::Ref<NewAreaPopupController> AreaUnlockPopup;
+  engine::Ref<ArtifactPopupController> ArtifactPopup;
+  engine::Ref<ShopPopupController> ShopPopup;
+  engine::Ref<ArtifactBoughtPopupController> ArtifactBoughtPopup;
+  engine::Ref<UnlockPopupController> UnlockedPopup;
+  engine::Ref<NoInternetPopupController> NoInternetPopup;
+  engine::Ref<WatchAdPopupController> WatchAdPopup;
+  engine::Ref<FastForwardPopupController> FastForwardPopup;
+  engine::Ref<BuyBuildingPopupController> BuyBuildingPopup;
+  engine::Ref<PlanetSelectionPopupController> PlanetSelectionPopup;
+  engine::Ref<DomePopupController> DomePopup;
+  engine::Ref<GameServicesAccountRestorePopupController> AccountRestorePopup;
+  engine::Ref<ServerMessagePopupController> ServerMessagePopup;
+  engine::Ref<Planet3PopupController> Planet3Popup;
+
+  OnPopupShowDelegate OnPopupShow;
+  OnPopupHideDelegate OnPopupHide;
+
+  // ---- queries --------------------------------------------------------------------------------
+  bool IsPopupShowing() const override { return isShowing; }
+  // GameRestore while only the account-restore popup is open.
+  PopupType GetCurrentPopup() const;
+  bool NoInternetPopupIsShowing() const { return noInternetShowing_; }
+  bool AccountRestorePopupIsShowing() const { return accountRestoreShowing_; }
+  const std::deque<QueueableAttributes>& PopupQueue() const { return queue_; }
+
+  // ---- show and close -------------------------------------------------------------------------
+  void ShowCheatPopup();
+  void ShowSettingsPopup();
+  void ShowOfflineProdPopup(const ResourceAmounts& amounts, engine::TimeSpan duration) override;
+  void ShowDroneRewards(const Savegame::DroneReward& reward, BuildingModel* droneHangarModel);
+  void ShowAnomalyPopup(int rtype);
+  void ShowRecipePopup(BuildingModel* buildingModel);
+  void ShowArtifactPopup(BuildingModel* domeModel, ArtifactId artifactId, ArtifactRarity artifactRarity,
+                         engine::Color artifactColor, bool isEquipped);
+  void ShowShopPopup();
+  void ShowArtifactBoughtPopup(ArtifactId artifact, ArtifactRarity rarity, engine::Color color,
+                               ArtifactMissionType mission, int showAgainCounter);
+  void HandleNoInternetPopup(bool visible, float tryAgainTime) override;
+  void ShowWatchAdPopup() override;
+  void ShowFastForwardPopup(const ResourceAmounts& resources);
+  void ShowBuyBuildingController(const BuildingDefinition& def, int buildingSpotIndex, bool isUnlocked,
+                                 BaseController* homeBase) override;
+  void ShowDomePopup(BuildingModel* model);
+  void ShowDomePopupNextFrame(BuildingModel* model);
+  void ShowServerMessagePopup(const ServerMessage& message);
+  void ShowPlanet3Popup();
+  void FadeInPlanetSelection(bool unused = false) override;
+  void ShowAccountRestorePopup(const std::string& gpId, engine::DateTime lastSaved, const std::string& lastPlanet,
+                               const std::string& credentials) override;
+  void HideAccountRestorePopup() override;
+  void CloseAll(bool skipQueue) override;
+
+  // The back key's action, run on its release.
+  void OnBackKey();
+
+  // ---- unlock announcements -------------------------------------------------------------------
+  void OnBaseEnabled(BaseController* enabledBase, bool isNewlyEnabled);
+  void OnFirstProductionBuildingBought(const std::string& baseId);
+  void CheckQueued();
+
+  void Initialize();
+  void describe(engine::Fields& f) override;
+
+ protected:
+  void Awake() override;
+  void Update() override;
+
+ private:
+  bool LaunchInProgress() const;
+  engine::AudioSource* HudAudio() const;
+  void PlayFx(const std::string& clip) const;
+  // The common head of the show operations: false (nothing happens) during the launch countdown.
+  bool BeginShow();
+  void ShowPopup(PopupType popupType);
+  static void Activate(PopupController* popup);
+  void DeactivateAll();
+
+  bool isShowing = false;
+  PopupType currentPopup = PopupType::None;
+  // The popup being shown, already set while OnPopupShow runs.
+  PopupType showingType_ = PopupType::None;
+  // OnPopupShow was raised for the open popup, so its closing raises OnPopupHide.
+  bool announced_ = false;
+  // Counts every open and close, so a close inside OnPopupShow is noticed.
+  uint64_t generation_ = 0;
+  bool noInternetShowing_ = false;
+  bool accountRestoreShowing_ = false;
+  std::deque<QueueableAttributes> queue_;
+  std::function<void()> AfterQueueCallback;
+  bool QueueCallbackReady = false;
+  engine::Ref<BuildingModel> showNextFrameModel;
+  bool shouldOpenNextFrame = false;
+  bool isInitialized = false;
+  engine::SubscriptionBag subscriptions_;
+};
+
+}  // namespace korvel
+
+#endif

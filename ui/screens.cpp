@@ -1,0 +1,357 @@
+#include "ui/screens.h"
+
+#if KORVEL_UI_HAS_GAME
+
+#include <string>
+#include <type_traits>
+
+#include "engine/core/object.h"
+#include "engine/ui/handlers.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "ui/hud_controller.h"
+#include "ui/menu_controller.h"
+#include "ui/popup_manager.h"
+#include "ui/ui_services.h"
+
+namespace korvel {
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Transform;
+
+constexpr Color kPanel{0.043f, 0.09f, 0.141f, 0.85f};  // KorvelBackground, translucent
+constexpr Color kButton{0.114f, 0.361f, 0.62f, 1.0f};  // KorvelBlueDark
+constexpr Color kBadge{1.0f, 0.294f, 0.294f, 1.0f};    // WarningRed
+constexpr Color kGold{1.0f, 0.788f, 0.251f, 1.0f};     // UIGold
+constexpr int kFont = 30;
+constexpr int kSmallFont = 24;
+
+GameObject* Node(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
+                 glm::vec2 size) {
+  GameObject* go = engine::CreateUiObject(name, parent);
+  engine::RectTransform* rt = go->GetComponent<engine::RectTransform>();
+  rt->SetAnchors(anchor, anchor);
+  rt->SetPivot(pivot);
+  rt->SetAnchoredPosition(pos);
+  rt->SetSizeDelta(size);
+  return go;
+}
+
+// A child filling its parent.
+GameObject* Fill(const std::string& name, Transform* parent) {
+  GameObject* go = engine::CreateUiObject(name, parent);
+  go->GetComponent<engine::RectTransform>()->StretchToParent();
+  return go;
+}
+
+engine::Image* AddImage(GameObject* go, Color color, const char* sprite = nullptr, bool hits = true) {
+  auto* img = go->AddComponent<engine::Image>();
+  img->SetColor(color);
+  if (sprite != nullptr) img->SetSprite(std::string_view(sprite));
+  img->SetRaycastTarget(hits);
+  return img;
+}
+
+engine::Text* AddText(GameObject* go, const std::string& text, int size, Color color = Color::White(),
+                      engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
+  auto* t = go->AddComponent<engine::Text>();
+  t->SetText(text);
+  t->SetFontSize(size);
+  t->SetColor(color);
+  t->SetAlignment(align);
+  t->SetRaycastTarget(false);
+  return t;
+}
+
+engine::Text* Label(const std::string& name, Transform* parent, const std::string& text, int size,
+                    Color color = Color::White()) {
+  return AddText(Fill(name, parent), text, size, color);
+}
+
+// A standard button with a panel, an optional icon and a label, bound to a handler.
+KorvelStandardButton* StandardButton(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot,
+                                     glm::vec2 pos, glm::vec2 size, const std::string& label, engine::Component* target,
+                                     const char* handler, const char* icon = nullptr) {
+  GameObject* go = Node(name, parent, anchor, pivot, pos, size);
+  engine::Image* panel = AddImage(go, kButton, "UI/RoundButton");
+  auto* button = go->AddComponent<engine::Button>();
+  button->SetTargetGraphic(panel);
+  if (target != nullptr && handler != nullptr) engine::BindClick(button, target, handler);
+  auto* std = go->AddComponent<KorvelStandardButton>();
+  std->BackgroundPanel = panel;
+  std->EventID = name;
+  std->colorScheme = ColorScheme::Light;
+  if (icon != nullptr) {
+    GameObject* i = Node("Icon", go->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {10, 0}, {size.y - 20, size.y - 20});
+    std->Icon = AddImage(i, Color::White(), icon, false);
+  }
+  engine::Text* text = Label("Label", go->transform(), label, kFont, kGold);
+  std->Label = text;
+  return std;
+}
+
+// A red counter badge at the top-right corner of its parent.
+GameObject* Badge(const std::string& name, Transform* parent, engine::Ref<engine::Text>* amount,
+                  const std::string& text = "0") {
+  GameObject* go = Node(name, parent, {1, 1}, {0.5f, 0.5f}, {-6, -6}, {44, 44});
+  AddImage(go, kBadge, "UI/Badge", false);
+  engine::Text* t = Label(name + "Text", go->transform(), text, kSmallFont);
+  if (amount != nullptr) *amount = t;
+  go->SetActive(false);
+  return go;
+}
+
+}  // namespace
+
+void BuildHudScreen(HUDController& hud) {
+  Transform* root = hud.transform();
+  if (!hud.HudAudioSourceRef) {
+    GameObject* audio = engine::GameObject::Find("Interface/HUD/HudAudioSource");
+    if (audio == nullptr) audio = engine::CreateUiObject("HudAudioSource", root);
+    engine::AudioSource* src = audio->GetComponent<engine::AudioSource>();
+    if (src == nullptr) src = audio->AddComponent<engine::AudioSource>();
+    hud.HudAudioSourceRef = src;
+  }
+  if (engine::AudioSource* src = hud.HudAudioSourceRef.get()) {
+    if (src->GetComponent<HUDAudioSource>() == nullptr) src->gameObject()->AddComponent<HUDAudioSource>();
+  }
+  if (hud.MainButtons) return;  // the scene carries the layout
+
+  // Top bar: gems and the unlocked resources on the left, energy on the right.
+  GameObject* bar = Node("TopBar", root, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, 0}, {1920, 96});
+  bar->GetComponent<engine::RectTransform>()->SetAnchors({0, 1}, {1, 1});
+  bar->GetComponent<engine::RectTransform>()->SetSizeDelta({0, 96});
+  AddImage(bar, kPanel, nullptr, false);
+
+  GameObject* line = Node("TopHUDResouceLine", bar->transform(), {0, 0.5f}, {0, 0.5f}, {16, 0}, {1500, 80});
+  auto* layout = line->AddComponent<engine::HorizontalLayoutGroup>();
+  layout->SetSpacing(12);
+  layout->SetChildAlignment(engine::TextAnchor::MiddleLeft);
+  auto* display = line->AddComponent<ResourceDisplay>();
+  {
+    GameObject* gem = Node("Gems", line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {170, 72});
+    AddImage(gem, Color{1, 1, 1, 0.08f}, nullptr, false);
+    GameObject* icon = Node("Icon", gem->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {56, 56});
+    AddImage(icon, Color::White(), "ResIcons/Premium", false);
+    GameObject* amount = Node("Amount", gem->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {104, 60});
+    display->PremiumCurrency = AddText(amount, "0", kFont, Color::White(), engine::TextAnchor::MiddleRight);
+  }
+  for (int i = 0; i < 8; ++i) {
+    GameObject* e = Node("Entry" + std::to_string(i), line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {160, 72});
+    AddImage(e, Color{1, 1, 1, 0.08f}, nullptr, false);
+    auto* entry = e->AddComponent<TopHUDResourceDisplay>();
+    GameObject* icon = Node("Icon", e->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {56, 56});
+    entry->Icon = AddImage(icon, Color::White(), nullptr, false);
+    GameObject* amount = Node("Amount", e->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {94, 60});
+    entry->Amount = AddText(amount, "0", kFont, Color::White(), engine::TextAnchor::MiddleRight);
+    display->Entries.emplace_back(entry);
+  }
+  hud.TopHUDResouceLineRef = display;
+
+  GameObject* energy = Node("EnergyGO", bar->transform(), {1, 0.5f}, {1, 0.5f}, {-130, 0}, {240, 72});
+  AddImage(energy, Color{1, 1, 1, 0.08f}, nullptr, false);
+  GameObject* energyIcon = Node("Icon", energy->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {56, 56});
+  AddImage(energyIcon, kGold, "UI/Energy", false);
+  GameObject* energyText = Node("Energy", energy->transform(), {1, 0.5f}, {1, 0.5f}, {-8, 0}, {170, 60});
+  hud.Energy = AddText(energyText, "0", kFont, kGold, engine::TextAnchor::MiddleRight);
+  hud.EnergyGO = energy;
+
+  // Settings, top right, with the game-services badge.
+  KorvelStandardButton* settings = StandardButton("SettingsButton", bar->transform(), {1, 0.5f}, {1, 0.5f}, {-16, 0},
+                                                  {96, 72}, "Set", nullptr, nullptr);
+  hud.SettingsButton = settings->gameObject();
+  hud.GPConnectSettingsButtonBadge = Badge("GPConnectSettingsButtonBadge", settings->transform(), nullptr, "!");
+
+  // Main buttons along the bottom left.
+  GameObject* main = Node("MainButtons", root, {0, 0}, {0, 0}, {16, 16}, {900, 110});
+  auto* mainLayout = main->AddComponent<engine::HorizontalLayoutGroup>();
+  mainLayout->SetSpacing(16);
+  hud.ShopButton =
+      StandardButton("ShopButton", main->transform(), {0, 0}, {0, 0}, {0, 0}, {200, 100}, "Shop", &hud, "OnShopButton");
+  hud.ShopBadge = Badge("ShopBadge", hud.ShopButton->transform(), &hud.ShopBadgeAmountText);
+  KorvelStandardButton* quest = StandardButton("QuestButton", main->transform(), {0, 0}, {0, 0}, {0, 0}, {200, 100},
+                                               "Quests", &hud, "OnQuestMenuButton");
+  hud.QuestButton = quest->gameObject();
+  quest->SetActive(true);
+  hud.QuestBadge = Badge("QuestBadge", quest->transform(), &hud.QuestBadgeAmountText);
+  auto* shiny = quest->gameObject()->AddComponent<ShinyButton>();
+  shiny->ShinyEffect = quest->gameObject()->AddComponent<engine::ShineEffect>();
+  shiny->ShinyEffect->SetEnabled(false);
+  shiny->Badge = hud.QuestBadge;
+  hud.ShinyQuestButton = shiny;
+  KorvelStandardButton* dome = StandardButton("DomeMenuButton", main->transform(), {0, 0}, {0, 0}, {0, 0}, {420, 100},
+                                              "Base", &hud, "OnDomeMenuButton");
+  hud.DomeMenuButton = dome;
+  hud.BaseBuildingButtonLabel = dome->Label;
+  hud.DomeBadge = Badge("DomeBadge", dome->transform(), &hud.DomeBadgeAmountText);
+  hud.DomeFuseBadge = Node("DomeFuseBadge", dome->transform(), {0, 1}, {0.5f, 0.5f}, {20, -6}, {100, 44});
+  AddImage(hud.DomeFuseBadge.get(), kGold, "UI/Badge", false);
+  hud.DomeFuseBadgeText =
+      Label("DomeFuseBadgeText", hud.DomeFuseBadge->transform(), "FUSE!", kSmallFont, Color::Black());
+  hud.DomeFuseBadge->SetActive(false);
+  hud.BaseBuildingBadge = Badge("BaseBuildingBadge", dome->transform(), &hud.BaseBuildingBadgeAmountText);
+  hud.UpgradeBadge = Badge("UpgradeBadge", dome->transform(), &hud.UpgradeBadgeAmountText);
+  hud.MainButtons = main;
+
+  // Notification buttons in a column on the right.
+  GameObject* notes = Node("NotificationButtons", root, {1, 0.5f}, {1, 0.5f}, {-16, 0}, {230, 620});
+  auto* notesLayout = notes->AddComponent<engine::VerticalLayoutGroup>();
+  notesLayout->SetSpacing(14);
+  notesLayout->SetChildAlignment(engine::TextAnchor::MiddleRight);
+  auto noteButton = [&](const char* name, const char* text, const char* handler, const char* icon) {
+    KorvelStandardButton* b =
+        StandardButton(name, notes->transform(), {1, 1}, {1, 1}, {0, 0}, {230, 100}, text, &hud, handler, icon);
+    b->SetActive(true);
+    b->gameObject()->SetActive(false);
+    return b;
+  };
+  KorvelStandardButton* drone = noteButton("DroneRewardButton", "Drones", "OnDroneRewardsButton", "UI/Drone");
+  hud.DroneRewardButton = drone->gameObject();
+  Badge("DroneRewardBadge", drone->transform(), &hud.DroneRewardCounter)->SetActive(true);
+  KorvelStandardButton* oil = noteButton("OilTankFullButton", "Full", "OnOilTankFullButton", "ResIcons/Oil");
+  hud.OilTankFullButton = oil->gameObject();
+  hud.OilTankFullIcon = oil->Icon;
+  hud.WatchVideoForGemsButton =
+      noteButton("WatchVideoForGemsButton", "Video", "OnWatchVideoButton", "UI/Video")->gameObject();
+  KorvelStandardButton* message = noteButton("ServerMessageButton", "News", "OnServerMessageButton", "UI/Mail");
+  hud.ServerMessageButton = message->gameObject();
+  hud.ServerMessageBadge = Badge("ServerMessageBadge", message->transform(), &hud.ServerMessageBadgeText);
+  hud.PlanetButton = noteButton("PlanetButton", "Planet", "OnPlanetButton", "UI/Planet")->gameObject();
+  hud.NotificationButtons = notes;
+
+  // Centre texts.
+  GameObject* countdown = Node("SpacecraftCountdown", root, {0.5f, 1}, {0.5f, 1}, {0, -130}, {900, 110});
+  hud.SpacecraftCountdown = AddText(countdown, "", 72, kGold);
+  countdown->SetActive(false);
+  GameObject* boost = Node("AdBoostIndicator", root, {0.5f, 1}, {0.5f, 1}, {0, -110}, {400, 56});
+  hud.AdBoostIndicator = AddText(boost, "", kFont, kGold);
+  boost->SetActive(false);
+  if (!hud.SavingIndicator) {
+    GameObject* saving = Node("SavingIndicator", root, {0, 1}, {0, 1}, {16, -110}, {300, 44});
+    hud.SavingIndicator = AddText(saving, "", kSmallFont);
+    saving->SetActive(false);
+  } else if (engine::RectTransform* rt = engine::GetRectTransform(hud.SavingIndicator->gameObject())) {
+    rt->SetAnchors({0, 1}, {0, 1});
+    rt->SetPivot({0, 1});
+    rt->SetAnchoredPosition({16, -110});
+    rt->SetSizeDelta({300, 44});
+    hud.SavingIndicator->SetFontSize(kSmallFont);
+  }
+  GameObject* fps = Node("FPSText", root, {0, 0}, {0, 0}, {16, 140}, {200, 40});
+  hud.FPSText = AddText(fps, "", kSmallFont, Color::White(), engine::TextAnchor::MiddleLeft);
+  fps->SetActive(false);
+  GameObject* floating = Node("FloatingButtonParent", root, {0, 0}, {0, 0}, {0, 0}, {0, 0});
+  hud.FloatingButtonParent = floating;
+  if (GameObject* minimap = engine::GameObject::Find("Interface/HUD/Minimap")) hud.Minimap = minimap;
+}
+
+void BuildPopupLayer(PopupManager& popups) {
+  Transform* root = popups.transform();
+  if (!popups.DarkPlane) {
+    GameObject* plane = Fill("DarkPlane", root);
+    AddImage(plane, Color{0, 0, 0, 0.6f});
+    plane->SetActive(false);
+    popups.DarkPlane = plane;
+  }
+  auto make = [&](auto& field, const char* name, const char* title) {
+    using Controller = typename std::remove_reference_t<decltype(field)>::element_type;
+    if (field) return;
+    GameObject* go = Node(name, root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 640});
+    AddImage(go, kPanel);
+    GameObject* t = Node("Title", go->transform(), {0.5f, 1}, {0.5f, 1}, {0, -20}, {900, 80});
+    AddText(t, title, 44, kGold);
+    auto* controller = go->AddComponent<Controller>();
+    KorvelStandardButton* close = StandardButton("CloseButton", go->transform(), {0.5f, 0}, {0.5f, 0}, {0, 30},
+                                                 {320, 100}, "OK", &popups, nullptr);
+    close->SetActive(true);
+    engine::Ref<PopupManager> manager(&popups);
+    // Popups that carry gains collect them on closing.
+    if constexpr (std::is_base_of_v<GainsPopupController, Controller>) {
+      engine::BindClick(close->button(), controller, "SaveAndClose");
+    } else {
+      close->button()->clickBindings().Add(&popups, "CloseAll", false);
+    }
+    go->SetActive(false);
+    field = controller;
+  };
+  make(popups.CheatPopup, "CheatPopup", "Debug");
+  make(popups.SettingsPopup, "SettingsPopup", "Settings");
+  make(popups.OfflineProductionPopup, "OfflineProductionPopup", "While you were away");
+  make(popups.DroneRewardsPopup, "DroneRewardsPopup", "Drone rewards");
+  make(popups.AnomalyPopup, "AnomalyPopup", "Anomaly");
+  make(popups.RecipePopup, "RecipePopup", "Choose a recipe");
+  make(popups.AreaUnlockPopup, "AreaUnlockPopup", "New area unlocked");
+  make(popups.ArtifactPopup, "ArtifactPopup", "Artifact");
+  make(popups.ShopPopup, "ShopPopup", "Shop");
+  make(popups.ArtifactBoughtPopup, "ArtifactBoughtPopup", "Artifact found");
+  make(popups.UnlockedPopup, "UnlockedPopup", "Unlocked");
+  make(popups.NoInternetPopup, "NoInternetPopup", "No connection");
+  make(popups.WatchAdPopup, "WatchAdPopup", "Gems for a video");
+  make(popups.FastForwardPopup, "FastForwardPopup", "Fast forward");
+  make(popups.BuyBuildingPopup, "BuyBuildingPopup", "Buy building");
+  make(popups.PlanetSelectionPopup, "PlanetSelectionPopup", "Choose a planet");
+  make(popups.DomePopup, "DomePopup", "Dome");
+  make(popups.AccountRestorePopup, "AccountRestorePopup", "Account found");
+  make(popups.ServerMessagePopup, "ServerMessagePopup", "Message");
+  make(popups.Planet3Popup, "Planet3Popup", "Sadus 8");
+  if (PlanetSelectionPopupController* p = popups.PlanetSelectionPopup.get(); p != nullptr && !p->AlphaCanvasGroup) {
+    p->AlphaCanvasGroup = p->gameObject()->AddComponent<engine::CanvasGroup>();
+  }
+  // The no-internet popup is dismissed by a successful save only.
+  if (NoInternetPopupController* p = popups.NoInternetPopup.get()) {
+    if (GameObject* close = engine::GameObject::Find("Interface/Popups/NoInternetPopup/CloseButton"))
+      close->SetActive(false);
+    (void)p;
+  }
+}
+
+void BuildMenuLayer(MenuController& menus) {
+  Transform* root = menus.transform();
+  if (!menus.CancelClickPlane) {
+    GameObject* plane = Fill("CancelClickPlane", root);
+    AddImage(plane, Color{0, 0, 0, 0.01f});
+    plane->AddComponent<CancelClickPlaneController>();
+    plane->SetActive(false);
+    menus.CancelClickPlane = plane;
+  }
+  // Menus rest just left of the screen and slide in by their width.
+  auto make = [&](auto& field, const char* name, const char* title) {
+    using Controller = typename std::remove_reference_t<decltype(field)>::element_type;
+    if (field) return;
+    GameObject* go = Node(name, root, {0, 0.5f}, {1, 0.5f}, {0, 0}, {620, 820});
+    AddImage(go, kPanel);
+    GameObject* t = Node("Title", go->transform(), {0.5f, 1}, {0.5f, 1}, {0, -20}, {560, 70});
+    AddText(t, title, 40, kGold);
+    go->SetActive(false);
+    field = go->AddComponent<Controller>();
+  };
+  make(menus.BuildingHudMenuT1, "BuildingHudMenuT1", "Extractor");
+  make(menus.BuildingHudMenuT2, "BuildingHudMenuT2", "Factory");
+  make(menus.HarvesterStationMenu, "HarvesterStationMenu", "Harvester");
+  make(menus.BugFarmMenu, "BugFarmMenu", "Bug farm");
+  make(menus.OilTankMenu, "OilTankMenu", "Oil tank");
+  make(menus.DroneHangarMenu, "DroneHangarMenu", "Drone hangar");
+  make(menus.QuestMenu, "QuestMenu", "Quests");
+  make(menus.ConnectorRobotMenu, "ConnectorRobotMenu", "Connector robot");
+  make(menus.DomeMenu, "DomeMenu", "Dome");
+  make(menus.SpacecraftMenu, "SpacecraftMenu", "Spacecraft");
+  make(menus.WarehouseMenu, "WarehouseMenu", "Warehouse");
+  make(menus.PowerPlantMenu, "PowerPlantMenu", "Power plant");
+  if (GameObject* speed = menus.SpeedButton.get()) {
+    if (engine::RectTransform* rt = engine::GetRectTransform(speed)) {
+      // Rests beyond the right edge; slides 268 units into view beside the menu.
+      rt->SetAnchors({1, 0.5f}, {1, 0.5f});
+      rt->SetPivot({0, 0.5f});
+      rt->SetAnchoredPosition({40, -300});
+    }
+    if (auto* b = speed->GetComponent<engine::Button>()) engine::BindClick(b, &menus, "OnSpeedButtonDown");
+  }
+}
+
+}  // namespace korvel
+
+#endif
