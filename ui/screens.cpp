@@ -128,6 +128,8 @@ void BuildHudScreen(HUDController& hud) {
   AddImage(bar, kPanel, nullptr, false);
 
   GameObject* line = Node("TopHUDResouceLine", bar->transform(), {0, 0.5f}, {0, 0.5f}, {16, 0}, {1500, 80});
+  // Woken only once its entries are in place.
+  line->SetActive(false);
   auto* layout = line->AddComponent<engine::HorizontalLayoutGroup>();
   layout->SetSpacing(12);
   layout->SetChildAlignment(engine::TextAnchor::MiddleLeft);
@@ -151,6 +153,7 @@ void BuildHudScreen(HUDController& hud) {
     display->Entries.emplace_back(entry);
   }
   hud.TopHUDResouceLineRef = display;
+  line->SetActive(true);
 
   GameObject* energy = Node("EnergyGO", bar->transform(), {1, 0.5f}, {1, 0.5f}, {-130, 0}, {240, 72});
   AddImage(energy, Color{1, 1, 1, 0.08f}, nullptr, false);
@@ -341,6 +344,15 @@ void BuildMenuLayer(MenuController& menus) {
   make(menus.SpacecraftMenu, "SpacecraftMenu", "Spacecraft");
   make(menus.WarehouseMenu, "WarehouseMenu", "Warehouse");
   make(menus.PowerPlantMenu, "PowerPlantMenu", "Power plant");
+  if (!menus.SpeedButton) {
+    GameObject* speed = Node("SpeedButton", root, {1, 0.5f}, {0, 0.5f}, {40, -300}, {120, 120});
+    AddImage(speed, kGold, "UI/SpeedButton");
+    speed->AddComponent<engine::Button>();
+    auto* audio = speed->AddComponent<engine::AudioSource>();
+    speed->AddComponent<SpeedUpButtonController>()->ButtonAudio = audio;
+    speed->SetActive(false);
+    menus.SpeedButton = speed;
+  }
   if (GameObject* speed = menus.SpeedButton.get()) {
     if (engine::RectTransform* rt = engine::GetRectTransform(speed)) {
       // Rests beyond the right edge; slides 268 units into view beside the menu.

@@ -1,0 +1,129 @@
+// The central fixture with the real interface in place of the recording seams: an overlay canvas
+// with the HUD, the menu layer and the popup layer as their screen builders make them, distinct
+// named colours and the sound table on the central object.
+#pragma once
+
+#include "ui/game_link.h"
+#if KORVEL_UI_HAS_GAME
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/testing/central_fixture.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sprites.h"
+#include "engine/ui/ui_systems.h"
+#include "engine/world/screen.h"
+#include "engine/world/world_systems.h"
+#include "ui/camera_link.h"
+#include "ui/hud_controller.h"
+#include "ui/menu_controller.h"
+#include "ui/popup_manager.h"
+
+namespace korvel::testing {
+
+class InterfaceFixture : public CentralFixture {
+ protected:
+  InterfaceFixture() {
+    engine::Screen::SetSize(1280, 720);
+    world_ = std::make_unique<engine::WorldSystems>(runtime());
+    uiSystems_ = std::make_unique<engine::UiSystems>(runtime());
+  }
+  ~InterfaceFixture() override {
+    uiSystems_.reset();
+    world_.reset();
+  }
+
+  void SetUp() override {
+    CentralFixture::SetUp();
+    ui::CameraLink() = {};
+    colors = central_->AddComponent<ColorManager>();
+    int n = 0;
+    for (engine::Color* c : {&colors->Action,
+                             &colors->ActionInactive,
+                             &colors->KorvelBlueLight,
+                             &colors->KorvelBlueDark,
+                             &colors->KorvelBlueSuperDark,
+                             &colors->KorvelBackground,
+                             &colors->OverchargeFuelBar,
+                             &colors->NormalText,
+                             &colors->DisabledButton,
+                             &colors->DisabledButtonLabel,
+                             &colors->WarningRed,
+                             &colors->SemiWarningOrange,
+                             &colors->OkayishYellow,
+                             &colors->GoodGreen,
+                             &colors->UIGold,
+                             &colors->UIToggleSwitchGreen,
+                             &colors->UIToggleSwitchWhite,
+                             &colors->OutlineNormal,
+                             &colors->OutlineOvercharging,
+                             &colors->GemPink}) {
+      ++n;
+      *c = engine::Color{n / 32.0f, 1.0f - n / 32.0f, 0.25f, 1.0f};
+    }
+    sounds = central_->AddComponent<SoundFX>();
+    interface_ = engine::CreateUiObject("Interface");
+    auto* canvas = interface_->AddComponent<engine::Canvas>();
+    canvas->SetReferenceResolution({1080, 1920}, 0.5f);
+    interface_->GetComponent<engine::RectTransform>()->StretchToParent();
+    realHud = Layer("HUD")->AddComponent<HUDController>();
+    realMenus = Layer("Menus")->AddComponent<MenuController>();
+    realPopups = Layer("Popups")->AddComponent<PopupManager>();
+    system->HUD = realHud;
+    system->Menus = realMenus;
+    system->Popups = realPopups;
+    Step();
+  }
+
+  engine::GameObject* Layer(const std::string& name) {
+    engine::GameObject* go = engine::CreateUiObject(name, interface_->transform());
+    go->GetComponent<engine::RectTransform>()->StretchToParent();
+    return go;
+  }
+
+  // A one-base Planet_01 bound and loaded.
+  void LoadPlanet01(std::vector<std::pair<BuildingId, int>> lists = {{BuildingId::IronDriller, 2}}) {
+    BuildPlanet("Planet_01",
+                {{"FIRST_BASE", 0, lists, {20, 60}, {285, 345}}, {"BASE_01_03", 4, {}, {520, 60}, {700, 345}}});
+    Bind();
+    ASSERT_TRUE(system->IsPlanetLoaded());
+  }
+
+  // A building object that taps like one in a planet scene.
+  ClickableBuilding* Building(BuildingId id, const std::string& name) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->transform()->SetPosition({10, 0, 20});
+    auto* model = go->AddComponent<BuildingModel>();
+    model->ID = id;
+    auto* clickable = go->AddComponent<ClickableBuilding>();
+    clickable->buildingModel = model;
+    return clickable;
+  }
+
+  std::vector<std::string> PlayedClips() const {
+    std::vector<std::string> out;
+    if (engine::AudioSource* a = realHud->HudAudioSource()) {
+      for (const auto& s : a->oneShotHistory()) out.push_back(s.clip);
+    }
+    return out;
+  }
+
+  ColorManager* colors = nullptr;
+  SoundFX* sounds = nullptr;
+  HUDController* realHud = nullptr;
+  MenuController* realMenus = nullptr;
+  PopupManager* realPopups = nullptr;
+  engine::GameObject* interface_ = nullptr;
+
+ private:
+  std::unique_ptr<engine::WorldSystems> world_;
+  std::unique_ptr<engine::UiSystems> uiSystems_;
+};
+
+}  // namespace korvel::testing
+
+#endif
