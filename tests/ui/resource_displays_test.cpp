@@ -1,0 +1,102 @@
+// Cost and price widgets colour by what the wallet holds; the top line fills its entries in unlock
+// order; a destroyed widget hears nothing more.
+#include "ui/game_link.h"
+#if KORVEL_UI_HAS_GAME
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/ui/interface_fixture.h"
+
+namespace korvel {
+namespace {
+
+class ResourceDisplaysTest : public testing::InterfaceFixture {
+ protected:
+  void SetUp() override {
+    InterfaceFixture::SetUp();
+    LoadPlanet01();
+  }
+  void Hold(ResourceType type, int64_t amount) { wallet->ChangeResources(type, amount - wallet->GetResource(type)); }
+  ResourceDisplayController* Cost(ResourceType type, int64_t amount) {
+    engine::GameObject* go = engine::CreateUiObject("Cost", interface_->transform());
+    engine::GameObject* text = engine::CreateUiObject("Amount", go->transform());
+    text->AddComponent<engine::Text>();
+    auto* c = go->AddComponent<ResourceDisplayController>();
+    c->SetResource(type);
+    c->SetAmount(amount);
+    return c;
+  }
+};
+
+TEST_F(ResourceDisplaysTest, CostWidgetColoursByTheWallet) {
+  const struct {
+    int64_t held, cost;
+    bool affordable;
+  } cases[] = {{100, 100, true}, {99, 100, false}, {0, 0, true}, {-5, 0, true}};
+  for (const auto& c : cases) {
+    Hold(ResourceType::SteelBar, c.held);
+    ResourceDisplayController* w = Cost(ResourceType::SteelBar, c.cost);
+    EXPECT_EQ(w->CanAfford(), c.affordable) << c.held << " for " << c.cost;
+    EXPECT_EQ(w->AmountText->color(), c.affordable ? colors->NormalText : colors->WarningRed);
+  }
+}
+
+TEST_F(ResourceDisplaysTest, CostWidgetFollowsTheWalletUnlessItChecksNoCosts) {
+  Hold(ResourceType::SteelBar, 100);
+  ResourceDisplayController* checked = Cost(ResourceType::SteelBar, 100);
+  ResourceDisplayController* unchecked = Cost(ResourceType::SteelBar, 100);
+  unchecked->SetCheckForCosts(false);
+  Hold(ResourceType::SteelBar, 10);
+  EXPECT_FALSE(checked->CanAfford());
+  EXPECT_TRUE(unchecked->CanAfford());
+  EXPECT_EQ(unchecked->AmountText->color(), colors->NormalText);
+  EXPECT_EQ(checked->AmountText->text(), "100");
+  const size_t before = wallet->ListenerCount();
+  engine::Destroy(checked->gameObject());
+  Step();
+  EXPECT_EQ(wallet->ListenerCount(), before - 1);
+  Hold(ResourceType::SteelBar, 500);  // nothing reaches the destroyed widget
+}
+
+TEST_F(ResourceDisplaysTest, PriceRaisesOnlyChangesOfAffordability) {
+  engine::GameObject* go = engine::CreateUiObject("Price", interface_->transform());
+  auto* price = go->AddComponent<PriceDisplayNew>();
+  price->AmountText = engine::CreateUiObject("Amount", go->transform())->AddComponent<engine::Text>();
+  Step();
+  std::vector<bool> seen;
+  auto sub = price->OnCanAffordStatusChanged.Subscribe([&](bool v) { seen.push_back(v); });
+  Hold(ResourceType::Premium, 50);
+  price->Init(50, ResourceType::Premium);
+  Hold(ResourceType::Premium, 49);
+  Hold(ResourceType::Premium, 10);
+  Hold(ResourceType::Premium, 60);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(price->AmountText->color(), colors->NormalText);
+  PriceDisplayNew* free = go->AddComponent<PriceDisplayNew>();
+  free->Init(0, ResourceType::Uranium);
+  EXPECT_TRUE(free->canAfford()) << "a price of nothing is affordable";
+}
+
+TEST_F(ResourceDisplaysTest, TopLineTakesEntriesInUnlockOrderAndDropsTheOverflow) {
+  ResourceDisplay* line = realHud->TopHUDResouceLineRef.get();
+  line->OnPlanetLoaded(false);
+  std::vector<ResourceType> unlocked{ResourceType::IronOre, ResourceType::SteelBar, ResourceType::IronOre};
+  for (ResourceType r : {ResourceType::Sulfur, ResourceType::Oil, ResourceType::Kerosene, ResourceType::Polymer,
+                         ResourceType::BlueCrystal, ResourceType::GreenCrystal, ResourceType::MachinePart}) {
+    unlocked.push_back(r);
+  }
+  line->AddUnlockedResources(&unlocked);
+  EXPECT_EQ(line->MappedCount(), 1u + line->Entries.size()) << "gems, then one entry each";
+  EXPECT_EQ(line->Entries[0]->Icon->spritePath(), "ResIcons/IronOre");
+  EXPECT_EQ(line->Entries[1]->Icon->spritePath(), "ResIcons/SteelBar");
+  EXPECT_EQ(line->TextOf(ResourceType::MachinePart), nullptr) << "beyond the entries";
+  Hold(ResourceType::MachinePart, 7);
+  EXPECT_EQ(wallet->GetResource(ResourceType::MachinePart), 7);
+}
+
+}  // namespace
+}  // namespace korvel
+
+#endif
