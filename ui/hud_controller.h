@@ -164,6 +164,8 @@ class HUDController : public engine::Component, public IHUDController {
   static inline std::function<void(OilTankMonitorController*)> OilTankClickable;
   float SpacecraftCountdownTimer() const { return countdownTimer_; }
   bool allowCheating() const { return allowCheating_; }
+  // Click bindings the screen builder made for buttons that reach other controllers.
+  engine::SubscriptionBag& screenBindings() { return screenBindings_; }
 
   void describe(engine::Fields& f) override;
 
@@ -192,7 +194,7 @@ class HUDController : public engine::Component, public IHUDController {
   bool oilTankRemembered_ = false;
   engine::Ref<ColorManager> colors_;
   engine::SubscriptionBag subscriptions_;
-  engine::Subscription savingIndicator_;
+  engine::SubscriptionBag screenBindings_;
 };
 
 }  // namespace korvel

@@ -63,7 +63,11 @@ class KorvelStandardButton : public engine::Component {
   // The click handler wired to the toolkit button.
   void ButtonPressedEvent();
 
-  engine::Button* button() const { return button_.get(); }
+  // The toolkit button on the same object.
+  engine::Button* button() {
+    if (!button_) button_ = GetComponent<engine::Button>();
+    return button_.get();
+  }
   void describe(engine::Fields& f) override;
 
  protected:

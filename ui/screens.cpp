@@ -10,6 +10,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "core/korvel_system.h"
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
@@ -77,7 +78,7 @@ KorvelStandardButton* StandardButton(const std::string& name, Transform* parent,
                                      glm::vec2 pos, glm::vec2 size, const std::string& label, engine::Component* target,
                                      const char* handler, const char* icon = nullptr) {
   GameObject* go = Node(name, parent, anchor, pivot, pos, size);
-  engine::Image* panel = AddImage(go, kButton, "UI/RoundButton");
+  engine::Image* panel = AddImage(go, kButton);
   auto* button = go->AddComponent<engine::Button>();
   button->SetTargetGraphic(panel);
   if (target != nullptr && handler != nullptr) engine::BindClick(button, target, handler);
@@ -127,7 +128,7 @@ void BuildHudScreen(HUDController& hud) {
   bar->GetComponent<engine::RectTransform>()->SetSizeDelta({0, 96});
   AddImage(bar, kPanel, nullptr, false);
 
-  GameObject* line = Node("TopHUDResouceLine", bar->transform(), {0, 0.5f}, {0, 0.5f}, {16, 0}, {1500, 80});
+  GameObject* line = Node("TopHUDResouceLine", bar->transform(), {0, 0.5f}, {0, 0.5f}, {16, 0}, {1560, 80});
   // Woken only once its entries are in place.
   line->SetActive(false);
   auto* layout = line->AddComponent<engine::HorizontalLayoutGroup>();
@@ -143,19 +144,19 @@ void BuildHudScreen(HUDController& hud) {
     display->PremiumCurrency = AddText(amount, "0", kFont, Color::White(), engine::TextAnchor::MiddleRight);
   }
   for (int i = 0; i < 8; ++i) {
-    GameObject* e = Node("Entry" + std::to_string(i), line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {160, 72});
+    GameObject* e = Node("Entry" + std::to_string(i), line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {200, 72});
     AddImage(e, Color{1, 1, 1, 0.08f}, nullptr, false);
     auto* entry = e->AddComponent<TopHUDResourceDisplay>();
     GameObject* icon = Node("Icon", e->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {56, 56});
     entry->Icon = AddImage(icon, Color::White(), nullptr, false);
-    GameObject* amount = Node("Amount", e->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {94, 60});
+    GameObject* amount = Node("Amount", e->transform(), {1, 0.5f}, {1, 0.5f}, {-8, 0}, {124, 60});
     entry->Amount = AddText(amount, "0", kFont, Color::White(), engine::TextAnchor::MiddleRight);
     display->Entries.emplace_back(entry);
   }
   hud.TopHUDResouceLineRef = display;
   line->SetActive(true);
 
-  GameObject* energy = Node("EnergyGO", bar->transform(), {1, 0.5f}, {1, 0.5f}, {-130, 0}, {240, 72});
+  GameObject* energy = Node("EnergyGO", bar->transform(), {1, 0.5f}, {1, 0.5f}, {-184, 0}, {220, 72});
   AddImage(energy, Color{1, 1, 1, 0.08f}, nullptr, false);
   GameObject* energyIcon = Node("Icon", energy->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {56, 56});
   AddImage(energyIcon, kGold, "UI/Energy", false);
@@ -165,12 +166,18 @@ void BuildHudScreen(HUDController& hud) {
 
   // Settings, top right, with the game-services badge.
   KorvelStandardButton* settings = StandardButton("SettingsButton", bar->transform(), {1, 0.5f}, {1, 0.5f}, {-16, 0},
-                                                  {96, 72}, "Set", nullptr, nullptr);
+                                                  {150, 72}, "Settings", nullptr, nullptr);
   hud.SettingsButton = settings->gameObject();
+  hud.screenBindings() += settings->button()->onClick().Subscribe([] {
+    KorvelSystem* system = KorvelSystem::Instance();
+    if (auto* popups = system != nullptr ? dynamic_cast<PopupManager*>(system->Popups.get()) : nullptr) {
+      popups->ShowSettingsPopup();
+    }
+  });
   hud.GPConnectSettingsButtonBadge = Badge("GPConnectSettingsButtonBadge", settings->transform(), nullptr, "!");
 
   // Main buttons along the bottom left.
-  GameObject* main = Node("MainButtons", root, {0, 0}, {0, 0}, {16, 16}, {900, 110});
+  GameObject* main = Node("MainButtons", root, {0, 0}, {0, 0}, {16, 16}, {1000, 110});
   auto* mainLayout = main->AddComponent<engine::HorizontalLayoutGroup>();
   mainLayout->SetSpacing(16);
   hud.ShopButton =
