@@ -1,4 +1,5 @@
-// The popups' own controllers, as far as the popup manager drives them: each keeps what its show
+// The popups' own controllers, as far as the popup manager drives them (the free-gems and
+// account-restore popups are the services' own, in services/): each keeps what its show
 // step was given, and the three popups that carry gains credit them when collected. Their screens
 // (texts, lists, buttons) come with each popup's own work.
 #pragma once
@@ -20,6 +21,8 @@
 #include "engine/data/datetime.h"
 #include "engine/ui/canvas.h"
 #include "save/savegame.h"
+#include "services/account_restore_popup_controller.h"
+#include "services/watch_ad_popup_controller.h"
 
 namespace korvel {
 
@@ -117,11 +120,6 @@ class NoInternetPopupController : public PopupController {
   }
 };
 
-class WatchAdPopupController : public PopupController {
- public:
-  void OnShow() { ++shows; }
-};
-
 class BuyBuildingPopupController : public PopupController {
  public:
   BuildingId building = BuildingId::None;
@@ -135,20 +133,6 @@ class DomePopupController : public PopupController {
  public:
   engine::Ref<BuildingModel> dome;
   void SetBuildingModel(BuildingModel* model);
-};
-
-// The account-conflict popup. It needs the other account's credentials to switch to it, but
-// never shows or logs them: they stay in memory, out of every text.
-class GameServicesAccountRestorePopupController : public PopupController {
- public:
-  std::string gpId;
-  engine::DateTime lastSaved;
-  std::string lastPlanet;
-  void OnShow(const std::string& id, engine::DateTime saved, const std::string& planet, const std::string& credentials);
-  bool HasCredentials() const { return !credentials_.empty(); }
-
- private:
-  std::string credentials_;
 };
 
 class ServerMessagePopupController : public PopupController {

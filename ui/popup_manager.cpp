@@ -79,7 +79,7 @@ bool PopupManager::BeginShow() {
   return true;
 }
 
-void PopupManager::Activate(PopupController* popup) {
+void PopupManager::Activate(engine::Component* popup) {
   if (popup != nullptr) popup->gameObject()->SetActive(true);
 }
 
@@ -101,13 +101,13 @@ void PopupManager::ShowPopup(PopupType popupType) {
 }
 
 void PopupManager::DeactivateAll() {
-  PopupController* popups[] = {
+  engine::Component* popups[] = {
       SettingsPopup.get(),     CheatPopup.get(),          AnomalyPopup.get(),     OfflineProductionPopup.get(),
       DroneRewardsPopup.get(), RecipePopup.get(),         AreaUnlockPopup.get(),  ArtifactPopup.get(),
       ShopPopup.get(),         ArtifactBoughtPopup.get(), UnlockedPopup.get(),    NoInternetPopup.get(),
       WatchAdPopup.get(),      FastForwardPopup.get(),    BuyBuildingPopup.get(), PlanetSelectionPopup.get(),
       DomePopup.get(),         ServerMessagePopup.get(),  Planet3Popup.get()};
-  for (PopupController* p : popups) {
+  for (engine::Component* p : popups) {
     if (p != nullptr) p->gameObject()->SetActive(false);
   }
 }
@@ -550,15 +550,6 @@ void BuyBuildingPopupController::Init(const BuildingDefinition& def, int buildin
 
 void DomePopupController::SetBuildingModel(BuildingModel* model) {
   dome = model;
-  ++shows;
-}
-
-void GameServicesAccountRestorePopupController::OnShow(const std::string& id, engine::DateTime saved,
-                                                       const std::string& planet, const std::string& credentials) {
-  gpId = id;
-  lastSaved = saved;
-  lastPlanet = planet;
-  credentials_ = credentials;
   ++shows;
 }
 

@@ -142,7 +142,7 @@ class PopupManager : public engine::Component, public IPopupManager {
   // The common head of the show operations: false (nothing happens) during the launch countdown.
   bool BeginShow();
   void ShowPopup(PopupType popupType);
-  static void Activate(PopupController* popup);
+  static void Activate(engine::Component* popup);
   void DeactivateAll();
 
   bool isShowing = false;

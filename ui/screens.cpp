@@ -282,6 +282,10 @@ void BuildPopupLayer(PopupManager& popups) {
     // Popups that carry gains collect them on closing.
     if constexpr (std::is_base_of_v<GainsPopupController, Controller>) {
       engine::BindClick(close->button(), controller, "SaveAndClose");
+    } else if constexpr (std::is_same_v<GameServicesAccountRestorePopupController, Controller>) {
+      engine::BindClick(close->button(), controller, "OnStayButton");
+    } else if constexpr (std::is_same_v<WatchAdPopupController, Controller>) {
+      engine::BindClick(close->button(), controller, "OnYesButton");
     } else {
       close->button()->clickBindings().Add(&popups, "CloseAll", false);
     }
