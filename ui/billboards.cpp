@@ -1,7 +1,5 @@
 #include "ui/billboards.h"
 
-#if KORVEL_UI_HAS_GAME
-
 #include "bases/research_effect_manager.h"
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
@@ -194,5 +192,3 @@ void BaseBuildingOnScreenBillboardHUD::OnBillboardButton() {
 }
 
 }  // namespace korvel
-
-#endif

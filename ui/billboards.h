@@ -9,9 +9,6 @@
 // menu. LoadBarClickCatcher: a tap on a harvester's load bar taps the station.
 #pragma once
 
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
-
 #include <optional>
 
 #include "buildings/building_model.h"
@@ -105,5 +102,3 @@ class LoadBarClickCatcher : public engine::Component, public engine::IPointerCli
 };
 
 }  // namespace korvel
-
-#endif

@@ -1,7 +1,5 @@
 #include "ui/hud_controller.h"
 
-#if KORVEL_UI_HAS_GAME
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -498,5 +496,3 @@ void HUDController::describe(engine::Fields& f) {
 }
 
 }  // namespace korvel
-
-#endif

@@ -17,9 +17,6 @@
 // an hour ("01:30:00", never "30:00").
 #pragma once
 
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -198,5 +195,3 @@ class HUDController : public engine::Component, public IHUDController {
 };
 
 }  // namespace korvel
-
-#endif

@@ -1,7 +1,5 @@
 #include "ui/menu_controller.h"
 
-#if KORVEL_UI_HAS_GAME
-
 #include "buildings/building_model.h"
 #include "core/delayed_event_handler.h"
 #include "core/korvel_system.h"
@@ -419,5 +417,3 @@ void LoadingSpinnerController::Update() {
 }
 
 }  // namespace korvel
-
-#endif

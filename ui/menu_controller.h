@@ -14,9 +14,6 @@
 // CancelClickPlaneController closes menus and popups on a press; HIdeMenuOnClick closes menus.
 #pragma once
 
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
-
 #include <string>
 #include <vector>
 
@@ -218,5 +215,3 @@ class LoadingSpinnerController : public engine::Component {
 };
 
 }  // namespace korvel
-
-#endif

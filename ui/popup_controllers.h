@@ -4,9 +4,6 @@
 // (texts, lists, buttons) come with each popup's own work.
 #pragma once
 
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
-
 #include <string>
 #include <vector>
 
@@ -172,5 +169,3 @@ class UnlockPopupController : public PopupController {
 };
 
 }  // namespace korvel
-
-#endif

@@ -1,7 +1,5 @@
 #include "ui/popup_manager.h"
 
-#if KORVEL_UI_HAS_GAME
-
 #include <utility>
 
 #include "bases/base_controller.h"
@@ -567,5 +565,3 @@ void UnlockPopupController::OnShow(const std::vector<ResourceType>& res, const s
 }
 
 }  // namespace korvel
-
-#endif

@@ -17,9 +17,6 @@
 // CloseAll until HideAccountRestorePopup.
 #pragma once
 
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
-
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -165,5 +162,3 @@ class PopupManager : public engine::Component, public IPopupManager {
 };
 
 }  // namespace korvel
-
-#endif

@@ -2,18 +2,15 @@
 #include "core/registration.h"
 #include "engine/core/component_registry.h"
 #include "engine/ui/handlers.h"
-#include "ui/game_link.h"
 #include "ui/korvel_standard_button.h"
 #include "ui/progress_bar.h"
 #include "ui/switches.h"
 #include "ui/ui_services.h"
-#if KORVEL_UI_HAS_GAME
 #include "ui/billboards.h"
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/resource_displays.h"
-#endif
 
 namespace korvel {
 
@@ -30,7 +27,6 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::HealthBarController);
   ENGINE_REGISTER_HANDLER(r, korvel::KorvelStandardButton, ButtonPressedEvent);
   ENGINE_REGISTER_HANDLER(r, korvel::ToggleSwitchController, Toggle);
-#if KORVEL_UI_HAS_GAME
   ENGINE_REGISTER_COMPONENT(r, korvel::SoundFX);
   ENGINE_REGISTER_COMPONENT(r, korvel::DeviceLogController);
   ENGINE_REGISTER_COMPONENT(r, korvel::MinimapController);
@@ -94,7 +90,6 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, CloseAll);
   ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, ShowCheatPopup);
   ENGINE_REGISTER_HANDLER(r, korvel::GainsPopupController, SaveAndClose);
-#endif
 }
 
 }  // namespace korvel

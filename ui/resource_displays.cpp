@@ -1,7 +1,5 @@
 #include "ui/resource_displays.h"
 
-#if KORVEL_UI_HAS_GAME
-
 #include <algorithm>
 
 #include "bases/base_controller.h"
@@ -316,5 +314,3 @@ bool PriceDisplayController::CheckCanAfford() {
 }
 
 }  // namespace korvel
-
-#endif

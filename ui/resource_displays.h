@@ -11,9 +11,6 @@
 // cost of 0 is always affordable.
 #pragma once
 
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
-
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -193,5 +190,3 @@ class ServerMessageResourceDisplay : public engine::Component {
 };
 
 }  // namespace korvel
-
-#endif

@@ -1,7 +1,5 @@
 #include "ui/screens.h"
 
-#if KORVEL_UI_HAS_GAME
-
 #include <string>
 #include <type_traits>
 
@@ -376,5 +374,3 @@ void BuildMenuLayer(MenuController& menus) {
 }
 
 }  // namespace korvel
-
-#endif

@@ -7,9 +7,6 @@
 // scripts and tests reach them by scene path, e.g. "Interface/HUD/MainButtons/ShopButton".
 #pragma once
 
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
-
 namespace korvel {
 
 class HUDController;
@@ -21,5 +18,3 @@ void BuildPopupLayer(PopupManager& popups);
 void BuildMenuLayer(MenuController& menus);
 
 }  // namespace korvel
-
-#endif

@@ -1,7 +1,5 @@
 // The billboard over a tier-2 building: inputs and output icons, storage bars and amounts with
 // their colours, and which storage changes it reacts to.
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
 
 #include <gtest/gtest.h>
 
@@ -104,5 +102,3 @@ TEST_F(BillboardTest, AmountsAndReactionsToStorageChanges) {
 
 }  // namespace
 }  // namespace korvel
-
-#endif

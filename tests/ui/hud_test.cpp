@@ -1,7 +1,5 @@
 // The HUD: visibility around planet loads and the launch countdown, badges following the save,
 // the resource line following the wallet, the ad-boost time text and its subscriptions' lifetime.
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
 
 #include <gtest/gtest.h>
 
@@ -210,5 +208,3 @@ TEST_F(HudTest, APlanetLoadedTwiceAddsNoSecondHandlerAndADestroyedHudHearsNothin
 
 }  // namespace
 }  // namespace korvel
-
-#endif

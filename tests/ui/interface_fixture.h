@@ -3,10 +3,6 @@
 // named colours and the sound table on the central object.
 #pragma once
 
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
-
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,12 +25,9 @@ class InterfaceFixture : public CentralFixture {
  protected:
   InterfaceFixture() {
     engine::Screen::SetSize(1280, 720);
-    world_ = std::make_unique<engine::WorldSystems>(runtime());
-    uiSystems_ = std::make_unique<engine::UiSystems>(runtime());
-  }
-  ~InterfaceFixture() override {
-    uiSystems_.reset();
-    world_.reset();
+    // Runtime-owned, so tweens and the event system are found the way the game finds them.
+    engine::WorldSystems::Install(runtime());
+    engine::UiSystems::Install(runtime());
   }
 
   void SetUp() override {
@@ -118,12 +111,6 @@ class InterfaceFixture : public CentralFixture {
   MenuController* realMenus = nullptr;
   PopupManager* realPopups = nullptr;
   engine::GameObject* interface_ = nullptr;
-
- private:
-  std::unique_ptr<engine::WorldSystems> world_;
-  std::unique_ptr<engine::UiSystems> uiSystems_;
 };
 
 }  // namespace korvel::testing
-
-#endif

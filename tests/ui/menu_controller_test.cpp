@@ -1,7 +1,5 @@
 // Building taps and the menu controller: focus, slide in and out, the speed-up button, one menu at
 // a time, requests made while a menu slides out, cycling and the launch countdown.
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
 
 #include <gtest/gtest.h>
 
@@ -152,5 +150,3 @@ TEST_F(MenuControllerTest, APressOnTheCancelPlaneClosesMenuAndPopups) {
 
 }  // namespace
 }  // namespace korvel
-
-#endif

@@ -1,7 +1,5 @@
 // The popup manager: one popup at a time, the announcement queue, the back key, the launch
 // countdown, the account-restore popup and closing from inside its own notifications.
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
 
 #include <gtest/gtest.h>
 
@@ -231,5 +229,3 @@ TEST_F(PopupManagerTest, BuyBuildingWithoutABaseAndTheDomeOnTheNextFreeFrame) {
 
 }  // namespace
 }  // namespace korvel
-
-#endif

@@ -1,7 +1,5 @@
 // Cost and price widgets colour by what the wallet holds; the top line fills its entries in unlock
 // order; a destroyed widget hears nothing more.
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
 
 #include <gtest/gtest.h>
 
@@ -98,5 +96,3 @@ TEST_F(ResourceDisplaysTest, TopLineTakesEntriesInUnlockOrderAndDropsTheOverflow
 
 }  // namespace
 }  // namespace korvel
-
-#endif

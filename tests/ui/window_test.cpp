@@ -1,7 +1,5 @@
 // The HUD over planet 1 drawn in a real window (under xvfb-run when no display is set): the
 // picture is not blank and the HUD's regions are drawn. No pixel-exact comparison.
-#include "ui/game_link.h"
-#if KORVEL_UI_HAS_GAME
 
 #include <gtest/gtest.h>
 
@@ -58,5 +56,3 @@ TEST_F(WindowTest, Planet1WithItsHudIsDrawnLegibly) {
 
 }  // namespace
 }  // namespace korvel
-
-#endif
