@@ -43,6 +43,7 @@
 #include "save/savegame.h"
 #include "server/config.h"
 #include "server/server.h"
+#include "ui/popup_manager.h"
 
 namespace {
 
@@ -332,6 +333,13 @@ int main(int argc, char** argv) {
     const engine::Json game = korvel::DumpGameState();
     for (const auto& [key, value] : game.items()) {
       if (key != "frames" && key != "gameSeconds") state[key] = value;
+    }
+    // The open popup and menu, as the interface answers them.
+    if (central != nullptr) {
+      if (const auto* popups = dynamic_cast<const korvel::PopupManager*>(central->Popups.component())) {
+        state["popup"] = std::string(engine::EnumName(popups->GetCurrentPopup()));
+      }
+      if (central->Menus) state["menu"] = std::string(engine::EnumName(central->Menus->GetActiveMenu()));
     }
     engine::Json clickable = engine::Json::array();
     for (const auto& c : korvel::app::FindClickables(ui.events())) {
