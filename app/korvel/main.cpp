@@ -263,10 +263,29 @@ int main(int argc, char** argv) {
 
   int rc = engine::render::kRunOk;
   if (useWindow) {
+    // The window plays the script too, by game time; a failed action ends the run like a headless one.
+    size_t nextInWindow = 0;
+    bool scriptFailed = false;
+    engine::Subscription windowScript;
+    if (!script.empty()) {
+      windowScript = runtime.AddFrameHook(engine::FramePhase::PreUpdate, [&] {
+        while (!scriptFailed && nextInWindow < script.size() &&
+               script[nextInWindow].at <= engine::Time::timeAsDouble() + 1e-9) {
+          if (!korvel::app::PerformAction(ui.events(), script[nextInWindow], error)) {
+            std::fprintf(stderr, "#### %s\n", error.c_str());
+            scriptFailed = true;
+            platform.app().RequestQuit();
+            return;
+          }
+          ++nextInWindow;
+        }
+      });
+    }
     engine::render::WindowOptions w;
     w.frames = o.frames;
     w.screenshotPath = o.screenshot;
     rc = engine::render::RunWindow(runtime, w);
+    if (scriptFailed) return 1;
   } else {
     // Fixed frames: the run takes as long as the machine needs, the game sees steady 1/60 s steps.
     const float dt = 1.0f / 60.0f;
