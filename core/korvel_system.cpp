@@ -13,6 +13,7 @@
 #include "core/area_progress_manager.h"
 #include "core/delayed_event_handler.h"
 #include "core/pan_zoom_camera.h"
+#include "engine/core/time.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object_refs.h"
@@ -792,6 +793,14 @@ bool KorvelSystem::IsStorageFull(const engine::OrderedMap<ResourceType, int32_t>
     if (s != storage.end() && amount < s->second) return false;
   }
   return true;
+}
+
+void KorvelSystem::PauseUnpause() {
+  const bool pause = gameState == GameState::Playing;
+  engine::Time::SetTimeScale(pause ? 0.0f : 1.0f);
+  gameState = pause ? GameState::Paused : GameState::Playing;
+  if (engine::GameObject* face = PauseButtonPauseImage.get()) face->SetActive(!pause);
+  if (engine::GameObject* face = PauseButtonPlayImage.get()) face->SetActive(pause);
 }
 
 }  // namespace korvel

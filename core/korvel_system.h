@@ -126,6 +126,8 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   void InitSavegame();
   std::vector<std::string> GetEnabledBaseIDs();
   void ResetCamera();
+  // The HUD's pause button: time scale 0 (game-time waits stand still, the real-time queue runs on) or 1.
+  void PauseUnpause();
   engine::Routine GetCamValuesDelayed();
   // Removes the loaded planet; callback runs when its scene has unloaded. Nothing without a planet.
   void RemovePlanet(std::function<void()> callback);

@@ -134,7 +134,9 @@ def interface():
         obj("HudAudioSource", [comp("AudioSource", {"volume": 0.0, "loop": False, "playOnAwake": False})]),
         ui("SavingIndicator", [comp("Text", {"text": "", "fontSize": 14, "alignment": "LowerRight"})],
            active=False, size=(160, 24)),
-        ui("PauseButton", [comp("Image", {"sprite": "UI/RoundButton"}), comp("Button")], [
+        ui("PauseButton", [comp("Image", {"sprite": "UI/RoundButton"}),
+                           comp("Button", {"onClick": [{"target": "KorvelSystem", "component": "KorvelSystem",
+                                                        "method": "PauseUnpause"}]})], [
             ui("PauseButtonPauseImage", [comp("Image", {"sprite": "UI/Pause", "raycastTarget": False})], size=(40, 40)),
             ui("PauseButtonPlayImage", [comp("Image", {"sprite": "UI/Play", "raycastTarget": False})], active=False,
                size=(40, 40)),
