@@ -87,7 +87,7 @@ void OilTankStorageDisplayController::Update() {
 
 void OilTankMonitorController::describe(engine::Fields& f) {
   f("WorldSpaceDisplay", WorldSpaceDisplay)("RewardDisplayTemplate", RewardDisplayTemplate)("MonitorDisplay",
-                                                                                              MonitorDisplay);
+                                                                                            MonitorDisplay);
 }
 
 void OilTankMonitorController::Awake() {
@@ -273,7 +273,8 @@ void OilTankMonitorController::UpdateWorldSpaceDisplay() {
     const float f = TotalCapacity > 0 ? static_cast<float>(static_cast<double>(*fill) / TotalCapacity) : 0.0f;
     bar->SetFillAmount(std::clamp(f, 0.0f, 1.0f));
   }
-  if (engine::Text* text = d->FillAmountText.get()) text->SetText(std::to_string(*fill) + "/" + NumberText(TotalCapacity));
+  if (engine::Text* text = d->FillAmountText.get())
+    text->SetText(std::to_string(*fill) + "/" + NumberText(TotalCapacity));
 }
 
 // ---- oil jack ----------------------------------------------------------------------------------

@@ -32,8 +32,8 @@ bool AnomalyActive() {
 }  // namespace
 
 void ProductionBuildingTier1Controller::describe(engine::Fields& f) {
-  f("OrePrefab", OrePrefab)("OrePrefabBoosted", OrePrefabBoosted)("OreSpawnPoint", OreSpawnPoint)(
-      "Conveyor", Conveyor)("Inserter", Inserter);
+  f("OrePrefab", OrePrefab)("OrePrefabBoosted", OrePrefabBoosted)("OreSpawnPoint", OreSpawnPoint)("Conveyor", Conveyor)(
+      "Inserter", Inserter);
 }
 
 void ProductionBuildingTier1Controller::Awake() {

@@ -60,8 +60,9 @@ void ConveyorInserter::EnqueueItem(ResourceItem* item) {
   if (SplineTFOfNearestPoint == -1.0f) ComputeTF();
   if (DebugMe && item != nullptr) {
     std::ostringstream s;
-    s << "#### " << engine::Time::frameCount() << " Enqueue item in conveyor inserter: "
-      << engine::EnumName(item->ItemType) << " my spline tf is: " << SplineTFOfNearestPoint;
+    s << "#### " << engine::Time::frameCount()
+      << " Enqueue item in conveyor inserter: " << engine::EnumName(item->ItemType)
+      << " my spline tf is: " << SplineTFOfNearestPoint;
     engine::Log::Info(s.str());
   }
   if (item == nullptr) return;
@@ -97,8 +98,8 @@ bool ConveyorInserter::Attempt(size_t index) {
   ++attempts_;
   glm::vec3 offset(0.0f);
   if (engine::SplineComponent* path = belt->Path.get()) {
-    offset = kTangentOffsetFactor *
-             path->WorldTangentAtDistance(path->spline().DistanceAtParameter(SplineTFOfNearestPoint));
+    offset =
+        kTangentOffsetFactor * path->WorldTangentAtDistance(path->spline().DistanceAtParameter(SplineTFOfNearestPoint));
   }
   const uint64_t versionBefore = belt->FreeVersion();
   if (belt->TryInsert(item, SplineTFOfNearestPoint, offset, DebugMe && !loggedFailure)) {

@@ -26,8 +26,8 @@ bool Gone(const ResourceItem* item) { return item == nullptr || item->IsRemoved;
 }  // namespace
 
 void EntryConveyor::describe(engine::Fields& f) {
-  f("StartPoint", StartPoint)("EndPoint", EndPoint)("FinalInserter", FinalInserter)("DebugMe", DebugMe)(
-      "Speed", Speed)("WaitingSlotWidth", WaitingSlotWidth);
+  f("StartPoint", StartPoint)("EndPoint", EndPoint)("FinalInserter", FinalInserter)("DebugMe", DebugMe)("Speed", Speed)(
+      "WaitingSlotWidth", WaitingSlotWidth);
 }
 
 void EntryConveyor::Start() { EnsureStarted(); }

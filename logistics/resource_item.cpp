@@ -76,9 +76,8 @@ void ResourceItem::OnDespawned() {
 }
 
 void ResourceItem::describe(engine::Fields& f) {
-  f("IsBeingHandled", IsBeingHandled)("IsRemoved", IsRemoved)("IsBeingPickedUp", IsBeingPickedUp)(
-      "ItemType", ItemType)("ConveyorSlot", ConveyorSlot)("Value", value_)("ConveyorProgress", ConveyorProgress)(
-      "yOffset", yOffset);
+  f("IsBeingHandled", IsBeingHandled)("IsRemoved", IsRemoved)("IsBeingPickedUp", IsBeingPickedUp)("ItemType", ItemType)(
+      "ConveyorSlot", ConveyorSlot)("Value", value_)("ConveyorProgress", ConveyorProgress)("yOffset", yOffset);
 }
 
 }  // namespace korvel

@@ -39,9 +39,9 @@ class Tier1Test : public testing::CentralFixture {
     ASSERT_TRUE(system->IsPlanetLoaded());
   }
   ProductionBuildingTier1Controller* Buy(int index) {
-    Savegame::AddBuilding(base->BaseID, BuildingId::IronDriller,
-                          BaseController::CreateBuildingModelData(*content->GetBuilding(BuildingId::IronDriller), index),
-                          true);
+    Savegame::AddBuilding(
+        base->BaseID, BuildingId::IronDriller,
+        BaseController::CreateBuildingModelData(*content->GetBuilding(BuildingId::IronDriller), index), true);
     BuildingModel* m = base->EnableBuilding(BuildingId::IronDriller, index, true);
     return m->GetComponent<ProductionBuildingTier1Controller>();
   }
@@ -157,7 +157,8 @@ class OilTest : public testing::CentralFixture {
     ASSERT_TRUE(system->IsPlanetLoaded());
     for (int k = 0; k < 2; ++k) {
       Savegame::AddBuilding(base->BaseID, BuildingId::OilJack,
-                            BaseController::CreateBuildingModelData(*content->GetBuilding(BuildingId::OilJack), k), true);
+                            BaseController::CreateBuildingModelData(*content->GetBuilding(BuildingId::OilJack), k),
+                            true);
       base->EnableBuilding(BuildingId::OilJack, k, true);
     }
     tank->TotalCapacity = 1000;
