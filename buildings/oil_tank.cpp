@@ -19,13 +19,6 @@
 #include "engine/world/math.h"
 #include "save/savegame.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::OilMonitorDisplayController);
-KORVEL_REGISTER_COMPONENT(korvel::OilTankStorageDisplayController);
-KORVEL_REGISTER_COMPONENT(korvel::OilTankMonitorController);
-KORVEL_REGISTER_COMPONENT(korvel::OilJackControllerNew);
-KORVEL_REGISTER_COMPONENT(korvel::OilTankExtension);
-KORVEL_REGISTER_COMPONENT(korvel::OilSurfaceController);
-
 namespace korvel {
 
 namespace {
@@ -298,7 +291,7 @@ void OilJackControllerNew::Awake() {
 
 void OilJackControllerNew::OnDestroy() {
   modelEnabled_.Reset();
-  if (engine::TweenManager::Current() != nullptr) frontWeightTween.Stop();
+  frontWeightTween.Stop();  // the handle outlives its manager safely
 }
 
 void OilJackControllerNew::OnJackEnabled() {

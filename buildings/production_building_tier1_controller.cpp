@@ -17,8 +17,6 @@
 #include "logistics/resource_item.h"
 #include "save/savegame.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::ProductionBuildingTier1Controller);
-
 namespace korvel {
 
 namespace {

@@ -8,11 +8,6 @@
 #include "logistics/non_main_conveyor.h"
 #include "save/savegame.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::ConveyorActivator);
-KORVEL_REGISTER_COMPONENT(korvel::FollowUpInserter);
-KORVEL_REGISTER_COMPONENT(korvel::ConveyorFreeCheckerController);
-KORVEL_REGISTER_COMPONENT(korvel::CustomSplineController);
-
 namespace korvel {
 
 void ConveyorActivator::describe(engine::Fields& f) {

@@ -13,8 +13,6 @@
 #include "logistics/non_physics_conveyor_spline.h"
 #include "logistics/resource_item.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::ConveyorInserter);
-
 namespace korvel {
 
 namespace {
@@ -49,10 +47,10 @@ void ConveyorInserter::Start() {
     std::ostringstream s;
     NonPhysicsConveyorSpline* belt = TargetConveyor.get();
     engine::SplineComponent* path = belt != nullptr ? belt->Path.get() : nullptr;
-    s << "#### Start for inserter. My first spline tf: " << SplineTFOfNearestPoint
+    s << "Start for inserter. My first spline tf: " << SplineTFOfNearestPoint
       << " my position: " << Vec3Text(transform()->position())
       << " path position: " << Vec3Text(path != nullptr ? path->transform()->position() : glm::vec3(0.0f));
-    engine::Log::Info(s.str());
+    engine::Log::Milestone(s.str());
   }
 }
 
@@ -60,10 +58,9 @@ void ConveyorInserter::EnqueueItem(ResourceItem* item) {
   if (SplineTFOfNearestPoint == -1.0f) ComputeTF();
   if (DebugMe && item != nullptr) {
     std::ostringstream s;
-    s << "#### " << engine::Time::frameCount()
-      << " Enqueue item in conveyor inserter: " << engine::EnumName(item->ItemType)
+    s << engine::Time::frameCount() << " Enqueue item in conveyor inserter: " << engine::EnumName(item->ItemType)
       << " my spline tf is: " << SplineTFOfNearestPoint;
-    engine::Log::Info(s.str());
+    engine::Log::Milestone(s.str());
   }
   if (item == nullptr) return;
   NonPhysicsConveyorSpline* belt = TargetConveyor.get();
@@ -113,7 +110,7 @@ bool ConveyorInserter::Attempt(size_t index) {
     OnResourceInserted.Raise();
     return true;
   }
-  if (DebugMe && !loggedFailure) engine::Log::Info("#### Insertion failed");
+  if (DebugMe && !loggedFailure) engine::Log::Milestone("Insertion failed");
   waiting_[index].loggedFailure = true;
   const int k = belt->GetSpotIndexByTF(SplineTFOfNearestPoint);
   if (!belt->Items().empty() && !belt->Items()[static_cast<size_t>(k)].empty()) {
@@ -163,8 +160,8 @@ void ConveyorInserter::Update() {
       ComputeTF();
       if (DebugMe) {
         std::ostringstream s;
-        s << "#### delayed spline tf: " << SplineTFOfNearestPoint;
-        engine::Log::Info(s.str());
+        s << "delayed spline tf: " << SplineTFOfNearestPoint;
+        engine::Log::Milestone(s.str());
       }
     }
   }

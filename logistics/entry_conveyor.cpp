@@ -12,8 +12,6 @@
 #include "logistics/conveyor_inserter.h"
 #include "logistics/resource_item.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::EntryConveyor);
-
 namespace korvel {
 
 namespace {
@@ -94,14 +92,14 @@ void EntryConveyor::Step(float deltaTime) {
     const float along = glm::length(t->position() - TransportStartPoint);
     ConveyorInserter* inserter = FinalInserter.get();
     if (inserter != nullptr && along > BeltDistance && !item->IsBeingHandled) {
-      if (DebugMe) engine::Log::Info("#### Inserting into final inserter");
+      if (DebugMe) engine::Log::Milestone("Inserting into final inserter");
       inserter->EnqueueItem(item);
       continue;
     }
     const glm::vec3 place = endPos - Direction * (WaitingSlotWidth * static_cast<float>(j));
     if (glm::length(place - TransportStartPoint) > along) {
       t->SetPosition(t->position() + Direction * move);
-      if (DebugMe) engine::Log::Info("#### Item is waiting but not where it should be");
+      if (DebugMe) engine::Log::Milestone("Item is waiting but not where it should be");
     }
   }
 }

@@ -8,8 +8,6 @@
 #include "logistics/conveyor_inserter.h"
 #include "logistics/resource_item.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::NonMainConveyor);
-
 namespace korvel {
 
 namespace {

@@ -15,8 +15,6 @@
 #include "engine/world/pool.h"
 #include "logistics/resource_item.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::NonPhysicsConveyorSpline);
-
 namespace korvel {
 
 namespace {
@@ -57,8 +55,8 @@ void NonPhysicsConveyorSpline::EnsureStarted() {
   ItemIdsToDeactivate.reserve(static_cast<size_t>(ItemSpotCount));
   if (DebugMe) {
     std::ostringstream s;
-    s << "#### Path length: " << TravelDistance << " Spot count: " << ItemSpotCount;
-    engine::Log::Info(s.str());
+    s << "Path length: " << TravelDistance << " Spot count: " << ItemSpotCount;
+    engine::Log::Milestone(s.str());
   }
 }
 
@@ -117,7 +115,7 @@ void NonPhysicsConveyorSpline::Step(float deltaTime) {
 }
 
 void NonPhysicsConveyorSpline::LogNotOnBelt(int index) {
-  engine::Log::Info("#### Trying to update item that is not on belt! index: " + std::to_string(index));
+  engine::Log::Error("Trying to update item that is not on belt! index: " + std::to_string(index));
 }
 
 void NonPhysicsConveyorSpline::HasArrived(int index, ResourceItem* item) {
@@ -173,8 +171,8 @@ int NonPhysicsConveyorSpline::GetSpotIndexByTF(float tf) const {
   d = std::clamp(d, 0.0f, L);
   if (DebugMe) {
     std::ostringstream s;
-    s << "#### TF to distance for tf " << tf << " is " << d;
-    engine::Log::Info(s.str());
+    s << "TF to distance for tf " << tf << " is " << d;
+    engine::Log::Milestone(s.str());
   }
   float a = d - currentPathProgress;
   if (a < -SpotSize / 2.0f) a += L;
@@ -194,7 +192,7 @@ glm::vec3 NonPhysicsConveyorSpline::GetSpotPosition(int index) const {
   const float L = TravelDistance;
   const float d = L > 0.0f ? std::fmod(currentPathProgress + SpotSize * static_cast<float>(index), L) : 0.0f;
   const glm::vec3 p = track_.Position(d);
-  if (DebugMe) engine::Log::Info("#### Spot position of index " + std::to_string(index) + " is " + Vec3Text(p));
+  if (DebugMe) engine::Log::Milestone("Spot position of index " + std::to_string(index) + " is " + Vec3Text(p));
   return p;
 }
 
@@ -203,8 +201,8 @@ bool NonPhysicsConveyorSpline::TryInsert(ResourceItem* item, float tf, glm::vec3
   EnsureStarted();
   const bool same = item->CurrentConveyor() == this;
   if (same || item->IsRemoved) {
-    engine::Log::Info(std::string("#### Insertion not possible; isremoved: ") + BoolText(item->IsRemoved) +
-                      " conveyor is the same: " + BoolText(same));
+    engine::Log::Milestone(std::string("Insertion not possible; isremoved: ") + BoolText(item->IsRemoved) +
+                           " conveyor is the same: " + BoolText(same));
     return true;
   }
   if (items_.empty()) return false;
@@ -213,7 +211,7 @@ bool NonPhysicsConveyorSpline::TryInsert(ResourceItem* item, float tf, glm::vec3
   if (!spot.empty()) {
     // A live occupant, or one gone or marked removed that the next walk drops: either way the
     // spot is still listed as taken, and taking it now would list it twice.
-    if (debug) engine::Log::Info("#### insertion not possible, spot is occupied");
+    if (debug) engine::Log::Milestone("insertion not possible, spot is occupied");
     return false;
   }
   const glm::vec3 s = GetSpotPosition(k);
@@ -222,8 +220,8 @@ bool NonPhysicsConveyorSpline::TryInsert(ResourceItem* item, float tf, glm::vec3
   const float dist = glm::length(glm::vec2(s.x - here.x, s.z - here.z));
   if (debug) {
     std::ostringstream m;
-    m << "#### trying to insert at tf " << tf << ", found closest spot to be " << k << " distance is " << dist;
-    engine::Log::Info(m.str());
+    m << "trying to insert at tf " << tf << ", found closest spot to be " << k << " distance is " << dist;
+    engine::Log::Milestone(m.str());
   }
   if (!(dist < insertingDistance)) return false;
 

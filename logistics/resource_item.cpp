@@ -9,8 +9,6 @@
 #include "engine/platform/platform.h"
 #include "logistics/non_physics_conveyor_spline.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::ResourceItem);
-
 namespace korvel {
 
 float ResourceMultiplier() {

@@ -9,8 +9,6 @@
 #include "logistics/non_physics_conveyor_spline.h"
 #include "logistics/resource_item.h"
 
-KORVEL_REGISTER_COMPONENT(korvel::StorageResourceEntryController);
-
 namespace korvel {
 
 void StorageResourceEntryController::Start() {
