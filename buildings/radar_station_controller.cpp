@@ -27,7 +27,14 @@ void RadarStationController::Unlock(bool isNewUnlock) {
 }
 
 void RadarStationController::OnBuildingEnabled(bool isNewBought) {
-  if (isNewBought) Unlock(true);
+  if (isNewBought) {
+    Unlock(true);
+    return;
+  }
+  // A station restored after the start-up OnPlanetLoaded (its base was itself reopened by another
+  // station) missed that event; without this its area, and every area chained behind it, stays locked.
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (system != nullptr && system->IsStartupPlanetLoaded()) Unlock(false);
 }
 
 void RadarStationController::OnPlanetLoaded(bool isStartupPlanet) {

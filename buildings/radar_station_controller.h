@@ -15,7 +15,8 @@ class RadarStationController : public engine::Component {
   int UnlockIndex = 0;
   engine::Ref<engine::GameObject> RemoveOnUnlock;
 
-  // Called for an enabled radar station; only a newly bought one unlocks its area (as new).
+  // Called for an enabled radar station: a newly bought one unlocks its area (as new); one restored
+  // from the save after the start-up planet load restores its area (the OnPlanetLoaded it missed).
   void OnBuildingEnabled(bool isNewBought);
   // A station enabled from the save restores its area at the start-up planet load.
   void OnPlanetLoaded(bool isStartupPlanet);
