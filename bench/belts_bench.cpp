@@ -6,6 +6,7 @@
 
 #include "bases/resource_wallet.h"
 #include "core/korvel_system.h"
+#include "core/registration.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
@@ -114,4 +115,11 @@ BENCHMARK(BM_FullMainBeltFrame)->Arg(200)->Arg(570)->Unit(benchmark::kMicrosecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The item template names its component type; scenes and templates only know registered types.
+  korvel::RegisterAllTypes();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
