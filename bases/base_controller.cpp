@@ -4,6 +4,7 @@
 
 #include "bases/building_slot.h"
 #include "buildings/building_model.h"
+#include "buildings/radar_station_controller.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "engine/core/component_registry.h"
@@ -253,9 +254,18 @@ bool BaseController::HasRecord(BuildingId id, int index) const {
 // ---- enabling -----------------------------------------------------------------------------------
 
 void BaseController::EnableBase(bool isNewlyUnlocked) {
+  const bool wasEnabled = isEnabled;
   isEnabled = true;
   if (engine::GameObject* fog = FOWClouds.get()) fog->SetActive(false);
   EnableStartBuildingsAndSlots();
+  // A base restored after the save was applied (its area reopened at start-up by a radar station
+  // of another base) still hides its bought buildings, since InitAfterSavegame saw it locked.
+  if (!wasEnabled && !isNewlyUnlocked && buildingModelsSetUp) {
+    for (const auto& [id, list] : buildings) {
+      (void)list;
+      EnableBuildingsFromSavegame(id);
+    }
+  }
   KorvelSystem* system = KorvelSystem::Instance();
   PlanetSceneSystem* planet = system != nullptr ? system->GetCurrentPlanet() : nullptr;
   if (planet != nullptr && !BugWaypoints.empty()) {
@@ -369,6 +379,10 @@ BuildingModel* BaseController::EnableBuilding(BuildingId id, int index, bool isN
       if (auto* billboard = dynamic_cast<IProductionBuildingBillboard*>(c)) billboard->UpdateStorageDisplay();
     }
   }
+  if (def != nullptr && def->Type == BuildingType::RadarStation) {
+    if (RadarStationController* radar = go->GetComponent<RadarStationController>())
+      radar->OnBuildingEnabled(isNewBought);
+  }
   Savegame::RaiseOnBuildingModelEnabled(BaseID, id, model);
   if (id == BuildingId::DroneHangar) MainDroneHangar = model;
   if (engine::GameObject* icon = model->UpgradeIcon.get()) {
@@ -382,7 +396,6 @@ BuildingModel* BaseController::EnableBuilding(BuildingId id, int index, bool isN
     model->BuildingSlot = nullptr;
   }
   if (system != nullptr) system->InvalidateTotals();
-  (void)isNewBought;
   model->RaiseOnEnabled();
   return model;
 }

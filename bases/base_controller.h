@@ -10,7 +10,8 @@
 //
 // Start-up order inside the central system's after-load sequence: MapBuildingModels on every base,
 // EnableBase(false) on the enabled ones, then InitAfterSavegame on every base. Start buildings of
-// an enabled base are therefore enabled twice; every subscriber tolerates repeats.
+// an enabled base are therefore enabled twice; every subscriber tolerates repeats. A locked base
+// reopened from the save after that (EnableBase(false) later) brings its bought buildings back too.
 #pragma once
 
 #include <cstdint>

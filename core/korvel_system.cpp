@@ -381,6 +381,7 @@ engine::Routine KorvelSystem::OnPlanetLoadedDelayedCR(bool isFirstStartup) {
   if (engine::GameObject* tutorial = TutorialDisplay.gameObject()) tutorial->SetActive(true);
   _planetIsLoaded = true;
   everLoadedPlanet_ = true;
+  startupPlanet_ = isFirstStartup;
   CheckQualityAutoDetection();
   if (OnPlanetLoaded.Count() > 0) {
     engine::Log::Milestone("Raising on planet loaded");
@@ -482,6 +483,7 @@ void KorvelSystem::RemovePlanet(std::function<void()> callback) {
   engine::Destroy(root);
   _loadedPlanet = nullptr;
   _planetIsLoaded = false;
+  startupPlanet_ = false;
   engine::Log::Info("Old Planet is destroyed");
   engine::AsyncOperation unload = engine::SceneManager::UnloadSceneAsync(scene);
   activeBaseController_ = nullptr;

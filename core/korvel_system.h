@@ -141,6 +141,8 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   const std::string& GetCurrentPlanetID() const;
   PlanetSceneSystem* GetCurrentPlanet() const { return _loadedPlanet.get(); }
   bool IsPlanetLoaded() const { return _planetIsLoaded; }
+  // The loaded planet came with the app's start (OnPlanetLoaded was raised with true for it).
+  bool IsStartupPlanetLoaded() const { return _planetIsLoaded && startupPlanet_; }
   const std::vector<BaseController*>& GetAllBases() const { return allBases_; }
   BaseController* GetBase(const std::string& baseId) const;
   std::vector<std::string> GetUnlockedBaseIDs() const;
@@ -242,6 +244,7 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   bool _allowCheating = false;
   bool isDuplicate_ = false;
   bool everLoadedPlanet_ = false;
+  bool startupPlanet_ = false;
   const std::vector<std::string> _allowedPlanetScenes{"Planet_01", "Planet_02", "Planet_03"};
   std::unordered_set<int> _buyableBuildings;
   engine::AsyncOperation planetLoadingOperation;

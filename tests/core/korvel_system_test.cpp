@@ -1,5 +1,7 @@
 // The central system's planet binding, after-load sequence, lookups and totals, driven through a
 // planet built in code and the development start against a scripted backend.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/testing/central_fixture.h"
@@ -224,6 +226,82 @@ TEST_F(AreasTest, UnlocksOfOneFrameApplyInIndexOrderAndTheCameraTakesTheHighest)
   areas->UnlockArea(40, true);
   Step();
   EXPECT_EQ(minimap->clearedFog.size(), 3u);
+}
+
+// A save where each base's radar station opens the next area: the start base's station restores
+// BASE_01_02 after OnPlanetLoaded; that base must bring back its bought buildings, and its own
+// station, enabled only then, must still restore BASE_01_03.
+TEST_F(AreasTest, ChainedRadarStationsRestoreEveryBaseWithItsBoughtBuildingsAtStartUp) {
+  BuildPlanet("Planet_01",
+              {{"FIRST_BASE", 0, {{BuildingId::RadarStation1, 1}}, {20, 60}, {285, 345}},
+               {"BASE_01_02", 3, {{BuildingId::RadarStation2, 1}, {BuildingId::IronDriller, 2}}, {300, 60}, {500, 345}},
+               {"BASE_01_03", 4, {{BuildingId::IronDriller, 1}}, {520, 60}, {700, 345}}});
+  system->BindPlanetForTesting(planet, {}, false);  // the definitions follow the planet
+  Savegame::Init(std::vector<std::string>{"FIRST_BASE", "BASE_01_02", "BASE_01_03"});
+  Savegame::HasLoadedData = true;
+  auto buy = [&](const std::string& base, BuildingId id, int index) {
+    Savegame::AddBuilding(base, id, BaseController::CreateBuildingModelData(*content->GetBuilding(id), index), false);
+  };
+  buy("FIRST_BASE", BuildingId::RadarStation1, 0);
+  buy("BASE_01_02", BuildingId::RadarStation2, 0);
+  buy("BASE_01_02", BuildingId::IronDriller, 1);
+  buy("BASE_01_03", BuildingId::IronDriller, 0);
+  // As in the planet scenes, bought buildings start hidden, so the enabled-base list at load
+  // holds only the start base and the areas come back through the stations.
+  BaseController* first = bases["FIRST_BASE"];
+  BaseController* second = bases["BASE_01_02"];
+  BaseController* third = bases["BASE_01_03"];
+  first->RadarStations1[0]->GetComponent<RadarStationController>()->UnlockIndex = 3;
+  second->RadarStations2[0]->GetComponent<RadarStationController>()->UnlockIndex = 4;
+  for (BaseController* b : {first, second}) {
+    for (const auto* list : {&b->RadarStations1, &b->RadarStations2})
+      for (const auto& m : *list) m->gameObject()->SetActive(false);
+  }
+  std::vector<std::pair<std::string, bool>> enabled;
+  auto token =
+      system->OnBaseEnabled.Subscribe([&](BaseController* b, bool isNew) { enabled.emplace_back(b->BaseID, isNew); });
+  Bind();
+  ASSERT_TRUE(system->IsPlanetLoaded());
+  EXPECT_TRUE(system->IsStartupPlanetLoaded());
+  EXPECT_FALSE(second->isUnlocked());
+  StepFrames(4);
+
+  EXPECT_TRUE(second->isUnlocked());
+  EXPECT_TRUE(third->isUnlocked());
+  EXPECT_TRUE(second->RadarStations2[0]->gameObject()->activeSelf());
+  EXPECT_TRUE(second->IronDrillers[1]->gameObject()->activeSelf());
+  EXPECT_FALSE(second->IronDrillers[0]->gameObject()->activeSelf());  // not bought: its slot shows
+  EXPECT_TRUE(second->IronDrillers[0]->BuildingSlot->activeSelf());
+  EXPECT_TRUE(third->IronDrillers[0]->gameObject()->activeSelf());
+  EXPECT_EQ(second->GetBoughtBuildingCount(BuildingId::IronDriller), 1);
+  EXPECT_EQ(system->GetTotalProductionBuildingCount(), 2);
+  EXPECT_EQ(areas->LastUnlockedIndex, 4);
+  // Restored, not newly unlocked: no announcement as new.
+  for (const auto& [id, isNew] : enabled) EXPECT_FALSE(isNew) << id;
+  EXPECT_TRUE(std::count(enabled.begin(), enabled.end(), std::make_pair(std::string("BASE_01_03"), false)) > 0);
+}
+
+TEST_F(AreasTest, ABoughtRadarStationOpensItsAreaAsNewAndRemovesItsProp) {
+  BuildPlanet("Planet_01", {{"FIRST_BASE", 0, {{BuildingId::RadarStation1, 1}}, {20, 60}, {285, 345}},
+                            {"BASE_01_02", 3, {}, {300, 60}, {500, 345}}});
+  BaseController* first = bases["FIRST_BASE"];
+  auto* radar = first->RadarStations1[0]->GetComponent<RadarStationController>();
+  radar->UnlockIndex = 3;
+  engine::Ref<engine::GameObject> prop = engine::GameObject::Create("RadarProp");
+  radar->RemoveOnUnlock = prop;
+  Bind();
+  ASSERT_TRUE(system->IsPlanetLoaded());
+  StepFrames(2);
+  ASSERT_FALSE(bases["BASE_01_02"]->isUnlocked());
+  std::vector<std::pair<std::string, bool>> enabled;
+  auto token =
+      system->OnBaseEnabled.Subscribe([&](BaseController* b, bool isNew) { enabled.emplace_back(b->BaseID, isNew); });
+  first->EnableBuilding(BuildingId::RadarStation1, 0, true);
+  StepFrames(2);
+  EXPECT_TRUE(bases["BASE_01_02"]->isUnlocked());
+  EXPECT_EQ(enabled, (std::vector<std::pair<std::string, bool>>{{"BASE_01_02", true}}));
+  EXPECT_EQ(areas->LastUnlockedIndex, 3);
+  EXPECT_FALSE(prop.alive());
 }
 
 TEST_F(AreasTest, TheActiveBaseFollowsTheCameraAndAnEdgeBelongsToNoBase) {

@@ -38,8 +38,12 @@ def item(resource, boosted):
     return name, obj(name, [
         comp("ResourceItem", {"ItemType": resource, "yOffset": num(size / 2)}),
         comp("Renderer", {"boundsCenter": v3(0, 0, 0), "boundsSize": v3(size, size, size),
-                          "material": "Items/%s%s" % (resource, "Boosted" if boosted else "")}),
+                          "material": "Items/%s%s" % (ITEM_LOOK.get(resource, resource), "Boosted" if boosted else "")}),
     ])
+
+
+# Items that look like something other than their resource: oil travels in barrels.
+ITEM_LOOK = {"Oil": "OilBarrel"}
 
 
 def gem():

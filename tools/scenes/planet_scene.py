@@ -60,6 +60,16 @@ def item_template(resource):
     return "@%s#Item_%s" % (MAIN_SCENE_FILE, resource)
 
 
+# Height of items riding side belts and waiting at inserters, above the main belt's surface.
+ITEM_HEIGHT = 1.5
+
+
+def raised(node):
+    """An object node lifted to the item height (inserters wait items above the belt)."""
+    node["position"] = [node["position"][0], ITEM_HEIGHT, node["position"][2]]
+    return node
+
+
 def local(world_point, origin):
     """A layout point relative to an unrotated parent at origin (both (x, z))."""
     return v3(world_point[0] - origin[0], 0, world_point[1] - origin[1])
@@ -343,7 +353,20 @@ class PlanetScene:
         if btype == "ProductionTier1":
             t1 = {"OreSpawnPoint": path + "/OreSpawnPoint"}
             children.append(obj("OreSpawnPoint", position=v3(0, 2, 0)))
-            if belt_point is not None:
+            if belt_point is not None and not d.get("TankStorage", False):
+                # Items ride a short side belt from the spawn point toward the main belt and
+                # wait at the inserter above the belt, from where they drop into a spot.
+                t1["Conveyor"] = path + "/SideConveyor"
+                t1["Inserter"] = path + "/Inserter"
+                end = toward(pos, belt_point, 0.85)
+                children.append(obj("SideConveyor", [
+                    comp("SplineComponent", {"points": [v3(0, ITEM_HEIGHT, 0), v3(end[0], ITEM_HEIGHT, end[2])],
+                                             "closed": False}),
+                    comp("NonMainConveyor", {"Inserter": path + "/Inserter", "Path": path + "/SideConveyor",
+                                             "PathPosition": path + "/SideConveyor"}),
+                ]))
+                children.append(raised(inserter(belt_point)))
+            elif belt_point is not None:
                 t1["Inserter"] = path + "/Inserter"
                 children.append(inserter(belt_point))
             comps.append(comp("ProductionBuildingTier1Controller", t1))
@@ -395,6 +418,9 @@ class PlanetScene:
             element = None
         elif kind == "SolarPanels":
             comps.append(comp(element, {"Rotatable": path + "/Model"}))
+            element = None
+        if kind in ("OilJack", "OilTankExtension") and element is not None:
+            comps.append(comp(element, {"MainTank": bid + "/OilTankMain"}))
             element = None
 
         # The editor list names this component; production kinds carry it

@@ -1,0 +1,297 @@
+// Main belt, inserters, side belts, output belts and the storage intake on small scenes built in
+// code, driven by the manual clock.
+#include <gtest/gtest.h>
+
+#include "core/testing/central_fixture.h"
+#include "engine/world/pool.h"
+#include "engine/world/spline_component.h"
+#include "logistics/conveyor_inserter.h"
+#include "logistics/entry_conveyor.h"
+#include "logistics/non_main_conveyor.h"
+#include "logistics/non_physics_conveyor_spline.h"
+#include "logistics/resource_item.h"
+#include "logistics/storage_resource_entry_controller.h"
+
+namespace korvel {
+namespace {
+
+engine::Template ItemTemplate(const std::string& type, float yOffset = 0.5f) {
+  engine::Json node = engine::Json::object();
+  node["name"] = "Item_" + type;
+  engine::Json c = engine::Json::object();
+  c["type"] = "ResourceItem";
+  c["fields"] = {{"ItemType", type}, {"yOffset", yOffset}};
+  node["components"] = engine::Json::array({c});
+  return engine::Template::FromJson(node, "Item_" + type);
+}
+
+class BeltTest : public testing::CentralFixture {
+ protected:
+  void SetUp() override {
+    CentralFixture::SetUp();
+    Savegame::Data.Wallet = std::make_shared<Savegame::Wallet>();
+    system->ChangeConveyorSpeed(6);
+    ore = ItemTemplate("IronOre");
+    gem = ItemTemplate("Premium");
+  }
+  // A straight belt along +X at height 0.5 from x = 0 to x = length.
+  NonPhysicsConveyorSpline* MakeBelt(float length) {
+    engine::GameObject* go = engine::GameObject::Create("MainConveyor");
+    auto* spline = go->AddComponent<engine::SplineComponent>();
+    spline->SetPoints({{0, 0.5f, 0}, {length, 0.5f, 0}});
+    auto* belt = go->AddComponent<NonPhysicsConveyorSpline>();
+    belt->Path = spline;
+    belt->EnsureStarted();
+    return belt;
+  }
+  ConveyorInserter* MakeInserter(NonPhysicsConveyorSpline* belt, float x) {
+    engine::GameObject* go = engine::GameObject::Create("Inserter");
+    go->transform()->SetPosition({x, 1.5f, 0});
+    auto* inserter = go->AddComponent<ConveyorInserter>();
+    inserter->TargetConveyor = belt;
+    return inserter;
+  }
+  ResourceItem* Spawn(const engine::Template& t, int value = 1, glm::vec3 at = {0, 1.5f, 0}) {
+    engine::GameObject* go = engine::Pools::Get(ResourceItem::kPoolName)->Spawn(t, at, glm::quat(1, 0, 0, 0));
+    auto* item = go->GetComponent<ResourceItem>();
+    item->SetValue(value);
+    return item;
+  }
+  int64_t Iron() const { return wallet->GetResource(ResourceType::IronOre); }
+
+  engine::Template ore;
+  engine::Template gem;
+};
+
+TEST_F(BeltTest, SpotIndexOfACurveParameterWrapsAtTheRing) {
+  NonPhysicsConveyorSpline* belt = MakeBelt(10.5f);
+  EXPECT_EQ(belt->ItemSpotCount, 13);
+  struct Case {
+    float p, distance;
+    int index;
+  };
+  const Case cases[] = {{9.8f, 0.2f, 1}, {9.8f, 9.3f, 0}, {0.0f, 0.0f, 0}, {0.0f, 10.5f, 10}, {2.0f, 1.0f, 10}};
+  for (const Case& c : cases) {
+    belt->currentPathProgress = c.p;
+    EXPECT_EQ(belt->GetSpotIndexByTF(c.distance / 10.5f), c.index) << "p " << c.p << " d " << c.distance;
+  }
+}
+
+TEST_F(BeltTest, AnInsertedItemTakesItsSpotRidesAndIsCreditedExactlyOnce) {
+  NonPhysicsConveyorSpline* belt = MakeBelt(10.5f);
+  belt->currentPathProgress = 9.0f;
+  ConveyorInserter* inserter = MakeInserter(belt, 1.5f);
+  ResourceItem* item = Spawn(ore, 3);
+  engine::Ref<ResourceItem> held(item);
+  inserter->EnqueueItem(item);
+  ASSERT_EQ(item->CurrentConveyor(), belt);
+  EXPECT_EQ(item->ConveyorSlot, 3);
+  EXPECT_FLOAT_EQ(item->ConveyorProgress, 1.5f);  // (9 + 3) mod 10.5
+  EXPECT_FALSE(item->IsBeingHandled);
+  EXPECT_FALSE(inserter->IsInserting());
+  // The drop from 1.5 to the belt (item bottom 1.0 above the spot) and the slide.
+  EXPECT_TRUE(item->IsTransitioning());
+  // (10.5 - 1.5) / 6 = 1.5 s to the end.
+  StepFrames(89, 1.0f / 60);
+  EXPECT_EQ(Iron(), 0);
+  EXPECT_EQ(item->CurrentConveyor(), belt);
+  StepFrames(2, 1.0f / 60);
+  EXPECT_EQ(Iron(), 3);
+  EXPECT_FALSE(held.alive());
+  EXPECT_TRUE(belt->ActiveItemIndexes().empty());
+  StepFrames(30, 1.0f / 60);
+  EXPECT_EQ(Iron(), 3);
+}
+
+TEST_F(BeltTest, ABlockedInserterRestsUntilAFreeSpotPassesThenLandsEachItemInTurn) {
+  NonPhysicsConveyorSpline* belt = MakeBelt(40.0f);
+  ConveyorInserter* inserter = MakeInserter(belt, 5.0f);
+  // Fill the spots that pass the inserter during the next second.
+  for (int k = 0; k < 6; ++k) {
+    ConveyorInserter* feeder = MakeInserter(belt, 5.0f - static_cast<float>(k));
+    feeder->EnqueueItem(Spawn(ore));
+  }
+  ResourceItem* a = Spawn(ore);
+  ResourceItem* b = Spawn(ore);
+  inserter->EnqueueItem(a);
+  inserter->EnqueueItem(b);
+  EXPECT_EQ(inserter->WaitingCount(), 2u);
+  EXPECT_TRUE(inserter->IsInserting());
+  const uint64_t before = inserter->Attempts();
+  StepFrames(2, 1.0f / 60);  // 0.2 units of belt: the nearest spot stays the same occupied one
+  EXPECT_EQ(inserter->Attempts(), before);
+  StepFrames(120, 1.0f / 60);
+  EXPECT_EQ(inserter->WaitingCount(), 0u);
+  EXPECT_EQ(a->CurrentConveyor(), belt);
+  EXPECT_EQ(b->CurrentConveyor(), belt);
+  EXPECT_EQ(b->ConveyorSlot + 1, a->ConveyorSlot);  // successive passing spots
+  EXPECT_LT(inserter->Attempts() - before, 40u);    // not one full check per frame and item
+}
+
+TEST_F(BeltTest, RemovedItemsFreeTheirSpotAndAStaleRemovalLeavesTheNewOccupant) {
+  NonPhysicsConveyorSpline* belt = MakeBelt(20.0f);
+  ConveyorInserter* inserter = MakeInserter(belt, 2.0f);
+  ResourceItem* first = Spawn(ore);
+  inserter->EnqueueItem(first);
+  const int spot = first->ConveyorSlot;
+  // A gem tap or an arm takes it off; the spot is free at once.
+  belt->RemoveItemFromBelt(first);
+  EXPECT_EQ(first->CurrentConveyor(), nullptr);
+  EXPECT_TRUE(belt->ActiveItemIndexes().empty());
+  ResourceItem* second = Spawn(ore);
+  inserter->EnqueueItem(second);
+  ASSERT_EQ(second->ConveyorSlot, spot);
+  first->ConveyorSlot = spot;  // a stale handler still believes it holds the spot
+  belt->RemoveItemFromBelt(first);
+  EXPECT_EQ(second->CurrentConveyor(), belt);
+  EXPECT_EQ(belt->Items()[static_cast<size_t>(spot)].get(), second);
+  // Despawned behind the belt's back: the belt drops it without crediting.
+  engine::Pools::Despawn(ResourceItem::kPoolName, second->gameObject());
+  StepFrames(2, 1.0f / 60);
+  EXPECT_TRUE(belt->ActiveItemIndexes().empty());
+  StepSeconds(5);
+  EXPECT_EQ(Iron(), 0);
+}
+
+TEST_F(BeltTest, NoBeltMovesBackwardsOrStallsOnTheSpeedBeforeTheFirstLoad) {
+  NonPhysicsConveyorSpline* belt = MakeBelt(10.0f);
+  ConveyorInserter* inserter = MakeInserter(belt, 2.0f);
+  for (float speed : {-1.0f, 0.0f}) {
+    system->ChangeConveyorSpeed(speed);
+    ResourceItem* item = Spawn(ore);
+    inserter->EnqueueItem(item);
+    ASSERT_EQ(item->CurrentConveyor(), belt) << speed;
+    const float progress = item->ConveyorProgress;
+    StepFrames(10, 1.0f / 60);
+    EXPECT_EQ(item->ConveyorProgress, progress) << speed;
+    EXPECT_GE(belt->currentPathProgress, 0.0f);
+    EXPECT_FALSE(item->IsTransitioning()) << "a zero-length landing ends in the next frame";
+    EXPECT_EQ(belt->GetConveyorSpeed(), 0.0f);
+    belt->RemoveItemFromBelt(item);
+  }
+}
+
+TEST_F(BeltTest, GemsAreNeverCreditedAtTheEndOrAtTheStorage) {
+  NonPhysicsConveyorSpline* belt = MakeBelt(3.0f);
+  ConveyorInserter* inserter = MakeInserter(belt, 1.0f);
+  int discarded = 0;
+  auto sub = system->OnGemDiscarded.Subscribe([&] { ++discarded; });
+  inserter->EnqueueItem(Spawn(gem));
+  StepSeconds(1);
+  EXPECT_EQ(discarded, 1);
+  EXPECT_EQ(wallet->GetResource(ResourceType::Premium), 0);
+
+  // The storage intake: an ore item is credited once, taken off its belt, then ignored.
+  engine::GameObject* storage = engine::GameObject::Create("StorageTrigger");
+  auto* intake = storage->AddComponent<StorageResourceEntryController>();
+  Step();
+  ResourceItem* item = Spawn(ore, 4);
+  inserter->EnqueueItem(item);
+  ASSERT_EQ(item->CurrentConveyor(), belt);
+  intake->TakeIn(item);
+  intake->TakeIn(item);
+  EXPECT_EQ(Iron(), 4);
+  EXPECT_TRUE(belt->ActiveItemIndexes().empty());
+  int storageGems = 0;
+  auto gemSub = StorageResourceEntryController::OnGemDiscarded.Subscribe([&] { ++storageGems; });
+  intake->TakeIn(Spawn(gem));
+  EXPECT_EQ(storageGems, 1);
+  EXPECT_EQ(wallet->GetResource(ResourceType::Premium), 0);
+}
+
+TEST_F(BeltTest, ManyArrivalsInOneFrameReachTheListenersOncePerResource) {
+  NonPhysicsConveyorSpline* belt = MakeBelt(30.0f);
+  std::vector<ConveyorInserter*> inserters;
+  for (int k = 0; k < 5; ++k) inserters.push_back(MakeInserter(belt, 25.0f + static_cast<float>(k)));
+  for (ConveyorInserter* in : inserters) in->EnqueueItem(Spawn(ore, 2));
+  int calls = 0;
+  auto listener = wallet->Listen([&](ResourceType, int64_t, int64_t) { ++calls; });
+  // All five ride in neighbouring spots; the last four of them arrive one spot apart, so step
+  // in one long frame to bring every one past the end at once.
+  Step(1.0f);
+  EXPECT_EQ(Iron(), 10);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(BeltTest, SideBeltDeliversAtItsLengthAndKeepsDistancesOnHandOver) {
+  NonPhysicsConveyorSpline* belt = MakeBelt(20.0f);
+  ConveyorInserter* inserter = MakeInserter(belt, 2.0f);
+  engine::GameObject* go = engine::GameObject::Create("SideConveyor");
+  go->AddComponent<engine::SplineComponent>()->SetPoints({{2, 1.5f, 4}, {2, 1.5f, 0}});
+  auto* side = go->AddComponent<NonMainConveyor>();
+  side->Inserter = inserter;
+  side->EnsureStarted();
+  ResourceItem* item = Spawn(ore);
+  side->AddItem(item);
+  StepFrames(3, 1.0f / 6);  // one unit per frame: the 4th frame reaches the end
+  EXPECT_EQ(item->CurrentConveyor(), nullptr);
+  StepFrames(1, 1.0f / 6);
+  EXPECT_EQ(item->CurrentConveyor(), belt);
+  ResourceItem* late = Spawn(ore);
+  side->AddItem(late, 3.5f);
+  ResourceItem* gone = Spawn(ore);
+  side->AddItem(gone, 1.0f);
+  auto moved = side->RemoveAllItems();
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[0].second, 3.5f);
+  EXPECT_EQ(side->ItemCount(), 0u);
+  gone->IsRemoved = true;
+  side->AddItem(gone, 1.0f);  // a removed item is never taken back
+  EXPECT_EQ(side->ItemCount(), 0u);
+}
+
+TEST_F(BeltTest, OutputBeltQueuesBackFromTheEndAndMovesUpWhenTheFrontLands) {
+  NonPhysicsConveyorSpline* belt = MakeBelt(40.0f);
+  engine::GameObject* root = engine::GameObject::Create("FakeConveyor");
+  engine::GameObject* start = engine::GameObject::Create("StartPoint", root->transform());
+  start->transform()->SetPosition({10, 1.5f, 5});
+  engine::GameObject* end = engine::GameObject::Create("EndPoint", root->transform());
+  end->transform()->SetPosition({10, 1.5f, 0});
+  auto* out = root->AddComponent<EntryConveyor>();
+  out->StartPoint = start->transform();
+  out->EndPoint = end->transform();
+  out->EnsureStarted();
+  EXPECT_FLOAT_EQ(out->BeltDistance, 5.0f);
+  ResourceItem* a = Spawn(ore);
+  ResourceItem* b = Spawn(ore);
+  ResourceItem* c = Spawn(ore);
+  out->Insert(a);
+  StepSeconds(0.5f);
+  out->Insert(b);
+  StepSeconds(0.5f);
+  out->Insert(c);
+  c->IsRemoved = true;  // collected while travelling: takes no queue place
+  StepSeconds(3);
+  ASSERT_EQ(out->WaitingCount(), 2u);
+  EXPECT_EQ(out->GoingCount(), 0u);
+  EXPECT_NEAR(glm::length(a->transform()->position() - start->transform()->position()), 5.0f, 0.1f);
+  EXPECT_NEAR(glm::length(b->transform()->position() - start->transform()->position()), 4.0f, 0.1f);
+  // With its final inserter the front goes onto the main belt and the second moves up.
+  engine::GameObject* in = engine::GameObject::Create("FinalInserter", root->transform());
+  in->transform()->SetPosition({10, 1.5f, 0});
+  auto* inserter = in->AddComponent<ConveyorInserter>();
+  inserter->TargetConveyor = belt;
+  out->FinalInserter = inserter;
+  a->transform()->SetPosition({10, 1.5f, -0.01f});
+  StepFrames(3, 1.0f / 60);
+  EXPECT_EQ(a->CurrentConveyor(), belt);
+  StepSeconds(2);
+  EXPECT_EQ(b->CurrentConveyor(), belt);
+}
+
+TEST_F(BeltTest, ValueTakesTheTestMultiplierOnlyInDebugBuilds) {
+  system->GlobalResourceMultiplierForTesting = 1.5f;
+  struct Case {
+    bool debug;
+    int written, stored;
+  };
+  for (const Case& c : {Case{true, 3, 4}, Case{true, 5, 8}, Case{false, 3, 3}}) {
+    platform_.device.values.app.debugBuild = c.debug;
+    ResourceItem* item = Spawn(ore);
+    item->SetValue(c.written);
+    EXPECT_EQ(item->Value(), c.stored) << c.written << (c.debug ? " debug" : "");
+  }
+}
+
+}  // namespace
+}  // namespace korvel
