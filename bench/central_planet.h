@@ -166,27 +166,27 @@ class BuiltPlanet3 {
     for (const auto& b : world["Bases"]) ids.push_back(b["BaseID"].get<std::string>());
     Savegame::Init(ids);
     Savegame::HasLoadedData = true;
-    for (const auto& spec : world["Bases"]) {
-      const std::string id = spec["BaseID"].get<std::string>();
+    for (const auto& layout : world["Bases"]) {
+      const std::string id = layout["BaseID"].get<std::string>();
       engine::GameObject* go = engine::GameObject::Create(id, root->transform());
       go->SetActive(false);
       auto* base = go->AddComponent<BaseController>();
       base->BaseID = id;
-      base->AreaUnlockId = spec.value("AreaUnlockId", 0);
+      base->AreaUnlockId = layout.value("AreaUnlockId", 0);
       auto marker = [&](const char* name, const engine::Json& xz) {
         engine::GameObject* m = engine::GameObject::Create(name, go->transform());
         m->transform()->SetPosition({xz[0].get<float>(), 0, xz[1].get<float>()});
         return m->transform();
       };
-      base->MinimapBoundsMin = marker("MinimapBoundsMin", spec["MinimapBoundsMin"]);
-      base->MinimapBoundsMax = marker("MinimapBoundsMax", spec["MinimapBoundsMax"]);
+      base->MinimapBoundsMin = marker("MinimapBoundsMin", layout["MinimapBoundsMin"]);
+      base->MinimapBoundsMax = marker("MinimapBoundsMax", layout["MinimapBoundsMax"]);
       for (BuildingId startId : {BuildingId::Storage, BuildingId::Dome}) {
         engine::GameObject* s = engine::GameObject::Create(std::string(engine::EnumName(startId)), go->transform());
         auto* m = s->AddComponent<BuildingModel>();
         m->ID = startId;
         base->StartBuildings.emplace_back(m);
       }
-      for (const auto& list : spec["SlotLists"]) {
+      for (const auto& list : layout["SlotLists"]) {
         const BuildingId kind =
             engine::EnumFromName<BuildingId>(list["Building"].get<std::string>()).value_or(BuildingId::None);
         BaseController::ModelList* target = ListFor(*base, kind);

@@ -19,11 +19,11 @@ class Planet3 : public korvel::testing::OfflineFixture {
     planetId = "Planet_03";
     const B kinds[] = {B::IronDriller, B::SulfurMiner, B::MercuryMine,       B::HarvesterStation, B::BugFarm,
                        B::IronMelter,  B::Factory,     B::MachinePartsPress, B::FermentationTank};
-    std::vector<BaseSpec> layouts;
+    std::vector<BaseLayout> layouts;
     std::vector<Buy> buys;
     for (int b = 1; b <= 5; ++b) {
       const std::string id = "BASE_03_0" + std::to_string(b);
-      BaseSpec layout{id, 0, {}};
+      BaseLayout layout{id, 0, {}};
       for (B k : kinds) {
         layout.lists.push_back({k, 4});
         for (int i = 0; i < 4; ++i) {

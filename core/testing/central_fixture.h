@@ -72,7 +72,7 @@ inline ContentManager::ContentTexts PackedContentTexts() {
 
 class CentralFixture : public engine::testing::RuntimeFixture {
  public:
-  struct BaseSpec {
+  struct BaseLayout {
     std::string id;
     int areaUnlockId = 0;
     // Building kind -> how many objects its editor list holds.
@@ -161,9 +161,9 @@ class CentralFixture : public engine::testing::RuntimeFixture {
     Savegame::HasLoadedData = false;
   }
 
-  // A planet root with one base per spec; each base gets a storage and a dome as start buildings
+  // A planet root with one base per layout; each base gets a storage and a dome as start buildings
   // and an object with a BuildingModel (and a slot object) per editor-list entry.
-  PlanetSceneSystem& BuildPlanet(const std::string& planetId, const std::vector<BaseSpec>& specs,
+  PlanetSceneSystem& BuildPlanet(const std::string& planetId, const std::vector<BaseLayout>& layouts,
                                  const std::string& startBase = {}) {
     planetRoot_ = engine::GameObject::Create(planetId);
     planet = planetRoot_->AddComponent<PlanetSceneSystem>();
@@ -171,24 +171,24 @@ class CentralFixture : public engine::testing::RuntimeFixture {
     planet->InitResources = {ResourceType::IronOre};
     planet->InitResourceValues = {20};
     planet->CameraStartPosition = {150, 60, 150};
-    for (const BaseSpec& spec : specs) {
-      engine::GameObject* go = engine::GameObject::Create(spec.id, planetRoot_->transform());
+    for (const BaseLayout& layout : layouts) {
+      engine::GameObject* go = engine::GameObject::Create(layout.id, planetRoot_->transform());
       go->SetActive(false);
       auto* base = go->AddComponent<BaseController>();
-      base->BaseID = spec.id;
-      base->BaseName = spec.id;
-      base->AreaUnlockId = spec.areaUnlockId;
-      if (spec.markers) {
+      base->BaseID = layout.id;
+      base->BaseName = layout.id;
+      base->AreaUnlockId = layout.areaUnlockId;
+      if (layout.markers) {
         auto* mn = engine::GameObject::Create("MinimapBoundsMin", go->transform());
-        mn->transform()->SetPosition({spec.boundsMin.x, 0, spec.boundsMin.y});
+        mn->transform()->SetPosition({layout.boundsMin.x, 0, layout.boundsMin.y});
         auto* mx = engine::GameObject::Create("MinimapBoundsMax", go->transform());
-        mx->transform()->SetPosition({spec.boundsMax.x, 0, spec.boundsMax.y});
+        mx->transform()->SetPosition({layout.boundsMax.x, 0, layout.boundsMax.y});
         base->MinimapBoundsMin = mn->transform();
         base->MinimapBoundsMax = mx->transform();
       }
       base->StartBuildings.emplace_back(AddBuilding(go, BuildingId::Storage, "Storage"));
       base->StartBuildings.emplace_back(AddBuilding(go, BuildingId::Dome, "Dome"));
-      for (const auto& [id, count] : spec.lists) {
+      for (const auto& [id, count] : layout.lists) {
         for (int k = 0; k < count; ++k) {
           BuildingModel* m = AddBuilding(go, id, std::string(engine::EnumName(id)) + "_" + std::to_string(k));
           EditorList(*base, id).emplace_back(m);
@@ -196,9 +196,9 @@ class CentralFixture : public engine::testing::RuntimeFixture {
       }
       go->SetActive(true);
       planet->Bases.emplace_back(base);
-      bases[spec.id] = base;
+      bases[layout.id] = base;
     }
-    if (!specs.empty()) planet->StartBase = bases[startBase.empty() ? specs.front().id : startBase];
+    if (!layouts.empty()) planet->StartBase = bases[startBase.empty() ? layouts.front().id : startBase];
     return *planet;
   }
 

@@ -46,10 +46,10 @@ class OfflineFixture : public CentralFixture {
 
   // Builds the planet (planetId, Planet_01 unless a test says otherwise) with the bases, buys the buildings and binds it. Oil tanks are start buildings;
   // pipes and one-way belts go into their own editor lists.
-  void Load(const std::vector<BaseSpec>& layouts, const std::vector<Buy>& buys, bool withTanks = false) {
-    std::vector<BaseSpec> listed = layouts;
+  void Load(const std::vector<BaseLayout>& layouts, const std::vector<Buy>& buys, bool withTanks = false) {
+    std::vector<BaseLayout> listed = layouts;
     std::vector<std::pair<std::string, std::pair<BuildingId, int>>> extra;
-    for (BaseSpec& s : listed) {
+    for (BaseLayout& s : listed) {
       std::vector<std::pair<BuildingId, int>> keep;
       for (const auto& [id, n] : s.lists) {
         if (id == BuildingId::ConnectorPipe || id == BuildingId::ConnectorBeltSD) {
@@ -69,14 +69,14 @@ class OfflineFixture : public CentralFixture {
       }
     }
     if (withTanks) {
-      for (const BaseSpec& s : layouts) {
+      for (const BaseLayout& s : layouts) {
         BaseController* b = bases[s.id];
         b->StartBuildings.emplace_back(AddBuilding(b->gameObject(), BuildingId::OilTankMain, "OilTank_" + s.id));
       }
     }
     system->BindPlanetForTesting(planet, {}, false);
     std::vector<std::string> ids;
-    for (const BaseSpec& s : layouts) ids.push_back(s.id);
+    for (const BaseLayout& s : layouts) ids.push_back(s.id);
     Savegame::Init(ids);
     Savegame::HasLoadedData = true;
     // The fresh save was made before the login anchored the game clock; no boost has run.

@@ -102,9 +102,9 @@ class CheatsaveBindTest : public testing::CentralFixture, public ::testing::With
   // beyond storage and dome, and the radar stations' unlock indexes.
   void BuildFromLayout(const std::string& planetId) {
     const Json layout = Layout(planetId);
-    std::vector<BaseSpec> plans;
+    std::vector<BaseLayout> plans;
     for (const auto& b : layout["Bases"]) {
-      BaseSpec plan;
+      BaseLayout plan;
       plan.id = b["BaseID"].get<std::string>();
       plan.areaUnlockId = b["AreaUnlockId"].get<int>();
       plan.boundsMin = {b["MinimapBoundsMin"][0].get<float>(), b["MinimapBoundsMin"][1].get<float>()};
