@@ -16,17 +16,6 @@ namespace korvel {
 
 namespace {
 
-ContentManager* Content() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  ContentManager* c = system != nullptr ? system->content() : nullptr;
-  return c != nullptr ? c : ContentManager::Instance();
-}
-
-ResourceWallet* Wallet() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->GetComponent<ResourceWallet>() : nullptr;
-}
-
 bool IsBuyable(BuildingId id) {
   KorvelSystem* system = KorvelSystem::Instance();
   return system != nullptr && system->isBuildingBuyable(id);
@@ -82,7 +71,7 @@ void BaseController::OnDestroy() {
 
 void BaseController::SubscribeToWallet() {
   if (ResourceChangeHandler.active()) return;
-  ResourceWallet* wallet = Wallet();
+  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
   if (wallet == nullptr) return;
   // Many buildings may credit in one frame: only note it and refresh once at the end of the frame.
   ResourceChangeHandler = wallet->Listen([this](ResourceType, int64_t, int64_t) { upgradeIconsDirty_ = true; });
@@ -126,7 +115,7 @@ void BaseController::ActualizeBuildingBillboard(BuildingId id, int index) {
 // ---- mapping ------------------------------------------------------------------------------------
 
 void BaseController::MapBuildingModels() {
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   buildings.clear();
   MarkModelsChanged();
   auto map = [&](BuildingId id, const ModelList& list) {
@@ -167,7 +156,7 @@ void BaseController::MapBuildingModels() {
 }
 
 void BaseController::MapStartBuildings() {
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   for (const auto& entry : StartBuildings) {
     BuildingModel* model = entry.get();
     if (model == nullptr) continue;
@@ -198,7 +187,7 @@ std::shared_ptr<BuildingModelData> BaseController::CreateBuildingModelData(const
   auto data = std::make_shared<BuildingModelData>();
   data->SavegameIndex = savegameIndex;
   data->ActiveRecipe = definition.DefaultRecipe;
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   const BuildingDefinition* planetDef = content != nullptr ? content->GetBuilding(definition.Id) : nullptr;
   const BuildingType type = planetDef != nullptr ? planetDef->Type : definition.Type;
   switch (type) {
@@ -386,7 +375,7 @@ BuildingModel* BaseController::EnableBuilding(BuildingId id, int index, bool isN
   Savegame::RaiseOnBuildingModelEnabled(BaseID, id, model);
   if (id == BuildingId::DroneHangar) MainDroneHangar = model;
   if (engine::GameObject* icon = model->UpgradeIcon.get()) {
-    ResourceWallet* wallet = Wallet();
+    ResourceWallet* wallet = KorvelSystem::CurrentWallet();
     const bool energy = def != nullptr && def->Type == BuildingType::Energy;
     icon->SetActive(energy ? CanAffordPowerPlantUpgrade(model)
                            : wallet != nullptr && CanAffordBuildingUpgrade(id, wallet->GetResources()));
@@ -456,7 +445,7 @@ const engine::OrderedMap<BuildingId, int>& BaseController::getAllBuildingLevels(
 
 int BaseController::GetProductionBuildingCount() const {
   if (!isEnabled) return 0;
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   if (content == nullptr) return 0;
   int total = 0;
   for (const auto& [id, count] : getAllBuildingLevels()) {
@@ -516,7 +505,7 @@ int BaseController::GetAmountOfAllEnabledRobotArms() const {
 }
 
 int BaseController::GetEnergyUsage() const {
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   if (content == nullptr) return 0;
   int usage = 0;
   for (const auto& [id, list] : buildings) {

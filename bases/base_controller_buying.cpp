@@ -30,19 +30,8 @@ constexpr float kCameraBackwardSpeed = 7;
 constexpr float kFirstArmOfGameRatio = 0.7f;
 constexpr size_t kPremiumReportsKept = 64;
 
-ContentManager* Content() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  ContentManager* c = system != nullptr ? system->content() : nullptr;
-  return c != nullptr ? c : ContentManager::Instance();
-}
-
-ResourceWallet* Wallet() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->GetComponent<ResourceWallet>() : nullptr;
-}
-
 const BuildingDefinition* Definition(BuildingId id) {
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   return content != nullptr ? content->GetBuilding(id) : nullptr;
 }
 
@@ -132,7 +121,7 @@ std::optional<ResourceAmounts> BaseController::GetBuildingCosts(BuildingId id) c
 
 std::optional<ResourceAmounts> BaseController::GetUpgradeCosts(BuildingModel* model) const {
   if (model == nullptr) return std::nullopt;
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   const BuildingDefinition* def = model->ContentDefinition();
   if (content == nullptr || def == nullptr) return std::nullopt;
   int level = Savegame::GetUpgradeLevel(model->ID);
@@ -176,7 +165,7 @@ BuildingModel* BaseController::BuyNewBuilding(BuildingId id, int buildingIndex, 
   // Only solar panels are sold for gems.
   if (buySolarPanelsWithGems && id != BuildingId::SolarPanels) return nullptr;
 
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   ResourceAmounts cost;
   int64_t gemsSpent = 0;
   const int gemPrice = content != nullptr ? std::max(0, content->ServerConfig().SolarPanelGemPrice) : 0;
@@ -190,7 +179,7 @@ BuildingModel* BaseController::BuyNewBuilding(BuildingId id, int buildingIndex, 
     cost = std::move(*costs);
     gemsSpent = Premium(cost);
   }
-  ResourceWallet* wallet = Wallet();
+  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
   if (wallet == nullptr || !wallet->RemoveResources(cost)) return nullptr;
 
   auto record = CreateBuildingModelData(*def, buildingIndex);
@@ -228,7 +217,7 @@ bool BaseController::BuildingIsBuyable(BuildingId id) const {
   const BuildingDefinition* def = Definition(id);
   if (def == nullptr || !UnlockMet(*def)) return false;
   std::optional<ResourceAmounts> costs = GetBuildingCosts(id);
-  ResourceWallet* wallet = Wallet();
+  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
   return costs && wallet != nullptr && Covers(wallet->GetResources(), *costs);
 }
 
@@ -238,7 +227,7 @@ bool BaseController::BuyUpgrade(BuildingModel* model) {
   if (model == nullptr) return false;
   const BuildingDefinition* def = model->ContentDefinition();
   std::optional<ResourceAmounts> cost = GetUpgradeCosts(model);
-  ResourceWallet* wallet = Wallet();
+  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
   if (def == nullptr || !cost || wallet == nullptr) return false;
   if (!wallet->RemoveResources(*cost)) return false;
   if (def->Type == BuildingType::Energy) {
@@ -260,7 +249,7 @@ bool BaseController::BuyUpgrade(BuildingModel* model) {
 
 bool BaseController::CanAffordBuildingUpgrade(BuildingId id, const ResourceAmounts& wallet) const {
   if (GetEnabledBuildings(id).empty()) return false;
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   const UpgradeRewardDefinition* upgrade = content != nullptr ? content->GetUpgrade(id) : nullptr;
   // No icon for a kind that cannot be upgraded: the icon promises a purchase the menu allows.
   if (upgrade == nullptr) return false;
@@ -271,13 +260,13 @@ bool BaseController::CanAffordBuildingUpgrade(BuildingId id, const ResourceAmoun
 bool BaseController::CanAffordPowerPlantUpgrade(BuildingModel* model) const {
   if (model == nullptr || model->Data() == nullptr || !model->Data()->NPP) return false;
   std::optional<ResourceAmounts> cost = GetUpgradeCosts(model);
-  ResourceWallet* wallet = Wallet();
+  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
   return cost && wallet != nullptr && wallet->CanAfford(*cost);
 }
 
 void BaseController::RefreshUpgradeIcons() {
   upgradeIconsDirty_ = false;
-  ResourceWallet* wallet = Wallet();
+  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
   for (const auto& [id, list] : buildings) {
     const BuildingDefinition* def = Definition(id);
     if (def == nullptr) continue;
@@ -307,7 +296,7 @@ void BaseController::RefreshUpgradeIcons() {
 
 bool BaseController::BuyRobotArm(BuildingModel* model) {
   if (model == nullptr) return false;
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   const BuildingDefinition* def = model->ContentDefinition();
   BuildingModelData* record = model->Data();
   // Only a bought tier-2 building of this base takes an arm, and only one.
@@ -326,7 +315,7 @@ bool BaseController::BuyRobotArm(BuildingModel* model) {
   std::optional<CostMap> first(std::in_place);
   first->insert_or_assign(costs->begin()->first, costs->begin()->second);
   std::optional<ResourceAmounts> cost = CostsAtLevel(first, level);
-  ResourceWallet* wallet = Wallet();
+  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
   if (!cost || wallet == nullptr || !wallet->RemoveResources(*cost)) return false;
 
   KorvelSystem* system = KorvelSystem::Instance();

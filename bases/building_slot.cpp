@@ -15,17 +15,6 @@ namespace korvel {
 
 namespace {
 
-ContentManager* Content() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  ContentManager* c = system != nullptr ? system->content() : nullptr;
-  return c != nullptr ? c : ContentManager::Instance();
-}
-
-ResourceWallet* Wallet() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->GetComponent<ResourceWallet>() : nullptr;
-}
-
 void SetActive(const engine::Ref<engine::GameObject>& go, bool active) {
   if (engine::GameObject* g = go.get()) g->SetActive(active);
 }
@@ -73,7 +62,7 @@ void BuildingSlotController::UnsubscribeAll() {
 
 void BuildingSlotController::SubscribeToWallet() {
   if (ResourceChangeHandler.active()) return;
-  ResourceWallet* wallet = Wallet();
+  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
   if (wallet == nullptr) return;
   ResourceChangeHandler = wallet->Listen([this](ResourceType type, int64_t, int64_t) {
     for (ResourceType r : resources_) {
@@ -105,7 +94,7 @@ void BuildingSlotController::InitValues(BuildingId id) {
   }
   KorvelSystem* system = KorvelSystem::Instance();
   colors_ = system != nullptr ? system->GetComponent<ColorManager>() : nullptr;
-  ContentManager* content = Content();
+  ContentManager* content = KorvelSystem::CurrentContent();
   def_ = content != nullptr ? content->GetBuilding(id) : nullptr;
   if (def_ == nullptr || !def_->Costs) {
     engine::Log::Info("Some definition is null in slot for building " + std::string(engine::EnumName(id)));
@@ -144,7 +133,7 @@ void BuildingSlotController::ShowPrice(engine::Text* text, int64_t price, Resour
   text->SetText(KorvelUtility::FormatNumber(static_cast<double>(price), true));
   ColorManager* colors = colors_.get();
   if (colors == nullptr) return;
-  ResourceWallet* wallet = Wallet();
+  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
   const auto& amounts = wallet != nullptr ? wallet->GetResources() : ResourceAmounts{};
   auto held = amounts.find(resource);
   text->SetColor(held != amounts.end() && price <= held->second ? colors->NormalText : colors->WarningRed);

@@ -35,11 +35,7 @@ ResearchEffectManager* BuildingModel::Research() {
   return researchEffects.get();
 }
 
-ContentManager* BuildingModel::Content() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  ContentManager* c = system != nullptr ? system->content() : nullptr;
-  return c != nullptr ? c : ContentManager::Instance();
-}
+ContentManager* BuildingModel::Content() { return KorvelSystem::CurrentContent(); }
 
 void BuildingModel::Start() { Research(); }
 

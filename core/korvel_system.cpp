@@ -166,6 +166,14 @@ ContentManager* KorvelSystem::content() const {
   ContentManager* c = gameObject() != nullptr ? GetComponent<ContentManager>() : nullptr;
   return c != nullptr ? c : ContentManager::Instance();
 }
+ContentManager* KorvelSystem::CurrentContent() {
+  KorvelSystem* system = Instance();
+  return system != nullptr ? system->content() : ContentManager::Instance();
+}
+ResourceWallet* KorvelSystem::CurrentWallet() {
+  KorvelSystem* system = Instance();
+  return system != nullptr && system->gameObject() != nullptr ? system->GetComponent<ResourceWallet>() : nullptr;
+}
 ActiveBaseChecker* KorvelSystem::activeBaseChecker() const {
   engine::Camera* cam = SurfaceCamera.get();
   return cam != nullptr ? cam->GetComponent<ActiveBaseChecker>() : nullptr;

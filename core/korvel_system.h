@@ -55,6 +55,7 @@ class DelayedEventHandler;
 class PanZoomCamera;
 class RandomEventsManager;
 class ResearchEffectManager;
+class ResourceWallet;
 
 class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSystem> {
  public:
@@ -165,6 +166,10 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   PanZoomCamera* touchCam() const { return touchCam_.get(); }
   ResearchEffectManager* research() const;
   ContentManager* content() const;
+  // The running game's content store (the central object's, else the store's own instance) and its
+  // wallet (null without a central system): one lookup for every caller outside the central object.
+  static ContentManager* CurrentContent();
+  static ResourceWallet* CurrentWallet();
   ActiveBaseChecker* activeBaseChecker() const;
 
   void RaiseOnBaseEnabled(BaseController* enabledBase, bool isNewlyUnlocked);

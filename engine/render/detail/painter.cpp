@@ -692,7 +692,9 @@ void Painter::Paint(int width, int height, double fps) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "FPS %d", static_cast<int>(std::lround(fps)));
     if (CachedText* t = TextFor(buf, 14, true)) {
-      SDL_FRect dst{6, 4, static_cast<float>(t->width), static_cast<float>(t->height)};
+      // Bottom right: the top edge is where game screens put their resource lines.
+      SDL_FRect dst{static_cast<float>(width - t->width - 6), static_cast<float>(height - t->height - 4),
+                    static_cast<float>(t->width), static_cast<float>(t->height)};
       SDL_SetTextureColorMod(t->texture, 255, 235, 120);
       SDL_SetTextureAlphaMod(t->texture, 255);
       SDL_RenderCopyF(r_, t->texture, nullptr, &dst);
