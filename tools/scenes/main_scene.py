@@ -125,11 +125,17 @@ def surface_camera():
     ], position=v3(150, 45, 160), rotation=v3(55, 0, 0))
 
 
-def ui(name, components=None, children=None, active=None, size=(100, 100)):
-    return obj(name, [comp("RectTransform", {"anchorMin": [0.0, 0.0], "anchorMax": [1.0, 1.0],
-                                             "sizeDelta": [0.0, 0.0]} if size is None else
-                           {"sizeDelta": [num(size[0]), num(size[1])]})] + (components or []), children,
-               active=active)
+def ui(name, components=None, children=None, active=None, size=(100, 100), corner=None):
+    """corner: ((ax, ay), (x, y)) pins the widget's matching corner to that anchor, offset by (x, y)."""
+    if size is None:
+        rect = {"anchorMin": [0.0, 0.0], "anchorMax": [1.0, 1.0], "sizeDelta": [0.0, 0.0]}
+    else:
+        rect = {"sizeDelta": [num(size[0]), num(size[1])]}
+        if corner is not None:
+            (ax, ay), (x, y) = corner
+            rect.update({"anchorMin": [num(ax), num(ay)], "anchorMax": [num(ax), num(ay)],
+                         "pivot": [num(ax), num(ay)], "anchoredPosition": [num(x), num(y)]})
+    return obj(name, [comp("RectTransform", rect)] + (components or []), children, active=active)
 
 
 def interface():
@@ -144,7 +150,7 @@ def interface():
             ui("PauseButtonPauseImage", [comp("Image", {"sprite": "UI/Pause", "raycastTarget": False})], size=(40, 40)),
             ui("PauseButtonPlayImage", [comp("Image", {"sprite": "UI/Play", "raycastTarget": False})], active=False,
                size=(40, 40)),
-        ], size=(56, 56)),
+        ], size=(56, 56), corner=((1.0, 1.0), (-16.0, -72.0))),
         ui("Minimap", [comp("MinimapController")], size=(200, 200)),
     ], size=None)
     menus = ui("Menus", [comp("MenuController", {"SpeedButton": UI + "/Menus/SpeedButton"})], [
