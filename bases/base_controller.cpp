@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bases/building_slot.h"
+#include "buildings/building_animations.h"
 #include "buildings/building_model.h"
 #include "buildings/radar_station_controller.h"
 #include "content/content_manager.h"
@@ -371,6 +372,9 @@ BuildingModel* BaseController::EnableBuilding(BuildingId id, int index, bool isN
   if (def != nullptr && def->Type == BuildingType::RadarStation) {
     if (RadarStationController* radar = go->GetComponent<RadarStationController>())
       radar->OnBuildingEnabled(isNewBought);
+  }
+  if (id == BuildingId::SolarPanels) {
+    if (SolarPanelController* panel = go->GetComponent<SolarPanelController>()) panel->RotateToValue(25);
   }
   Savegame::RaiseOnBuildingModelEnabled(BaseID, id, model);
   if (id == BuildingId::DroneHangar) MainDroneHangar = model;
