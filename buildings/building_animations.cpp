@@ -84,7 +84,6 @@ void FactoryController::describe(engine::Fields& f) { f("Driver", Driver)("Smoke
 
 void FactoryController::Awake() {
   model_ = GetComponent<BuildingModel>();
-  DriverTransform = PartOf(Driver);
   if (BuildingModel* m = model_.get()) modelEnabled_ = m->OnModelEnabled.Subscribe([this] { OnModelEnabled(); });
 }
 
@@ -104,6 +103,7 @@ void FactoryController::OnModelEnabled() {
 
 void FactoryController::BuildTween() {
   const bool hadTween = driverMovement_.exists();
+  DriverTransform = PartOf(Driver);
   driverMovement_.Build(DriverTransform, 2, 2.0f * DriverMovementSpan, DriverMovementDuration, 0.0f,
                         !(hadTween && IsWorking(gameObject())));
 }
