@@ -423,6 +423,7 @@ class PlanetScene:
             comps.append(comp(element, {"MainTank": bid + "/OilTankMain"}))
             element = None
 
+        element = animated_parts(element, kind, path, comps, children)
         # The editor list names this component; production kinds carry it
         # beside their production controller.
         if element is not None and all(c["type"] != element for c in comps):
@@ -542,6 +543,73 @@ def slot_template():
         ]),
         canvas_node,
     ])
+
+
+# ---- moving parts of buildings and the hangars' drones ------------------------------------
+
+def particles(name, position):
+    """An effect that plays only when its building says so."""
+    return obj(name, [comp("ParticleSystem", {"playOnAwake": False, "loop": True})], position=position)
+
+
+def part(name, position, components=None, children=None):
+    return obj(name, components, children, position=position)
+
+
+# The hangar's parking spot on its roof; the drone leaves along it, 300 units out.
+DRONE_PARKING = (0.0, 6.0, 3.0)
+
+
+def animated_parts(element, kind, path, comps, children):
+    """Adds the animation controller of a building (its element component, with
+    the parts and effects it moves) and returns None when it did; otherwise the
+    element is left for the caller."""
+    p = path + "/"
+    fields = None
+    if kind.startswith("RadarStation"):
+        children.append(part("Dish", v3(0, 7, 0)))
+        comps.append(comp("RadarDishController", {"Rotatables": [p + "Dish"], "rotateVelocity": 3.0}))
+        return element
+    if element == "FactoryController":
+        children += [part("Driver", v3(0, 2, 0)), particles("Smoke", v3(0, 7, 0))]
+        fields = {"Driver": p + "Driver", "Smoke": p + "Smoke"}
+    elif element == "MachinePartsPressController":
+        children += [part("CrossBar", v3(0, 5, 0)), part("Tool", v3(0, 4, 0))]
+        fields = {"CrossBar": p + "CrossBar", "Tool": p + "Tool"}
+    elif element == "IronMelterController":
+        children += [particles("Smoke", v3(0, 7, 0)), part("Vent", v3(2, 6, 0), [comp("Rotate", {"rotSpeed": 90.0})])]
+        fields = {"Smoke": p + "Smoke", "ventRotate": p + "Vent"}
+    elif element == "FermentationTankController":
+        children += [part("RotatingTube", v3(0, 3, 0)), particles("Bubbles", v3(0, 5, 0))]
+        fields = {"RotatingTube": p + "RotatingTube", "Bubbles": p + "Bubbles"}
+    elif element == "LithiumPoolController":
+        children.append(part("Bar", v3(0, 1, 0)))
+        fields = {"Bar": p + "Bar"}
+    elif element == "CopperMineController":
+        names = ["ArmLong", "ArmMedium", "ArmShort", "WheelLong", "WheelMedium", "WheelShort"]
+        children += [part(n, v3(0, 2 + i * 0.5, 0)) for i, n in enumerate(names)]
+        fields = {n: p + n for n in names}
+        fields.update({"LongArmSpeed": 10.0, "MediumArmSpeed": 20.0, "ShortArmSpeed": 30.0, "WheelSpeed": 90.0,
+                       "RockMeshForVisibility": p + "Model"})
+    elif element == "MercuryMineController":
+        children += [
+            part("LiftPath", v3(0, 0, 0), [comp("SplineComponent", {
+                "points": [v3(0, 4, 0), v3(0, -6, 0)], "closed": False})]),
+            part("Cabin", v3(0, 4, 0), [comp("SplineFollower", {
+                "spline": p + "LiftPath", "speed": 0.0, "playOnStart": False, "loop": False,
+                "orientToPath": False, "faceTravelDirection": False})]),
+        ]
+        fields = {"PathController": p + "Cabin", "DrivingSpeed": 20.0}
+    elif element == "DroneHangarController":
+        children.append(part("Drone", v3(*DRONE_PARKING), [
+            comp("DroneController", {"Thruster": p + "Drone/Thruster", "Warp": p + "Drone/Warp"}),
+            comp("Renderer", {"boundsCenter": v3(0, 0, 0), "boundsSize": [2.0, 1.0, 2.0], "material": "Buildings/Drone"}),
+        ], [particles("Thruster", v3(0, -0.5, 0)), particles("Warp", v3(0, 0, -1))]))
+        fields = {"Drone": p + "Drone"}
+    if fields is None:
+        return element
+    comps.append(comp(element, fields))
+    return None
 
 
 def inserter_at(conveyor, position, name):
