@@ -75,6 +75,15 @@ void DroneController::GoAway() {
   flownSeconds_ = 0.0f;
   state_ = DroneState::GoingAway;
   PlayLeaveSound();
+  // A fly-away without a duration would never end; the drone is gone at once instead.
+  if (!(pathDuration > 0.0f)) FinishFlyAway();
+}
+
+void DroneController::FinishFlyAway() {
+  goAwayTimer = 0.0f;
+  transform()->SetLocalPosition(awayLocation);
+  state_ = DroneState::Away;
+  gameObject()->SetActive(false);
 }
 
 void DroneController::PlayLeaveSound() {
@@ -112,11 +121,7 @@ void DroneController::Update() {
   const double grown = kPathStartSpeed * std::pow(3.0, static_cast<double>(flownSeconds_) / kSpeedStep);
   pathSpeed = static_cast<float>(std::min<double>(grown, pathMaxSpeed));
   goAwayTimer -= dt;
-  if (goAwayTimer <= 0.0f) {
-    t->SetLocalPosition(awayLocation);
-    state_ = DroneState::Away;
-    gameObject()->SetActive(false);
-  }
+  if (goAwayTimer <= 0.0f) FinishFlyAway();
 }
 
 engine::Routine DroneController::ComeBack() {

@@ -68,6 +68,7 @@ class DroneController : public engine::Component {
  private:
   void Capture();
   void PlayLeaveSound();
+  void FinishFlyAway();
 
   DroneState state_ = DroneState::Home;
   engine::TweenHandle TakeOffParty, LandParty, comeBackTween;
