@@ -203,3 +203,48 @@ TEST_F(BuildingAnimationsTest, RotatorsTurnTheirPartsAboutTheirOwnUpAxesEveryFra
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST_F(BuildingAnimationsTest, ADrillerWheelShowsItsDebrisOnlyWhileHighlyOverchargedAndTurnsWhileSeen) {
+  engine::GameObject* go = Building("Planet_01", BuildingId::IronDriller);
+  engine::GameObject* wheel = Part(go, "Wheel");
+  wheel->AddComponent<engine::Renderer>();
+  auto* dust = Part(go, "Dust")->AddComponent<engine::ParticleSystem>();
+  auto* debris1 = Part(go, "Debris1")->AddComponent<engine::ParticleSystem>();
+  auto* debris2 = Part(go, "Debris2")->AddComponent<engine::ParticleSystem>();
+  auto* driller = go->AddComponent<DrillerWheelController>();
+  driller->Wheel = wheel;
+  driller->Dust = dust;
+  driller->Debris1 = debris1;
+  driller->Debris2 = debris2;
+  go->SetActive(false);
+  engine::GameObject* eye = engine::GameObject::Create("Eye");
+  eye->transform()->SetPosition({0, 0, -30});
+  eye->AddComponent<engine::Camera>();
+  Bind();
+  BuildingModel* model = Buy(BuildingId::IronDriller);
+  StepFrames(3);
+  ASSERT_TRUE(wheel->GetComponent<engine::Renderer>()->isVisible());
+  EXPECT_FALSE(debris1->gameObject()->activeSelf());
+  EXPECT_FALSE(debris2->gameObject()->activeSelf());
+  const glm::quat before = wheel->transform()->rotation();
+  StepFrames(5);
+  EXPECT_GT(std::abs(glm::dot(before, wheel->transform()->rotation()) - 1.0f), 1e-7f) << "the wheel turns";
+
+  struct Case {
+    float overcharge;
+    bool debris;
+  };
+  for (const Case& c : {Case{6.0f, true}, Case{2.0f, false}, Case{9.0f, true}}) {
+    model->additionalProductionSpeed = c.overcharge;
+    Step();
+    EXPECT_EQ(debris1->gameObject()->activeSelf(), c.debris) << c.overcharge;
+    EXPECT_EQ(debris2->gameObject()->activeSelf(), c.debris) << c.overcharge;
+    EXPECT_NEAR(dust->simulationSpeed(), model->ProductionSpeedFactor(), 0.02f);
+  }
+}
+
+}  // namespace
+}  // namespace korvel
