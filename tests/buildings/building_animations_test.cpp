@@ -248,3 +248,66 @@ TEST_F(BuildingAnimationsTest, ADrillerWheelShowsItsDebrisOnlyWhileHighlyOvercha
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST_F(BuildingAnimationsTest, APressSwingsAcrossItsRestPoseOnlyWhileProducing) {
+  engine::GameObject* go = Building("Planet_01", BuildingId::MachinePartsPress);
+  auto* production = go->AddComponent<FakeProduction>();
+  engine::GameObject* bar = Part(go, "CrossBar");
+  engine::GameObject* tool = Part(go, "Tool");
+  bar->transform()->SetLocalPosition({0, 5, 0});
+  tool->transform()->SetLocalPosition({0, 4, 0});
+  auto* press = go->AddComponent<MachinePartsPressController>();
+  press->CrossBar = bar;
+  press->Tool = tool;
+  Bind();
+  production->working = true;  // the first check, 0.5 s after the enable, finds it working
+  Buy(BuildingId::MachinePartsPress);
+  EXPECT_FLOAT_EQ(bar->transform()->localPosition().x, -1.2f);
+  EXPECT_FLOAT_EQ(tool->transform()->localPosition().y, 3.5f);
+  EXPECT_TRUE(press->CrossBarMovement().isPaused());
+  EXPECT_GE(press->ToolLoopDelay(), 0.0f);
+  EXPECT_LE(press->ToolLoopDelay(), 2.49f);
+  StepSeconds(0.6);
+  EXPECT_FALSE(press->CrossBarMovement().isPaused());
+  EXPECT_FALSE(press->ToolMovement().isPaused());
+  StepSeconds(0.5);
+  EXPECT_GT(bar->transform()->localPosition().x, -1.2f);
+  production->Finish();
+  const float x = bar->transform()->localPosition().x;
+  StepSeconds(1.0);
+  EXPECT_FLOAT_EQ(bar->transform()->localPosition().x, x);
+  production->Begin();
+  StepSeconds(0.3);
+  EXPECT_GT(bar->transform()->localPosition().x, x);
+  EXPECT_LE(bar->transform()->localPosition().x, 1.2f + 1e-4f);
+}
+
+TEST_F(BuildingAnimationsTest, AFermentationTubeTurnsOnlyBetweenProductionStartAndEnd) {
+  engine::GameObject* go = Building("Planet_03", BuildingId::FermentationTank);
+  auto* production = go->AddComponent<FakeProduction>();
+  engine::GameObject* tube = Part(go, "Tube");
+  auto* bubbles = Part(go, "Bubbles")->AddComponent<engine::ParticleSystem>();
+  auto* tank = go->AddComponent<FermentationTankController>();
+  tank->RotatingTube = tube;
+  tank->Bubbles = bubbles;
+  go->SetActive(false);
+  Bind();
+  Buy(BuildingId::FermentationTank);
+  StepSeconds(1.0);
+  EXPECT_FALSE(bubbles->isPlaying());
+  EXPECT_NEAR(tube->transform()->localEulerAngles().x, 0.0f, 1e-4f);
+  production->Begin();
+  EXPECT_TRUE(bubbles->isPlaying());
+  StepSeconds(1.0, 0.25f);
+  EXPECT_NEAR(tube->transform()->localEulerAngles().x, 8.0f, 0.05f) << "8 degrees per second at s = 1";
+  production->Finish();
+  StepSeconds(1.0, 0.25f);
+  EXPECT_NEAR(tube->transform()->localEulerAngles().x, 8.0f, 0.05f);
+  EXPECT_FALSE(bubbles->isPlaying());
+}
+
+}  // namespace
+}  // namespace korvel
