@@ -109,8 +109,13 @@ class BaseController : public engine::Component {
   }
   const engine::OrderedMap<BuildingId, ObjectList>& Buildings() const { return buildings; }
 
-  void AddConnectorPipe(engine::Component* pipe) { ConnectorPipesConnectingToHere.emplace_back(pipe); }
-  void AddConnectorBelt(engine::Component* belt) { ConnectorBeltsConnectingToHere.emplace_back(belt); }
+  // A connector listed once however often its model is enabled (offline production would carry
+  // its flow once per entry).
+  void AddConnectorPipe(engine::Component* pipe) { AddOnce(ConnectorPipesConnectingToHere, pipe); }
+  void AddConnectorBelt(engine::Component* belt) { AddOnce(ConnectorBeltsConnectingToHere, belt); }
+  const std::vector<engine::Ref<engine::Component>>& GetBeltsConnectingToHere() const {
+    return ConnectorBeltsConnectingToHere;
+  }
   void SetBillboardsDirty() { BillboardsDirtyFlag = true; }
   void ActualizeBuildingBillboard(BuildingId id, int index);
 
@@ -173,6 +178,13 @@ class BaseController : public engine::Component {
   engine::OrderedMap<BuildingId, ObjectList> buildings;
   engine::OrderedMap<BuildingId, std::vector<engine::Ref<BuildingModel>>> buildingModels;
   bool buildingModelsSetUp = false;
+  static void AddOnce(std::vector<engine::Ref<engine::Component>>& list, engine::Component* c) {
+    if (c == nullptr) return;
+    for (const auto& r : list) {
+      if (r.get() == c) return;
+    }
+    list.emplace_back(c);
+  }
   std::vector<engine::Ref<engine::Component>> ConnectorPipesConnectingToHere;
   std::vector<engine::Ref<engine::Component>> ConnectorBeltsConnectingToHere;
   int enabledMelters = 0;

@@ -1,6 +1,9 @@
 #include "core/registration.h"
 
+#include "logistics/connector_belt.h"
+#include "logistics/connector_pipe.h"
 #include "logistics/conveyor_activator.h"
+#include "logistics/harvester_station.h"
 #include "logistics/conveyor_inserter.h"
 #include "logistics/entry_conveyor.h"
 #include "logistics/non_main_conveyor.h"
@@ -12,7 +15,13 @@
 namespace korvel {
 
 void RegisterLogisticsTypes(engine::ComponentRegistry& r) {
+  r.Add<BidirectionalConnectorController>("BidirectionalConnectorController");
+  r.Add<ConnectorBeltController>("ConnectorBeltController");
+  r.Add<ConnectorPipeController>("ConnectorPipeController");
+  r.Add<ConnectorRobotController>("ConnectorRobotController");
   r.Add<ConveyorActivator>("ConveyorActivator");
+  r.Add<HarvesterStationController>("HarvesterStationController");
+  r.Add<HarvesterStationLoadBarController>("HarvesterStationLoadBarController");
   r.Add<FollowUpInserter>("FollowUpInserter");
   r.Add<ConveyorFreeCheckerController>("ConveyorFreeCheckerController");
   r.Add<CustomSplineController>("CustomSplineController");

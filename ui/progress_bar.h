@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/interface_seams.h"
 #include "engine/core/component.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/ref.h"
@@ -42,13 +43,13 @@ class ProgressBarController : public engine::Component {
   int _maxValue = 0;
 };
 
-class LoadBarSlotController : public engine::Component {
+class LoadBarSlotController : public engine::Component, public ILoadBarSlot {
  public:
   engine::Color ActiveColor = engine::Color::White();
   engine::Color InactiveColor = engine::Color::Gray();
   engine::Color GemColor = engine::Color::White();
 
-  void SetActiveStatus(bool active, bool isGem);
+  void SetActiveStatus(bool active, bool isGem) override;
   void describe(engine::Fields& f) override;
 };
 
