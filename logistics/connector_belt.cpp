@@ -185,7 +185,16 @@ void ConnectorBeltController::HasReachedEnd(ResourceItem* item) {
   }
   auto it = std::find_if(ItemsGoing.begin(), ItemsGoing.end(), [item](const auto& r) { return r.get() == item; });
   if (it != ItemsGoing.end()) ItemsGoing.erase(it);
-  if (item != nullptr && !item->IsRemoved) inserter->EnqueueItem(item);
+  if (item == nullptr || item->IsRemoved) return;
+  if (!loggedFirstDelivery_) {
+    // Once per belt: shows in the log that the route between the bases carries goods.
+    loggedFirstDelivery_ = true;
+    const BaseController* to = ConnectedBase.get();
+    engine::Log::Info("Connector belt " + gameObject()->name() + " hands its first item (" +
+                      std::string(engine::EnumName(item->ItemType)) + ") to " +
+                      (to != nullptr ? to->BaseID : std::string("(no base)")));
+  }
+  inserter->EnqueueItem(item);
 }
 
 void ConnectorBeltController::Update() { Step(engine::Time::deltaTime()); }

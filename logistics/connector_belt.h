@@ -137,6 +137,7 @@ class ConnectorBeltController : public engine::Component, public IConnectingBelt
   BeltTrack track_;
   bool started_ = false;
   bool loggedNoInserter_ = false;
+  bool loggedFirstDelivery_ = false;
   std::vector<ResourceType> noTypes_;
 };
 

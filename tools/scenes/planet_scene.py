@@ -108,7 +108,8 @@ class PlanetScene:
     def build(self):
         roots = [self.planet_root(), self.terrain()]
         roots += [self.base(b) for b in self.bases]
-        return {"objects": roots, "templates": {SLOT_TEMPLATE: slot_template()}}
+        return {"objects": roots, "templates": {SLOT_TEMPLATE: slot_template(),
+                                                LOAD_BAR_SLOT_TEMPLATE: load_bar_slot_template()}}
 
     def planet_root(self):
         p = self.planet
@@ -395,19 +396,8 @@ class PlanetScene:
                     position=toward(pos, belt_point, 0.7), active=False))
             comps.append(comp("ProductionBuildingTier2Controller", t2))
         elif btype == "ProductionHarvester":
-            h = {"PathController": path + "/PathController", "ReadyItemsParent": path + "/ReadyItemsParent"}
-            children.append(obj("ReadyItemsParent", position=v3(0, 1, 0)))
-            route = [p["Points"] for p in base["HarvesterPaths"] if p["Station"] == index]
-            if route:
-                children.append(obj("Path", [comp("SplineComponent", {
-                    "points": [local(p, pos) for p in route[0]], "closed": False})]))
-                children.append(obj("PathController", [comp("SplineFollower", {
-                    "spline": path + "/Path", "speed": 0.0, "playOnStart": False, "loop": False,
-                    "orientToPath": True, "faceTravelDirection": True})]))
-            if belt_point is not None:
-                h["Inserter"] = path + "/Inserter"
-                children.append(inserter(belt_point))
-            comps.append(comp("HarvesterStationController", h))
+            comps.append(comp("HarvesterStationController",
+                              self.harvester(base, kind, index, s, path, children, inserter)))
         elif btype == "ProductionBugFarm" and belt_point is not None:
             children.append(inserter(belt_point))
         elif btype == "RadarStation":
@@ -442,7 +432,8 @@ class PlanetScene:
         if dest not in self.base_ids or c["SourceBase"] not in self.base_ids:
             raise ValueError("%s: connector %s %d names a base of another planet" % (bid, kind, index))
         dest_conveyor = dest + "/MainConveyor"
-        children.append(obj("Inserter", [comp("ConveyorInserter", {"DebugMe": False,
+        if kind != "ConnectorBelt":
+            children.append(obj("Inserter", [comp("ConveyorInserter", {"DebugMe": False,
                                                                    "TargetConveyor": dest_conveyor})],
                             position=local(c["OutgoingInserter"], pos)))
         if kind == "ConnectorPipe":
@@ -456,6 +447,14 @@ class PlanetScene:
             tank_base = c.get("MainTankBase", dest)
             fields["MainTank"] = tank_base + "/OilTankMain"
             return [comp("ConnectorPipeController", fields)]
+        if kind == "ConnectorBelt":
+            return self.two_way_connector(c, pos, path, children)
+        return [comp("ConnectorBeltController", self.connector_belt(c, pos, path, children))]
+
+    def connector_belt(self, c, pos, path, children):
+        """One direction of a connector: its route, the parent of the items
+        riding it and, when it has one, the robot that feeds it. Objects go
+        into children, paths are below path; returns the belt's fields."""
         children.append(obj("Path", [comp("SplineComponent", {
             "points": [local(p, pos) for p in c["Route"]], "closed": False})]))
         children.append(obj("TravellersParent"))
@@ -463,7 +462,7 @@ class PlanetScene:
         if c["HasRobot"]:
             fields["Robot"] = path + "/Robot"
             children.append(obj("Robot", [
-                comp("ConnectorRobotController"),
+                comp("ConnectorRobotController", {"ResourcesForGrab": list(c["ResourcesForGrab"])}),
                 comp("RobotArmController", {
                     "ItemTypesToGrab": list(c["ResourcesForGrab"]),
                     "GrabbedParent": path + "/Robot/GrabbedParent",
@@ -471,10 +470,63 @@ class PlanetScene:
                     "TargetConveyor": path,
                     "IsConnectorRobot": True,
                     "DebugMe": False}),
-            ], children=[obj("GrabbedParent", position=v3(0, 3, 0))]))
-        fields.update({"ConnectedBase": dest, "SourceBase": c["SourceBase"], "TravellersParent": path + "/TravellersParent"})
-        element = "BidirectionalConnectorController" if kind == "ConnectorBelt" else "ConnectorBeltController"
-        return [comp(element, fields)]
+            ], children=[obj("GrabbedParent", position=v3(0, 3, 0))], position=local(c["Route"][0], pos)))
+        fields.update({"ConnectedBase": c["ConnectedBase"], "SourceBase": c["SourceBase"],
+                       "TravellersParent": path + "/TravellersParent"})
+        return fields
+
+    def two_way_connector(self, c, pos, path, children):
+        """A two-way connector: belt D1 as the layout gives it and belt D2
+        back the other way (or as its "Back" entry gives it), each on its own
+        child with its own inserter on the receiving base's belt."""
+        back = c.get("Back") or {
+            "Route": list(reversed(c["Route"])), "SourceBase": c["ConnectedBase"], "ConnectedBase": c["SourceBase"],
+            "HasRobot": c["HasRobot"], "ResourcesForGrab": c["ResourcesForGrab"], "OutgoingInserter": c["Route"][0]}
+        fields = {}
+        for name, direction in (("D1", c), ("D2", back)):
+            own = []
+            own.append(obj("Inserter", [comp("ConveyorInserter", {
+                "DebugMe": False, "TargetConveyor": direction["ConnectedBase"] + "/MainConveyor"})],
+                position=local(direction["OutgoingInserter"], pos)))
+            belt = self.connector_belt(direction, pos, path + "/" + name, own)
+            children.append(obj(name, [comp("ConnectorBeltController", belt)], own))
+            fields[name] = path + "/" + name
+        return [comp("BidirectionalConnectorController", fields)]
+
+    def harvester(self, base, kind, index, s, path, children, inserter):
+        """A harvester station's vehicle on its route to the site (curve
+        parameter 0 at the station, 1 at the site), its arms and wheels, its
+        load bar and the inserter its items leave by."""
+        pos = s["Position"]
+        d = self.definition(kind) or {}
+        recipe = self.inputs.recipe(d.get("DefaultRecipe", "None")) or {}
+        h = {"PathController": path + "/PathController", "ReadyItemsParent": path + "/ReadyItemsParent"}
+        if recipe.get("ProducedItem"):
+            h["ResourcePrefab"] = item_template(recipe["ProducedItem"])
+        h["GemResourcePrefab"] = "@%s#Gem" % MAIN_SCENE_FILE
+        h["LoadBar"] = path + "/LoadBar"
+        children.append(obj("ReadyItemsParent", position=v3(0, 1, 0)))
+        children.append(obj("LoadBar", [comp("HarvesterStationLoadBarController", {
+            "LoadBarSlotPrefab": "@" + LOAD_BAR_SLOT_TEMPLATE})], position=v3(0, 7, 0)))
+        route = [p["Points"] for p in base["HarvesterPaths"] if p["Station"] == index]
+        if route:
+            vehicle = path + "/PathController"
+            h.update({"ArmLeft": vehicle + "/ArmLeft", "ArmRight": vehicle + "/ArmRight",
+                      "Wheels": [vehicle + "/Wheel_%d" % i for i in range(4)]})
+            children.append(obj("Path", [comp("SplineComponent", {
+                "points": [local(p, pos) for p in route[0]], "closed": False})]))
+            children.append(obj("PathController", [
+                comp("SplineFollower", {"spline": path + "/Path", "speed": 0.0, "playOnStart": False, "loop": False,
+                                        "orientToPath": True, "faceTravelDirection": True}),
+                comp("Renderer", {"boundsCenter": v3(0, 1, 0), "boundsSize": v3(3, 2, 4),
+                                  "material": "Buildings/HarvesterVehicle"}),
+            ], children=[obj("ArmLeft", position=v3(-1.5, 1, 1)), obj("ArmRight", position=v3(1.5, 1, 1))] +
+                [obj("Wheel_%d" % i, position=v3(-1.2 if i % 2 == 0 else 1.2, 0.4, 1.3 if i < 2 else -1.3))
+                 for i in range(4)]))
+        if s.get("BeltPoint") is not None:
+            h["Inserter"] = path + "/Inserter"
+            children.append(inserter(s["BeltPoint"]))
+        return h
 
     def slot(self, base, kind, index, s):
         """A plot's empty-slot display: an instance of the slot template."""
@@ -486,6 +538,7 @@ class PlanetScene:
 
 
 SLOT_TEMPLATE = "BuildingSlot"
+LOAD_BAR_SLOT_TEMPLATE = "LoadBarSlot"
 
 
 def slot_template():
@@ -610,6 +663,10 @@ def animated_parts(element, kind, path, comps, children):
         return element
     comps.append(comp(element, fields))
     return None
+
+def load_bar_slot_template():
+    """One slot of a harvester station's load bar, lit per loaded item."""
+    return obj(LOAD_BAR_SLOT_TEMPLATE, [comp("LoadBarSlotController")])
 
 
 def inserter_at(conveyor, position, name):
