@@ -184,7 +184,16 @@ void ConnectorBeltController::HasReachedEnd(ResourceItem* item) {
     return;
   }
   auto it = std::find_if(ItemsGoing.begin(), ItemsGoing.end(), [item](const auto& r) { return r.get() == item; });
-  if (it != ItemsGoing.end()) ItemsGoing.erase(it);
+  if (it != ItemsGoing.end()) {
+    // Keep the pending index on the item it named when a caller hands over another one.
+    const int erased = static_cast<int>(it - ItemsGoing.begin());
+    if (ItemIDToRemove == erased) {
+      ItemIDToRemove = -1;
+    } else if (ItemIDToRemove > erased) {
+      --ItemIDToRemove;
+    }
+    ItemsGoing.erase(it);
+  }
   if (item == nullptr || item->IsRemoved) return;
   if (!loggedFirstDelivery_) {
     // Once per belt: shows in the log that the route between the bases carries goods.
