@@ -664,6 +664,7 @@ def animated_parts(element, kind, path, comps, children):
     comps.append(comp(element, fields))
     return None
 
+
 def load_bar_slot_template():
     """One slot of a harvester station's load bar, lit per loaded item."""
     return obj(LOAD_BAR_SLOT_TEMPLATE, [comp("LoadBarSlotController")])
