@@ -274,5 +274,50 @@ TEST_F(HarvesterTest, DoubleSpeedRunsTheTimerAndTheDriveTwiceAsFast) {
   EXPECT_NEAR(runWhile([&] { return Data().Load.empty(); }), station->CollectionDuration() / 2, 0.05);
 }
 
+TEST_F(HarvesterTest, TheGemChanceFollowsTheAnomalyAndTheOverchargeAndAnExtraSlotRebuildsTheBar) {
+  auto record = NewRecord();
+  record->HarvesterStation->State = S::Harvesting;
+  BuildingModel* m = Buy(record);
+  RemoteConfig& cfg = content->ServerConfigs.at("Planet_01");
+  struct Case {
+    bool anomaly;
+    float overcharge, anomalyChance, manualChance;
+    R expected;
+  };
+  // A chance of 1 always gives a gem (the draw is below 100), none never does.
+  const Case cases[] = {
+      {true, 0, 1.0f, 0.0f, R::Premium},
+      {false, 6, 0.0f, 1.0f, R::Premium},
+      {false, 0, 1.0f, 1.0f, R::BlueCrystal},  // no anomaly, low overcharge: no roll at all
+      {true, 6, 0.0f, 1.0f, R::BlueCrystal},   // the anomaly's chance decides while it runs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.anomaly << " " << c.overcharge);
+    events->SetAnomalyActive(c.anomaly);
+    cfg.GlobalGemSpawnChance = c.anomalyChance;
+    cfg.GlobalManualGemSpawnChance = c.manualChance;
+    Data().Load.clear();
+    Data().CollectionTimer = station->CollectionDuration();
+    m->additionalProductionSpeed = c.overcharge;
+    Step(kDt);
+    ASSERT_EQ(Data().Load.size(), 1u);
+    EXPECT_EQ(Data().Load[0], c.expected);
+  }
+  events->SetAnomalyActive(false);
+  m->additionalProductionSpeed = 0;
+
+  // An artifact adds a slot: the station reads it again and its bar grows by one.
+  const int slots = station->MaxLoad();
+  content->Buildings.at("Planet_01").at(BuildingId::HarvesterStation).HarvesterBaseSlots = slots + 1;
+  research->InvalidateCache();
+  Savegame::OnArtifactInventoryChanged.Raise();
+  EXPECT_EQ(station->MaxLoad(), slots + 1);
+  EXPECT_EQ(bar->Slots.size(), static_cast<size_t>(slots + 1));
+  Data().Load.assign(static_cast<size_t>(slots), R::BlueCrystal);
+  Data().CollectionTimer = 0;
+  Step(kDt);
+  EXPECT_EQ(Data().State, S::Harvesting) << "a full load of the old size harvests on";
+}
+
 }  // namespace
 }  // namespace korvel
