@@ -152,6 +152,8 @@ class MenuController : public engine::Component, public IMenuController {
   DelayedEventHandler* Events();
   engine::AudioSource* HudAudio();
   std::vector<BuildingMenu*> AllMenus() const;
+  // Puts a menu or the speed button at its rest place in the current canvas; false when it has none.
+  bool PlaceAtRest(engine::GameObject* object);
 
   engine::Ref<engine::GameObject> ActiveMenu;
   MenuType ActiveMenuType = MenuType::None;
@@ -169,6 +171,7 @@ class MenuController : public engine::Component, public IMenuController {
   float outOfViewPosition = 0;
   std::string slideOutEventHandle;
   std::string HideSpeedButtonEventHandle;
+  std::vector<std::pair<engine::Ref<engine::GameObject>, glm::vec2>> restAnchors_;
 };
 
 class CancelClickPlaneController : public engine::Component, public engine::IPointerDownHandler {

@@ -108,6 +108,9 @@ void BuildProductionMenu(ProductionBuildingMenu& menu, BuildingType kind) {
   if (engine::RectTransform* rt = engine::GetRectTransform(panel)) rt->SetSizeDelta({kWidth, MenuHeight(kind)});
   // The builder's placeholder title makes way for the headline.
   if (Transform* title = root->Find("Title")) title->gameObject()->SetActive(false);
+  // Opaque, so the world does not show through the numbers.
+  if (auto* background = panel->GetComponent<engine::Image>())
+    background->SetColor(Color{kPanel.r, kPanel.g, kPanel.b, 0.97f});
 
   // Cycle arrows in the top-right corner, outside the layout.
   GameObject* cycle = Node("CycleButtons", root, {1, 1}, {1, 1}, {-12, -12}, {136, 60});
@@ -121,7 +124,6 @@ void BuildProductionMenu(ProductionBuildingMenu& menu, BuildingType kind) {
   GameObject* sections = Node("Sections", root, {0, 1}, {0, 1}, {16, -16}, {kInner, MenuHeight(kind) - 32});
   auto* layout = sections->AddComponent<engine::VerticalLayoutGroup>();
   layout->SetSpacing(10);
-  layout->childControlWidth = true;
   menu.LayoutParent = sections;
   Transform* s = sections->transform();
 
@@ -143,7 +145,7 @@ void BuildProductionMenu(ProductionBuildingMenu& menu, BuildingType kind) {
   menu.OutputIcon = IconAt("OutputIcon", p, {0, 0.5f}, {0, 0.5f}, {0, 0}, 52);
   menu.OutputAmount = TextAt("OutputAmount", p, {0, 0.5f}, {0, 0.5f}, {60, 0}, {90, 50}, "0", kFont);
   menu.ProgressBar = Bar("ProgressBar", p, {0, 0.5f}, {0, 0.5f}, {160, 0}, {kInner - 290, 34}, true);
-  TextAt("CycleLabel", p, {1, 0.5f}, {1, 0.5f}, {-66, 0}, {60, 40}, "cycle", kTinyFont, kDim,
+  TextAt("CycleLabel", p, {1, 0.5f}, {1, 0.5f}, {-74, 0}, {60, 40}, "cycle", kTinyFont, kDim,
          engine::TextAnchor::MiddleRight);
   menu.ProductionDurationText = TextAt("ProductionDurationText", p, {1, 0.5f}, {1, 0.5f}, {0, 0}, {66, 40}, "00:00",
                                        kSmallFont, Color::White(), engine::TextAnchor::MiddleRight);

@@ -29,6 +29,8 @@ namespace korvel {
 
 namespace {
 
+constexpr size_t kDescriptionLineLength = 58;
+
 void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
   if (engine::Text* t = text.get()) t->SetText(value);
 }
@@ -73,6 +75,29 @@ ClickableBuilding* ClickableOn(engine::GameObject* object) {
   if (object == nullptr) return nullptr;
   if (auto* c = object->GetComponent<ClickableBuilding>()) return c;
   return object->GetComponentInChildren<ClickableBuilding>(true);
+}
+
+// Breaks a text into lines of at most `width` characters at spaces (texts do not wrap by themselves).
+std::string Wrapped(const std::string& text, size_t width) {
+  std::string out;
+  size_t lineLength = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+      out += '\n';
+      lineLength = 0;
+    } else if (lineLength > 0) {
+      out += ' ';
+      ++lineLength;
+    }
+    out += word;
+    lineLength += word.size();
+    start = end + 1;
+  }
+  return out;
 }
 
 std::string TimeText(float seconds) {
@@ -144,7 +169,7 @@ void ProductionBuildingMenu::SetProductionBuildingModel(BuildingModel* model, Me
   SetText(Headline, def != nullptr ? def->Name.value_or("") : "");
   if (engine::Text* d = Description.get()) {
     d->gameObject()->SetActive(true);
-    d->SetText(def != nullptr ? def->InfoText.value_or("") : "");
+    d->SetText(Wrapped(def != nullptr ? def->InfoText.value_or("") : "", kDescriptionLineLength));
   }
   SetupHarvesterStuff();
   if (model->ID == BuildingId::IronDriller && UpgradeButton) {
