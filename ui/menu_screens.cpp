@@ -70,14 +70,6 @@ ResourceDisplayController* CostRow(const std::string& name, Transform* parent, g
   return row;
 }
 
-GameObject* Row(const std::string& name, Transform* parent, float height, float spacing = 10) {
-  GameObject* go = Node(name, parent, {0, 1}, {0, 1}, {0, 0}, {0, height});
-  auto* layout = go->AddComponent<engine::HorizontalLayoutGroup>();
-  layout->SetSpacing(spacing);
-  layout->SetChildAlignment(engine::TextAnchor::MiddleLeft);
-  return go;
-}
-
 KorvelStandardButton* SmallButton(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot,
                                   glm::vec2 pos, glm::vec2 size, const std::string& label, engine::Component* target,
                                   const char* handler) {
