@@ -82,7 +82,7 @@ KorvelStandardButton* SmallButton(const std::string& name, Transform* parent, gl
 float MenuHeight(BuildingType kind) {
   switch (kind) {
     case BuildingType::ProductionTier2:
-      return 840;
+      return 720;
     case BuildingType::ProductionHarvester:
       return 640;
     default:
@@ -141,6 +141,12 @@ void BuildProductionMenu(ProductionBuildingMenu& menu, BuildingType kind) {
          engine::TextAnchor::MiddleRight);
   menu.ProductionDurationText = TextAt("ProductionDurationText", p, {1, 0.5f}, {1, 0.5f}, {0, 0}, {66, 40}, "00:00",
                                        kSmallFont, Color::White(), engine::TextAnchor::MiddleRight);
+
+  if (kind == BuildingType::ProductionBugFarm) {
+    // A bug farm's cycle belongs to its bugs; its own section shows them.
+    menu.ProgressBar->gameObject()->SetActive(false);
+    menu.ProgressBar = nullptr;
+  }
 
   GameObject* over = Section("Overcharge", s, kInner, 36);
   TextAt("OverchargeLabel", over->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {150, 36}, "Overcharge", kTinyFont, kDim);
