@@ -356,9 +356,10 @@ void BuildRecipePopup(ChooseRecipePopupController& popup, PopupManager& popups) 
   popup.MakeEntry = [](Transform* under) {
     GameObject* card = Node("RecipeEntry", under, {0, 0.5f}, {0, 0.5f}, {0, 0}, {280, 380});
     auto* c = card->AddComponent<ChoosableRecipeController>();
-    c->SelectedBackground = "UI/RecipeCardSelected";
-    c->UnselectedBackground = "UI/RecipeCardUnselected";
-    c->BackgroundPanel = AddImage(card, Color{1, 1, 1, 0.9f});
+    // Names the placeholder art draws without a label, which would sit behind the card's texts.
+    c->SelectedBackground = "UI/_recipe_card_on";
+    c->UnselectedBackground = "UI/_recipe_card_off";
+    c->BackgroundPanel = AddImage(card, Color{0.55f, 0.55f, 0.6f, 1.0f});
     auto* button = card->AddComponent<engine::Button>();
     engine::BindClick(button, c, "OnSelect");
     Transform* t = card->transform();
