@@ -58,6 +58,12 @@ TEST_F(BuyBuildingPopupTest, StatesOfThePopup) {
       {"affordable", BuildingId::IronDriller, true, [] {}, true, false, "", false, "", nullptr, false, false},
       {"unaffordable", BuildingId::IronDriller, true, [this] { SetWallet(ResourceType::IronOre, 19); }, false, false,
        "", false, "", nullptr, false, false},
+      {"no cost table", BuildingId::IronDriller, true,
+       [this] {
+         Def(BuildingId::IronDriller).Costs.reset();
+         SetWallet(ResourceType::IronOre, 0);
+       },
+       true, false, "", false, "", nullptr, false, false},
       {"locked by building", BuildingId::IronMelter, false,
        [this] {
          Def(BuildingId::IronMelter).UnlockType = UnlockType::Building;
@@ -109,6 +115,9 @@ TEST_F(BuyBuildingPopupTest, StatesOfThePopup) {
     if (c.energyShown) {
       EXPECT_EQ(popup->NeededEnergyText->text(), c.energyText);
       EXPECT_EQ(popup->NeededEnergyText->color(), colors->*c.energyColor);
+    }
+    if (!Def(c.id).Costs) {
+      for (const auto& row : popup->BuyCosts) EXPECT_FALSE(row->gameObject()->activeSelf());
     }
     EXPECT_EQ(popup->BuyWithGemsButton->gameObject()->activeSelf(), c.gemsShown);
     if (c.gemsShown) {

@@ -355,6 +355,21 @@ TEST_F(ProductionMenuTest, SpeedButtonStepsOncePerPressWithTapSoundsInTurnAndAGl
   EXPECT_NEAR(speed->BackgroundAlpha, std::max(glow0, before - 0.15f), 1e-4f);
 }
 
+TEST_F(ProductionMenuTest, SpeedButtonIsUsableAgainWhenTheNextMenuBindsIt) {
+  BuildingModel* driller = Buy(BuildingId::IronDriller, 0);
+  Open(driller);
+  engine::Button* button = realMenus->SpeedButton->GetComponent<engine::Button>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->enabled());
+  realMenus->CloseAll(false);
+  EXPECT_FALSE(button->enabled());  // unbound: greyed and off
+  StepSeconds(0.2);
+  Open(driller);
+  EXPECT_TRUE(button->enabled());
+  EXPECT_TRUE(button->Press());
+  EXPECT_GT(driller->additionalProductionSpeed, 0.0f);
+}
+
 TEST_F(ProductionMenuTest, SpeedButtonOnAnIdleTier2NeedsOneCycleOfInputs) {
   BuildingModel* melter = Buy(BuildingId::IronMelter, 0);
   Open(melter);
