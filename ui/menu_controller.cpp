@@ -135,6 +135,17 @@ std::vector<BuildingMenu*> MenuController::AllMenus() const {
 void MenuController::Awake() { BuildMenuLayer(*this); }
 
 void MenuController::Start() {
+  // Rest places are kept as anchored positions: the canvas may not have its final size yet, so
+  // the local positions are measured again at every slide-in.
+  restAnchors_.clear();
+  auto remember = [this](engine::GameObject* o) {
+    if (engine::RectTransform* rt = o != nullptr ? engine::GetRectTransform(o) : nullptr) {
+      restAnchors_.emplace_back(engine::Ref<engine::GameObject>(o), rt->anchoredPosition());
+    }
+  };
+  remember(SpeedButton.get());
+  for (BuildingMenu* m : AllMenus()) remember(m != nullptr ? m->gameObject() : nullptr);
+  remember(QuestMenu ? QuestMenu->gameObject() : nullptr);
   if (engine::GameObject* button = SpeedButton.get()) {
     SpeedButtonOutOfView = button->transform()->localPosition().x;
     SpeedButtonInView = SpeedButtonOutOfView - SpeedButtonDistance;
@@ -244,6 +255,11 @@ bool MenuController::slideIn(const Request& r) {
   slideOutEventHandle.clear();
   engine::GameObject* object = menu->gameObject();
   object->SetActive(true);
+  if (PlaceAtRest(object)) {
+    outOfViewPosition = object->transform()->localPosition().x;
+    engine::RectTransform* rt = engine::GetRectTransform(object);
+    inViewPosition = outOfViewPosition + (rt != nullptr ? rt->size().x : 0.0f);
+  }
   const glm::vec3 p = object->transform()->localPosition();
   engine::Tween::MoveLocal(object->transform(), {inViewPosition, p.y, 0.0f}, SlideInOutDuration)
       .SetEase(engine::Ease::CubicOut);
@@ -321,6 +337,17 @@ void MenuController::SlideOutCompleted() {
   }
 }
 
+bool MenuController::PlaceAtRest(engine::GameObject* object) {
+  for (const auto& [ref, anchored] : restAnchors_) {
+    if (ref.get() != object) continue;
+    engine::RectTransform* rt = engine::GetRectTransform(object);
+    if (rt == nullptr) return false;
+    rt->SetAnchoredPosition(anchored);
+    return true;
+  }
+  return false;
+}
+
 void MenuController::OpenNextFrame(ClickableBuilding* clickable, bool isFromCycling) {
   clickableForMenuNextFrame = clickable;
   shouldOpenNextMenu = true;
@@ -345,7 +372,12 @@ void MenuController::ShowSpeedButton() {
   }
   HideSpeedButtonEventHandle.clear();
   SpeedButtonTweenOut.Stop(false);
+  const bool wasHidden = !button->activeSelf();
   button->SetActive(true);
+  if (wasHidden && PlaceAtRest(button)) {
+    SpeedButtonOutOfView = button->transform()->localPosition().x;
+    SpeedButtonInView = SpeedButtonOutOfView - SpeedButtonDistance;
+  }
   const glm::vec3 p = button->transform()->localPosition();
   SpeedButtonTweenIn =
       engine::Tween::MoveLocal(button->transform(), {SpeedButtonInView, p.y, 0.0f}, 2 * SlideInOutDuration)

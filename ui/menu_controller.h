@@ -27,6 +27,9 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/world/tween.h"
+#include "ui/building_menu.h"
+#include "ui/production_building_menu.h"
+#include "ui/speed_up_button.h"
 
 namespace korvel {
 
@@ -35,21 +38,6 @@ class DelayedEventHandler;
 class MenuController;
 class PopupManager;
 
-// Every building menu: handed its building when it slides in, told on every closing of the menus.
-class BuildingMenu : public engine::Component {
- public:
-  engine::Ref<BuildingModel> building;
-  engine::Ref<engine::Component> robot;
-  int shows = 0;
-  virtual void SetBuilding(BuildingModel* model, MenuController*) {
-    building = model;
-    ++shows;
-  }
-  // Drops the building; unfocuses it when it had one.
-  virtual void OnHide();
-};
-
-class ProductionBuildingMenu : public BuildingMenu {};
 class OilTankMenuController : public BuildingMenu {};
 class DroneHangarBuildingMenu : public BuildingMenu {};
 class QuestMenuController : public BuildingMenu {
@@ -61,17 +49,6 @@ class DomeMenuController : public BuildingMenu {};
 class SpaceCraftMenuController : public BuildingMenu {};
 class WarehouseMenuController : public BuildingMenu {};
 class PowerPlantMenuController : public BuildingMenu {};
-
-// The speed-up button's controller as far as the menus use it: the building it acts on and
-// whether a press counts.
-class SpeedUpButtonController : public engine::Component {
- public:
-  engine::Ref<engine::AudioSource> ButtonAudio;
-  engine::Ref<BuildingModel> building;
-  bool IsActive = true;
-  void SetBuildingModel(BuildingModel* model) { building = model; }
-  void describe(engine::Fields& f) override { f("ButtonAudio", ButtonAudio)("IsActive", IsActive); }
-};
 
 class ClickableBuilding : public engine::Component, public engine::IPointerClickHandler {
  public:
@@ -175,6 +152,8 @@ class MenuController : public engine::Component, public IMenuController {
   DelayedEventHandler* Events();
   engine::AudioSource* HudAudio();
   std::vector<BuildingMenu*> AllMenus() const;
+  // Puts a menu or the speed button at its rest place in the current canvas; false when it has none.
+  bool PlaceAtRest(engine::GameObject* object);
 
   engine::Ref<engine::GameObject> ActiveMenu;
   MenuType ActiveMenuType = MenuType::None;
@@ -192,6 +171,7 @@ class MenuController : public engine::Component, public IMenuController {
   float outOfViewPosition = 0;
   std::string slideOutEventHandle;
   std::string HideSpeedButtonEventHandle;
+  std::vector<std::pair<engine::Ref<engine::GameObject>, glm::vec2>> restAnchors_;
 };
 
 class CancelClickPlaneController : public engine::Component, public engine::IPointerDownHandler {

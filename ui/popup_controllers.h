@@ -20,18 +20,15 @@
 #include "save/savegame.h"
 #include "services/account_restore_popup_controller.h"
 #include "services/watch_ad_popup_controller.h"
+#include "ui/buy_building_popup.h"
+#include "ui/popup_controller.h"
+#include "ui/recipe_popup.h"
 
 namespace korvel {
 
 class BaseController;
 class BuildingModel;
 class PopupManager;
-
-// Every popup controller; its object is the popup that the manager activates.
-class PopupController : public engine::Component {
- public:
-  int shows = 0;  // show steps run, for the screens and tests
-};
 
 class CheatPopupController : public PopupController {};
 class SettingsPopupControllerNew : public PopupController {};
@@ -83,12 +80,6 @@ class AnomalyPopupController : public PopupController {
   }
 };
 
-class ChooseRecipePopupController : public PopupController {
- public:
-  engine::Ref<BuildingModel> building;
-  void Init(BuildingModel* model);
-};
-
 class ArtifactPopupController : public PopupController {
  public:
   engine::Ref<BuildingModel> dome;
@@ -115,15 +106,6 @@ class NoInternetPopupController : public PopupController {
     tryAgainTime = seconds;
     ++shows;
   }
-};
-
-class BuyBuildingPopupController : public PopupController {
- public:
-  BuildingId building = BuildingId::None;
-  int spotIndex = -1;
-  bool isUnlocked = false;
-  engine::Ref<BaseController> homeBase;
-  void Init(const BuildingDefinition& def, int buildingSpotIndex, bool unlocked, BaseController* base);
 };
 
 class DomePopupController : public PopupController {

@@ -505,11 +505,6 @@ void FastForwardPopupController::OnShow(const ResourceAmounts& resources) {
   ++shows;
 }
 
-void ChooseRecipePopupController::Init(BuildingModel* model) {
-  building = model;
-  ++shows;
-}
-
 void ArtifactPopupController::OnShow(BuildingModel* domeModel, ArtifactId id, ArtifactRarity r, engine::Color,
                                      bool equipped) {
   dome = domeModel;
@@ -534,15 +529,6 @@ void ArtifactBoughtPopupController::OnShow(ArtifactId id, ArtifactRarity r, engi
   artifact = id;
   rarity = r;
   showAgainCounter = counter;
-  ++shows;
-}
-
-void BuyBuildingPopupController::Init(const BuildingDefinition& def, int buildingSpotIndex, bool unlocked,
-                                      BaseController* base) {
-  building = def.Id;
-  spotIndex = buildingSpotIndex;
-  isUnlocked = unlocked;
-  homeBase = base;
   ++shows;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/resource_displays.h"
+#include "ui/upgrade_panel.h"
 
 namespace korvel {
 
@@ -90,6 +91,20 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, CloseAll);
   ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, ShowCheatPopup);
   ENGINE_REGISTER_HANDLER(r, korvel::GainsPopupController, SaveAndClose);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ChoosableRecipeController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::UpgradePanelUpdater);
+  ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, BuyUpgrade);
+  ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnBuyRobotArmButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnFillButton1);
+  ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnFillButton2);
+  ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnChooseRecipeButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnCycleNext);
+  ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnCyclePrevious);
+  ENGINE_REGISTER_HANDLER(r, korvel::BuyBuildingPopupController, BuyBuilding);
+  ENGINE_REGISTER_HANDLER(r, korvel::BuyBuildingPopupController, BuyBuildingWithGems);
+  ENGINE_REGISTER_HANDLER(r, korvel::ChooseRecipePopupController, OnCloseButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::ChoosableRecipeController, OnSelect);
+  ENGINE_REGISTER_HANDLER(r, korvel::UpgradePanelUpdater, BuyUpgrade);
 }
 
 }  // namespace korvel

@@ -12,97 +12,18 @@
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
+#include "ui/menu_screens.h"
+#include "ui/screen_parts.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
 
 namespace {
 
+using namespace screen;
 using engine::Color;
 using engine::GameObject;
 using engine::Transform;
-
-constexpr Color kPanel{0.043f, 0.09f, 0.141f, 0.85f};  // KorvelBackground, translucent
-constexpr Color kButton{0.114f, 0.361f, 0.62f, 1.0f};  // KorvelBlueDark
-constexpr Color kBadge{1.0f, 0.294f, 0.294f, 1.0f};    // WarningRed
-constexpr Color kGold{1.0f, 0.788f, 0.251f, 1.0f};     // UIGold
-constexpr int kFont = 30;
-constexpr int kSmallFont = 24;
-
-GameObject* Node(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
-                 glm::vec2 size) {
-  GameObject* go = engine::CreateUiObject(name, parent);
-  engine::RectTransform* rt = go->GetComponent<engine::RectTransform>();
-  rt->SetAnchors(anchor, anchor);
-  rt->SetPivot(pivot);
-  rt->SetAnchoredPosition(pos);
-  rt->SetSizeDelta(size);
-  return go;
-}
-
-// A child filling its parent.
-GameObject* Fill(const std::string& name, Transform* parent) {
-  GameObject* go = engine::CreateUiObject(name, parent);
-  go->GetComponent<engine::RectTransform>()->StretchToParent();
-  return go;
-}
-
-engine::Image* AddImage(GameObject* go, Color color, const char* sprite = nullptr, bool hits = true) {
-  auto* img = go->AddComponent<engine::Image>();
-  img->SetColor(color);
-  if (sprite != nullptr) img->SetSprite(std::string_view(sprite));
-  img->SetRaycastTarget(hits);
-  return img;
-}
-
-engine::Text* AddText(GameObject* go, const std::string& text, int size, Color color = Color::White(),
-                      engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
-  auto* t = go->AddComponent<engine::Text>();
-  t->SetText(text);
-  t->SetFontSize(size);
-  t->SetColor(color);
-  t->SetAlignment(align);
-  t->SetRaycastTarget(false);
-  return t;
-}
-
-engine::Text* Label(const std::string& name, Transform* parent, const std::string& text, int size,
-                    Color color = Color::White()) {
-  return AddText(Fill(name, parent), text, size, color);
-}
-
-// A standard button with a panel, an optional icon and a label, bound to a handler.
-KorvelStandardButton* StandardButton(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot,
-                                     glm::vec2 pos, glm::vec2 size, const std::string& label, engine::Component* target,
-                                     const char* handler, const char* icon = nullptr) {
-  GameObject* go = Node(name, parent, anchor, pivot, pos, size);
-  engine::Image* panel = AddImage(go, kButton);
-  auto* button = go->AddComponent<engine::Button>();
-  button->SetTargetGraphic(panel);
-  if (target != nullptr && handler != nullptr) engine::BindClick(button, target, handler);
-  auto* std = go->AddComponent<KorvelStandardButton>();
-  std->BackgroundPanel = panel;
-  std->EventID = name;
-  std->colorScheme = ColorScheme::Light;
-  if (icon != nullptr) {
-    GameObject* i = Node("Icon", go->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {10, 0}, {size.y - 20, size.y - 20});
-    std->Icon = AddImage(i, Color::White(), icon, false);
-  }
-  engine::Text* text = Label("Label", go->transform(), label, kFont, kGold);
-  std->Label = text;
-  return std;
-}
-
-// A red counter badge at the top-right corner of its parent.
-GameObject* Badge(const std::string& name, Transform* parent, engine::Ref<engine::Text>* amount,
-                  const std::string& text = "0") {
-  GameObject* go = Node(name, parent, {1, 1}, {0.5f, 0.5f}, {-6, -6}, {44, 44});
-  AddImage(go, kBadge, "UI/Badge", false);
-  engine::Text* t = Label(name + "Text", go->transform(), text, kSmallFont);
-  if (amount != nullptr) *amount = t;
-  go->SetActive(false);
-  return go;
-}
 
 }  // namespace
 
@@ -273,6 +194,18 @@ void BuildPopupLayer(PopupManager& popups) {
     GameObject* t = Node("Title", go->transform(), {0.5f, 1}, {0.5f, 1}, {0, -20}, {900, 80});
     AddText(t, title, 44, kGold);
     auto* controller = go->AddComponent<Controller>();
+    // These two carry their own buttons.
+    if constexpr (std::is_same_v<BuyBuildingPopupController, Controller>) {
+      BuildBuyBuildingPopup(*controller, popups);
+      go->SetActive(false);
+      field = controller;
+      return;
+    } else if constexpr (std::is_same_v<ChooseRecipePopupController, Controller>) {
+      BuildRecipePopup(*controller, popups);
+      go->SetActive(false);
+      field = controller;
+      return;
+    }
     KorvelStandardButton* close = StandardButton("CloseButton", go->transform(), {0.5f, 0}, {0.5f, 0}, {0, 30},
                                                  {320, 100}, "OK", &popups, nullptr);
     close->SetActive(true);
@@ -341,10 +274,15 @@ void BuildMenuLayer(MenuController& menus) {
     go->SetActive(false);
     field = go->AddComponent<Controller>();
   };
-  make(menus.BuildingHudMenuT1, "BuildingHudMenuT1", "Extractor");
-  make(menus.BuildingHudMenuT2, "BuildingHudMenuT2", "Factory");
-  make(menus.HarvesterStationMenu, "HarvesterStationMenu", "Harvester");
-  make(menus.BugFarmMenu, "BugFarmMenu", "Bug farm");
+  auto production = [&](engine::Ref<ProductionBuildingMenu>& field, const char* name, BuildingType kind) {
+    if (field) return;
+    make(field, name, "");
+    BuildProductionMenu(*field, kind);
+  };
+  production(menus.BuildingHudMenuT1, "BuildingHudMenuT1", BuildingType::ProductionTier1);
+  production(menus.BuildingHudMenuT2, "BuildingHudMenuT2", BuildingType::ProductionTier2);
+  production(menus.HarvesterStationMenu, "HarvesterStationMenu", BuildingType::ProductionHarvester);
+  production(menus.BugFarmMenu, "BugFarmMenu", BuildingType::ProductionBugFarm);
   make(menus.OilTankMenu, "OilTankMenu", "Oil tank");
   make(menus.DroneHangarMenu, "DroneHangarMenu", "Drone hangar");
   make(menus.QuestMenu, "QuestMenu", "Quests");
@@ -358,7 +296,10 @@ void BuildMenuLayer(MenuController& menus) {
     AddImage(speed, kGold, "UI/SpeedButton");
     speed->AddComponent<engine::Button>();
     auto* audio = speed->AddComponent<engine::AudioSource>();
-    speed->AddComponent<SpeedUpButtonController>()->ButtonAudio = audio;
+    auto* controller = speed->AddComponent<SpeedUpButtonController>();
+    controller->ButtonAudio = audio;
+    audio->SetLoop(true);
+    audio->SetClip(engine::AudioClips::Get("SpeedHum"));
     speed->SetActive(false);
     menus.SpeedButton = speed;
   }
@@ -370,6 +311,7 @@ void BuildMenuLayer(MenuController& menus) {
       rt->SetAnchoredPosition({40, -300});
     }
     if (auto* b = speed->GetComponent<engine::Button>()) engine::BindClick(b, &menus, "OnSpeedButtonDown");
+    if (auto* c = speed->GetComponent<SpeedUpButtonController>()) BuildSpeedButtonParts(*c);
   }
 }
 

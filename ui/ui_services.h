@@ -18,6 +18,9 @@ namespace ui {
 ColorManager* FindColors();
 // The audio source every interface sound plays on (`HUDController::HudAudioSource`), or null.
 engine::AudioSource* FindHudAudio();
+// Binds the content store's building-icon lookup to the sprite library, so building icons resolve
+// instead of falling back to "BuildingIcons/NotFound". Called once at start.
+void BindIconLookup();
 
 }  // namespace ui
 }  // namespace korvel

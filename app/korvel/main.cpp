@@ -44,6 +44,7 @@
 #include "server/config.h"
 #include "server/server.h"
 #include "ui/popup_manager.h"
+#include "ui/ui_services.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ struct UploadRecord {
 
 int main(int argc, char** argv) {
   korvel::RegisterAllTypes();
+  korvel::ui::BindIconLookup();
   Options o;
   if (!Parse(argc, argv, o)) {
     Usage();

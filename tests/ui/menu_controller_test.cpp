@@ -48,7 +48,9 @@ TEST_F(MenuControllerTest, TappingATier1BuildingFocusesAndSlidesItsMenuAndTheSpe
   EXPECT_TRUE(realMenus->CancelClickPlane->activeSelf());
   StepSeconds(0.25);
   EXPECT_FLOAT_EQ(X(realMenus->BuildingHudMenuT1.get()), realMenus->inViewX());
-  EXPECT_FLOAT_EQ(realMenus->SpeedButton->transform()->localPosition().x, restX - 268.0f);
+  // The rest place is measured in the laid-out canvas when the button slides in.
+  EXPECT_FLOAT_EQ(realMenus->SpeedButton->transform()->localPosition().x, realMenus->SpeedButtonOutOfViewX() - 268.0f);
+  EXPECT_GE(realMenus->SpeedButtonOutOfViewX(), restX);
   EXPECT_EQ(realMenus->SpeedButton->GetComponent<SpeedUpButtonController>()->building.get(),
             driller->buildingModel.get());
 }

@@ -1,0 +1,683 @@
+#include "ui/production_building_menu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bases/base_controller.h"
+#include "bases/research_effect_manager.h"
+#include "buildings/building_model.h"
+#include "content/content_manager.h"
+#include "content/formula.h"
+#include "content/korvel_utility.h"
+#include "core/korvel_system.h"
+#include "engine/core/object.h"
+#include "engine/data/json.h"
+#include "engine/data/numbers.h"
+#include "engine/ui/scroll_rect.h"
+#include "events/random_events_manager.h"
+#include "save/savegame.h"
+#include "ui/hud_controller.h"
+#include "ui/korvel_standard_button.h"
+#include "ui/menu_controller.h"
+#include "ui/popup_manager.h"
+#include "ui/progress_bar.h"
+#include "ui/resource_displays.h"
+#include "ui/ui_services.h"
+#include "ui/upgrade_panel.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr size_t kDescriptionLineLength = 58;
+
+void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
+  if (engine::Text* t = text.get()) t->SetText(value);
+}
+
+void SetIcon(const engine::Ref<engine::Image>& image, ResourceType type) {
+  if (engine::Image* i = image.get()) i->SetSprite(std::string_view(ui::ResourceIconPath(type)));
+}
+
+void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
+  if (engine::GameObject* o = object.get()) o->SetActive(shown);
+}
+
+// The recipe's inputs in map order.
+std::vector<ResourceType> InputsOf(const ProductionRecipeDefinition* recipe) {
+  std::vector<ResourceType> out;
+  if (recipe == nullptr || !recipe->ConsumedItems) return out;
+  for (const auto& [type, amount] : *recipe->ConsumedItems) out.push_back(type);
+  return out;
+}
+
+int64_t PerCycle(const ResourceAmounts& consumed, ResourceType type) {
+  auto it = consumed.find(type);
+  return it == consumed.end() ? 0 : it->second;
+}
+
+ResearchEffectManager* Research() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  return system != nullptr ? system->research() : nullptr;
+}
+
+RandomEventsManager* RandomEvents() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  return system != nullptr ? system->RandomEvents.get() : nullptr;
+}
+
+SoundFX* Sounds() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  return system != nullptr ? system->GetComponent<SoundFX>() : nullptr;
+}
+
+ClickableBuilding* ClickableOn(engine::GameObject* object) {
+  if (object == nullptr) return nullptr;
+  if (auto* c = object->GetComponent<ClickableBuilding>()) return c;
+  return object->GetComponentInChildren<ClickableBuilding>(true);
+}
+
+// Breaks a text into lines of at most `width` characters at spaces (texts do not wrap by themselves).
+std::string Wrapped(const std::string& text, size_t width) {
+  std::string out;
+  size_t lineLength = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+      out += '\n';
+      lineLength = 0;
+    } else if (lineLength > 0) {
+      out += ' ';
+      ++lineLength;
+    }
+    out += word;
+    lineLength += word.size();
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string TimeText(float seconds) {
+  return KorvelUtility::FormatSecondsToTimeString(std::trunc(static_cast<double>(seconds)), true, false);
+}
+
+}  // namespace
+
+ProductionBuildingMenu::InputLoader& ProductionBuildingMenu::Tier2InputLoader() {
+  static InputLoader loader;
+  return loader;
+}
+
+// ---- binding ----------------------------------------------------------------------------------
+
+void ProductionBuildingMenu::Init() {
+  if (initialized_) return;
+  initialized_ = true;
+  if (ProgressBarController* bar = ProgressBar.get()) bar->CountBackwards = true;
+  if (engine::Slider* slider = RobotArmSlider.get()) {
+    sliderChanged_ = slider->onValueChanged().Subscribe([this](float v) { OnRobotArmSliderChanged(v); });
+  }
+}
+
+BuildingType ProductionBuildingMenu::Type() {
+  BuildingModel* model = model_.get();
+  const BuildingDefinition* def = model != nullptr ? model->ContentDefinition() : nullptr;
+  return def != nullptr ? def->Type : BuildingType::Other;
+}
+
+void ProductionBuildingMenu::SetProductionBuildingModel(BuildingModel* model, MenuController* menu) {
+  Init();
+  ++shows;
+  building = model;
+  if (engine::GameObject* parent = LayoutParent.get()) {
+    engine::Transform* up = parent->transform()->parent();
+    up = up != nullptr ? up->parent() : nullptr;
+    if (up != nullptr) {
+      if (auto* scroll = up->GetComponent<engine::ScrollRect>()) {
+        scroll->gameObject()->SetActive(true);
+        scroll->SetVerticalNormalizedPosition(1.0f);
+      }
+    }
+  }
+  Unsubscribe();
+  if (RandomEventsManager* events = RandomEvents()) {
+    anomalyEnd_ = events->OnAnomalyStatusChanged.Subscribe([this](bool active) {
+      if (!active) OnAnomalyEnd();
+    });
+  }
+  if (ResourceWallet* wallet = KorvelSystem::CurrentWallet()) {
+    walletHandle = wallet->Listen([this](ResourceType r, int64_t o, int64_t n) { OnWalletChange(r, o, n); });
+  }
+  allClickablesForCycling.clear();
+  thisBuildingsListIndex_ = -1;
+  model_ = model;
+  ContentManager* content = KorvelSystem::CurrentContent();
+  upgradeDefinition = content != nullptr && model != nullptr ? content->GetUpgrade(model->ID) : nullptr;
+  menu_ = menu;
+  if (model == nullptr) return;
+  maxOvercharge = model->GetMaxProductionSpeed();
+  productionDuration = model->GetProductionDuration(false);
+
+  SetupRecipe(model->GetActiveRecipe());
+  UpdateUpgradeCostDisplay();
+  SetupCycleButtons();
+
+  const BuildingDefinition* def = model->ContentDefinition();
+  SetText(Headline, def != nullptr ? def->Name.value_or("") : "");
+  if (engine::Text* d = Description.get()) {
+    d->gameObject()->SetActive(true);
+    d->SetText(Wrapped(def != nullptr ? def->InfoText.value_or("") : "", kDescriptionLineLength));
+  }
+  SetupHarvesterStuff();
+  if (model->ID == BuildingId::IronDriller && UpgradeButton) {
+    KorvelSystem* system = KorvelSystem::Instance();
+    if (ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr) {
+      tutorial->RegisterDynamicTarget("IronDrillerUpgradeButton", UpgradeButton->gameObject());
+    }
+  }
+  if (engine::Image* icon = BuildingIcon.get(); icon != nullptr && content != nullptr) {
+    icon->SetSprite(std::string_view(content->LoadBuildingIcon(model->ID)));
+  }
+  BuildingModelData* record = model->Data();
+  if (engine::Slider* slider = RobotArmSlider.get();
+      slider != nullptr && record != nullptr && record->ProductionT2 && record->ProductionT2->RobotArmBought) {
+    slider->SetValueWithoutNotify(record->ProductionT2->RobotArmRatio);
+    OnRobotArmSliderChanged(record->ProductionT2->RobotArmRatio);
+  }
+  // The bug farm's own section comes with its menu; this component shows its production.
+  RebuildLayout();
+}
+
+void ProductionBuildingMenu::SetupRecipe(const ProductionRecipeDefinition* recipe) {
+  const ProductionRecipeDefinition* old = activeRecipe_;
+  activeRecipe_ = recipe;
+  BuildingModel* model = model_.get();
+  if (model == nullptr) return;
+  SetText(Level, std::to_string(Savegame::GetUpgradeLevel(model->ID)));
+  const std::vector<ResourceType> inputs = InputsOf(recipe);
+  const bool multi = inputs.size() >= 2;
+  for (const auto& o : OnlyOnMultiInput) Show(o, multi);
+  for (const auto& o : OnlyOnSingleInput) Show(o, !multi);
+  const BuildingDefinition* def = model->ContentDefinition();
+  if (KorvelStandardButton* b = ChooseRecipeButton.get()) {
+    b->gameObject()->SetActive(def != nullptr && def->ChoosableRecipe);
+  }
+  if (ProgressBarController* bar = ProgressBar.get()) {
+    bar->SetMaxValue(static_cast<int>(std::trunc(productionDuration)));
+  }
+  SetText(ProductionDurationText, TimeText(productionDuration));
+
+  BuildingModelData* record = model->Data();
+  const RecipeId recipeId = record != nullptr ? record->ActiveRecipe : RecipeId::None;
+  ResearchEffectManager* research = Research();
+  ColorManager* colors = ui::FindColors();
+  if (engine::Text* amount = OutputAmount.get(); amount != nullptr && research != nullptr) {
+    amount->SetText(std::to_string(research->GetTotalProductionValue(model->ID, recipeId, model->BaseID, true)));
+    SetIcon(OutputIcon, model->GetProducedItem());
+    RandomEventsManager* events = RandomEvents();
+    if (colors != nullptr) {
+      amount->SetColor(events != nullptr && events->AnomalyIsActive() ? colors->GemPink : colors->OverchargeFuelBar);
+    }
+  }
+
+  if (def != nullptr && def->Type == BuildingType::ProductionTier2 && research != nullptr) {
+    WriteInputAmounts();
+    const int64_t capacity = research->GetStorageSize(model->ID);
+    const ResourceAmounts& consumed = research->GetConsumedAmount(model->ID, recipeId);
+    (void)consumed;
+    if (!inputs.empty()) {
+      SetIcon(StorageResourceIcon1, inputs[0]);
+      const int64_t loaded = static_cast<int64_t>(model->GetT2LoadedResourceAmount(inputs[0]));
+      SetText(LoadedAmount1, std::to_string(loaded) + "/" + std::to_string(capacity));
+    }
+    if (inputs.size() >= 2) {
+      SetIcon(StorageResourceIcon2, inputs[1]);
+      const int64_t loaded = static_cast<int64_t>(model->GetT2LoadedResourceAmount(inputs[1]));
+      SetText(LoadedAmount2, std::to_string(loaded) + "/" + std::to_string(capacity));
+    }
+    if (RobotArmPriceDisplay) {
+      if (record != nullptr && record->ProductionT2 && record->ProductionT2->RobotArmBought) {
+        Show(RobotArmPriceDisplay, false);
+        Show(RobotArmBoughtDisplay, true);
+      } else if (ContentManager* content = KorvelSystem::CurrentContent()) {
+        const CostMap* costs = content->GetAddOnCosts(model->BaseID, AddOnId::RobotArmCosts, model->ID);
+        if (costs != nullptr && !costs->empty()) {
+          Show(RobotArmPriceDisplay, true);
+          Show(RobotArmBoughtDisplay, false);
+          BaseController* base = ui::BaseOf(model);
+          const int level = base != nullptr ? base->GetAmountOfAllEnabledRobotArms() : 0;
+          const auto& [resource, formula] = *costs->begin();
+          // Truncated as the purchase truncates it, so the price shown is the price paid.
+          const double price = std::trunc(formula.Calc(level));
+          if (PriceDisplayNew* display = RobotArmPrice1.get()) {
+            display->Init(price, resource);
+            if (RobotArmBuyButton) {
+              ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+              RobotArmBuyButtonCanAfford(wallet != nullptr &&
+                                         price <= static_cast<double>(wallet->GetResource(resource)));
+              robotArmAfford_ = display->OnCanAffordStatusChanged.Subscribe(
+                  [this](bool canAfford) { RobotArmBuyButtonCanAfford(canAfford); });
+            }
+          }
+        }
+      }
+    }
+    const size_t oldInputs = InputsOf(old).size();
+    if (oldInputs != inputs.size()) RebuildLayout();
+  }
+}
+
+// The per-cycle amounts into the slot that shows each input's icon: one input uses slot 1; with
+// two, the first input sits in slot 2 and the second in slot 1.
+void ProductionBuildingMenu::WriteInputAmounts() {
+  BuildingModel* model = model_.get();
+  ResearchEffectManager* research = Research();
+  BuildingModelData* record = model != nullptr ? model->Data() : nullptr;
+  if (record == nullptr || research == nullptr) return;
+  const std::vector<ResourceType> inputs = InputsOf(activeRecipe_);
+  const ResourceAmounts& consumed = research->GetConsumedAmount(model->ID, record->ActiveRecipe);
+  if (inputs.size() == 1) {
+    SetIcon(InputIcon1, inputs[0]);
+    SetText(InputAmount1Text, std::to_string(PerCycle(consumed, inputs[0])));
+  } else if (inputs.size() >= 2) {
+    SetIcon(InputIcon2, inputs[0]);
+    SetText(InputAmount2Text, std::to_string(PerCycle(consumed, inputs[0])));
+    SetIcon(InputIcon1, inputs[1]);
+    SetText(InputAmount1Text, std::to_string(PerCycle(consumed, inputs[1])));
+  }
+}
+
+void ProductionBuildingMenu::UpdateUpgradeCostDisplay() {
+  BuildingModel* model = model_.get();
+  if (upgradeDefinition == nullptr || model == nullptr) {
+    Show(UpgradePanel, false);
+    return;
+  }
+  CheckUpgradeButtonStatus();
+  const int level = Savegame::GetUpgradeLevel(model->ID);
+  Show(UpgradePanel, true);
+  BaseController* base = ui::BaseOf(model);
+  ui::WriteCostRows(UpgradeCosts, base != nullptr ? base->GetUpgradeCosts(model) : std::nullopt);
+  SetText(UpgradeCurrentLevel, std::to_string(level));
+  const ui::MilestoneView v = ui::DescribeMilestone(*upgradeDefinition, level, model);
+  SetText(UpgradeNextRewardLevel, v.nextLevelText);
+  SetText(UpgradeNextRewardType, v.rewardTypeText);
+  SetText(UpgradeNextRewardOutput, v.rewardGainText);
+  if (ProgressBarController* bar = UpgradeProgressBar.get()) {
+    bar->SetMaxValue(v.barMax);
+    bar->SetFillAmount(v.barFill);
+  }
+}
+
+void ProductionBuildingMenu::CheckUpgradeButtonStatus() {
+  if (upgradeDefinition == nullptr) return;
+  BaseController* base = ui::BaseOf(model_.get());
+  const bool affordable = base != nullptr && ui::WalletCovers(base->GetUpgradeCosts(model_.get()));
+  if (KorvelStandardButton* b = UpgradeButton.get()) b->SetActive(affordable);
+}
+
+void ProductionBuildingMenu::OnWalletChange(ResourceType, int64_t, int64_t) { CheckUpgradeButtonStatus(); }
+
+void ProductionBuildingMenu::BuyUpgrade() {
+  BuildingModel* model = model_.get();
+  BaseController* base = ui::BaseOf(model);
+  if (base == nullptr || !base->BuyUpgrade(model)) return;
+  productionDuration = model->GetProductionDuration(false);
+  SetupRecipe(model->GetActiveRecipe());
+  UpdateUpgradeCostDisplay();
+}
+
+// ---- per frame --------------------------------------------------------------------------------
+
+void ProductionBuildingMenu::Update() {
+  BuildingModel* model = model_.get();
+  if (model == nullptr || model->ContentDefinition() == nullptr) return;
+  BuildingModelData* record = model->Data();
+  const float duration = productionDuration > 0 ? productionDuration : 1.0f;
+  ProgressBarController* bar = ProgressBar.get();
+  switch (Type()) {
+    case BuildingType::ProductionTier2:
+      UpdateStorageDisplay();
+      if (bar != nullptr && record != nullptr && record->ProductionT2) {
+        bar->SetFillAmount(std::min(1.0f, record->ProductionT2->ProductionStateTimer / duration));
+      }
+      break;
+    case BuildingType::ProductionTier1:
+      if (bar != nullptr && record != nullptr && record->ProductionT1) {
+        bar->SetFillAmount(std::min(1.0f, record->ProductionT1->ProductionTimer / duration));
+      }
+      break;
+    case BuildingType::ProductionHarvester:
+      if (record != nullptr && record->HarvesterStation) {
+        if (bar != nullptr) bar->SetFillAmount(std::min(1.0f, record->HarvesterStation->CollectionTimer / duration));
+        if (record->HarvesterStation->State != lastHarvesterState) {
+          OnHarvesterStatusChange(record->HarvesterStation->State);
+        }
+        UpdateHarvesterLoad();
+      }
+      break;
+    default:
+      break;
+  }
+  if (ProgressBarController* over = OverchargeBar.get()) {
+    over->SetFillAmount(model->GetOverchargedProductionSpeed() / maxOvercharge);
+    if (ColorManager* colors = ui::FindColors()) {
+      over->SetFillerColor(model->HighOverchargingLevel() ? colors->GemPink : colors->OverchargeFuelBar);
+    }
+  }
+}
+
+void ProductionBuildingMenu::UpdateStorageDisplay() {
+  BuildingModel* model = model_.get();
+  ResearchEffectManager* research = Research();
+  BuildingModelData* record = model != nullptr ? model->Data() : nullptr;
+  if (record == nullptr || research == nullptr || !record->ProductionT2) return;
+  const ResourceAmounts& loaded = record->ProductionT2->LoadedAmount;
+  const int64_t capacity = research->GetStorageSize(model->ID);
+  const ResourceAmounts& perCycle = research->GetConsumedAmount(model->ID, record->ActiveRecipe);
+  ColorManager* colors = ui::FindColors();
+  const std::vector<ResourceType> inputs = InputsOf(activeRecipe_);
+  for (size_t i = 0; i < inputs.size() && i < 2; ++i) {
+    ProgressBarController* bar = (i == 0 ? StorageProgressBar1 : StorageProgressBar2).get();
+    engine::Text* text = (i == 0 ? LoadedAmount1 : LoadedAmount2).get();
+    if (bar == nullptr || text == nullptr) continue;
+    auto it = loaded.find(inputs[i]);
+    const int64_t have = it == loaded.end() ? 0 : it->second;
+    const float fill = capacity > 0 ? static_cast<float>(have) / static_cast<float>(capacity) : 0.0f;
+    bar->SetFillAmount(fill);
+    text->SetText(std::to_string(have) + "/" + std::to_string(capacity));
+    if (colors == nullptr) continue;
+    const bool starving = have < PerCycle(perCycle, inputs[i]);
+    bar->SetFillerColor(starving ? colors->WarningRed : fill < 0.5f ? colors->OkayishYellow : colors->GoodGreen);
+    text->SetColor(starving ? colors->WarningRed : colors->NormalText);
+  }
+}
+
+// ---- tier-2 stock and robot arm ---------------------------------------------------------------
+
+void ProductionBuildingMenu::OnFillButton1() {
+  BuildingModel* model = model_.get();
+  BuildingModelData* record = model != nullptr ? model->Data() : nullptr;
+  ContentManager* content = KorvelSystem::CurrentContent();
+  if (record == nullptr || content == nullptr) return;
+  const std::vector<ResourceType> inputs = InputsOf(content->GetRecipe(record->ActiveRecipe));
+  if (!inputs.empty()) Fill(inputs[0]);
+}
+
+void ProductionBuildingMenu::OnFillButton2() {
+  BuildingModel* model = model_.get();
+  BuildingModelData* record = model != nullptr ? model->Data() : nullptr;
+  ContentManager* content = KorvelSystem::CurrentContent();
+  if (record == nullptr || content == nullptr) return;
+  const std::vector<ResourceType> inputs = InputsOf(content->GetRecipe(record->ActiveRecipe));
+  if (inputs.size() > 1) Fill(inputs[1]);
+}
+
+void ProductionBuildingMenu::Fill(ResourceType item) {
+  BuildingModel* model = model_.get();
+  ResearchEffectManager* research = Research();
+  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  if (model == nullptr || research == nullptr || wallet == nullptr) return;
+  const double space =
+      static_cast<double>(research->GetStorageSize(model->ID)) - model->GetT2LoadedResourceAmount(item);
+  if (!(space > 0)) return;
+  const ResourceAmounts& held = wallet->GetResources();
+  auto it = held.find(item);
+  const int64_t have = it == held.end() ? 0 : std::max<int64_t>(0, it->second);
+  const int64_t amount = std::min(engine::FloatToInt64(std::trunc(space)), have);
+  if (const InputLoader& load = Tier2InputLoader()) {
+    load(*model, item, amount);
+  } else if (BuildingModelData* record = model->Data(); record != nullptr && record->ProductionT2 && amount > 0) {
+    record->ProductionT2->LoadedAmount[item] += amount;
+  }
+  wallet->ChangeResources(item, -amount);
+  if (SoundFX* sounds = Sounds()) {
+    if (engine::AudioSource* audio = ui::FindHudAudio()) audio->PlayOneShot(sounds->FillBuildingStorageFX());
+  }
+}
+
+void ProductionBuildingMenu::RobotArmBuyButtonCanAfford(bool canAfford) {
+  engine::Button* button = RobotArmBuyButton.get();
+  if (button == nullptr) return;
+  button->SetInteractable(canAfford);
+  if (ColorManager* colors = ui::FindColors(); colors != nullptr && RobotArmButtonText) {
+    RobotArmButtonText->SetColor(canAfford ? colors->UIGold : colors->DisabledButton);
+  }
+  if (engine::ShineEffect* shine = RobotArmBuyButtonShinyEffect.get()) shine->SetEnabled(canAfford);
+}
+
+void ProductionBuildingMenu::OnBuyRobotArmButton() {
+  BuildingModel* model = model_.get();
+  BaseController* base = ui::BaseOf(model);
+  if (base == nullptr || !base->BuyRobotArm(model)) return;
+  Show(RobotArmPriceDisplay, false);
+  Show(RobotArmBoughtDisplay, true);
+  BuildingModelData* record = model->Data();
+  if (engine::Slider* slider = RobotArmSlider.get(); slider != nullptr && record != nullptr && record->ProductionT2) {
+    slider->SetValueWithoutNotify(record->ProductionT2->RobotArmRatio);
+    OnRobotArmSliderChanged(record->ProductionT2->RobotArmRatio);
+  }
+  SoundFX* sounds = Sounds();
+  if (engine::AudioSource* audio = ui::FindHudAudio(); audio != nullptr && sounds != nullptr) {
+    if (!sounds->RobotArmUnpaused.empty()) audio->PlayOneShot(sounds->RobotArmUnpaused, kRobotArmSoundVolume);
+  }
+}
+
+void ProductionBuildingMenu::OnRobotArmSliderChanged(float value) {
+  BuildingModel* model = model_.get();
+  BuildingModelData* record = model != nullptr ? model->Data() : nullptr;
+  if (record == nullptr) return;
+  if (record->ProductionT2) record->ProductionT2->RobotArmRatio = value;
+  const int percent = engine::RoundHalfEvenToInt(value * 100.0f);
+  SetText(RobotArmPercentSliderValue, std::to_string(percent) + " %");
+}
+
+void ProductionBuildingMenu::OnChooseRecipeButton() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (auto* popups = system != nullptr ? dynamic_cast<PopupManager*>(system->Popups.get()) : nullptr) {
+    popups->ShowRecipePopup(model_.get());
+  }
+}
+
+// ---- cycling ----------------------------------------------------------------------------------
+
+void ProductionBuildingMenu::SetupCycleButtons() {
+  BuildingModel* model = model_.get();
+  BaseController* base = ui::BaseOf(model);
+  allClickablesForCycling.clear();
+  if (base != nullptr) {
+    int k = 0;
+    for (engine::GameObject* object : base->GetEnabledBuildings(model->ID)) {
+      ClickableBuilding* c = ClickableOn(object);
+      if (c == nullptr) continue;
+      c->OrderFlag = c->ClickableIndexOrder != -1 ? c->ClickableIndexOrder : k;
+      ++k;
+      allClickablesForCycling.emplace_back(c);
+    }
+  }
+  if (allClickablesForCycling.size() <= 1) {
+    Show(CycleButtons, false);
+    return;
+  }
+  std::stable_sort(allClickablesForCycling.begin(), allClickablesForCycling.end(),
+                   [](const engine::Ref<ClickableBuilding>& a, const engine::Ref<ClickableBuilding>& b) {
+                     return a->OrderFlag < b->OrderFlag;
+                   });
+  Show(CycleButtons, true);
+  for (size_t i = 0; i < allClickablesForCycling.size(); ++i) {
+    ClickableBuilding* c = allClickablesForCycling[i].get();
+    BuildingModel* m = c != nullptr ? c->buildingModel.get() : nullptr;
+    if (m == nullptr) m = c != nullptr ? c->GetComponent<BuildingModel>() : nullptr;
+    if (m != nullptr && m->GetSavegameIndex() == model->GetSavegameIndex())
+      thisBuildingsListIndex_ = static_cast<int>(i);
+  }
+  if (KorvelStandardButton* next = CycleNext.get()) {
+    next->SetActive(true);
+    if (KorvelStandardButton* previous = CyclePrevious.get()) previous->SetActive(true);
+  }
+}
+
+const std::vector<ClickableBuilding*> ProductionBuildingMenu::cyclingList() const {
+  std::vector<ClickableBuilding*> out;
+  for (const auto& c : allClickablesForCycling) out.push_back(c.get());
+  return out;
+}
+
+void ProductionBuildingMenu::OnCycleNext() {
+  const int n = static_cast<int>(allClickablesForCycling.size());
+  MenuController* menu = menu_.get();
+  if (n <= 1 || menu == nullptr) return;
+  const int current = std::max(thisBuildingsListIndex_, 0);
+  if (ClickableBuilding* c = allClickablesForCycling[static_cast<size_t>(current)].get()) c->Unfocus();
+  ClickableBuilding* target = allClickablesForCycling[static_cast<size_t>((current + 1) % n)].get();
+  if (target != nullptr) menu->OpenNextFrame(target, false);
+}
+
+void ProductionBuildingMenu::OnCyclePrevious() {
+  const int n = static_cast<int>(allClickablesForCycling.size());
+  MenuController* menu = menu_.get();
+  if (n <= 1 || menu == nullptr) return;
+  const int current = std::max(thisBuildingsListIndex_, 0);
+  if (ClickableBuilding* c = allClickablesForCycling[static_cast<size_t>(current)].get()) c->Unfocus();
+  ClickableBuilding* target = allClickablesForCycling[static_cast<size_t>((current + n - 1) % n)].get();
+  if (target == nullptr) return;
+  target->FocusOnThis();
+  menu->OpenNextFrame(target, false);
+}
+
+// ---- harvester --------------------------------------------------------------------------------
+
+void ProductionBuildingMenu::SetupHarvesterStuff() {
+  BuildingModel* model = model_.get();
+  if (Type() != BuildingType::ProductionHarvester || model == nullptr) return;
+  BuildingModelData* record = model->Data();
+  const HarvesterState state =
+      record != nullptr && record->HarvesterStation ? record->HarvesterStation->State : HarvesterState::Idle;
+  OnHarvesterStatusChange(state);
+  UpdateHarvesterLoad();
+  SetText(ProductionDurationText, TimeText(productionDuration));
+}
+
+void ProductionBuildingMenu::OnHarvesterStatusChange(HarvesterState state) {
+  switch (state) {
+    case HarvesterState::Harvesting:
+      SetText(HarvesterStatusText, "Harvesting");
+      break;
+    case HarvesterState::DroppingOff:
+      SetText(HarvesterStatusText, "Unloading");
+      break;
+    case HarvesterState::DrivingToHarvest:
+    case HarvesterState::DrivingToDropOff:
+      SetText(HarvesterStatusText, "Driving");
+      break;
+    case HarvesterState::Idle:
+      break;
+  }
+  lastHarvesterState = state;
+}
+
+// One slot per loaded item, gems in their own colour.
+void ProductionBuildingMenu::UpdateHarvesterLoad() {
+  engine::GameObject* bar = HarvesterLoadBar.get();
+  BuildingModel* model = model_.get();
+  BuildingModelData* record = model != nullptr ? model->Data() : nullptr;
+  if (bar == nullptr || record == nullptr || !record->HarvesterStation) return;
+  const std::vector<ResourceType>& load = record->HarvesterStation->Load;
+  size_t i = 0;
+  for (engine::Transform* child : bar->transform()->children()) {
+    auto* slot = child->GetComponent<LoadBarSlotController>();
+    if (slot == nullptr) continue;
+    slot->SetActiveStatus(i < load.size(), i < load.size() && load[i] == ResourceType::Premium);
+    ++i;
+  }
+}
+
+// ---- anomaly, layout, hide --------------------------------------------------------------------
+
+void ProductionBuildingMenu::OnAnomalyEnd() {
+  BuildingModel* model = model_.get();
+  const BuildingType type = Type();
+  if (model == nullptr || (type != BuildingType::ProductionTier1 && type != BuildingType::ProductionTier2 &&
+                           type != BuildingType::ProductionHarvester)) {
+    return;
+  }
+  BuildingModelData* record = model->Data();
+  ResearchEffectManager* research = Research();
+  if (record == nullptr || research == nullptr) return;
+  if (engine::Text* amount = OutputAmount.get()) {
+    amount->SetText(
+        std::to_string(research->GetTotalProductionValue(model->ID, record->ActiveRecipe, model->BaseID, true)));
+    if (ColorManager* colors = ui::FindColors()) amount->SetColor(colors->OverchargeFuelBar);
+  }
+  WriteInputAmounts();
+}
+
+void ProductionBuildingMenu::RebuildLayout() {
+  engine::GameObject* parent = LayoutParent.get();
+  if (parent == nullptr) return;
+  // Only the sections that were shown come back: a section the binding hid stays hidden.
+  if (!layoutRebuildPending_) hiddenForRebuild_.clear();
+  for (engine::Transform* child : parent->transform()->children()) {
+    engine::GameObject* o = child->gameObject();
+    if (o->activeSelf()) {
+      hiddenForRebuild_.emplace_back(o);
+      o->SetActive(false);
+    }
+  }
+  layoutRebuildPending_ = true;
+  StopRoutine(rebuild_);
+  rebuild_ = StartRoutine(ResetLayoutDelayed());
+}
+
+engine::Routine ProductionBuildingMenu::ResetLayoutDelayed() {
+  co_await engine::NextFrame{};
+  co_await engine::NextFrame{};
+  for (const auto& o : hiddenForRebuild_) {
+    if (engine::GameObject* g = o.get()) g->SetActive(true);
+  }
+  hiddenForRebuild_.clear();
+  layoutRebuildPending_ = false;
+}
+
+void ProductionBuildingMenu::Unsubscribe() {
+  anomalyEnd_.Reset();
+  walletHandle.Reset();
+  robotArmAfford_.Reset();
+}
+
+void ProductionBuildingMenu::OnHide() {
+  if (BuildingModel* model = model_.get()) {
+    if (ClickableBuilding* c = ClickableOn(model->gameObject())) c->Unfocus();
+  }
+  Unsubscribe();
+  building = nullptr;
+  robot = nullptr;
+}
+
+void ProductionBuildingMenu::OnDestroy() { Unsubscribe(); }
+
+void ProductionBuildingMenu::describe(engine::Fields& f) {
+  f("Headline", Headline)("Description", Description)("Level", Level)("BuildingIcon", BuildingIcon)(
+      "OutputIcon", OutputIcon)("OutputAmount", OutputAmount)("ProductionDurationText", ProductionDurationText)(
+      "ProgressBar", ProgressBar)("OverchargeBar", OverchargeBar)("InputIcon1", InputIcon1)("InputIcon2", InputIcon2)(
+      "InputAmount1Text", InputAmount1Text)("InputAmount2Text", InputAmount2Text)(
+      "StorageResourceIcon1", StorageResourceIcon1)("StorageResourceIcon2", StorageResourceIcon2)(
+      "LoadedAmount1", LoadedAmount1)("LoadedAmount2", LoadedAmount2)("StorageProgressBar1", StorageProgressBar1)(
+      "StorageProgressBar2", StorageProgressBar2)("OnlyOnMultiInput", OnlyOnMultiInput)(
+      "OnlyOnSingleInput", OnlyOnSingleInput)("ChooseRecipeButton", ChooseRecipeButton)(
+      "RobotArmPriceDisplay", RobotArmPriceDisplay)("RobotArmBoughtDisplay", RobotArmBoughtDisplay)(
+      "RobotArmPrice1", RobotArmPrice1)("RobotArmBuyButton", RobotArmBuyButton)(
+      "RobotArmButtonText", RobotArmButtonText)("RobotArmBuyButtonShinyEffect", RobotArmBuyButtonShinyEffect)(
+      "RobotArmSlider", RobotArmSlider)("RobotArmPercentSliderValue", RobotArmPercentSliderValue)(
+      "HarvesterLoadBar", HarvesterLoadBar)("HarvesterStatusText", HarvesterStatusText)("CycleButtons", CycleButtons)(
+      "CycleNext", CycleNext)("CyclePrevious", CyclePrevious)("LayoutParent", LayoutParent)(
+      "UpgradePanel", UpgradePanel)("UpgradeButton", UpgradeButton)("UpgradeCosts", UpgradeCosts)(
+      "UpgradeCurrentLevel", UpgradeCurrentLevel)("UpgradeNextRewardLevel", UpgradeNextRewardLevel)(
+      "UpgradeNextRewardType", UpgradeNextRewardType)("UpgradeNextRewardOutput", UpgradeNextRewardOutput)(
+      "UpgradeProgressBar", UpgradeProgressBar);
+}
+
+}  // namespace korvel

@@ -1,0 +1,106 @@
+// Pieces the interface's screen builders share: positioned nodes, images, texts and standard
+// buttons with placeholder art, in the overlay canvas's units.
+#pragma once
+
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/object.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/handlers.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "ui/korvel_standard_button.h"
+
+namespace korvel::screen {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Transform;
+
+inline constexpr Color kPanel{0.043f, 0.09f, 0.141f, 0.85f};  // KorvelBackground, translucent
+inline constexpr Color kButton{0.114f, 0.361f, 0.62f, 1.0f};  // KorvelBlueDark
+inline constexpr Color kBadge{1.0f, 0.294f, 0.294f, 1.0f};    // WarningRed
+inline constexpr Color kGold{1.0f, 0.788f, 0.251f, 1.0f};     // UIGold
+inline constexpr int kFont = 30;
+inline constexpr int kSmallFont = 24;
+
+inline GameObject* Node(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
+                        glm::vec2 size) {
+  GameObject* go = engine::CreateUiObject(name, parent);
+  engine::RectTransform* rt = go->GetComponent<engine::RectTransform>();
+  rt->SetAnchors(anchor, anchor);
+  rt->SetPivot(pivot);
+  rt->SetAnchoredPosition(pos);
+  rt->SetSizeDelta(size);
+  return go;
+}
+
+// A child filling its parent.
+inline GameObject* Fill(const std::string& name, Transform* parent) {
+  GameObject* go = engine::CreateUiObject(name, parent);
+  go->GetComponent<engine::RectTransform>()->StretchToParent();
+  return go;
+}
+
+inline engine::Image* AddImage(GameObject* go, Color color, const char* sprite = nullptr, bool hits = true) {
+  auto* img = go->AddComponent<engine::Image>();
+  img->SetColor(color);
+  if (sprite != nullptr) img->SetSprite(std::string_view(sprite));
+  img->SetRaycastTarget(hits);
+  return img;
+}
+
+inline engine::Text* AddText(GameObject* go, const std::string& text, int size, Color color = Color::White(),
+                             engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
+  auto* t = go->AddComponent<engine::Text>();
+  t->SetText(text);
+  t->SetFontSize(size);
+  t->SetColor(color);
+  t->SetAlignment(align);
+  t->SetRaycastTarget(false);
+  return t;
+}
+
+inline engine::Text* Label(const std::string& name, Transform* parent, const std::string& text, int size,
+                           Color color = Color::White()) {
+  return AddText(Fill(name, parent), text, size, color);
+}
+
+// A standard button with a panel, an optional icon and a label, bound to a handler.
+inline KorvelStandardButton* StandardButton(const std::string& name, Transform* parent, glm::vec2 anchor,
+                                            glm::vec2 pivot, glm::vec2 pos, glm::vec2 size, const std::string& label,
+                                            engine::Component* target, const char* handler,
+                                            const char* icon = nullptr) {
+  GameObject* go = Node(name, parent, anchor, pivot, pos, size);
+  engine::Image* panel = AddImage(go, kButton);
+  auto* button = go->AddComponent<engine::Button>();
+  button->SetTargetGraphic(panel);
+  if (target != nullptr && handler != nullptr) engine::BindClick(button, target, handler);
+  auto* std = go->AddComponent<KorvelStandardButton>();
+  std->BackgroundPanel = panel;
+  std->EventID = name;
+  std->colorScheme = ColorScheme::Light;
+  if (icon != nullptr) {
+    GameObject* i = Node("Icon", go->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {10, 0}, {size.y - 20, size.y - 20});
+    std->Icon = AddImage(i, Color::White(), icon, false);
+  }
+  engine::Text* text = Label("Label", go->transform(), label, kFont, kGold);
+  std->Label = text;
+  return std;
+}
+
+// A red counter badge at the top-right corner of its parent.
+inline GameObject* Badge(const std::string& name, Transform* parent, engine::Ref<engine::Text>* amount,
+                         const std::string& text = "0") {
+  GameObject* go = Node(name, parent, {1, 1}, {0.5f, 0.5f}, {-6, -6}, {44, 44});
+  AddImage(go, kBadge, "UI/Badge", false);
+  engine::Text* t = Label(name + "Text", go->transform(), text, kSmallFont);
+  if (amount != nullptr) *amount = t;
+  go->SetActive(false);
+  return go;
+}
+
+}  // namespace korvel::screen
