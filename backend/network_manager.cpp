@@ -82,9 +82,15 @@ std::string DeviceModel() {
   return platform.device != nullptr ? platform.device->info().deviceModel : std::string();
 }
 
-std::string IdentityToken() {
-  engine::IGameServices* services = engine::GetPlatform().gameServices;
-  return services != nullptr ? services->IdentityToken() : std::string();
+// GPID, the identity token and the key it verifies with: the body of "/connectgp" and "/resetgp".
+std::string GameServicesBody(const std::string& gpId) {
+  engine::IGameServices* gameServices = engine::GetPlatform().gameServices;
+  engine::Json body = engine::Json::object();
+  body["GPID"] = gpId;
+  // The backend links an id only for the player the game-services layer signed it for.
+  body[NetworkManager::kIdentityTokenMember] = gameServices != nullptr ? gameServices->IdentityToken() : std::string();
+  body[NetworkManager::kIdentityKeyMember] = gameServices != nullptr ? gameServices->IdentityKey() : std::string();
+  return engine::DumpJson(body);
 }
 
 }  // namespace
@@ -374,13 +380,9 @@ void NetworkManager::ClaimMessage(const std::string& id, Callback callback) {
 
 void NetworkManager::ConnectGP(const std::string& gpId, ConnectGPCallback callback) {
   if (!CanSend("ConnectGP")) return;
-  engine::Json body = engine::Json::object();
-  body["GPID"] = gpId;
-  // The backend links an id only for the player the game-services layer signed it for.
-  body[kIdentityTokenMember] = IdentityToken();
   engine::Ref<NetworkManager> self(this);
   BackendClient::POST(
-      BackendAPI::ConnectGP(), UserId(), SessionToken(), engine::DumpJson(body),
+      BackendAPI::ConnectGP(), UserId(), SessionToken(), GameServicesBody(gpId),
       [self, gpId, callback = std::move(callback)](ResponseObject& response) mutable {
         Log::Info("Connect GP response: " + std::to_string(response.StatusCode));
         if (response.StatusCode != 200) return;
@@ -402,12 +404,9 @@ void NetworkManager::ConnectGP(const std::string& gpId, ConnectGPCallback callba
 
 void NetworkManager::ResetGP(const std::string& gpId, Callback callback) {
   if (!CanSend("ResetGP")) return;
-  engine::Json body = engine::Json::object();
-  body["GPID"] = gpId;
-  body[kIdentityTokenMember] = IdentityToken();
   engine::Ref<NetworkManager> self(this);
   BackendClient::POST(
-      BackendAPI::ResetGP(), UserId(), SessionToken(), engine::DumpJson(body),
+      BackendAPI::ResetGP(), UserId(), SessionToken(), GameServicesBody(gpId),
       [self, gpId, callback = std::move(callback)](ResponseObject& response) mutable {
         Log::Info("Reset GP response: " + std::to_string(response.StatusCode));
         NetworkManager* manager = self.get();

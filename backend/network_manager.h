@@ -57,6 +57,8 @@ class NetworkManager : public engine::Component, public engine::Singleton<Networ
   static constexpr const char* kCredentialsKey = "Credentials";
   // Body member of "/connectgp" and "/resetgp" that carries the game-services identity token.
   static constexpr const char* kIdentityTokenMember = "IdentityToken";
+  // Beside it: the public key the token verifies with, which the backend learns for the id.
+  static constexpr const char* kIdentityKeyMember = "IdentityKey";
 
   // Instance(): the one instance, or null before it woke. A second copy destroys its own object.
 

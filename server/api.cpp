@@ -457,48 +457,88 @@ ApiResponse Api::Claim(const UserRecord& user, const ApiRequest& req) {
 
 namespace {
 
-// The game-services id of a body whose identity token verifies for exactly that id.
-std::optional<std::string> VerifiedGpid(const std::string& bodyText, const std::string& key, UnixMillis now,
-                                        int& failStatus, std::string& reason) {
+// How a link request showed that it speaks for its game-services id.
+enum class GpProof {
+  LearnedKey,  // signed with the key learned for the id: its own player
+  OwnKey,      // signed with the key the request brings (a first link, or a new install's key)
+  SharedKey,   // an older client, signed with the shared key of the settings
+};
+
+struct GpRequest {
+  std::string gpid;
+  std::string key;  // the key the body brings, when it verified the token
+  GpProof proof = GpProof::SharedKey;
+};
+
+constexpr size_t kMaxGpidBytes = 256;
+constexpr size_t kMaxIdentityKeyBytes = 64;  // an Ed25519 public key is 43 characters
+
+// The game-services id of a body whose identity token verifies for exactly that id, and by
+// which key. Only a token under the key learned for the id proves the caller is that id's
+// player; the other two prove only that the token was made for it (anyone can make a key, and
+// the shared key ships with every older client), so they may link an id nobody holds or one
+// the caller's account already holds, never reach another account.
+std::optional<GpRequest> CheckGpRequest(const std::string& bodyText, Store& store, const std::string& sharedKey,
+                                        UnixMillis now, ApiResponse& refusal) {
   auto body = ParseObject(bodyText);
   const std::string* gpid = body ? StringMember(*body, "GPID") : nullptr;
-  if (!gpid || gpid->empty() || gpid->size() > 256) {
-    failStatus = status::kBadRequest;
-    reason = "no game-services id";
+  if (!gpid || gpid->empty() || gpid->size() > kMaxGpidBytes) {
+    refusal = Error(status::kBadRequest, "no game-services id");
     return std::nullopt;
   }
-  const std::string* token = StringMember(*body, kIdentityTokenMember);
-  auto verified = token ? engine::VerifyIdentityToken(*token, key, now / 1000) : std::nullopt;
-  if (!verified || *verified != *gpid) {
-    failStatus = status::kForbidden;
-    reason = "game-services id not verified";
+  const std::string* tokenMember = StringMember(*body, kIdentityTokenMember);
+  const std::string* keyMember = StringMember(*body, kIdentityKeyMember);
+  const std::string token = tokenMember ? *tokenMember : std::string();
+  const std::string key = keyMember && keyMember->size() <= kMaxIdentityKeyBytes ? *keyMember : std::string();
+  const int64_t nowSeconds = now / 1000;
+  auto learned = store.GpidKey(*gpid);
+  if (!learned) {
+    refusal = Error(status::kServerError, "internal error");
     return std::nullopt;
   }
-  return *gpid;
+  auto signs = [&](const std::optional<std::string>& id) { return id && *id == *gpid; };
+  GpRequest request{*gpid, {}, GpProof::SharedKey};
+  if (!learned->empty() && signs(engine::VerifySignedIdentityToken(token, *learned, nowSeconds))) {
+    request.proof = GpProof::LearnedKey;
+  } else if (!key.empty() && signs(engine::VerifySignedIdentityToken(token, key, nowSeconds))) {
+    request.proof = GpProof::OwnKey;
+    request.key = key;
+  } else if (!signs(engine::VerifyIdentityToken(token, sharedKey, nowSeconds))) {
+    refusal = Error(status::kForbidden, "game-services id not verified");
+    return std::nullopt;
+  }
+  return request;
+}
+
+// After the caller's account took or kept the id: learns the key a first link (or the
+// holder's new install) brings. False only when the store failed.
+bool LearnGpidKey(Store& store, const GpRequest& request, UnixMillis now) {
+  if (request.proof != GpProof::OwnKey) return true;
+  return store.SetGpidKey(request.gpid, request.key, now);
 }
 
 }  // namespace
 
 ApiResponse Api::ConnectGP(const UserRecord& user, const ApiRequest& req) {
-  int failStatus = 0;
-  std::string reason;
-  auto gpid = VerifiedGpid(req.body, config_.identityKey, Now(), failStatus, reason);
-  if (!gpid) return Error(failStatus, reason);
+  ApiResponse refusal;
+  auto request = CheckGpRequest(req.body, store_, config_.identityKey, Now(), refusal);
+  if (!request) return refusal;
 
-  GpLinkResult link = store_.LinkGpid(user.id, *gpid);
+  GpLinkResult link = store_.LinkGpid(user.id, request->gpid);
   Json reply = Json::object();
   switch (link.kind) {
     case GpLinkResult::Kind::Linked:
-      reply["Status"] = kOkNew;
-      return Ok(reply);
     case GpLinkResult::Kind::AlreadyMine:
-      reply["Status"] = kOkRepeat;
+      if (!LearnGpidKey(store_, *request, Now())) return Error(status::kServerError, "internal error");
+      reply["Status"] = link.kind == GpLinkResult::Kind::Linked ? kOkNew : kOkRepeat;
       return Ok(reply);
     case GpLinkResult::Kind::Failed:
       return Error(status::kServerError, "internal error");
     case GpLinkResult::Kind::HeldByOther:
       break;
   }
+  // The other account's credentials go only to the id's own player.
+  if (request->proof != GpProof::LearnedKey) return Error(status::kForbidden, "game-services id not verified");
 
   // The caller proved it is the game-services player of the other account, so it may use
   // that account too. Stored secrets are only hashes: this device gets a fresh secret of its
@@ -521,12 +561,24 @@ ApiResponse Api::ConnectGP(const UserRecord& user, const ApiRequest& req) {
 }
 
 ApiResponse Api::ResetGP(const UserRecord& user, const ApiRequest& req) {
-  int failStatus = 0;
-  std::string reason;
-  auto gpid = VerifiedGpid(req.body, config_.identityKey, Now(), failStatus, reason);
-  if (!gpid) return Error(failStatus, reason);
-  if (!store_.MoveGpid(user.id, *gpid)) return Error(status::kServerError, "internal error");
-  return Ok(Json{{"GPID", *gpid}});
+  ApiResponse refusal;
+  auto request = CheckGpRequest(req.body, store_, config_.identityKey, Now(), refusal);
+  if (!request) return refusal;
+  GpLinkResult link = store_.LinkGpid(user.id, request->gpid);
+  switch (link.kind) {
+    case GpLinkResult::Kind::Linked:
+    case GpLinkResult::Kind::AlreadyMine:
+      if (!LearnGpidKey(store_, *request, Now())) return Error(status::kServerError, "internal error");
+      break;
+    case GpLinkResult::Kind::Failed:
+      return Error(status::kServerError, "internal error");
+    case GpLinkResult::Kind::HeldByOther:
+      // Taking the id from another account needs the same proof as its credentials.
+      if (request->proof != GpProof::LearnedKey) return Error(status::kForbidden, "game-services id not verified");
+      if (!store_.MoveGpid(user.id, request->gpid)) return Error(status::kServerError, "internal error");
+      break;
+  }
+  return Ok(Json{{"GPID", request->gpid}});
 }
 
 ApiResponse Api::Analytics(const UserRecord& user, const ApiRequest& req) {

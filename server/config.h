@@ -18,8 +18,10 @@ struct Config {
   std::string dataDir;            // holds content/ and cheatsaves/
   std::string certFile, keyFile;  // both set = HTTPS
 
-  std::string digestSalt;   // shared with the game; 14 characters
-  std::string identityKey;  // verifies game-services identity tokens; empty = linking refused
+  std::string digestSalt;  // shared with the game; 14 characters
+  // Shared key of older clients' game-services tokens; empty = only install keys verify. It
+  // never reaches another account: see Api::ConnectGP.
+  std::string identityKey;
 
   std::string contentVersion;  // the only content version served; empty = any well-formed one
   int64_t sessionIdleSeconds = 7 * 24 * 3600;

@@ -86,6 +86,13 @@ CREATE TABLE credentials (
 );
 CREATE INDEX credentials_user ON credentials(user_id, id);
 )sql",
+    R"sql(
+CREATE TABLE gpid_keys (
+  gpid TEXT PRIMARY KEY,
+  public_key TEXT NOT NULL,
+  learned_ms BIGINT NOT NULL
+);
+)sql",
 };
 
 struct Statement {
@@ -137,6 +144,10 @@ const Statement kStatements[] = {
     {"gpid_holder", "SELECT id FROM users WHERE gpid = $1"},
     {"set_gpid", "UPDATE users SET gpid = $2 WHERE id = $1"},
     {"clear_gpid", "UPDATE users SET gpid = NULL WHERE gpid = $1 AND id <> $2"},
+    {"gpid_key", "SELECT public_key FROM gpid_keys WHERE gpid = $1"},
+    {"set_gpid_key",
+     "INSERT INTO gpid_keys (gpid, public_key, learned_ms) VALUES ($1, $2, $3) ON CONFLICT (gpid) DO UPDATE SET "
+     "public_key = EXCLUDED.public_key, learned_ms = EXCLUDED.learned_ms"},
     {"insert_event", "INSERT INTO analytics (user_id, event_type, data_json, received_ms) VALUES ($1, $2, $3, $4)"},
     {"trim_events",
      "DELETE FROM analytics WHERE user_id = $1 AND id <= (SELECT id FROM analytics WHERE user_id = $1 ORDER BY id "
@@ -411,6 +422,27 @@ class PostgresStore final : public Store {
     return Run("move game-services id", [&](pqxx::work& w) {
       w.exec_prepared("clear_gpid", g, u);
       return w.exec_prepared("set_gpid", u, g).affected_rows() == 1;
+    });
+  }
+
+  std::optional<std::string> GpidKey(std::string_view gpid) override {
+    if (HasNul(gpid)) return std::string();  // no id with a NUL is ever stored
+    std::string key;
+    bool ok = Run("read game-services key", [&](pqxx::work& w) {
+      pqxx::result r = w.exec_prepared("gpid_key", std::string(gpid));
+      if (!r.empty()) key = r[0][0].as<std::string>();
+      return true;
+    });
+    if (!ok) return std::nullopt;
+    return key;
+  }
+
+  bool SetGpidKey(std::string_view gpid, std::string_view publicKey, UnixMillis now) override {
+    if (HasNul(gpid) || HasNul(publicKey)) return false;
+    const std::string g(gpid), k(publicKey);
+    return Run("learn game-services key", [&](pqxx::work& w) {
+      w.exec_prepared("set_gpid_key", g, k, static_cast<int64_t>(now));
+      return true;
     });
   }
 

@@ -35,6 +35,8 @@ inline constexpr std::string_view kLanguage = "language";
 
 // Body member that carries the signed game-services identity beside "GPID".
 inline constexpr std::string_view kIdentityTokenMember = "IdentityToken";
+// Beside it: the public key the token verifies with, learned for the id at its first link.
+inline constexpr std::string_view kIdentityKeyMember = "IdentityKey";
 
 // The packed content texts (korvel::kContentNames); each is served from
 // <data>/content/<name>.json when present.

@@ -97,6 +97,14 @@ CREATE TABLE credentials (
 );
 CREATE INDEX credentials_user ON credentials(user_id, id);
 )sql",
+    // The public key each game-services id signs its identity tokens with.
+    R"sql(
+CREATE TABLE gpid_keys (
+  gpid TEXT PRIMARY KEY,
+  public_key TEXT NOT NULL,
+  learned_ms INTEGER NOT NULL
+);
+)sql",
 };
 
 // A connection with its prepared statements, kept for the life of the connection so no
@@ -492,6 +500,25 @@ class SqliteStore final : public Store {
     up.Bind(1, user).Bind(2, gpid);
     if (!up.Run() || sqlite3_changes(l.c().db) != 1) return false;
     return t.Commit();
+  }
+
+  std::optional<std::string> GpidKey(std::string_view gpid) override {
+    Lease l(*this, false);
+    Stmt s(l.c(), "SELECT public_key FROM gpid_keys WHERE gpid = ?1");
+    s.Bind(1, gpid);
+    int rc = s.Step();
+    if (rc == SQLITE_ROW) return s.Text(0);
+    if (rc == SQLITE_DONE) return std::string();
+    return std::nullopt;
+  }
+
+  bool SetGpidKey(std::string_view gpid, std::string_view publicKey, UnixMillis now) override {
+    Lease l(*this, true);
+    Stmt s(l.c(),
+           "INSERT INTO gpid_keys (gpid, public_key, learned_ms) VALUES (?1, ?2, ?3) "
+           "ON CONFLICT (gpid) DO UPDATE SET public_key = excluded.public_key, learned_ms = excluded.learned_ms");
+    s.Bind(1, gpid).Bind(2, publicKey).Bind(3, now);
+    return s.Run();
   }
 
   bool AddAnalytics(std::string_view user, std::string_view type, std::string_view data, UnixMillis now, int keep,

@@ -96,6 +96,11 @@ class Store {
   virtual GpLinkResult LinkGpid(std::string_view user, std::string_view gpid) = 0;
   // Links it to the user, taking it from whoever held it.
   virtual bool MoveGpid(std::string_view user, std::string_view gpid) = 0;
+  // The public key that identity tokens of a game-services id verify with: "" when none has
+  // been learned yet, nullopt when the store failed. The key stays with the id, not its holder.
+  virtual std::optional<std::string> GpidKey(std::string_view gpid) = 0;
+  // Learns (or replaces) that key.
+  virtual bool SetGpidKey(std::string_view gpid, std::string_view publicKey, UnixMillis now) = 0;
 
   // Adds an event and keeps the user's `keep` newest events received at or after
   // `expiredBefore`.

@@ -32,7 +32,6 @@
 #include "engine/core/time.h"
 #include "engine/data/enum_traits.h"
 #include "engine/data/json.h"
-#include "engine/platform/crypto.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
@@ -130,16 +129,6 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return text.str();
 }
 
-// The key the embedded server checks game-services identity tokens with: made once per data
-// folder and kept in a file only the user can read, never built in.
-std::string EmbeddedIdentityKey(const std::filesystem::path& dataDir) {
-  engine::FileSecureStorage keys(dataDir / "embedded_server_keys.json");
-  if (auto key = keys.Get("identity_key"); key && !key->empty()) return *key;
-  const std::string key = engine::RandomHex(32);
-  keys.Set("identity_key", key);
-  return key;
-}
-
 struct UploadRecord {
   std::optional<int64_t> status;
 };
@@ -180,7 +169,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   korvel::server::Server embedded;
-  std::string identityKey;
   if (!o.backend.empty()) {
     backend.baseUrl = o.backend;
   } else {
@@ -194,8 +182,6 @@ int main(int argc, char** argv) {
     config.dbPath = (std::filesystem::path(o.dataDir) / "korvel_server.db").string();
     config.dataDir = engine::DataRoot();
     config.digestSalt = backend.digestSalt;
-    if (config.identityKey.empty()) config.identityKey = EmbeddedIdentityKey(o.dataDir);
-    identityKey = config.identityKey;
     config.workerThreads = 2;
     const int port = embedded.Start(config, &error);
     if (port == 0) {
@@ -213,7 +199,6 @@ int main(int argc, char** argv) {
   platformConfig.dataFolder = o.dataDir;
   platformConfig.app.version = kAppVersion;
   platformConfig.adClock = [] { return engine::Time::realtimeSinceStartup(); };
-  platformConfig.gameServices.tokenKey = identityKey;
   engine::LocalPlatform platform(std::move(platformConfig));
   engine::ScopedPlatform installed(platform.services());
   engine::UiSystems& ui = engine::UiSystems::Install(runtime);

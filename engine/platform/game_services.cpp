@@ -4,6 +4,7 @@
 #include "engine/platform/crypto.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/identity_token.h"
+#include "engine/platform/settings_store.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,8 @@ std::string StringMember(const nlohmann::ordered_json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+constexpr std::string_view kPrivateKeyName = "IdentityPrivateKey";
+
 int64_t SystemUnixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -26,6 +29,10 @@ int64_t SystemUnixNow() {
 
 LocalGameServices::LocalGameServices(IDataFolder& folder, Options options, std::function<int64_t()> unixNow)
     : folder_(folder), options_(std::move(options)), unixNow_(unixNow ? std::move(unixNow) : SystemUnixNow) {
+  if (folder_.Root().empty())
+    keys_ = std::make_unique<MemorySecureStorage>();
+  else
+    keys_ = std::make_unique<FileSecureStorage>(folder_.Root() / options_.keyFile);
   if (auto text = folder_.ReadText(options_.recordFile)) {
     auto j = nlohmann::ordered_json::parse(*text, nullptr, false);
     if (j.is_object()) {
@@ -47,6 +54,33 @@ LocalGameServices::LocalGameServices(IDataFolder& folder, Options options, std::
     Store();
   }
   if (player_.name.empty()) player_.name = options_.playerName;
+}
+
+LocalGameServices::~LocalGameServices() = default;
+
+bool LocalGameServices::EnsureKey() {
+  if (!privateKey_.empty()) return true;
+  if (auto stored = keys_->Get(kPrivateKeyName)) {
+    if (auto pub = IdentityPublicKeyOf(*stored)) {
+      privateKey_ = *stored;
+      publicKey_ = std::move(*pub);
+      return true;
+    }
+    Log::Error("Game services key unreadable; a new one is made");
+  }
+  auto pair = MakeIdentityKeyPair();
+  if (!pair) {
+    Log::Error("Game services key could not be made");
+    return false;
+  }
+  // A key that cannot be kept would change every run and lock the player out of its link.
+  if (!keys_->Set(kPrivateKeyName, pair->privateKey)) {
+    Log::Error("Game services key could not be stored");
+    return false;
+  }
+  privateKey_ = std::move(pair->privateKey);
+  publicKey_ = std::move(pair->publicKey);
+  return true;
 }
 
 void LocalGameServices::Store() {
@@ -80,8 +114,13 @@ void LocalGameServices::UnlockAchievement(std::string_view achievementId) {
 }
 
 std::string LocalGameServices::IdentityToken() {
-  if (!signedIn_ || options_.tokenKey.empty()) return {};
-  return IssueIdentityToken(player_.id, unixNow_() + options_.tokenLifetimeSeconds, options_.tokenKey);
+  if (!signedIn_ || !EnsureKey()) return {};
+  return IssueSignedIdentityToken(player_.id, unixNow_() + options_.tokenLifetimeSeconds, privateKey_);
+}
+
+std::string LocalGameServices::IdentityKey() {
+  if (!signedIn_ || !EnsureKey()) return {};
+  return publicKey_;
 }
 
 void LocalGameServices::Update() {

@@ -1,13 +1,16 @@
 #pragma once
 // Mobile game services: sign-in, the local player, achievements and a signed identity
 // token the backend can check (see identity_token.h). The local implementation keeps
-// its player and unlocked achievements in the data folder. Sign-in results are raised
-// from Update(), on the main thread.
+// its player and unlocked achievements in the data folder and signs tokens with a key pair
+// of its own, made once with the CSPRNG and kept in a file only the user can read; the
+// backend learns the public half when the id is linked. Sign-in results are raised from
+// Update(), on the main thread.
 
 #include "engine/core/event.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +19,7 @@
 namespace engine {
 
 class IDataFolder;
+class ISecureStorage;
 
 struct GameServicesPlayer {
   std::string id;
@@ -38,6 +42,8 @@ class IGameServices {
   virtual void UnlockAchievement(std::string_view achievementId) = 0;
   // A token naming the signed-in player, for the backend; "" when nobody is signed in.
   virtual std::string IdentityToken() = 0;
+  // The public key IdentityToken() verifies with; "" when nobody is signed in. Not a secret.
+  virtual std::string IdentityKey() = 0;
   virtual void Update() {}
 
   Event<> OnSignInSucceeded;                 // LocalPlayer() is set when it is raised
@@ -47,15 +53,16 @@ class IGameServices {
 class LocalGameServices final : public IGameServices {
  public:
   struct Options {
-    // HMAC key shared with the backend; without one no token is issued.
-    std::string tokenKey;
     int64_t tokenLifetimeSeconds = 3600;
     std::string playerName = "Player";
     std::string recordFile = "game_services.json";
+    // Holds the signing key, mode 0600, beside the record (a folder in memory keeps it in memory).
+    std::string keyFile = "game_services_key.json";
   };
 
   // unixNow: seconds since 1970 (UTC), for the token's expiry.
   LocalGameServices(IDataFolder& folder, Options options, std::function<int64_t()> unixNow = {});
+  ~LocalGameServices() override;
 
   void Initialize() override { initialized_ = true; }
   bool initialized() const override { return initialized_; }
@@ -65,6 +72,7 @@ class LocalGameServices final : public IGameServices {
   std::optional<GameServicesPlayer> LocalPlayer() const override;
   void UnlockAchievement(std::string_view achievementId) override;
   std::string IdentityToken() override;
+  std::string IdentityKey() override;
   void Update() override;
 
   // Simulation control: the next sign-in fails with this reason.
@@ -74,6 +82,8 @@ class LocalGameServices final : public IGameServices {
 
  private:
   void Store();
+  // Loads the signing key, making and keeping one the first time; false when none is usable.
+  bool EnsureKey();
 
   IDataFolder& folder_;
   Options options_;
@@ -84,6 +94,8 @@ class LocalGameServices final : public IGameServices {
   bool signedIn_ = false;
   bool signInPending_ = false;
   std::optional<std::string> failNext_;
+  std::unique_ptr<ISecureStorage> keys_;
+  std::string privateKey_, publicKey_;
 };
 
 // Fake for tests: the test decides the player and raises the events itself.
@@ -97,10 +109,12 @@ class FakeGameServices final : public IGameServices {
   std::optional<GameServicesPlayer> LocalPlayer() const override { return player; }
   void UnlockAchievement(std::string_view id) override { unlocked.emplace_back(id); }
   std::string IdentityToken() override { return player ? token : std::string(); }
+  std::string IdentityKey() override { return player ? key : std::string(); }
 
   bool isInitialized = false;
   std::optional<GameServicesPlayer> player;
   std::string token = "fake-token";
+  std::string key = "fake-key";
   int signInCalls = 0;
   int signOutCalls = 0;
   std::vector<std::string> unlocked;

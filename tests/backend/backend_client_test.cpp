@@ -111,6 +111,7 @@ TEST_F(BackendHeaderTest, EveryOperationSendsItsHeadersInOrder) {
   LogIn();
   platform_.gameServices.player = engine::GameServicesPlayer{"gp-7", "Player"};
   platform_.gameServices.token = "signed-token";
+  platform_.gameServices.key = "public-key";
 
   const Headers base = {{"Content-Type", "application/json"}, {"korvelenv", "Development"}, {"storeenv", "Store"}};
   auto with = [&](Headers extra) {
@@ -140,9 +141,9 @@ TEST_F(BackendHeaderTest, EveryOperationSendsItsHeadersInOrder) {
       {"claim", [&](NetworkManager& m) { m.ClaimMessage("m-1", noop); }, "POST", "/claimmessage", post("0", user),
        R"({"mid":"m-1"})"},
       {"connect", [&](NetworkManager& m) { m.ConnectGP("gp-7", [](const ConnectGPResponeDTO&) {}); }, "POST",
-       "/connectgp", post("0", user), R"({"GPID":"gp-7","IdentityToken":"signed-token"})"},
+       "/connectgp", post("0", user), R"({"GPID":"gp-7","IdentityToken":"signed-token","IdentityKey":"public-key"})"},
       {"reset", [&](NetworkManager& m) { m.ResetGP("gp-7", noop); }, "POST", "/resetgp", post("0", user),
-       R"({"GPID":"gp-7","IdentityToken":"signed-token"})"},
+       R"({"GPID":"gp-7","IdentityToken":"signed-token","IdentityKey":"public-key"})"},
       {"analytics",
        [&](NetworkManager& m) {
          m.Analytics("ev", engine::Json{{"a", 1}, {"b", nullptr}}, noop);

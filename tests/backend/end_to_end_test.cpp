@@ -16,6 +16,8 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/testing.h"
+#include "engine/platform/data_folder.h"
+#include "engine/platform/game_services.h"
 #include "engine/platform/identity_token.h"
 #include "engine/platform/platform.h"
 #include "save/savegame.h"
@@ -179,18 +181,21 @@ TEST_F(BackendEndToEndTest, GameServicesIdsAreLinkedOnlyWithAValidIdentityToken)
   ASSERT_EQ(Await([&](auto cb) { manager_->Register(nullptr, "not collected", cb); }), 200);
   const int64_t now = server::SystemNowMillis() / 1000;
   platform_.gameServices.player = engine::GameServicesPlayer{"gp-42", "Player"};
+  auto pair = engine::MakeIdentityKeyPair();
+  ASSERT_TRUE(pair.has_value());
+  platform_.gameServices.key = pair->publicKey;
 
   struct Case {
     const char* name;
     std::string token;
   };
-  const std::string valid = engine::IssueIdentityToken("gp-42", now + 600, kIdentityKey);
+  const std::string valid = engine::IssueSignedIdentityToken("gp-42", now + 600, pair->privateKey);
   std::string tampered = valid;
-  tampered.back() = tampered.back() == '0' ? '1' : '0';
+  tampered[tampered.size() - 2] = tampered[tampered.size() - 2] == 'A' ? 'B' : 'A';
   engine::Log::SetStderrEnabled(false);
-  for (const Case& c :
-       {Case{"tampered", tampered}, Case{"expired", engine::IssueIdentityToken("gp-42", now - 5, kIdentityKey)},
-        Case{"other key", engine::IssueIdentityToken("gp-42", now + 600, "another-key")}}) {
+  for (const Case& c : {Case{"tampered", tampered},
+                        Case{"expired", engine::IssueSignedIdentityToken("gp-42", now - 5, pair->privateKey)},
+                        Case{"shared key of another server", engine::IssueIdentityToken("gp-42", now + 600, "k2")}}) {
     SCOPED_TRACE(c.name);
     platform_.gameServices.token = c.token;
     bool calledBack = false;
@@ -209,6 +214,65 @@ TEST_F(BackendEndToEndTest, GameServicesIdsAreLinkedOnlyWithAValidIdentityToken)
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->Status, ConnectGPStatus::OkNew);
   EXPECT_EQ(manager_->GetLoginResponse()->user->GPID, "gp-42");
+}
+
+// The game's own local game-services layer on two installs of one player, and a third party
+// that knows the player's id and the older clients' shared key.
+TEST_F(BackendEndToEndTest, ASecondDeviceOfThePlayerRestoresItsAccountAndNoOneElseCan) {
+  engine::DiskDataFolder playerFolder(std::filesystem::path(folder_.path()) / "player");
+  engine::LocalGameServices device(playerFolder, {});
+  engine::Platform services = platform_.services();
+  services.http = &http_;
+  services.gameServices = &device;
+  scoped_.reset();
+  scoped_.emplace(services);
+  device.SignIn();
+  device.Update();
+  const std::string gpid = device.player().id;
+
+  auto connect = [&](std::optional<ConnectGPResponeDTO>& reply) {
+    reply.reset();
+    manager_->ConnectGP(gpid, [&](const ConnectGPResponeDTO& r) { reply = r; });
+    return PumpUntilIdle();
+  };
+  ASSERT_EQ(Await([&](auto cb) { manager_->Register(nullptr, "not collected", cb); }), 200);
+  const std::string owner = manager_->GetLoginResponse()->user->userid;
+  std::optional<ConnectGPResponeDTO> reply;
+  ASSERT_TRUE(connect(reply));
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->Status, ConnectGPStatus::OkNew);
+
+  // Someone else's account: a token for the player's id minted with the shipped key.
+  ASSERT_EQ(Await([&](auto cb) { manager_->Register(nullptr, "not collected", cb); }), 200);
+  services.gameServices = &platform_.gameServices;
+  scoped_.reset();
+  scoped_.emplace(services);
+  platform_.gameServices.player = engine::GameServicesPlayer{gpid, "Player"};
+  platform_.gameServices.token = engine::IssueIdentityToken(gpid, server::SystemNowMillis() / 1000 + 600, kIdentityKey);
+  platform_.gameServices.key.clear();
+  engine::Log::SetStderrEnabled(false);
+  ASSERT_TRUE(connect(reply));
+  EXPECT_FALSE(reply.has_value()) << "refused: no credentials handed out";
+  EXPECT_EQ(Await([&](auto cb) { manager_->ResetGP(gpid, cb); }), 403);
+  engine::Log::SetStderrEnabled(true);
+
+  // The player's second install (its game-services record and key came along) gets the
+  // first account's credentials, and they log in.
+  ASSERT_EQ(Await([&](auto cb) { manager_->Register(nullptr, "not collected", cb); }), 200);
+  engine::LocalGameServices secondDevice(playerFolder, {});
+  services.gameServices = &secondDevice;
+  scoped_.reset();
+  scoped_.emplace(services);
+  secondDevice.SignIn();
+  secondDevice.Update();
+  ASSERT_TRUE(connect(reply));
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->Status, ConnectGPStatus::Conflict);
+  const size_t colon = reply->ConflictCreds.find(':');
+  ASSERT_NE(colon, std::string::npos);
+  EXPECT_EQ(reply->ConflictCreds.substr(0, colon), owner);
+  EXPECT_EQ(Await([&](auto cb) { manager_->Login(owner, reply->ConflictCreds.substr(colon + 1), cb); }), 200);
+  EXPECT_EQ(manager_->GetLoginResponse()->user->GPID, gpid);
 }
 
 TEST_F(BackendEndToEndTest, APostSignedWithAnotherSaltIsRefused) {

@@ -87,7 +87,7 @@ TEST(SqliteStore, MigratesOnceKeepsDataAndRefusesANewerSchema) {
     ASSERT_TRUE(store) << error;
     EXPECT_TRUE(store->FindUser("u1"));
   }
-  EXPECT_EQ(QueryText(db, "SELECT version FROM schema_version"), "3");
+  EXPECT_EQ(QueryText(db, "SELECT version FROM schema_version"), "4");
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
   sqlite3_exec(raw, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr);

@@ -178,60 +178,89 @@ TEST_F(ProtocolFlow, SecondStartIsRefusedAndTheFirstKeepsServing) {
 
 // ---- game-services linking ---------------------------------------------------------------
 
+// One install of the game-services layer: its own key pair, as the game's local layer makes.
+struct Install {
+  engine::IdentityKeyPair keys = *engine::MakeIdentityKeyPair();
+};
+
 class GameServicesLink : public ProtocolFlow {
  protected:
-  std::string Token(const std::string& player, int64_t expiresInSeconds, const std::string& key = kTestIdentityKey) {
-    return engine::IssueIdentityToken(player, NowMillis() / 1000 + expiresInSeconds, key);
+  // A current client's token: signed with the install's key, which travels beside it.
+  std::string Token(const std::string& player, const Install& install, int64_t expiresInSeconds = 600) {
+    return engine::IssueSignedIdentityToken(player, NowMillis() / 1000 + expiresInSeconds, install.keys.privateKey);
   }
-  static std::string Body(const std::string& gpid, const std::string& token) {
+  // An older client's token, signed with the shared key every copy of it ships with.
+  std::string SharedKeyToken(const std::string& player, const std::string& key = kTestIdentityKey) {
+    return engine::IssueIdentityToken(player, NowMillis() / 1000 + 600, key);
+  }
+  static std::string Body(const std::string& gpid, const std::string& token, const std::string& key = "") {
     Json j = {{"GPID", gpid}};
     if (!token.empty()) j["IdentityToken"] = token;
+    if (!key.empty()) j["IdentityKey"] = key;
     return j.dump();
+  }
+  std::string Body(const std::string& gpid, const Install& install) {
+    return Body(gpid, Token(gpid, install), install.keys.publicKey);
+  }
+  int LinkStatus(const std::string& path, const std::string& body, const Account& who) {
+    ClientReply r = Post(path, body, &who);
+    if (r.status != 200 || path != "/connectgp") return r.status;
+    return 1000 + ParseBody(r)["Status"].get<int>();  // 1000 + OkNew/OkRepeat/Conflict
   }
 };
 
+constexpr int kOkNew = 1000, kOkRepeat = 1001, kConflict = 1002;
+
 TEST_F(GameServicesLink, OnlyAVerifiedIdIsLinked) {
   Account a = Register();
-  std::string valid = Token("player-7", 600);
+  Install install, other;
+  const std::string key = install.keys.publicKey;
+  std::string valid = Token("player-7", install);
   std::string tampered = valid;
-  tampered.back() = tampered.back() == '0' ? '1' : '0';
+  tampered[tampered.size() - 2] = tampered[tampered.size() - 2] == 'A' ? 'B' : 'A';
+  std::string sharedTampered = SharedKeyToken("player-7");
+  sharedTampered.back() = sharedTampered.back() == '0' ? '1' : '0';
   struct Case {
     const char* name;
-    std::string gpid, token;
+    std::string body;
     int status;
   } cases[] = {
-      {"no token", "player-7", "", 403},
-      {"tampered signature", "player-7", tampered, 403},
-      {"expired", "player-7", Token("player-7", -1), 403},
-      {"signed with another key", "player-7", Token("player-7", 600, "some-other-key"), 403},
-      {"token of another player", "player-8", valid, 403},
-      {"empty id", "", valid, 400},
+      {"no token", Body("player-7", "", key), 403},
+      {"tampered signature", Body("player-7", tampered, key), 403},
+      {"expired", Body("player-7", Token("player-7", install, -1), key), 403},
+      {"signed with another key than the one sent", Body("player-7", Token("player-7", other), key), 403},
+      {"token of another player", Body("player-8", valid, key), 403},
+      {"key sent as the token", Body("player-7", key, key), 403},
+      {"shared-key token tampered", Body("player-7", sharedTampered), 403},
+      {"signed with another shared key", Body("player-7", SharedKeyToken("player-7", "some-other-key")), 403},
+      {"empty id", Body("", valid, key), 400},
+      {"id too long", Body(std::string(257, 'p'), valid, key), 400},
   };
   const std::string before = DatabaseFingerprint(DbPath());
   for (const Case& c : cases) {
     for (const char* path : {"/connectgp", "/resetgp"}) {
-      ClientReply r = Post(path, Body(c.gpid, c.token), &a);
+      ClientReply r = Post(path, c.body, &a);
       EXPECT_EQ(r.status, c.status) << c.name << " " << path << " " << r.body;
     }
   }
   EXPECT_EQ(DatabaseFingerprint(DbPath()), before);
 
-  ClientReply first = Post("/connectgp", Body("player-7", valid), &a);
-  ASSERT_EQ(first.status, 200);
-  EXPECT_EQ(ParseBody(first)["Status"], 0);
-  EXPECT_EQ(ParseBody(Post("/connectgp", Body("player-7", valid), &a))["Status"], 1);
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-7", valid, key), a), kOkNew);
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-7", install), a), kOkRepeat);
   EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["GPID"], "player-7");
+  EXPECT_EQ(QueryText(DbPath(), "SELECT public_key FROM gpid_keys WHERE gpid = 'player-7'"), key);
 }
 
 TEST_F(GameServicesLink, ConflictHandsOutCredentialsOfTheLinkedAccountForThisDevice) {
+  Install player;  // the same player's key on each of its devices
   Account owner = Register();
   ASSERT_EQ(Post("/save", MakeSavegame("2026-12-20T08:00:00Z", "0001-01-01T00:00:00", 2, "Planet_02"), &owner).status,
             200);
-  ASSERT_EQ(ParseBody(Post("/connectgp", Body("player-7", Token("player-7", 600)), &owner))["Status"], 0);
+  ASSERT_EQ(LinkStatus("/connectgp", Body("player-7", player), owner), kOkNew);
 
   AdvanceSeconds(3600);
   Account newcomer = Register();  // the same player on a fresh install
-  ClientReply r = Post("/connectgp", Body("player-7", Token("player-7", 600)), &newcomer);
+  ClientReply r = Post("/connectgp", Body("player-7", player), &newcomer);
   ASSERT_EQ(r.status, 200) << r.body;
   Json j = ParseBody(r);
   EXPECT_EQ(j["Status"], 2);
@@ -253,26 +282,86 @@ TEST_F(GameServicesLink, ConflictHandsOutCredentialsOfTheLinkedAccountForThisDev
   EXPECT_EQ(Login(owner.userid, owner.secret).status, 200);
   // A third device gets its own secret again; both earlier ones still work.
   Account third = Register();
-  Json again = ParseBody(Post("/connectgp", Body("player-7", Token("player-7", 600)), &third));
+  Json again = ParseBody(Post("/connectgp", Body("player-7", player), &third));
   ASSERT_EQ(again["Status"], 2);
   std::string thirdSecret = again["ConflictCreds"].get<std::string>().substr(colon + 1);
   EXPECT_NE(thirdSecret, rotated);
   for (const std::string& s : {owner.secret, rotated, thirdSecret}) EXPECT_EQ(Login(owner.userid, s).status, 200);
   EXPECT_EQ(Login(owner.userid, std::string(64, 'a')).status, 401);
 
-  // Staying instead moves the id to the newcomer.
-  ClientReply reset = Post("/resetgp", Body("player-7", Token("player-7", 600)), &newcomer);
+  // Staying instead moves the id to the newcomer; its key goes with it.
+  ClientReply reset = Post("/resetgp", Body("player-7", player), &newcomer);
   ASSERT_EQ(reset.status, 200) << reset.body;
   EXPECT_EQ(ParseBody(Login(newcomer.userid, newcomer.secret))["user"]["GPID"], "player-7");
   EXPECT_EQ(ParseBody(Login(owner.userid, rotated))["user"]["GPID"], "");
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-7", player), third), kConflict);
 }
 
-TEST_F(GameServicesLink, WithoutAnIdentityKeyNothingVerifies) {
+// The shipped key of an older client, or a key of one's own, proves nothing about an id that
+// another account holds: neither its credentials nor the id itself can be taken with them.
+TEST_F(GameServicesLink, ATokenNotSignedWithTheLearnedKeyNeverReachesAnotherAccount) {
+  Install victimInstall, attackerInstall;
+  Account victim = Register();
+  ASSERT_EQ(LinkStatus("/connectgp", Body("player-7", victimInstall), victim), kOkNew);
+  Account attacker = Register();
+  const std::string victimKey = victimInstall.keys.publicKey;
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"minted with the shipped shared key", Body("player-7", SharedKeyToken("player-7"))},
+      {"shared-key token beside the victim's public key", Body("player-7", SharedKeyToken("player-7"), victimKey)},
+      {"signed with the attacker's own key", Body("player-7", attackerInstall)},
+      {"attacker's signature, victim's key named", Body("player-7", Token("player-7", attackerInstall), victimKey)},
+  };
+  const std::string before = DatabaseFingerprint(DbPath());
+  for (const Case& c : cases) {
+    for (const char* path : {"/connectgp", "/resetgp"}) {
+      ClientReply r = Post(path, c.body, &attacker);
+      EXPECT_EQ(r.status, 403) << c.name << " " << path << " " << r.body;
+      EXPECT_EQ(r.body.find(victim.userid), std::string::npos) << c.name;
+    }
+  }
+  EXPECT_EQ(DatabaseFingerprint(DbPath()), before) << "no credential added, no id or key moved";
+  EXPECT_EQ(ParseBody(Login(victim.userid, victim.secret))["user"]["GPID"], "player-7");
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-7", victimInstall), victim), kOkRepeat);
+}
+
+TEST_F(GameServicesLink, OlderClientsStillLinkTheirOwnIdAndTheHolderTeachesItsKeyLater) {
+  Account first = Register();
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-9", SharedKeyToken("player-9")), first), kOkNew);
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-9", SharedKeyToken("player-9")), first), kOkRepeat);
+  EXPECT_EQ(Post("/resetgp", Body("player-9", SharedKeyToken("player-9")), &first).status, 200);
+
+  // No key learned yet: another account gets nothing for the id, whatever it signs with.
+  Install install;
+  Account second = Register();
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-9", SharedKeyToken("player-9")), second), 403);
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-9", install), second), 403);
+
+  // The holder's updated game links again over its own session: the id's key is learned.
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-9", install), first), kOkRepeat);
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-9", install), second), kConflict);
+  // From then on the shared key no longer verifies for that id, not even for its holder.
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-9", SharedKeyToken("player-9")), second), 403);
+
+  // A new install of the holder (its key file lost) teaches its new key the same way.
+  Install reinstalled;
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-9", reinstalled), first), kOkRepeat);
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-9", install), second), 403);
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-9", reinstalled), second), kConflict);
+}
+
+TEST_F(GameServicesLink, WithoutASharedKeyOnlyInstallKeysVerify) {
   server_.Stop();
   config_.identityKey.clear();
   StartServer();
   Account a = Register();
-  EXPECT_EQ(Post("/connectgp", Body("player-7", Token("player-7", 600)), &a).status, 403);
+  EXPECT_EQ(Post("/connectgp", Body("player-7", SharedKeyToken("player-7")), &a).status, 403);
+  EXPECT_EQ(Post("/connectgp", Body("player-7", engine::IssueIdentityToken("player-7", 4'000'000'000, "x")), &a).status,
+            403);
+  Install install;
+  EXPECT_EQ(LinkStatus("/connectgp", Body("player-7", install), a), kOkNew);
 }
 
 // ---- debug users --------------------------------------------------------------------------

@@ -222,6 +222,21 @@ TEST_P(StoreTest, GameServicesIdsBelongToOneUser) {
   EXPECT_FALSE(store_->MoveGpid("nobody", "g1"));
 }
 
+TEST_P(StoreTest, AGameServicesIdKeepsItsLearnedKeyWhoeverHoldsIt) {
+  ASSERT_TRUE(store_->CreateUser(User("u1"), "t", 0, std::nullopt));
+  ASSERT_TRUE(store_->CreateUser(User("u2"), "t", 0, std::nullopt));
+  EXPECT_EQ(store_->GpidKey("g1"), "");
+  ASSERT_EQ(store_->LinkGpid("u1", "g1").kind, GpLinkResult::Kind::Linked);
+  ASSERT_TRUE(store_->SetGpidKey("g1", "key-a", 10));
+  EXPECT_EQ(store_->GpidKey("g1"), "key-a");
+  EXPECT_EQ(store_->GpidKey("g2"), "");
+  ASSERT_TRUE(store_->MoveGpid("u2", "g1"));
+  EXPECT_EQ(store_->GpidKey("g1"), "key-a");
+  ASSERT_TRUE(store_->SetGpidKey("g1", "key-b", 20));
+  EXPECT_EQ(store_->GpidKey("g1"), "key-b");
+  EXPECT_EQ(store_->GpidKey(std::string("g1\0x", 4)), "");
+}
+
 TEST_P(StoreTest, AnalyticsAndDebugUploadsAreTrimmed) {
   ASSERT_TRUE(store_->CreateUser(User("u1"), "t", 0, std::nullopt));
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(store_->AddAnalytics("u1", "e", "{}", 100 + i, 4, 0));

@@ -221,6 +221,7 @@ TEST_F(GameServicesTest, TheLinkIsAskedWithAVerifiableTokenAndOnlyWhenNotLinkedY
   EXPECT_EQ(body["GPID"], "gp-1");
   EXPECT_EQ(engine::VerifyIdentityToken(body[NetworkManager::kIdentityTokenMember].get<std::string>(), "gs-key", 0),
             "gp-1");
+  EXPECT_EQ(body[NetworkManager::kIdentityKeyMember], platform_.gameServices.key);
   platform_.http.Respond(platform_.http.UnansweredIds().at(0),
                          engine::FakeHttpClient::Finished(200, R"({"Status": 0})"));
   Pump();

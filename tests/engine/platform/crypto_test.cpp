@@ -113,4 +113,42 @@ TEST(IdentityToken, RejectsTamperingWrongKeyAndJunk) {
     EXPECT_FALSE(engine::VerifyIdentityToken(junk, key, 0).has_value()) << junk;
 }
 
+// Tokens signed with an install's own key pair: the backend holds only the public half.
+TEST(SignedIdentityToken, VerifiesOnlyUnderItsOwnPublicKeyUntilExpiry) {
+  auto pair = engine::MakeIdentityKeyPair();
+  auto other = engine::MakeIdentityKeyPair();
+  ASSERT_TRUE(pair && other);
+  EXPECT_NE(pair->privateKey, other->privateKey);
+  EXPECT_EQ(engine::IdentityPublicKeyOf(pair->privateKey), pair->publicKey);
+  EXPECT_FALSE(engine::IdentityPublicKeyOf("not a key").has_value());
+
+  const std::string id = "player.42 \xc3\xa9";
+  const std::string token = engine::IssueSignedIdentityToken(id, 1000, pair->privateKey);
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(engine::VerifySignedIdentityToken(token, pair->publicKey, 999), id);
+  EXPECT_FALSE(engine::VerifySignedIdentityToken(token, pair->publicKey, 1000).has_value()) << "expired";
+  EXPECT_FALSE(engine::VerifySignedIdentityToken(token, other->publicKey, 0).has_value()) << "another key";
+  // The public key is no signing key, neither as an Ed25519 key nor as a shared HMAC key.
+  EXPECT_FALSE(
+      engine::VerifySignedIdentityToken(engine::IssueSignedIdentityToken(id, 1000, pair->publicKey), pair->publicKey, 0)
+          .has_value());
+  EXPECT_FALSE(
+      engine::VerifySignedIdentityToken(engine::IssueIdentityToken(id, 1000, pair->publicKey), pair->publicKey, 0)
+          .has_value());
+  EXPECT_EQ(engine::IssueSignedIdentityToken(id, 1000, "short"), "");
+
+  for (size_t i = 0; i < token.size(); ++i) {
+    std::string t = token;
+    t[i] = t[i] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(engine::VerifySignedIdentityToken(t, pair->publicKey, 0).has_value()) << i;
+  }
+  const std::string signature = token.substr(token.rfind('.'));
+  for (const std::string& forged :
+       {engine::Base64UrlEncode(id) + ".99999" + signature, engine::Base64UrlEncode("mallory") + ".1000" + signature,
+        token + "=", std::string("..."), token.substr(0, token.rfind('.'))})
+    EXPECT_FALSE(engine::VerifySignedIdentityToken(forged, pair->publicKey, 0).has_value()) << forged;
+  for (const char* badKey : {"", "AAAA", "!!!!"})
+    EXPECT_FALSE(engine::VerifySignedIdentityToken(token, badKey, 0).has_value()) << badKey;
+}
+
 }  // namespace

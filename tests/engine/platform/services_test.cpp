@@ -122,11 +122,11 @@ TEST(RewardedVideo, PausedTimeDoesNotPlay) {
 
 // ---- game services ---------------------------------------------------------------
 
-TEST(GameServices, SignInGivesAStablePlayerAndAVerifiableToken) {
-  engine::MemoryDataFolder folder;
+TEST(GameServices, SignInGivesAStablePlayerAndATokenOnlyItsOwnKeyVerifies) {
+  engine::testing::TempDir dir;
+  engine::DiskDataFolder folder(dir / "data");
   int64_t now = 1'800'000'000;
   engine::LocalGameServices::Options options;
-  options.tokenKey = "token-key";
   options.tokenLifetimeSeconds = 600;
   engine::LocalGameServices gs(folder, options, [&] { return now; });
 
@@ -135,6 +135,7 @@ TEST(GameServices, SignInGivesAStablePlayerAndAVerifiableToken) {
   auto bad = gs.OnSignInFailed.Subscribe([&](const std::string& why) { events.push_back("failed:" + why); });
 
   EXPECT_EQ(gs.IdentityToken(), "");
+  EXPECT_EQ(gs.IdentityKey(), "");
   gs.FailNextSignIn("user cancelled");
   gs.SignIn();
   EXPECT_TRUE(events.empty());
@@ -148,30 +149,44 @@ TEST(GameServices, SignInGivesAStablePlayerAndAVerifiableToken) {
   const std::string id = gs.LocalPlayer()->id;
   EXPECT_EQ(events.back(), "ok:" + id);
 
-  std::string token = gs.IdentityToken();
-  EXPECT_EQ(engine::VerifyIdentityToken(token, "token-key", now + 599), id);
-  EXPECT_FALSE(engine::VerifyIdentityToken(token, "token-key", now + 600).has_value());
-  EXPECT_FALSE(engine::VerifyIdentityToken(token, "other-key", now).has_value());
-  std::string tampered = token;
-  tampered[1] = tampered[1] == 'x' ? 'y' : 'x';
-  EXPECT_FALSE(engine::VerifyIdentityToken(tampered, "token-key", now).has_value());
+  const std::string token = gs.IdentityToken();
+  const std::string key = gs.IdentityKey();
+  EXPECT_EQ(engine::VerifySignedIdentityToken(token, key, now + 599), id);
+  EXPECT_FALSE(engine::VerifySignedIdentityToken(token, key, now + 600).has_value());
+  auto stranger = engine::MakeIdentityKeyPair();
+  ASSERT_TRUE(stranger.has_value());
+  EXPECT_FALSE(engine::VerifySignedIdentityToken(token, stranger->publicKey, now).has_value());
+
+  // The signing half is kept where only the user can read it, and never in the player record.
+  const auto keyFile = dir / "data" / "game_services_key.json";
+  ASSERT_TRUE(std::filesystem::exists(keyFile));
+  EXPECT_EQ(std::filesystem::status(keyFile).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(folder.ReadText("game_services.json")->find("Key"), std::string::npos);
 
   gs.UnlockAchievement("finish_p1");
   gs.UnlockAchievement("finish_p1");
   gs.SignOut();
   gs.UnlockAchievement("finish_p2");  // nobody signed in
   EXPECT_EQ(gs.IdentityToken(), "");
+  EXPECT_EQ(gs.IdentityKey(), "");
 
-  // Another run on the same folder is the same player with the same achievements.
+  // Another run on the same folder is the same player with the same achievements and key.
   engine::LocalGameServices again(folder, options, [&] { return now; });
   EXPECT_EQ(again.player().id, id);
   EXPECT_EQ(again.unlockedAchievements(), Events{"finish_p1"});
+  again.SignIn();
+  again.Update();
+  EXPECT_EQ(again.IdentityKey(), key);
 
-  options.tokenKey.clear();
-  engine::LocalGameServices keyless(folder, options, [&] { return now; });
-  keyless.SignIn();
-  keyless.Update();
-  EXPECT_EQ(keyless.IdentityToken(), "") << "no key, no token";
+  // Another install has a key of its own.
+  engine::testing::TempDir otherDir;
+  engine::DiskDataFolder otherFolder(otherDir / "data");
+  engine::LocalGameServices otherInstall(otherFolder, options, [&] { return now; });
+  otherInstall.SignIn();
+  otherInstall.Update();
+  EXPECT_NE(otherInstall.IdentityKey(), key);
+  EXPECT_FALSE(engine::VerifySignedIdentityToken(otherInstall.IdentityToken(), key, now).has_value());
 }
 
 // ---- application events -------------------------------------------------------------
@@ -404,7 +419,6 @@ TEST(Platform, LocalPlatformKeepsEverythingInItsDataFolder) {
   engine::LocalPlatformConfig config;
   config.dataFolder = dir / "data";
   config.app.version = "1.2.3";
-  config.gameServices.tokenKey = "k";
   engine::LocalPlatform local(config);
   const engine::Platform& p = local.services();
   for (const void* service :
