@@ -20,6 +20,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -135,6 +136,14 @@ struct Player {
   std::vector<double> latenciesMs;
   long long failures = 0;
 };
+
+// Processor time of the whole process (server and clients), user plus system, in seconds.
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return sec(u.ru_utime) + sec(u.ru_stime);
+}
 
 int ConnectLoopback(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -309,6 +318,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> threads;
   if (mode == "attack") threads.emplace_back([&] { Attack(port, stop, refused); });
   auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpuSeconds();
   for (size_t i = 0; i < ps.size(); ++i) {
     threads.emplace_back([&, i] {
       Player& p = ps[i];
@@ -348,6 +358,7 @@ int main(int argc, char** argv) {
   stop = true;
   for (auto& t : threads) t.join();
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = ProcessCpuSeconds() - cpuStart;
 
   // Every player's newest stored save must be its last accepted upload.
   long long lost = 0, failures = 0, saves = 0;
@@ -376,6 +387,10 @@ int main(int argc, char** argv) {
               players, config.workerThreads, minSize, maxSize, elapsed, db.empty() ? "SQLite" : "PostgreSQL");
   std::printf("saves: %lld  saves/s: %.0f  latency ms p50 %.2f  p99 %.2f  max %.2f\n", saves,
               static_cast<double>(saves) / elapsed, p50, p99, maxMs);
+  // With every player waiting for its reply, saves/s is players over the mean latency: the
+  // processor time per save and the cores the process got tell what a given rate needs.
+  std::printf("processor: %.0f us per save (server and clients), %.1f cores busy on average\n",
+              saves > 0 ? cpu * 1e6 / static_cast<double>(saves) : 0.0, cpu / elapsed);
   std::printf(
       "failed saves: %lld  lost saves: %lld  resident memory KB: start %ld, after a third %ld, at the end %ld, "
       "after the checks %ld\n",

@@ -10,13 +10,7 @@ bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') |
 
 }  // namespace
 
-std::string PayloadDigest(std::string_view body, std::string_view salt) {
-  std::string text;
-  text.reserve(body.size() + salt.size());
-  text.append(body);
-  text.append(salt);
-  return engine::Sha256Hex(text);
-}
+std::string PayloadDigest(std::string_view body, std::string_view salt) { return engine::Sha256Hex(body, salt); }
 
 bool IsValidContentVersion(std::string_view v) {
   if (v.empty() || v.size() > 64 || !IsAlnum(v.front())) return false;

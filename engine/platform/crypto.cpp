@@ -56,12 +56,26 @@ struct MacCtxDeleter {
 
 }  // namespace
 
-std::string Sha256Hex(std::string_view data) {
+// Fetched once: OpenSSL 3 looks an implicit EVP_sha256() up again on every init, under a lock
+// that every hashing thread shares (the server hashes each request body and session token).
+const EVP_MD* Sha256() {
+  static const EVP_MD* md = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched != nullptr ? fetched : EVP_sha256();
+  }();
+  return md;
+}
+
+std::string Sha256Hex(std::string_view data) { return Sha256Hex(data, {}); }
+
+std::string Sha256Hex(std::string_view first, std::string_view second) {
   std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1) {
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), Sha256(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), first.data(), first.size()) != 1 ||
+      EVP_DigestUpdate(ctx.get(), second.data(), second.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1) {
     return {};
   }
   return HexOf(digest, len);

@@ -10,6 +10,8 @@ namespace engine {
 
 // SHA-256 of the bytes as 64 lowercase hex digits.
 std::string Sha256Hex(std::string_view data);
+// SHA-256 of `first` followed by `second`, without joining them first.
+std::string Sha256Hex(std::string_view first, std::string_view second);
 
 // HMAC-SHA256 of msg under key as 64 lowercase hex digits.
 std::string HmacSha256Hex(std::string_view key, std::string_view msg);

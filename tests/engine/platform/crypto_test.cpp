@@ -20,7 +20,12 @@ TEST(Crypto, Sha256KnownVectors) {
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
       {std::string("\0\x01\xff", 3), "26a66b061e8f48f39927c312f25293959729eee95978e2892d49d3512a5cc092"},
   };
-  for (const auto& c : cases) EXPECT_EQ(engine::Sha256Hex(c.in), c.hex) << c.in.size();
+  for (const auto& c : cases) {
+    EXPECT_EQ(engine::Sha256Hex(c.in), c.hex) << c.in.size();
+    // Hashed in two pieces, split anywhere, it is the same digest.
+    for (size_t cut : {size_t{0}, c.in.size() / 2, c.in.size()})
+      EXPECT_EQ(engine::Sha256Hex(std::string_view(c.in).substr(0, cut), std::string_view(c.in).substr(cut)), c.hex);
+  }
 }
 
 TEST(Crypto, HmacSha256Rfc4231) {
