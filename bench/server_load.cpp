@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,9 +136,16 @@ struct Player {
   long long lastAccepted = -1;
   std::vector<double> latenciesMs;
   long long failures = 0;
+  double cpuSeconds = 0;  // this client thread's own processor time
 };
 
 // Processor time of the whole process (server and clients), user plus system, in seconds.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double ProcessCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -322,6 +330,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < ps.size(); ++i) {
     threads.emplace_back([&, i] {
       Player& p = ps[i];
+      const double cpu0 = ThreadCpuSeconds();
       Client c("127.0.0.1", port, false, 60);
       long long seq = 0;
       auto next = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -349,6 +358,7 @@ int main(int argc, char** argv) {
         }
         ++seq;
       }
+      p.cpuSeconds = ThreadCpuSeconds() - cpu0;
     });
   }
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 3));
@@ -362,9 +372,11 @@ int main(int argc, char** argv) {
 
   // Every player's newest stored save must be its last accepted upload.
   long long lost = 0, failures = 0, saves = 0;
+  double clientCpu = 0;
   std::vector<double> all;
   for (Player& p : ps) {
     failures += p.failures;
+    clientCpu += p.cpuSeconds;
     saves += static_cast<long long>(p.latenciesMs.size());
     all.insert(all.end(), p.latenciesMs.begin(), p.latenciesMs.end());
     Client c("127.0.0.1", port);
@@ -389,8 +401,9 @@ int main(int argc, char** argv) {
               static_cast<double>(saves) / elapsed, p50, p99, maxMs);
   // With every player waiting for its reply, saves/s is players over the mean latency: the
   // processor time per save and the cores the process got tell what a given rate needs.
-  std::printf("processor: %.0f us per save (server and clients), %.1f cores busy on average\n",
-              saves > 0 ? cpu * 1e6 / static_cast<double>(saves) : 0.0, cpu / elapsed);
+  const double perSave = saves > 0 ? 1e6 / static_cast<double>(saves) : 0.0;
+  std::printf("processor per save: %.0f us in all, %.0f us server, %.0f us clients; %.1f cores busy on average\n",
+              cpu * perSave, (cpu - clientCpu) * perSave, clientCpu * perSave, cpu / elapsed);
   std::printf(
       "failed saves: %lld  lost saves: %lld  resident memory KB: start %ld, after a third %ld, at the end %ld, "
       "after the checks %ld\n",

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace korvel::server {
 
@@ -29,11 +30,17 @@ bool IsZstdFrame(std::string_view s) {
 
 std::string CompressBody(std::string_view text) {
   thread_local std::unique_ptr<ZSTD_CCtx, CCtxFree> ctx(ZSTD_createCCtx());
+  // Compressed into a buffer the thread keeps, so no save pays for allocating and clearing
+  // room for the worst case; only the frame itself (about a ninth of a save) is copied out.
+  thread_local std::vector<char> scratch;
   if (!ctx) return {};
-  std::string out(ZSTD_compressBound(text.size()), '\0');
-  size_t n = ZSTD_compressCCtx(ctx.get(), out.data(), out.size(), text.data(), text.size(), kLevel);
+  const size_t bound = ZSTD_compressBound(text.size());
+  if (scratch.size() < bound) scratch.resize(bound);
+  size_t n = ZSTD_compressCCtx(ctx.get(), scratch.data(), bound, text.data(), text.size(), kLevel);
   if (ZSTD_isError(n)) return {};
-  out.resize(n);
+  std::string out(scratch.data(), n);
+  // A rare huge body does not keep its buffer for the life of the thread.
+  if (scratch.size() > (1u << 20)) std::vector<char>().swap(scratch);
   return out;
 }
 
