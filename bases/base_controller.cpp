@@ -5,6 +5,7 @@
 #include "bases/building_slot.h"
 #include "buildings/building_animations.h"
 #include "buildings/building_model.h"
+#include "buildings/production_building_tier2_controller.h"
 #include "buildings/radar_station_controller.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
@@ -12,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object_refs.h"
 #include "events/bug_manager.h"
+#include "logistics/robot_arm_controller.h"
 
 namespace korvel {
 
@@ -364,9 +366,22 @@ BuildingModel* BaseController::EnableBuilding(BuildingId id, int index, bool isN
   model->Initialize(BaseID, index);
   const BuildingDefinition* def = model->ContentDefinition();
   if (def != nullptr && def->Type == BuildingType::ProductionTier2) {
-    // The tier-2 controller, its billboard and robot arm bind here once they exist.
-    for (engine::Component* c : go->GetComponentsInChildren<engine::Component>(true)) {
-      if (auto* billboard = dynamic_cast<IProductionBuildingBillboard*>(c)) billboard->UpdateStorageDisplay();
+    if (auto* t2 = go->GetComponent<ProductionBuildingTier2Controller>()) {
+      t2->CheckModel(model->Data());
+      if (IProductionBuildingBillboard* billboard = t2->Billboard()) {
+        billboard->SetProductionBuilding(t2);
+        billboard->UpdateStorageDisplay();
+      }
+      if (RobotArmController* arm = t2->RobotArm.get()) {
+        BuildingModelData* record = model->Data();
+        const bool bought = record != nullptr && record->ProductionT2 && record->ProductionT2->RobotArmBought;
+        arm->gameObject()->SetActive(bought);
+        if (bought) arm->Initialize();
+      }
+    } else {
+      for (engine::Component* c : go->GetComponentsInChildren<engine::Component>(true)) {
+        if (auto* billboard = dynamic_cast<IProductionBuildingBillboard*>(c)) billboard->UpdateStorageDisplay();
+      }
     }
   }
   if (def != nullptr && def->Type == BuildingType::RadarStation) {

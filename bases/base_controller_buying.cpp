@@ -7,6 +7,7 @@
 #include "bases/base_controller.h"
 #include "bases/premium_spent.h"
 #include "buildings/building_model.h"
+#include "buildings/production_building_tier2_controller.h"
 #include "content/content_manager.h"
 #include "core/delayed_event_handler.h"
 #include "core/korvel_system.h"
@@ -15,6 +16,7 @@
 #include "engine/core/time.h"
 #include "engine/data/numbers.h"
 #include "engine/world/math.h"
+#include "logistics/robot_arm_controller.h"
 #include "logistics/spacecraft.h"
 #include "services/analytics_manager.h"
 
@@ -323,10 +325,15 @@ bool BaseController::BuyRobotArm(BuildingModel* model) {
                               system->GetTotalAmountOfBoughtRobotArms() == 0;
   Savegame::BuyRobotArm(BaseID, model->ID, index);
   if (system != nullptr) system->InvalidateTotals();
-  // The arm's object comes on; its motion (Initialize, the grab ratio) belongs to the arm itself,
-  // which reads the ratio from the record.
-  if (engine::Transform* arm = model->gameObject()->transform()->Find("RobotArm")) arm->gameObject()->SetActive(true);
   const float ratio = firstArmOfGame ? kFirstArmOfGameRatio : 1.0f;
+  auto* t2 = model->GetComponent<ProductionBuildingTier2Controller>();
+  if (RobotArmController* arm = t2 != nullptr ? t2->RobotArm.get() : nullptr) {
+    arm->gameObject()->SetActive(true);
+    arm->Initialize();
+    arm->SingleGrabPercentage = ratio;
+  } else if (engine::Transform* armObject = model->gameObject()->transform()->Find("RobotArm")) {
+    armObject->gameObject()->SetActive(true);
+  }
   record->ProductionT2->RobotArmRatio = ratio;
   record->ProductionT2->RobotArmNewValue = true;
   onRobotArmBought.Raise(BaseID, model->ID, index);

@@ -2,6 +2,7 @@
 
 #include "buildings/oil_tank.h"
 #include "buildings/production_building_tier1_controller.h"
+#include "buildings/production_building_tier2_controller.h"
 
 #include "buildings/building_animations.h"
 #include "buildings/building_model.h"
@@ -45,6 +46,7 @@ void RegisterBuildingsTypes(engine::ComponentRegistry& r) {
   r.Add<BarPresserController>("BarPresserController");
   r.Add<DroneController>("DroneController");
   r.Add<DroneHangarController>("DroneHangarController");
+  r.Add<ProductionBuildingTier2Controller>("ProductionBuildingTier2Controller");
 }
 
 }  // namespace korvel

@@ -9,6 +9,7 @@
 #include "logistics/non_main_conveyor.h"
 #include "logistics/non_physics_conveyor_spline.h"
 #include "logistics/resource_item.h"
+#include "logistics/robot_arm_controller.h"
 #include "logistics/spacecraft.h"
 #include "logistics/storage_resource_entry_controller.h"
 
@@ -30,6 +31,7 @@ void RegisterLogisticsTypes(engine::ComponentRegistry& r) {
   r.Add<NonMainConveyor>("NonMainConveyor");
   r.Add<NonPhysicsConveyorSpline>("NonPhysicsConveyorSpline");
   r.Add<ResourceItem>("ResourceItem");
+  r.Add<RobotArmController>("RobotArmController");
   r.Add<SpacecraftController>("SpacecraftController");
   r.Add<StorageResourceEntryController>("StorageResourceEntryController");
 }
