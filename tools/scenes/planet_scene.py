@@ -14,6 +14,9 @@ are written in the base controller's mapping order. Nothing here sorts what
 the layout lists.
 """
 
+import json
+import math
+
 from nodes import comp, ground, num, obj, v3, yaw
 
 # The base controller's editor lists in its mapping order: (field, BuildingId,
@@ -385,15 +388,17 @@ class PlanetScene:
                     inserter_at(conveyor, toward(pos, belt_point, 1.0), "FinalInserter"),
                 ]))
                 recipe = self.inputs.recipe(d.get("DefaultRecipe", "None")) or {}
-                children.append(obj("RobotArm", [comp("RobotArmController", {
+                arm_fields = {
                     "ItemTypesToGrab": list((recipe.get("ConsumedItems") or {}).keys()),
                     "ProductionBuilding": path,
                     "DropoffItemPosition": path + "/ProducedItemParent",
-                    "GrabbedParent": path + "/RobotArm/GrabbedParent",
                     "SourceConveyor": conveyor,
                     "IsConnectorRobot": False,
-                    "DebugMe": False})], children=[obj("GrabbedParent", position=v3(0, 3, 0))],
-                    position=toward(pos, belt_point, 0.7), active=False))
+                    "DebugMe": False}
+                rig_fields, rig_children = robot_arm_rig(path + "/RobotArm", pos, belt_point, 0.7)
+                arm_fields.update(rig_fields)
+                children.append(obj("RobotArm", [comp("RobotArmController", arm_fields)], children=rig_children,
+                                    position=toward(pos, belt_point, 0.7), active=False))
             comps.append(comp("ProductionBuildingTier2Controller", t2))
         elif btype == "ProductionHarvester":
             comps.append(comp("HarvesterStationController",
@@ -668,6 +673,47 @@ def animated_parts(element, kind, path, comps, children):
 def load_bar_slot_template():
     """One slot of a harvester station's load bar, lit per loaded item."""
     return obj(LOAD_BAR_SLOT_TEMPLATE, [comp("LoadBarSlotController")])
+
+
+def _yaw_quat(degrees):
+    h = math.radians(degrees) / 2.0
+    return {"x": 0.0, "y": round(math.sin(h), 4), "z": 0.0, "w": round(math.cos(h), 4)}
+
+
+def _pitch_quat(degrees):
+    h = math.radians(degrees) / 2.0
+    return {"x": round(math.sin(h), 4), "y": 0.0, "z": 0.0, "w": round(math.cos(h), 4)}
+
+
+def _pose_text(rotations):
+    return json.dumps(rotations, separators=(",", ":"))
+
+
+def robot_arm_rig(arm_path, building_pos, belt_point, f):
+    """The joints and poses of a tier-2 building's robot arm standing a fraction f of the way
+    from the building (building_pos) to its belt point: a turning base and a shoulder that
+    carries the gripper. Poses, one rotation per joint: grab (facing the belt, bent down),
+    drop-off (facing the building, bent down) and rest (between the two, upright). Returns the
+    arm's fields and its children."""
+    to_belt = (belt_point[0] - building_pos[0], belt_point[1] - building_pos[1])
+    belt_yaw = math.degrees(math.atan2(to_belt[0], to_belt[1]))
+    building_yaw = belt_yaw + 180.0
+    rest_yaw = belt_yaw + 90.0
+    reach = math.hypot(to_belt[0], to_belt[1]) * (1.0 - f)
+    grab = [_yaw_quat(belt_yaw), _pitch_quat(35.0)]
+    drop = [_yaw_quat(building_yaw), _pitch_quat(35.0)]
+    rest = [_yaw_quat(rest_yaw), _pitch_quat(0.0)]
+    fields = {
+        "meshControllers": [arm_path + "/Base", arm_path + "/Base/Shoulder"],
+        "transformPoints_000": [_pose_text(grab), _pose_text(drop)],
+        "TPositionValues_000": _pose_text(rest),
+        "GrabbedParent": arm_path + "/Base/Shoulder/GrabbedParent",
+    }
+    children = [obj("Base", children=[
+        obj("Shoulder", children=[obj("GrabbedParent", position=v3(0, 0.5, max(1.0, reach)))],
+            position=v3(0, 2.5, 0)),
+    ])]
+    return fields, children
 
 
 def inserter_at(conveyor, position, name):
