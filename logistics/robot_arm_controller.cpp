@@ -63,7 +63,10 @@ bool RobotArmController::ComputeNearestPoint() {
   NonPhysicsConveyorSpline* belt = SourceConveyor.get();
   engine::SplineComponent* spline = belt != nullptr ? belt->Path.get() : nullptr;
   if (spline == nullptr && belt != nullptr) spline = belt->GetComponent<engine::SplineComponent>();
-  if (spline == nullptr) return false;
+  if (spline == nullptr) {
+    hasNearestPoint_ = false;
+    return false;
+  }
   splineTFOfNearestPoint = spline->NearestParameterToWorld(transform()->position());
   hasNearestPoint_ = true;
   return true;

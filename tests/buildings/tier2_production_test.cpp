@@ -8,6 +8,7 @@
 #include "content/mappers.h"
 #include "core/testing/central_fixture.h"
 #include "engine/world/pool.h"
+#include "engine/world/world_systems.h"
 #include "logistics/entry_conveyor.h"
 #include "logistics/resource_item.h"
 #include "logistics/robot_arm_controller.h"
@@ -30,6 +31,7 @@ engine::Template ItemTemplate(const std::string& type) {
 class Tier2Test : public testing::CentralFixture {
  protected:
   void SetUp() override {
+    engine::WorldSystems::Install(runtime());  // the arm's joints turn by tweens
     CentralFixture::SetUp();
     Savegame::Data.Wallet = std::make_shared<Savegame::Wallet>();
     auto* mapper = central_->AddComponent<ResourcePrefabMapper>();
