@@ -1,10 +1,17 @@
 // One frame of a base whose main belt is full (every spot occupied), with side belts feeding
 // inserters: the game's main per-frame cost. Reported as ns per item on the belt.
+// BM_BuiltPlanetWithArmsFrame: one frame of the fully built third planet with its production
+// running: every tier-1 building puts its items onto a main belt through an inserter, and every
+// tier-2 building has its robot arm taking inputs off that belt. Reported as us per frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "bases/resource_wallet.h"
+#include "bench/central_planet.h"
+#include "buildings/production_building_tier1_controller.h"
+#include "buildings/production_building_tier2_controller.h"
+#include "content/mappers.h"
 #include "core/korvel_system.h"
 #include "core/registration.h"
 #include "engine/core/log.h"
@@ -17,20 +24,21 @@
 #include "logistics/non_main_conveyor.h"
 #include "logistics/non_physics_conveyor_spline.h"
 #include "logistics/resource_item.h"
+#include "logistics/robot_arm_controller.h"
 #include "save/savegame.h"
 
 namespace {
 
 using namespace korvel;
 
-engine::Template ItemTemplate() {
+engine::Template ItemTemplate(const std::string& type = "IronOre") {
   engine::Json node = engine::Json::object();
-  node["name"] = "Item_IronOre";
+  node["name"] = "Item_" + type;
   engine::Json c = engine::Json::object();
   c["type"] = "ResourceItem";
-  c["fields"] = {{"ItemType", "IronOre"}, {"yOffset", 0.5}};
+  c["fields"] = {{"ItemType", type}, {"yOffset", 0.5}};
   node["components"] = engine::Json::array({c});
-  return engine::Template::FromJson(node, "Item_IronOre");
+  return engine::Template::FromJson(node, "Item_" + type);
 }
 
 void BM_FullMainBeltFrame(benchmark::State& state) {
@@ -112,6 +120,91 @@ void BM_FullMainBeltFrame(benchmark::State& state) {
   Savegame::Data = Savegame::SavegameData{};
 }
 BENCHMARK(BM_FullMainBeltFrame)->Arg(200)->Arg(570)->Unit(benchmark::kMicrosecond);
+
+void BM_BuiltPlanetWithArmsFrame(benchmark::State& state) {
+  auto planet = std::make_unique<bench::BuiltPlanet3>();
+  if (!planet->ok()) {
+    state.SkipWithError("the planet did not bind");
+    return;
+  }
+  KorvelSystem* system = planet->system;
+  system->ChangeConveyorSpeed(6);
+  // Item templates for everything the planet produces or consumes.
+  auto* mapper = system->gameObject()->AddComponent<ResourcePrefabMapper>();
+  for (int r = 1; r <= static_cast<int>(ResourceType::Bioplastic); ++r) {
+    const auto type = static_cast<ResourceType>(r);
+    const std::string_view name = engine::EnumName(type);
+    if (name.empty()) continue;
+    mapper->MappedResources.push_back(type);
+    mapper->ResourcePrefabs.push_back(ItemTemplate(std::string(name)));
+    mapper->BoostedResourcePrefabs.push_back(ItemTemplate(std::string(name)));
+  }
+  const float length = 570.0f;
+  engine::GameObject* beltObject = engine::GameObject::Create("MainConveyor");
+  auto* spline = beltObject->AddComponent<engine::SplineComponent>();
+  spline->SetPoints({{0, 0.5f, 0}, {length * 0.5f, 0.5f, 20}, {length, 0.5f, 0}});
+  auto* belt = beltObject->AddComponent<NonPhysicsConveyorSpline>();
+  belt->Path = spline;
+  belt->EnsureStarted();
+  int tier1 = 0, tier2 = 0;
+  const size_t n = planet->models.size();
+  for (size_t i = 0; i < n; ++i) {
+    BuildingModel* m = planet->models[i];
+    const BuildingDefinition* def = m->ContentDefinition();
+    BuildingModelData* record = m->Data();
+    if (def == nullptr || record == nullptr) continue;
+    const float d = length * (0.02f + 0.96f * static_cast<float>(i) / static_cast<float>(n));
+    const glm::vec3 onBelt = spline->WorldPositionAtDistance(d);
+    if (def->Type == BuildingType::ProductionTier1 && !def->TankStorage) {
+      engine::GameObject* in = engine::GameObject::Create("Inserter", m->transform());
+      in->transform()->SetPosition(onBelt + glm::vec3(0, 1.0f, 0));
+      auto* inserter = in->AddComponent<ConveyorInserter>();
+      inserter->TargetConveyor = belt;
+      auto* t1 = m->gameObject()->AddComponent<ProductionBuildingTier1Controller>();
+      t1->Inserter = inserter;
+      t1->OnModelBuildingEnabled();
+      ++tier1;
+    } else if (def->Type == BuildingType::ProductionTier2) {
+      m->transform()->SetPosition(onBelt + glm::vec3(0, 0, 10));
+      auto* t2 = m->gameObject()->AddComponent<ProductionBuildingTier2Controller>();
+      engine::GameObject* armObject = engine::GameObject::Create("RobotArm", m->transform());
+      armObject->SetActive(false);
+      armObject->transform()->SetPosition(onBelt + glm::vec3(0, 0, 2));
+      engine::GameObject* joint = engine::GameObject::Create("Base", armObject->transform());
+      engine::GameObject* gripper = engine::GameObject::Create("GrabbedParent", joint->transform());
+      auto* arm = armObject->AddComponent<RobotArmController>();
+      arm->meshControllers = {joint->transform()};
+      arm->GrabbedParent = gripper->transform();
+      arm->transformPoints_000 = {R"([{"x":0,"y":0.7071,"z":0,"w":0.7071}])",
+                                  R"([{"x":0,"y":-0.7071,"z":0,"w":0.7071}])"};
+      arm->TPositionValues_000 = R"([{"x":0,"y":0,"z":0,"w":1}])";
+      arm->SourceConveyor = belt;
+      arm->ProductionBuilding = t2;
+      t2->RobotArm = arm;
+      if (record->ProductionT2) {
+        record->ProductionT2->RobotArmBought = true;
+        record->ProductionT2->RobotArmRatio = 1;
+      }
+      t2->CheckModel(record);
+      armObject->SetActive(true);
+      arm->Initialize();
+      ++tier2;
+    }
+  }
+  // A minute of play fills the belt and the arms' buildings before the frames are timed.
+  for (int i = 0; i < 3600; ++i) planet->Frame();
+  size_t onBelt = 0;
+  for (auto _ : state) {
+    planet->Frame();
+    onBelt += belt->ActiveItemIndexes().size();
+  }
+  state.counters["tier1"] = tier1;
+  state.counters["tier2_with_arm"] = tier2;
+  state.counters["items_on_belt"] = static_cast<double>(onBelt) / static_cast<double>(state.iterations());
+  planet.reset();
+  Savegame::Data = Savegame::SavegameData{};
+}
+BENCHMARK(BM_BuiltPlanetWithArmsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
