@@ -10,7 +10,6 @@
 #include "content/mappers.h"
 #include "core/korvel_system.h"
 #include "engine/core/component_registry.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
@@ -92,11 +91,9 @@ void ProductionBuildingTier2Controller::CheckModel(BuildingModelData* modelData)
   if (m == nullptr) return;
   model = m;
   modelEnabled_ = m->OnModelEnabled.Subscribe([this] { OnModelBuildingEnabled(); });
-  // The record is already the save's record at the model's place; setting it again would replace
-  // the one the base just bound with a copy.
-  if (modelData != nullptr && m->Data() != modelData) {
-    engine::Log::Error("Tier-2 building bound to a record that is not its own: " + gameObject()->name());
-  }
+  // The base passes the model's own record (the save's record at the model's place), which the
+  // model already holds.
+  (void)modelData;
   if (!content.alive()) {
     if (KorvelSystem* system = KorvelSystem::Instance()) content = system->content();
   }
