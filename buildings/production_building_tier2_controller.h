@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "buildings/production_state.h"
 #include "content/definitions.h"
 #include "content/enums.h"
 #include "core/interface_seams.h"
@@ -36,7 +37,7 @@ class RobotArmController;
 struct BuildingModelData;
 struct ProductionTier2BuildingData;
 
-class ProductionBuildingTier2Controller : public engine::Component {
+class ProductionBuildingTier2Controller : public engine::Component, public IProductionState {
  public:
   enum class MachineState { Idle = 0, Working = 1 };
   static constexpr int stuckInIdleThreshold = 20;
@@ -55,6 +56,11 @@ class ProductionBuildingTier2Controller : public engine::Component {
   engine::Ref<RobotArmController> RobotArm;
   engine::Random rand{engine::Random::FromNewGuid()};
   SeamRef<IMinimapItem> MinimapIcon;
+
+  // What the building's animation follows.
+  engine::Event<>& ProductionStarted() override { return OnProductionStart; }
+  engine::Event<>& ProductionEnded() override { return OnProductionEnd; }
+  bool IsWorking() const override { return State == MachineState::Working; }
 
   IProductionBuildingBillboard* Billboard() const { return _billboard.get(); }
   BuildingModel* GetModel() const { return model.get(); }
