@@ -2,7 +2,8 @@
 // inserters: the game's main per-frame cost. Reported as ns per item on the belt.
 // BM_BuiltPlanetWithArmsFrame: one frame of the fully built third planet with its production
 // running: every tier-1 building puts its items onto a main belt through an inserter, and every
-// tier-2 building has its robot arm taking inputs off that belt. Reported as us per frame.
+// tier-2 building has its robot arm taking inputs off that belt (Arg 1; Arg 0 the same without
+// arms, so the tier-2 buildings stand idle). Reported as us per frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -181,13 +182,16 @@ void BM_BuiltPlanetWithArmsFrame(benchmark::State& state) {
       arm->SourceConveyor = belt;
       arm->ProductionBuilding = t2;
       t2->RobotArm = arm;
+      const bool withArm = state.range(0) != 0;
       if (record->ProductionT2) {
-        record->ProductionT2->RobotArmBought = true;
+        record->ProductionT2->RobotArmBought = withArm;
         record->ProductionT2->RobotArmRatio = 1;
       }
       t2->CheckModel(record);
-      armObject->SetActive(true);
-      arm->Initialize();
+      if (withArm) {
+        armObject->SetActive(true);
+        arm->Initialize();
+      }
       ++tier2;
     }
   }
@@ -199,12 +203,15 @@ void BM_BuiltPlanetWithArmsFrame(benchmark::State& state) {
     onBelt += belt->ActiveItemIndexes().size();
   }
   state.counters["tier1"] = tier1;
-  state.counters["tier2_with_arm"] = tier2;
+  state.counters["tier2"] = tier2;
+  state.counters["arms"] = state.range(0) != 0 ? tier2 : 0;
   state.counters["items_on_belt"] = static_cast<double>(onBelt) / static_cast<double>(state.iterations());
   planet.reset();
   Savegame::Data = Savegame::SavegameData{};
 }
-BENCHMARK(BM_BuiltPlanetWithArmsFrame)->Unit(benchmark::kMicrosecond);
+// Arg 0: the tier-2 buildings stand idle without arms (their inputs never arrive); 1: every one
+// has its arm.
+BENCHMARK(BM_BuiltPlanetWithArmsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
