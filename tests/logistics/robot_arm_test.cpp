@@ -316,3 +316,82 @@ TEST_F(RobotArmTest, AnArmAtTheBeltStartIsReadyAtOnceAndOneWithoutABeltRetriesUn
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST_F(RobotArmTest, BuyingTheArmSwitchesItOnAndStartsItAtTheFirstArmsRatio) {
+  auto data = BaseController::CreateBuildingModelData(*content->GetBuilding(BuildingId::IronMelter), 0);
+  Savegame::AddBuilding(base->BaseID, BuildingId::IronMelter, data, true);
+  base->EnableBuilding(BuildingId::IronMelter, 0, true);
+  ASSERT_FALSE(arm->gameObject()->activeSelf());
+  ASSERT_TRUE(base->BuyRobotArm(t2->GetModel()));  // the first arm of the game costs nothing
+  EXPECT_TRUE(arm->gameObject()->activeSelf());
+  EXPECT_TRUE(arm->isInitialized);
+  EXPECT_FLOAT_EQ(arm->SingleGrabPercentage, 0.7f);
+  // At seven tenths some of twenty items are taken.
+  int reached = 0;
+  for (int i = 0; i < 20; ++i) {
+    Feed(ore, 5.0f);
+    if (UntilReaching(2)) ++reached;
+    StepSeconds(1.5);
+  }
+  EXPECT_GT(reached, 0);
+  EXPECT_GT(Loaded(), 0);
+}
+
+// The connector belt a connector robot drops onto.
+class RecordingConnectingBelt final : public engine::Component, public IConnectingBelt {
+ public:
+  std::vector<engine::Ref<ResourceItem>> inserted;
+  bool HasRobot() const override { return true; }
+  void Insert(ResourceItem* item) override { inserted.emplace_back(item); }
+};
+
+TEST_F(RobotArmTest, AnArmWithoutABuildingPassesItemsToItsConnectorBeltOrPutsThemAtItsDropOffPoint) {
+  for (const bool toBelt : {true, false}) {
+    SCOPED_TRACE(toBelt ? "connector belt" : "drop-off point");
+    engine::GameObject* go = engine::GameObject::Create(toBelt ? "Robot" : "Arm");
+    go->SetActive(false);
+    go->transform()->SetPosition({armX, 0, -2});
+    engine::GameObject* gripper = engine::GameObject::Create("GrabbedParent", go->transform());
+    engine::GameObject* point = engine::GameObject::Create("Dropoff");
+    point->transform()->SetPosition({armX, 0, -6});
+    auto* robot = go->AddComponent<RobotArmController>();
+    robot->GrabbedParent = gripper->transform();
+    robot->SourceConveyor = belt;
+    robot->ItemTypesToGrab = {ResourceType::IronOre};
+    robot->IsConnectorRobot = true;
+    robot->GrabPercentages[ResourceType::IronOre] = 1.0f;
+    RecordingConnectingBelt* onward = nullptr;
+    if (toBelt) {
+      onward = engine::GameObject::Create("ConnectorBelt")->AddComponent<RecordingConnectingBelt>();
+      robot->TargetConveyor = onward;
+    } else {
+      robot->DropoffItemPosition = point->transform();
+    }
+    go->SetActive(true);
+    robot->Initialize();
+    ResourceItem* item = Feed(ore, 5.0f);
+    for (int i = 0; i < 600 && robot->state == Drive::Idle; ++i) Step();
+    ASSERT_EQ(robot->TargetObject(), item);
+    StepSeconds(1.0);
+    EXPECT_EQ(robot->state, Drive::Idle);
+    EXPECT_FALSE(item->IsBeingHandled || item->IsBeingPickedUp || item->IsRemoved);
+    EXPECT_EQ(item->CurrentConveyor(), nullptr);
+    if (toBelt) {
+      ASSERT_EQ(onward->inserted.size(), 1u);
+      EXPECT_EQ(onward->inserted[0].get(), item);
+      EXPECT_EQ(item->ConveyorProgress, 0.0f);
+    } else {
+      EXPECT_EQ(item->transform()->parent(), point->transform());
+      EXPECT_NEAR(item->transform()->position().z, -6.0f, 1e-4);
+    }
+    engine::Destroy(go);
+    engine::Pools::Despawn(ResourceItem::kPoolName, item->gameObject());
+    Step();
+  }
+}
+
+}  // namespace
+}  // namespace korvel
