@@ -1,6 +1,7 @@
 #include "core/registration.h"
 
 #include "buildings/oil_tank.h"
+#include "buildings/production_building_conveyor.h"
 #include "buildings/production_building_tier1_controller.h"
 #include "buildings/production_building_tier2_controller.h"
 
@@ -47,6 +48,7 @@ void RegisterBuildingsTypes(engine::ComponentRegistry& r) {
   r.Add<DroneController>("DroneController");
   r.Add<DroneHangarController>("DroneHangarController");
   r.Add<ProductionBuildingTier2Controller>("ProductionBuildingTier2Controller");
+  r.Add<ProductionBuildingConveyor>("ProductionBuildingConveyor");
 }
 
 }  // namespace korvel

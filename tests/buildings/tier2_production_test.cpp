@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "buildings/production_building_conveyor.h"
 #include "buildings/production_building_tier2_controller.h"
+#include "engine/world/physics.h"
 #include "content/mappers.h"
 #include "core/testing/central_fixture.h"
 #include "engine/world/pool.h"
@@ -253,6 +255,48 @@ TEST_F(Tier2Test, ALateBillboardCatchesUpOnTheRecipeAndEveryLoadedInput) {
   // The base bound the billboard when it set the building up.
   EXPECT_EQ(billboards[0]->Count("SetProductionBuilding"), 1);
   EXPECT_EQ(billboards[1]->Count("SetProductionBuilding"), 0);  // not bought
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+class ProductionBuildingConveyorTest : public engine::testing::RuntimeFixture {
+ protected:
+  ResourceItem* Item(float z, float depth) {
+    engine::GameObject* go = engine::GameObject::Create("Item");
+    go->transform()->SetPosition({0, 0, z});
+    go->AddComponent<engine::BoxCollider>()->SetSize({1, 1, depth});
+    return go->AddComponent<ResourceItem>();
+  }
+};
+
+TEST_F(ProductionBuildingConveyorTest, ItemsJoinTheTailbackOneAFrameByTheirDepthAndGoneItemsLeaveTheQueue) {
+  auto* queue = engine::GameObject::Create("Run")->AddComponent<ProductionBuildingConveyor>();
+  engine::GameObject* end = engine::GameObject::Create("EndPoint");
+  end->transform()->SetPosition({0, 0, 10});
+  queue->EndPoint = end->transform();
+  ResourceItem* far = Item(2.0f, 1.0f);
+  ResourceItem* second = Item(8.6f, 1.0f);  // 0.4 from the tail once the first has joined
+  ResourceItem* first = Item(9.6f, 1.0f);   // within 0.525 of the end
+  ResourceItem* gone = Item(9.5f, 1.0f);
+  for (ResourceItem* item : {far, second, first, gone}) queue->Insert(item);
+  engine::DestroyImmediate(gone->gameObject());
+  EXPECT_FLOAT_EQ(queue->items[0].size, 1.0f);
+  Step();
+  ASSERT_EQ(queue->tailback.size(), 1u);
+  EXPECT_EQ(queue->tailback[0].item.get(), first);
+  EXPECT_TRUE(queue->tailback[0].tailbacked);
+  EXPECT_FLOAT_EQ(queue->tailbackLength, 1.0f);
+  EXPECT_EQ(queue->items.size(), 2u);  // the gone item holds no place
+  Step();
+  ASSERT_EQ(queue->tailback.size(), 2u);
+  EXPECT_EQ(queue->tailback[1].item.get(), second);
+  StepFrames(5);
+  EXPECT_EQ(queue->tailback.size(), 2u);
+  EXPECT_EQ(queue->items.size(), 1u);
 }
 
 }  // namespace
