@@ -317,7 +317,8 @@ void ProductionBuildingTier2Controller::Step(float deltaTime) {
   if (system == nullptr || !system->IsPlanetLoaded()) return;
   BuildingModelData* record = m->Data();
   if (record == nullptr || record->ActiveRecipe == RecipeId::None) return;
-  ProductionTier2BuildingData* t2 = T2();
+  if (!record->ProductionT2) record->ProductionT2 = std::make_shared<ProductionTier2BuildingData>();
+  ProductionTier2BuildingData* t2 = record->ProductionT2.get();
   if (RobotArmController* arm = RobotArm.get()) arm->SingleGrabPercentage = t2->RobotArmRatio;
   if (record->ActiveRecipe != recipe->ID) {
     ChangeRecipe(record->ActiveRecipe, true);
