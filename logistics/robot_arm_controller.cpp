@@ -132,10 +132,19 @@ engine::Routine RobotArmController::ReachCheck() {
 
 void RobotArmController::SetItemsToGrab(const std::vector<ResourceType>& types) { ItemTypesToGrab = types; }
 
+void RobotArmController::SetConnectorGrab(const std::vector<ResourceType>& itemTypesToGrab,
+                                          SwitchRatioHandle grabPercentages) {
+  ItemTypesToGrab = itemTypesToGrab;
+  IsConnectorRobot = true;
+  sharedGrabPercentages_ = std::move(grabPercentages);
+}
+
 float RobotArmController::ChanceFor(ResourceType type) const {
   if (!IsConnectorRobot) return SingleGrabPercentage;
-  auto it = GrabPercentages.find(type);
-  return it != GrabPercentages.end() ? it->second : 0.0f;
+  const engine::OrderedMap<ResourceType, float>& chances =
+      sharedGrabPercentages_ ? *sharedGrabPercentages_ : GrabPercentages;
+  auto it = chances.find(type);
+  return it != chances.end() ? it->second : 0.0f;
 }
 
 bool RobotArmController::CheckReach() {

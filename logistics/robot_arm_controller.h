@@ -27,6 +27,7 @@
 #include "engine/data/ordered_map.h"
 #include "engine/data/random.h"
 #include "engine/world/tween.h"
+#include "logistics/connector_belt.h"
 
 namespace korvel {
 
@@ -35,7 +36,7 @@ class NonPhysicsConveyorSpline;
 class ProductionBuildingTier2Controller;
 class ResourceItem;
 
-class RobotArmController : public engine::Component {
+class RobotArmController : public engine::Component, public IConnectorRobotArm {
  public:
   enum class RobotDriveState { Idle = 0, DriveToGrab = 1, DriveToDropoff = 2 };
   struct RotationValues {
@@ -56,6 +57,7 @@ class RobotArmController : public engine::Component {
   engine::Ref<engine::Transform> GrabbedParent;
   engine::Ref<NonPhysicsConveyorSpline> SourceConveyor;
   SeamRef<IConnectingBelt> TargetConveyor;
+  // Per-type chances of a connector robot when no saved map is shared (scene or tests).
   engine::OrderedMap<ResourceType, float> GrabPercentages;
   float SingleGrabPercentage = 0;
   bool IsConnectorRobot = false;
@@ -72,7 +74,9 @@ class RobotArmController : public engine::Component {
   bool isInitialized = false;
   bool isDestroyed = false;
 
-  void Initialize();
+  void Initialize() override;
+  // A connector robot's types and its saved ratio map (shared, so slider changes apply at once).
+  void SetConnectorGrab(const std::vector<ResourceType>& itemTypesToGrab, SwitchRatioHandle grabPercentages) override;
   void SetItemsToGrab(const std::vector<ResourceType>& types);
   void DriveToPosition(const Pose& pose, float duration);
   void StopAllTweens();
@@ -122,6 +126,7 @@ class RobotArmController : public engine::Component {
   engine::Routine RefreshNearestPoint();
 
   std::vector<engine::TweenHandle> activeActions;
+  SwitchRatioHandle sharedGrabPercentages_;
   engine::Ref<ResourceItem> target_;
   bool holding_ = false;
   bool hasNearestPoint_ = false;

@@ -217,6 +217,14 @@ TEST_F(RobotArmTest, TheDiceDecideAgainstTheChanceAndAFailedSpotIsSkippedOnceThe
   arm->GrabPercentages[ResourceType::Sulfur] = 1.0f;
   EXPECT_EQ(arm->ChanceFor(ResourceType::IronOre), 0.0f);
   EXPECT_EQ(arm->ChanceFor(ResourceType::Sulfur), 1.0f);
+  // Its connector robot shares the saved ratio map: a later slider change applies at once.
+  auto saved = std::make_shared<SwitchRatioMap>();
+  saved->insert_or_assign(ResourceType::IronOre, 0.25f);
+  arm->SetConnectorGrab({ResourceType::IronOre}, saved);
+  EXPECT_EQ(arm->ChanceFor(ResourceType::IronOre), 0.25f);
+  EXPECT_EQ(arm->ChanceFor(ResourceType::Sulfur), 0.0f);
+  saved->insert_or_assign(ResourceType::IronOre, 0.5f);
+  EXPECT_EQ(arm->ChanceFor(ResourceType::IronOre), 0.5f);
 }
 
 TEST_F(RobotArmTest, AFullOrDisabledBuildingIsNotServed) {
