@@ -6,6 +6,7 @@
 #include "bases/base_controller.h"
 #include "bases/research_effect_manager.h"
 #include "buildings/building_model.h"
+#include "buildings/production_building_tier2_controller.h"
 #include "content/content_manager.h"
 #include "content/formula.h"
 #include "content/korvel_utility.h"
@@ -105,11 +106,6 @@ std::string TimeText(float seconds) {
 }
 
 }  // namespace
-
-ProductionBuildingMenu::InputLoader& ProductionBuildingMenu::Tier2InputLoader() {
-  static InputLoader loader;
-  return loader;
-}
 
 // ---- binding ----------------------------------------------------------------------------------
 
@@ -428,10 +424,11 @@ void ProductionBuildingMenu::Fill(ResourceType item) {
   auto it = held.find(item);
   const int64_t have = it == held.end() ? 0 : std::max<int64_t>(0, it->second);
   const int64_t amount = std::min(engine::FloatToInt64(std::trunc(space)), have);
-  if (const InputLoader& load = Tier2InputLoader()) {
-    load(*model, item, amount);
+  // Through the building's own loader, so its start check and storage listeners run.
+  if (auto* building = model->GetComponent<ProductionBuildingTier2Controller>()) {
+    building->LoadConsumedItem(item, amount);
   } else if (BuildingModelData* record = model->Data(); record != nullptr && record->ProductionT2 && amount > 0) {
-    record->ProductionT2->LoadedAmount[item] += amount;
+    record->ProductionT2->LoadedAmount[item] = engine::SatAdd(record->ProductionT2->LoadedAmount[item], amount);
   }
   wallet->ChangeResources(item, -amount);
   if (SoundFX* sounds = Sounds()) {

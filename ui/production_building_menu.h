@@ -11,8 +11,8 @@
 // robot-arm price; OnHide, which the menu controller calls on every closing of the menus, drops
 // them and unfocuses the building. The model stays bound after a hide so the texts stay as shown.
 //
-// Tier-2 inputs are loaded through Tier2InputLoader(): the building's production loop once it
-// binds itself there, else straight into the record's loaded amounts.
+// Tier-2 inputs go through the building's ProductionBuildingTier2Controller (its start check and
+// storage listeners run); a building without one gets them straight into its record.
 #pragma once
 
 #include <cstdint>
@@ -43,10 +43,6 @@ class ResourceDisplayController;
 
 class ProductionBuildingMenu : public BuildingMenu {
  public:
-  // Moves `amount` of `item` from the menu into a tier-2 building's stock.
-  using InputLoader = std::function<void(BuildingModel& model, ResourceType item, int64_t amount)>;
-  static InputLoader& Tier2InputLoader();
-
   static constexpr float kRobotArmSoundVolume = 1.8f;
 
   // ---- scene elements -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bases/base_controller.h"
+#include "buildings/production_building_tier2_controller.h"
 #include "engine/core/time.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/korvel_standard_button.h"
@@ -117,6 +118,7 @@ TEST_F(ProductionMenuTest, UpgradeButtonFollowsTheWalletAndABuyRewritesTheSectio
 }
 
 TEST_F(ProductionMenuTest, Tier2MenuSwapsSlotsForTwoInputsAndFillsFromTheWallet) {
+  for (const auto& ref : base->Factories) ref->gameObject()->AddComponent<ProductionBuildingTier2Controller>();
   BuildingModel* factory = Buy(BuildingId::Factory, 0);
   ProductionBuildingMenu* menu = Open(factory);
   EXPECT_EQ(realMenus->GetActiveMenu(), MenuType::BuildingT2Menu);
@@ -144,6 +146,14 @@ TEST_F(ProductionMenuTest, Tier2MenuSwapsSlotsForTwoInputsAndFillsFromTheWallet)
   EXPECT_EQ(menu->StorageProgressBar1->FillerBar->color(), colors->GoodGreen);
   EXPECT_EQ(menu->StorageProgressBar2->FillerBar->color(), colors->WarningRed);  // no oil loaded
   EXPECT_EQ(menu->LoadedAmount2->color(), colors->WarningRed);
+
+  // Filling goes through the building's own loader: with both inputs in, it starts working.
+  auto* production = factory->GetComponent<ProductionBuildingTier2Controller>();
+  ASSERT_NE(production, nullptr);
+  EXPECT_FALSE(production->IsWorking());
+  menu->OnFillButton2();
+  Step();
+  EXPECT_TRUE(production->IsWorking());
 }
 
 TEST_F(ProductionMenuTest, Tier2OneInputHidesTheSecondSlotAndRebuildsTheLayoutWhenTheCountChanges) {
