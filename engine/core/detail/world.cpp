@@ -61,6 +61,8 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
     raw->destroyed_ = true;
     raw->life_->object = nullptr;
   }
+  if (auto known = skippedByType_.find(&typeid(*raw)); known != skippedByType_.end())
+    raw->skippedPhases_ = known->second;
   go->components_.push_back(std::move(c));
   if (!go->activeInHierarchy_) return;
   raw->awoken_ = true;
@@ -137,24 +139,62 @@ void World::Sleep(GameObject* go) {
   }
 }
 
+void World::DispatchList::Add(Component* c, int Component::*slot) {
+  c->*slot = static_cast<int>(items.size());
+  items.push_back(c);
+}
+
+void World::DispatchList::Remove(Component* c, int Component::*slot) {
+  if (c->*slot < 0) return;
+  items[static_cast<size_t>(c->*slot)] = nullptr;
+  c->*slot = -1;
+  ++holes;
+}
+
+void World::DispatchList::Compact(int Component::*slot) {
+  if (holes == 0) return;
+  size_t w = 0;
+  for (size_t r = 0; r < items.size(); ++r) {
+    Component* c = items[r];
+    if (c == nullptr) continue;
+    c->*slot = static_cast<int>(w);
+    items[w++] = c;
+  }
+  items.resize(w);
+  holes = 0;
+}
+
 void World::EnableComponent(Component* c) {
   c->enabledState_ = true;
   if (c != c->gameObject_->transform_) {
-    c->behaviourSlot_ = static_cast<int>(behaviours_.size());
-    behaviours_.push_back(c);
+    behaviours_.Add(c, &Component::behaviourSlot_);
+    if (!(c->skippedPhases_ & kUpdatePhase)) updaters_.Add(c, &Component::updateSlot_);
+    if (!(c->skippedPhases_ & kLateUpdatePhase)) lateUpdaters_.Add(c, &Component::lateUpdateSlot_);
     if (!c->started_) ++unstarted_;
   }
   c->OnEnable();
 }
 
+void World::Unlist(Component* c) {
+  behaviours_.Remove(c, &Component::behaviourSlot_);
+  updaters_.Remove(c, &Component::updateSlot_);
+  lateUpdaters_.Remove(c, &Component::lateUpdateSlot_);
+}
+
 void World::DisableComponent(Component* c) {
   c->enabledState_ = false;
-  if (c->behaviourSlot_ >= 0) {
-    behaviours_[static_cast<size_t>(c->behaviourSlot_)] = nullptr;
-    c->behaviourSlot_ = -1;
-    ++holes_;
-  }
+  Unlist(c);
   c->OnDisable();
+}
+
+void World::SkipPhase(Component* c, PhaseBit phase) {
+  c->skippedPhases_ |= phase;
+  skippedByType_[&typeid(*c)] |= phase;
+  if (phase == kUpdatePhase) {
+    updaters_.Remove(c, &Component::updateSlot_);
+  } else {
+    lateUpdaters_.Remove(c, &Component::lateUpdateSlot_);
+  }
 }
 
 void World::SetEnabled(Component* c, bool enabled) {
@@ -285,11 +325,7 @@ void World::Graveyard(GameObject* go) {
     if (c->enabledState_) {
       // Only reachable when a handler re-enabled something mid-destruction.
       c->enabledState_ = false;
-      if (c->behaviourSlot_ >= 0) {
-        behaviours_[static_cast<size_t>(c->behaviourSlot_)] = nullptr;
-        ++holes_;
-      }
-      c->behaviourSlot_ = -1;
+      Unlist(c.get());
     }
     c->destroyed_ = true;
     c->life_->object = nullptr;
@@ -362,18 +398,10 @@ void World::EndFrame() {
   dead.swap(deadObjects_);
   dead.clear();
 
-  // Compact the update list when something left it; slots of removed entries are null.
-  if (holes_ > 0) {
-    size_t w = 0;
-    for (size_t r = 0; r < behaviours_.size(); ++r) {
-      Component* c = behaviours_[r];
-      if (c == nullptr) continue;
-      c->behaviourSlot_ = static_cast<int>(w);
-      behaviours_[w++] = c;
-    }
-    behaviours_.resize(w);
-    holes_ = 0;
-  }
+  // Compact the lists when something left them; slots of removed entries are null.
+  behaviours_.Compact(&Component::behaviourSlot_);
+  updaters_.Compact(&Component::updateSlot_);
+  lateUpdaters_.Compact(&Component::lateUpdateSlot_);
 
   tasks_.erase(std::remove(tasks_.begin(), tasks_.end(), nullptr), tasks_.end());
 }
@@ -396,34 +424,35 @@ void World::RunStartsAndUpdate() {
   // Start runs before the first Update; objects created inside Start are started too.
   if (unstarted_ > 0) {
     unstarted_ = 0;
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-      Component* c = behaviours_[i];
+    for (size_t i = 0; i < behaviours_.items.size(); ++i) {
+      Component* c = behaviours_.items[i];
       if (c == nullptr || c->started_ || !c->enabledState_) continue;
       c->started_ = true;
       c->Start();
     }
   }
-  const size_t n = behaviours_.size();
+  // By index: an Update may enable components (appended, first updated next frame) or drop some.
+  const size_t n = updaters_.items.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = updaters_.items[i];
     if (c == nullptr || !c->started_ || !c->enabledState_) continue;
     c->Update();
   }
 }
 
 void World::RunLateUpdate() {
-  const size_t n = behaviours_.size();
+  const size_t n = lateUpdaters_.items.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = lateUpdaters_.items[i];
     if (c == nullptr || !c->started_ || !c->enabledState_) continue;
     c->LateUpdate();
   }
 }
 
 void World::Broadcast(const std::function<void(Component*)>& call) {
-  const size_t n = behaviours_.size();
+  const size_t n = behaviours_.items.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = behaviours_.items[i];
     if (c == nullptr || !c->enabledState_) continue;
     call(c);
   }
@@ -714,6 +743,14 @@ void Routine::promise_type::unhandled_exception() {
   }
   Log::Error("Routine ended by an error: " + what);
   if (task != nullptr) task->failed = true;
+}
+
+void Component::Update() {
+  if (detail::World* w = detail::CurrentWorld()) w->SkipPhase(this, detail::kUpdatePhase);
+}
+
+void Component::LateUpdate() {
+  if (detail::World* w = detail::CurrentWorld()) w->SkipPhase(this, detail::kLateUpdatePhase);
 }
 
 bool RoutineHandle::running() const {
