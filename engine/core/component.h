@@ -38,7 +38,8 @@ class Component : public Object {
   ~Component() override = default;
 
   GameObject* gameObject() const { return gameObject_; }
-  Transform* transform() const;
+  // Fixed for the component's life: read inline, many components use it every frame.
+  Transform* transform() const { return transform_; }
   const std::string& name() const;
 
   bool enabled() const { return enabled_; }
@@ -86,6 +87,7 @@ class Component : public Object {
   friend class GameObject;
 
   GameObject* gameObject_ = nullptr;
+  Transform* transform_ = nullptr;  // its object's
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

@@ -91,8 +91,6 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
 
 // ---- Component -------------------------------------------------------------------
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
-
 const std::string& Component::name() const {
   static const std::string kEmpty;
   return gameObject_ ? gameObject_->name() : kEmpty;

@@ -27,6 +27,7 @@ class Transform final : public Component {
   glm::vec3 localPosition() const { return localPosition_; }
   void SetLocalPosition(glm::vec3 p);
   glm::quat localRotation() const { return localRotation_; }
+  // Rotations given to the setters need not be unit: they are normalised.
   void SetLocalRotation(glm::quat q);
   glm::vec3 localScale() const { return localScale_; }
   void SetLocalScale(glm::vec3 s);

@@ -69,26 +69,22 @@ void SplineFollower::SetEndReachedListener(std::function<void()> listener) {
 
 namespace {
 
-// The rotation LookRotation(v, +Y) gives, built straight from v: a turn about Y, then one about X,
-// each from its half-angle vector, so v needs no normalising. False when v is zero or (nearly)
-// vertical, where LookRotation's own fallbacks decide.
+// The rotation LookRotation(v, +Y) gives, built straight from v, not normalised (Transform's
+// SetRotation normalises): a turn about Y times one about X, each from its half-angle vector, so
+// only the horizontal and full lengths of v are taken. False when v is too short, too long or
+// (nearly) vertical, where LookRotation's own fallbacks decide.
 bool YawPitch(const glm::vec3& v, glm::quat& q) {
   const float h2 = v.x * v.x + v.z * v.z;
   const float l2 = h2 + v.y * v.y;
-  if (!(l2 > 1e-20f) || !(h2 > 1e-6f * l2)) return false;  // NaN fails too
+  // Bounds keep |q| squared, about (4 h l)^2, well inside float range.
+  if (!(l2 > 1e-12f && l2 < 1e18f) || !(h2 > 1e-6f * l2)) return false;  // NaN fails too
   const float h = std::sqrt(h2);
   const float l = std::sqrt(l2);
   // (1 + cos, sin) and (sin, 1 - cos) both point along the half angle; take the well-conditioned one.
-  float a = v.z >= 0.0f ? h + v.z : v.x;
-  float b = v.z >= 0.0f ? v.x : h - v.z;
-  const float ry = 1.0f / std::sqrt(a * a + b * b);
-  a *= ry;
-  b *= ry;
-  float c = l + h;
-  float d = -v.y;
-  const float rp = 1.0f / std::sqrt(c * c + d * d);
-  c *= rp;
-  d *= rp;
+  const float a = v.z >= 0.0f ? h + v.z : v.x;
+  const float b = v.z >= 0.0f ? v.x : h - v.z;
+  const float c = l + h;
+  const float d = -v.y;
   q = glm::quat(a * c, a * d, b * c, -b * d);  // (w, x, y, z) of yaw * pitch
   return true;
 }

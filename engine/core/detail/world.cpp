@@ -38,6 +38,7 @@ GameObject* World::NewObject(std::string name, Transform* parent, int sceneId, b
   objects_.push_back(go);
   auto t = std::make_unique<Transform>();
   t->gameObject_ = go;
+  t->transform_ = t.get();
   t->life_->gameObject = go->life_;
   go->transform_ = t.get();
   go->components_.push_back(std::move(t));
@@ -55,6 +56,7 @@ GameObject* World::NewObject(std::string name, Transform* parent, int sceneId, b
 void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = go;
+  raw->transform_ = go->transform_;
   raw->life_->gameObject = go->life_;
   if (go->destroyed_) {
     // Owned (and freed) with its dead object; handles to it fail at once.

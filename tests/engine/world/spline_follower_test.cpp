@@ -112,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Poses, FollowerPoseTest,
                                            PoseCase{"halfTurnScaled", {0, 180, 0}, {2, 2, 2}, {0, 0, 0}, true},
                                            PoseCase{"tilted", {20, 35, 10}, {1, 1, 1}, {0, -60, 5}, false},
                                            PoseCase{"uneven", {0, 30, 0}, {1, 0.5f, 3}, {15, 0, 0}, true},
-                                           PoseCase{"upsideDown", {180, 0, 0}, {1, 1, 1}, {0, 45, 0}, false}),
+                                           PoseCase{"upsideDown", {180, 0, 0}, {1, 1, 1}, {0, 45, 0}, false},
+                                           PoseCase{"tiny", {0, 200, 0}, {1e-4f, 1e-4f, 1e-4f}, {0, 0, 0}, false},
+                                           PoseCase{"huge", {0, 0, 0}, {1e6f, 1e6f, 1e6f}, {10, 0, 0}, true}),
                          [](const ::testing::TestParamInfo<PoseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
