@@ -100,6 +100,7 @@ class Component : public Object {
   int lateUpdateSlot_ = -1;  // index in the world's LateUpdate list while in it
   // Phases this component's type is known not to override (bits of detail::PhaseBit).
   uint8_t skippedPhases_ = 0;
+  int routineCount_ = 0;  // routines it owns, so stopping none costs nothing
 };
 
 }  // namespace engine

@@ -373,10 +373,7 @@ void World::DestroyAll() {
   delayedDestroys_.clear();
   // By index: destructors of a routine's locals may start routines themselves.
   for (size_t i = 0; i < tasks_.size(); ++i) {
-    if (tasks_[i] && !tasks_[i]->running) {
-      std::unique_ptr<RoutineTask> task = std::move(tasks_[i]);
-      if (task->root) task->root.destroy();
-    }
+    if (tasks_[i] && !tasks_[i]->running) Retire(i);
   }
 }
 
@@ -405,7 +402,16 @@ void World::EndFrame() {
   updaters_.Compact(&Component::updateSlot_);
   lateUpdaters_.Compact(&Component::lateUpdateSlot_);
 
-  tasks_.erase(std::remove(tasks_.begin(), tasks_.end(), nullptr), tasks_.end());
+  if (taskHoles_ > 0) {
+    size_t w = 0;
+    for (size_t r = 0; r < tasks_.size(); ++r) {
+      if (!tasks_[r]) continue;
+      taskIndex_[tasks_[r]->id] = w;
+      tasks_[w++] = std::move(tasks_[r]);
+    }
+    tasks_.resize(w);
+    taskHoles_ = 0;
+  }
 }
 
 // ---- frame -------------------------------------------------------------------
@@ -485,10 +491,22 @@ RoutineHandle World::StartRoutine(Routine routine, Component* owner) {
   task->root.promise().task = task.get();
   task->current = task->root;
   RoutineTask* raw = task.get();
+  taskIndex_[raw->id] = tasks_.size();
   tasks_.push_back(std::move(task));
+  if (owner != nullptr) ++owner->routineCount_;
   const RoutineHandle handle(raw->id);
   RunTask(raw);
   return handle;
+}
+
+void World::Retire(size_t i) {
+  std::unique_ptr<RoutineTask> doomed = std::move(tasks_[i]);
+  ++taskHoles_;
+  taskIndex_.erase(doomed->id);
+  if (doomed->owner != nullptr) --doomed->owner->routineCount_;
+  // The slot is emptied before the frame is destroyed: destructors of the routine's locals may
+  // start or stop routines themselves.
+  if (doomed->root) doomed->root.destroy();
 }
 
 void World::RunTask(RoutineTask* task) {
@@ -497,29 +515,23 @@ void World::RunTask(RoutineTask* task) {
   task->current.resume();
   task->running = false;
   if (!(task->finished || task->stopRequested || task->failed)) return;
-  for (auto& t : tasks_) {
-    if (t.get() == task) {
-      std::unique_ptr<RoutineTask> doomed = std::move(t);
-      if (doomed->root) doomed->root.destroy();
-      return;
-    }
-  }
+  auto it = taskIndex_.find(task->id);
+  if (it != taskIndex_.end() && tasks_[it->second].get() == task) Retire(it->second);
 }
 
 void World::StopRoutine(uint64_t id) {
-  for (auto& t : tasks_) {
-    if (!t || t->id != id) continue;
-    if (t->running) {
-      t->stopRequested = true;  // ends at its next wait
-      return;
-    }
-    std::unique_ptr<RoutineTask> doomed = std::move(t);
-    if (doomed->root) doomed->root.destroy();
+  auto it = taskIndex_.find(id);
+  if (it == taskIndex_.end()) return;
+  RoutineTask* t = tasks_[it->second].get();
+  if (t->running) {
+    t->stopRequested = true;  // ends at its next wait
     return;
   }
+  Retire(it->second);
 }
 
 void World::StopRoutinesOf(Component* owner) {
+  if (owner != nullptr && owner->routineCount_ == 0) return;
   for (size_t i = 0; i < tasks_.size(); ++i) {
     auto& t = tasks_[i];
     if (!t || t->owner != owner) continue;
@@ -527,18 +539,15 @@ void World::StopRoutinesOf(Component* owner) {
       t->stopRequested = true;
       continue;
     }
-    // The slot is emptied before the frame is destroyed: destructors of the routine's locals
-    // may start or stop routines themselves.
-    std::unique_ptr<RoutineTask> doomed = std::move(t);
-    if (doomed->root) doomed->root.destroy();
+    Retire(i);
   }
 }
 
 bool World::RoutineRunning(uint64_t id) const {
-  for (const auto& t : tasks_) {
-    if (t && t->id == id) return !t->finished && !t->stopRequested && !t->failed;
-  }
-  return false;
+  auto it = taskIndex_.find(id);
+  if (it == taskIndex_.end()) return false;
+  const RoutineTask* t = tasks_[it->second].get();
+  return !t->finished && !t->stopRequested && !t->failed;
 }
 
 size_t World::RoutineCount() const {

@@ -165,7 +165,13 @@ class World {
   std::vector<PendingDestroy> delayedDestroys_;
   uint64_t destroyOrder_ = 0;
 
+  // Takes the task at index i out (its slot stays empty until the end of the frame) and frees
+  // its coroutine frame.
+  void Retire(size_t i);
+
   std::vector<std::unique_ptr<RoutineTask>> tasks_;
+  std::unordered_map<uint64_t, size_t> taskIndex_;  // routine id -> index in tasks_
+  size_t taskHoles_ = 0;
   uint64_t nextRoutineId_ = 0;
 
   std::vector<std::unique_ptr<SceneRecord>> scenes_;
