@@ -45,7 +45,7 @@ GameObject* World::NewObject(std::string name, Transform* parent, int sceneId, b
   go->held_ = held;
   if (parent != nullptr) {
     go->transform_->parent_ = parent;
-    parent->children_.push_back(go->transform_);
+    parent->AddChild(go->transform_);
   } else {
     AddRoot(go, sceneId);
   }
@@ -89,7 +89,9 @@ void World::Mark(GameObject* go, std::vector<GameObject*>& changed) {
   if (now == go->activeInHierarchy_) return;
   go->activeInHierarchy_ = now;
   changed.push_back(go);
-  for (Transform* k : go->transform_->children_) Mark(OwnerOf(k), changed);
+  for (Transform* k : go->transform_->children()) {
+    if (k != nullptr) Mark(OwnerOf(k), changed);
+  }
 }
 
 // Two passes: first the whole subtree takes its new state, then the hooks run, parents first.
@@ -214,14 +216,13 @@ void World::Reparent(Transform* t, Transform* parent) {
   GameObject* go = OwnerOf(t);
   const int oldScene = SceneOf(go);
   if (t->parent_ != nullptr) {
-    auto& sib = t->parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), t), sib.end());
+    t->parent_->RemoveChild(t);
   } else {
     RemoveRoot(go);
   }
   t->parent_ = parent;
   if (parent != nullptr) {
-    parent->children_.push_back(t);
+    parent->AddChild(t);
   } else {
     AddRoot(go, oldScene);
   }
@@ -302,7 +303,7 @@ void World::CallOnDestroy(GameObject* go) {
     StopRoutinesOf(c);
     if (c->awoken_) c->OnDestroy();
   }
-  std::vector<Transform*> kids = go->transform_->children_;
+  std::vector<Transform*> kids = go->transform_->children();
   for (Transform* k : kids) {
     if (k->parent_ == go->transform_) CallOnDestroy(OwnerOf(k));
   }
@@ -311,8 +312,7 @@ void World::CallOnDestroy(GameObject* go) {
 void World::Kill(GameObject* go) {
   Transform* t = go->transform_;
   if (t->parent_ != nullptr) {
-    auto& sib = t->parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), t), sib.end());
+    t->parent_->RemoveChild(t);
     t->parent_ = nullptr;
   } else {
     RemoveRoot(go);
@@ -321,7 +321,9 @@ void World::Kill(GameObject* go) {
 }
 
 void World::Graveyard(GameObject* go) {
-  for (Transform* k : go->transform_->children_) Graveyard(OwnerOf(k));
+  for (Transform* k : go->transform_->children()) {
+    if (k != nullptr) Graveyard(OwnerOf(k));
+  }
   for (auto& c : go->components_) {
     StopRoutinesOf(c.get());
     if (c->enabledState_) {
@@ -364,7 +366,7 @@ void World::DestroyAll() {
   for (int round = 0; round < 8; ++round) {
     std::vector<GameObject*> roots;
     for (auto& s : scenes_) {
-      for (GameObject* r : s->roots) roots.push_back(r);
+      for (GameObject* r : s->roots()) roots.push_back(r);
     }
     if (roots.empty()) break;
     for (GameObject* r : roots) DestroyNow(r);
@@ -625,18 +627,56 @@ void World::AddRoot(GameObject* go, int sceneId, int index) {
   if (s == nullptr) s = FindScene(activeScene);
   if (s == nullptr) s = FindScene(dontDestroyScene);
   go->sceneId_ = s->id;
-  if (index < 0 || static_cast<size_t>(index) >= s->roots.size()) {
-    s->roots.push_back(go);
-  } else {
-    s->roots.insert(s->roots.begin() + index, go);
-  }
+  s->AddRoot(go, index);
 }
 
 void World::RemoveRoot(GameObject* go) {
   SceneRecord* s = FindScene(go->sceneId_);
   if (s == nullptr) return;
-  auto& r = s->roots;
-  r.erase(std::remove(r.begin(), r.end(), go), r.end());
+  s->RemoveRoot(go);
+}
+
+void SceneRecord::AddRoot(GameObject* go, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= rootCount()) {
+    go->transform()->siblingIndex_ = static_cast<int>(rootSlots.size());
+    rootSlots.push_back(go);
+    return;
+  }
+  roots();
+  rootSlots.insert(rootSlots.begin() + index, go);
+  Reindex(static_cast<size_t>(index));
+}
+
+void SceneRecord::RemoveRoot(GameObject* go) {
+  Transform* t = go->transform();
+  const int i = t->siblingIndex_;
+  t->siblingIndex_ = -1;
+  if (i < 0 || static_cast<size_t>(i) >= rootSlots.size() || rootSlots[static_cast<size_t>(i)] != go) {
+    // Not where its index says: never expected, but the list stays right.
+    auto it = std::find(rootSlots.begin(), rootSlots.end(), go);
+    if (it == rootSlots.end()) return;
+    *it = nullptr;
+    ++rootHoles;
+    CompactRoots();
+    return;
+  }
+  if (static_cast<size_t>(i) + 1 == rootSlots.size()) {
+    rootSlots.pop_back();
+  } else {
+    rootSlots[static_cast<size_t>(i)] = nullptr;
+    ++rootHoles;
+  }
+  if (rootHoles * 2 > rootSlots.size()) CompactRoots();
+}
+
+void SceneRecord::CompactRoots() const {
+  rootSlots.erase(std::remove(rootSlots.begin(), rootSlots.end(), nullptr), rootSlots.end());
+  rootHoles = 0;
+  Reindex(0);
+}
+
+void SceneRecord::Reindex(size_t from) const {
+  for (size_t i = from; i < rootSlots.size(); ++i) rootSlots[i]->transform()->siblingIndex_ = static_cast<int>(i);
 }
 
 int World::SceneOf(const GameObject* go) const {
@@ -675,7 +715,7 @@ bool World::VisitLoaded(const std::function<bool(GameObject*)>& visit, bool incl
   std::vector<SceneRecord*> order = LoadedScenes();
   if (SceneRecord* d = FindScene(dontDestroyScene)) order.push_back(d);
   for (SceneRecord* s : order) {
-    std::vector<GameObject*> roots = s->roots;
+    std::vector<GameObject*> roots = s->roots();
     for (GameObject* r : roots) {
       if (VisitTree(r, visit, includeInactive)) return true;
     }

@@ -49,7 +49,23 @@ struct SceneRecord {
   std::string path;
   bool loaded = false;
   bool dontDestroyOnLoad = false;
-  std::vector<GameObject*> roots;
+
+  // Roots in order. A root taken out leaves a null slot, found through its sibling index, so
+  // removal costs the same however many roots there are; the list closes up when next read (or
+  // when half empty).
+  const std::vector<GameObject*>& roots() const {
+    if (rootHoles > 0) CompactRoots();
+    return rootSlots;
+  }
+  size_t rootCount() const { return rootSlots.size() - rootHoles; }
+  void AddRoot(GameObject* go, int index);
+  void RemoveRoot(GameObject* go);
+  void CompactRoots() const;
+  // Sibling indexes from slot `from` on.
+  void Reindex(size_t from) const;
+
+  mutable std::vector<GameObject*> rootSlots;
+  mutable size_t rootHoles = 0;
 };
 
 class World {
