@@ -140,6 +140,7 @@ void Transform::UpdateWorld() const {
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
   }
+  inverseWorldRotation_ = glm::inverse(worldRotation_);
   dirty_ = false;
 }
 
@@ -157,6 +158,7 @@ void Transform::SetLocalPosition(glm::vec3 p) {
 
 void Transform::SetLocalRotation(glm::quat q) {
   localRotation_ = glm::normalize(q);
+  inverseLocalRotation_ = glm::inverse(localRotation_);
   dirty_ = false;
   MarkDirty();
 }
@@ -179,7 +181,14 @@ glm::quat Transform::rotation() const {
   return worldRotation_;
 }
 
-void Transform::SetRotation(glm::quat q) { SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
+void Transform::SetRotation(glm::quat q) {
+  if (parent_ == nullptr) {
+    SetLocalRotation(q);
+    return;
+  }
+  parent_->UpdateWorld();
+  SetLocalRotation(parent_->inverseWorldRotation_ * q);
+}
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
   SetPosition(p);
@@ -252,6 +261,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
       localRotation_ = q;
       localScale_ = s;
     }
+    inverseLocalRotation_ = glm::inverse(localRotation_);
   }
   detail::W().Reparent(this, parent);  // marks the cached pose dirty
   return true;
@@ -344,12 +354,15 @@ glm::vec3 Transform::TransformPoint(glm::vec3 p) const {
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 p) const {
   // Undo the chain step by step so a zero scale on one axis does not poison the others.
   const glm::vec3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
-  return SafeDivide(glm::inverse(localRotation_) * (local - localPosition_), localScale_);
+  return SafeDivide(inverseLocalRotation_ * (local - localPosition_), localScale_);
 }
 
 glm::vec3 Transform::TransformDirection(glm::vec3 d) const { return rotation() * d; }
 
-glm::vec3 Transform::InverseTransformDirection(glm::vec3 d) const { return glm::inverse(rotation()) * d; }
+glm::vec3 Transform::InverseTransformDirection(glm::vec3 d) const {
+  UpdateWorld();
+  return inverseWorldRotation_ * d;
+}
 
 glm::vec3 Transform::TransformVector(glm::vec3 v) const {
   UpdateWorld();
@@ -358,7 +371,7 @@ glm::vec3 Transform::TransformVector(glm::vec3 v) const {
 
 glm::vec3 Transform::InverseTransformVector(glm::vec3 v) const {
   const glm::vec3 local = parent_ ? parent_->InverseTransformVector(v) : v;
-  return SafeDivide(glm::inverse(localRotation_) * local, localScale_);
+  return SafeDivide(inverseLocalRotation_ * local, localScale_);
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {

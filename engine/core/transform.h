@@ -124,6 +124,9 @@ class Transform final : public Component {
   mutable bool dirty_ = true;
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::quat inverseWorldRotation_{1.0f, 0.0f, 0.0f, 0.0f};  // glm::inverse(worldRotation_)
+  // glm::inverse(localRotation_), kept beside it: moving children undoes it every call.
+  glm::quat inverseLocalRotation_{1.0f, -0.0f, -0.0f, -0.0f};  // what glm::inverse gives, signed zeros too
   mutable glm::vec3 worldScale_{1.0f};
 };
 
