@@ -10,8 +10,12 @@
 //   OnDestroy  once, when destroyed, if Awake ran
 // Awake and OnEnable run synchronously inside SetActive(true), AddComponent on an active object,
 // and scene loads (after every object of the scene exists and has its fields).
+// A type that does not override Update or LateUpdate costs nothing in that phase: the base's empty
+// one, when first reached, takes its type out of the phase. So an override never calls
+// Component::Update() or Component::LateUpdate().
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,7 +38,8 @@ class Component : public Object {
   ~Component() override = default;
 
   GameObject* gameObject() const { return gameObject_; }
-  Transform* transform() const;
+  // Fixed for the component's life: read inline, many components use it every frame.
+  Transform* transform() const { return transform_; }
   const std::string& name() const;
 
   bool enabled() const { return enabled_; }
@@ -68,8 +73,8 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  virtual void Update();
+  virtual void LateUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   // Application notifications, sent to every active and enabled component.
@@ -82,6 +87,7 @@ class Component : public Object {
   friend class GameObject;
 
   GameObject* gameObject_ = nullptr;
+  Transform* transform_ = nullptr;  // its object's
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
@@ -89,7 +95,12 @@ class Component : public Object {
   bool destroyQueued_ = false;  // Destroy() called, waiting for the end of the frame
   bool destroying_ = false;     // inside OnDisable/OnDestroy of its destruction
   bool destroyed_ = false;
-  int behaviourSlot_ = -1;  // index in the world's update list while enabled
+  int behaviourSlot_ = -1;   // index in the world's list of enabled components while enabled
+  int updateSlot_ = -1;      // index in the world's Update list while in it
+  int lateUpdateSlot_ = -1;  // index in the world's LateUpdate list while in it
+  // Phases this component's type is known not to override (bits of detail::PhaseBit).
+  uint8_t skippedPhases_ = 0;
+  int routineCount_ = 0;  // routines it owns, so stopping none costs nothing
 };
 
 }  // namespace engine

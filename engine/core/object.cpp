@@ -73,14 +73,14 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
   const std::string_view rootName = nameOrPath.substr(0, slash);
   const std::string_view rest = nameOrPath.substr(slash + 1);
   for (detail::SceneRecord* s : w->LoadedScenes()) {
-    for (GameObject* r : s->roots) {
+    for (GameObject* r : s->roots()) {
       if (r->name() != rootName) continue;
       Transform* t = rest.empty() ? r->transform() : r->transform()->Find(rest);
       if (t != nullptr && t->gameObject()->activeInHierarchy()) return t->gameObject();
     }
   }
   if (detail::SceneRecord* d = w->FindScene(w->dontDestroyScene)) {
-    for (GameObject* r : d->roots) {
+    for (GameObject* r : d->roots()) {
       if (r->name() != rootName) continue;
       Transform* t = rest.empty() ? r->transform() : r->transform()->Find(rest);
       if (t != nullptr && t->gameObject()->activeInHierarchy()) return t->gameObject();
@@ -90,8 +90,6 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
 }
 
 // ---- Component -------------------------------------------------------------------
-
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 
 const std::string& Component::name() const {
   static const std::string kEmpty;

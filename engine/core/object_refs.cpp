@@ -17,7 +17,7 @@ Object* FindLoadedPath(const std::string& path) {
   std::vector<SceneRecord*> scenes = w->LoadedScenes();
   if (SceneRecord* d = w->FindScene(w->dontDestroyScene)) scenes.push_back(d);
   for (SceneRecord* s : scenes) {
-    for (GameObject* r : s->roots) {
+    for (GameObject* r : s->roots()) {
       if (r->name() != first) continue;
       if (rest.empty()) return r;
       if (Transform* t = r->transform()->Find(rest)) return t->gameObject();

@@ -12,6 +12,13 @@ namespace engine {
 namespace {
 Runtime* g_current = nullptr;
 
+// The current runtime and its time move together: Time's inline getters read the latter.
+void SetCurrent(Runtime* runtime) {
+  g_current = runtime;
+  detail::World* w = runtime ? runtime->worldPointer() : nullptr;
+  detail::currentTimeState = w ? &w->time : nullptr;
+}
+
 size_t Index(FramePhase p) { return static_cast<size_t>(p); }
 }  // namespace
 
@@ -23,18 +30,19 @@ double SystemClock::Now() const {
 Runtime::Runtime() {
   if (g_current != nullptr) Log::Warn("A second Runtime takes over from the running one");
   world_ = std::make_unique<detail::World>();
-  g_current = this;
+  SetCurrent(this);
 }
 
 Runtime::~Runtime() {
   // Tear down while this runtime is still current, so OnDisable/OnDestroy handlers see it.
   Runtime* previous = g_current;
-  g_current = this;
+  SetCurrent(this);
   world_->DestroyAll();
   world_->EndFrame();
   while (!systems_.empty()) systems_.pop_back();
+  detail::currentTimeState = nullptr;  // the world goes first; time reads 0 from here on
   world_.reset();
-  g_current = previous == this ? nullptr : previous;
+  SetCurrent(previous == this ? nullptr : previous);
 }
 
 Runtime& Runtime::Current() {
@@ -54,7 +62,7 @@ void Runtime::Step(float realDelta) {
   }
   inStep_ = true;
   Runtime* previous = g_current;
-  g_current = this;
+  SetCurrent(this);
   detail::World& w = *world_;
   w.time.inFrame = true;
   w.BeginFrame(realDelta);
@@ -76,7 +84,7 @@ void Runtime::Step(float realDelta) {
   w.EndFrame();
 
   w.time.inFrame = false;
-  if (g_current == this) g_current = previous ? previous : this;
+  if (g_current == this) SetCurrent(previous ? previous : this);
   inStep_ = false;
 }
 

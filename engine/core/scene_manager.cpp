@@ -244,7 +244,7 @@ void SceneManagerState::Activate(World& w, SceneOperation& op) {
   op.stage = OpStage::Done;
   op.progress = 1;
   op.builder.reset();
-  w.ReleaseAll(rec->roots);
+  w.ReleaseAll(rec->roots());
   loaded.Raise(Scene(op.sceneId), op.mode);
 }
 
@@ -263,8 +263,8 @@ void SceneManagerState::UnloadNow(World& w, int sceneId) {
   // OnDestroy handlers may still add roots here; a few rounds catch them.
   for (int round = 0; round < 8; ++round) {
     rec = w.FindScene(sceneId);
-    if (rec == nullptr || rec->roots.empty()) break;
-    std::vector<GameObject*> roots = rec->roots;
+    if (rec == nullptr || rec->rootCount() == 0) break;
+    std::vector<GameObject*> roots = rec->roots();
     for (GameObject* r : roots) w.DestroyNow(r);
   }
   rec = w.FindScene(sceneId);
@@ -285,7 +285,7 @@ void SceneManagerState::Fail(World& w, const std::shared_ptr<SceneOperation>& op
   if (op->kind == OpKind::Load && op->sceneId != 0) {
     SceneRecord* rec = w.FindScene(op->sceneId);
     if (rec != nullptr && !rec->loaded) {
-      std::vector<GameObject*> roots = rec->roots;
+      std::vector<GameObject*> roots = rec->roots();
       for (GameObject* r : roots) w.DestroyNow(r);
       w.DropScene(op->sceneId);
     }
@@ -343,11 +343,11 @@ bool Scene::isLoaded() const {
 }
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
   const auto* r = Record(handle_);
-  return r ? r->roots : std::vector<GameObject*>();
+  return r ? r->roots() : std::vector<GameObject*>();
 }
 int Scene::rootCount() const {
   const auto* r = Record(handle_);
-  return r ? static_cast<int>(r->roots.size()) : 0;
+  return r ? static_cast<int>(r->rootCount()) : 0;
 }
 
 // ---- AsyncOperation ------------------------------------------------------------------

@@ -82,7 +82,49 @@ void Transform::MarkDirty() {
   // If this one is dirty, so is everything below it (a clean child implies a clean parent).
   if (dirty_) return;
   dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
+  for (Transform* c : children_) {
+    if (c != nullptr) c->MarkDirty();
+  }
+}
+
+// ---- children ----------------------------------------------------------------------
+
+void Transform::AddChild(Transform* child) {
+  child->siblingIndex_ = static_cast<int>(children_.size());
+  children_.push_back(child);
+}
+
+void Transform::RemoveChild(Transform* child) {
+  const int i = child->siblingIndex_;
+  child->siblingIndex_ = -1;
+  if (i < 0 || static_cast<size_t>(i) >= children_.size() || children_[static_cast<size_t>(i)] != child) {
+    // Not where its index says: never expected, but the list stays right.
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    *it = nullptr;
+    ++childHoles_;
+    CompactChildrenNow();
+    return;
+  }
+  if (static_cast<size_t>(i) + 1 == children_.size()) {
+    children_.pop_back();
+  } else {
+    children_[static_cast<size_t>(i)] = nullptr;
+    ++childHoles_;
+  }
+  if (childHoles_ * 2 > children_.size()) CompactChildrenNow();
+}
+
+void Transform::CompactChildrenNow() const {
+  size_t w = 0;
+  for (size_t r = 0; r < children_.size(); ++r) {
+    Transform* c = children_[r];
+    if (c == nullptr) continue;
+    c->siblingIndex_ = static_cast<int>(w);
+    children_[w++] = c;
+  }
+  children_.resize(w);
+  childHoles_ = 0;
 }
 
 void Transform::UpdateWorld() const {
@@ -98,6 +140,7 @@ void Transform::UpdateWorld() const {
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
   }
+  inverseWorldRotation_ = glm::inverse(worldRotation_);
   dirty_ = false;
 }
 
@@ -115,6 +158,7 @@ void Transform::SetLocalPosition(glm::vec3 p) {
 
 void Transform::SetLocalRotation(glm::quat q) {
   localRotation_ = glm::normalize(q);
+  inverseLocalRotation_ = glm::inverse(localRotation_);
   dirty_ = false;
   MarkDirty();
 }
@@ -137,7 +181,14 @@ glm::quat Transform::rotation() const {
   return worldRotation_;
 }
 
-void Transform::SetRotation(glm::quat q) { SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
+void Transform::SetRotation(glm::quat q) {
+  if (parent_ == nullptr) {
+    SetLocalRotation(q);
+    return;
+  }
+  parent_->UpdateWorld();
+  SetLocalRotation(parent_->inverseWorldRotation_ * q);
+}
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
   SetPosition(p);
@@ -210,6 +261,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
       localRotation_ = q;
       localScale_ = s;
     }
+    inverseLocalRotation_ = glm::inverse(localRotation_);
   }
   detail::W().Reparent(this, parent);  // marks the cached pose dirty
   return true;
@@ -223,6 +275,7 @@ Transform* Transform::root() const {
 
 Transform* Transform::GetChild(int index) const {
   if (index < 0 || index >= childCount()) return nullptr;
+  CompactChildren();
   return children_[static_cast<size_t>(index)];
 }
 
@@ -241,7 +294,7 @@ Transform* Transform::Find(std::string_view path) const {
     path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     if (part.empty()) continue;
     const Transform* next = nullptr;
-    for (Transform* c : t->children_) {
+    for (Transform* c : t->children()) {
       if (c->gameObject()->name() == part) {
         next = c;
         break;
@@ -255,25 +308,18 @@ Transform* Transform::Find(std::string_view path) const {
 
 int Transform::GetSiblingIndex() const {
   if (parent_ != nullptr) {
-    auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
-    return static_cast<int>(it - parent_->children_.begin());
+    parent_->CompactChildren();
+    return std::max(siblingIndex_, 0);
   }
   detail::World* w = detail::CurrentWorld();
   if (w == nullptr) return 0;
   const detail::SceneRecord* s = w->FindScene(gameObject()->sceneId_);
   if (s == nullptr) return 0;
-  auto it = std::find(s->roots.begin(), s->roots.end(), gameObject());
-  return static_cast<int>(it - s->roots.begin());
+  s->roots();  // closes the list up, so the index counts live roots only
+  return std::max(siblingIndex_, 0);
 }
 
 void Transform::SetSiblingIndex(int index) {
-  std::vector<GameObject*>* roots = nullptr;
-  if (parent_ == nullptr) {
-    detail::World* w = detail::CurrentWorld();
-    detail::SceneRecord* s = w ? w->FindScene(gameObject()->sceneId_) : nullptr;
-    if (s == nullptr) return;
-    roots = &s->roots;
-  }
   auto reorder = [index](auto& list, auto item) {
     auto it = std::find(list.begin(), list.end(), item);
     if (it == list.end()) return;
@@ -283,10 +329,17 @@ void Transform::SetSiblingIndex(int index) {
     list.insert(list.begin() + at, item);
   };
   if (parent_ != nullptr) {
+    parent_->CompactChildren();
     reorder(parent_->children_, this);
-  } else {
-    reorder(*roots, gameObject());
+    for (size_t i = 0; i < parent_->children_.size(); ++i) parent_->children_[i]->siblingIndex_ = static_cast<int>(i);
+    return;
   }
+  detail::World* w = detail::CurrentWorld();
+  detail::SceneRecord* s = w ? w->FindScene(gameObject()->sceneId_) : nullptr;
+  if (s == nullptr) return;
+  s->roots();
+  reorder(s->rootSlots, gameObject());
+  s->Reindex(0);
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
@@ -301,12 +354,15 @@ glm::vec3 Transform::TransformPoint(glm::vec3 p) const {
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 p) const {
   // Undo the chain step by step so a zero scale on one axis does not poison the others.
   const glm::vec3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
-  return SafeDivide(glm::inverse(localRotation_) * (local - localPosition_), localScale_);
+  return SafeDivide(inverseLocalRotation_ * (local - localPosition_), localScale_);
 }
 
 glm::vec3 Transform::TransformDirection(glm::vec3 d) const { return rotation() * d; }
 
-glm::vec3 Transform::InverseTransformDirection(glm::vec3 d) const { return glm::inverse(rotation()) * d; }
+glm::vec3 Transform::InverseTransformDirection(glm::vec3 d) const {
+  UpdateWorld();
+  return inverseWorldRotation_ * d;
+}
 
 glm::vec3 Transform::TransformVector(glm::vec3 v) const {
   UpdateWorld();
@@ -315,7 +371,7 @@ glm::vec3 Transform::TransformVector(glm::vec3 v) const {
 
 glm::vec3 Transform::InverseTransformVector(glm::vec3 v) const {
   const glm::vec3 local = parent_ ? parent_->InverseTransformVector(v) : v;
-  return SafeDivide(glm::inverse(localRotation_) * local, localScale_);
+  return SafeDivide(inverseLocalRotation_ * local, localScale_);
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {

@@ -14,6 +14,10 @@
 
 namespace engine {
 
+namespace detail {
+struct SceneRecord;
+}
+
 // Euler angles (degrees, Z then X then Y) to a rotation and back.
 glm::quat EulerToQuat(glm::vec3 degrees);
 glm::vec3 QuatToEuler(glm::quat rotation);
@@ -27,6 +31,7 @@ class Transform final : public Component {
   glm::vec3 localPosition() const { return localPosition_; }
   void SetLocalPosition(glm::vec3 p);
   glm::quat localRotation() const { return localRotation_; }
+  // Rotations given to the setters need not be unit: they are normalised.
   void SetLocalRotation(glm::quat q);
   glm::vec3 localScale() const { return localScale_; }
   void SetLocalScale(glm::vec3 s);
@@ -63,9 +68,12 @@ class Transform final : public Component {
   bool SetParent(Transform* parent, bool worldPositionStays = true);
   Transform* parent() const { return parent_; }
   Transform* root() const;
-  int childCount() const { return static_cast<int>(children_.size()); }
+  int childCount() const { return static_cast<int>(children_.size() - childHoles_); }
   Transform* GetChild(int index) const;
-  const std::vector<Transform*>& children() const { return children_; }
+  const std::vector<Transform*>& children() const {
+    CompactChildren();
+    return children_;
+  }
   bool IsChildOf(const Transform* ancestor) const;  // true for itself too
   // Descendant by names separated by "/", active or not: "A/B/C".
   Transform* Find(std::string_view path) const;
@@ -90,8 +98,17 @@ class Transform final : public Component {
  private:
   friend class GameObject;
   friend class detail::World;
+  friend struct detail::SceneRecord;
 
   void MarkDirty();
+  // Children leave a null slot, found through their sibling index, so taking one out costs the
+  // same however many siblings it has; the list closes up when next read (or when half empty).
+  void AddChild(Transform* child);
+  void RemoveChild(Transform* child);
+  void CompactChildren() const {
+    if (childHoles_ > 0) CompactChildrenNow();
+  }
+  void CompactChildrenNow() const;
   void UpdateWorld() const;
 
   glm::vec3 localPosition_{0.0f};
@@ -99,11 +116,17 @@ class Transform final : public Component {
   glm::vec3 localScale_{1.0f};
 
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  mutable std::vector<Transform*> children_;
+  mutable size_t childHoles_ = 0;
+  // Place in the parent's children, or among its scene's roots; -1 while in neither.
+  mutable int siblingIndex_ = -1;
 
   mutable bool dirty_ = true;
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::quat inverseWorldRotation_{1.0f, 0.0f, 0.0f, 0.0f};  // glm::inverse(worldRotation_)
+  // glm::inverse(localRotation_), kept beside it: moving children undoes it every call.
+  glm::quat inverseLocalRotation_{1.0f, -0.0f, -0.0f, -0.0f};  // what glm::inverse gives, signed zeros too
   mutable glm::vec3 worldScale_{1.0f};
 };
 

@@ -119,13 +119,9 @@ glm::vec3 Spline::TangentOf(int segment, float u) const {
   return t == glm::vec3(0.0f) ? kVecForward : t;
 }
 
-void Spline::SampleAtDistance(float distance, Cursor& cursor, glm::vec3& position, glm::vec3& tangent) const {
-  if (segments_.empty()) {
-    position = points_.empty() ? glm::vec3(0.0f) : points_.front();
-    tangent = kVecForward;
-    return;
-  }
+std::size_t Spline::Seek(float distance, Cursor& cursor, float& wrapped) const {
   const float d = WrapDistance(distance);
+  wrapped = d;
   // The first entry not below d, as the binary search finds it: a short walk from the cursor,
   // or the search itself after a jump.
   const std::size_t n = table_.size();
@@ -141,11 +137,39 @@ void Spline::SampleAtDistance(float distance, Cursor& cursor, glm::vec3& positio
     i = static_cast<std::size_t>(it - table_.begin());
   }
   cursor.sample = i;
+  return i;
+}
+
+void Spline::SampleAtDistance(float distance, Cursor& cursor, glm::vec3& position, glm::vec3& tangent) const {
+  if (segments_.empty()) {
+    position = points_.empty() ? glm::vec3(0.0f) : points_.front();
+    tangent = kVecForward;
+    return;
+  }
+  float d;
+  const std::size_t i = Seek(distance, cursor, d);
   int seg;
   float u;
   LocateAt(i, d, seg, u);
   position = segments_[static_cast<size_t>(seg)].Position(u);
   tangent = TangentOf(seg, u);
+}
+
+void Spline::SampleDirectionAtDistance(float distance, Cursor& cursor, glm::vec3& position,
+                                       glm::vec3& direction) const {
+  if (segments_.empty()) {
+    position = points_.empty() ? glm::vec3(0.0f) : points_.front();
+    direction = glm::vec3(0.0f);
+    return;
+  }
+  float d;
+  const std::size_t i = Seek(distance, cursor, d);
+  int seg;
+  float u;
+  LocateAt(i, d, seg, u);
+  const Segment& s = segments_[static_cast<size_t>(seg)];
+  position = s.Position(u);
+  direction = s.Derivative(u);
 }
 
 glm::vec3 Spline::PositionAtDistance(float distance) const {

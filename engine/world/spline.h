@@ -55,6 +55,9 @@ class Spline {
   // Position and unit tangent at a distance from one lookup; the same values as
   // PositionAtDistance and TangentAtDistance.
   void SampleAtDistance(float distance, Cursor& cursor, glm::vec3& position, glm::vec3& tangent) const;
+  // The same position, and the curve's derivative there: the direction of travel, not normalised,
+  // zero where the curve stands still (TangentAtDistance then answers a fallback direction).
+  void SampleDirectionAtDistance(float distance, Cursor& cursor, glm::vec3& position, glm::vec3& direction) const;
 
   // Parameter of the curve point nearest to p (p in the spline's space).
   float NearestParameter(const glm::vec3& p) const;
@@ -79,6 +82,8 @@ class Spline {
   // Same, from the first table entry at or past the wrapped distance.
   void LocateAt(std::size_t index, float d, int& segment, float& u) const;
   glm::vec3 TangentOf(int segment, float u) const;
+  // Table entry of a cursor lookup (see SampleAtDistance) and the wrapped distance.
+  std::size_t Seek(float distance, Cursor& cursor, float& wrapped) const;
 
   std::vector<glm::vec3> points_;
   bool closed_ = false;

@@ -1,6 +1,7 @@
 #include "engine/world/spline_component.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
@@ -66,17 +67,64 @@ void SplineFollower::SetEndReachedListener(std::function<void()> listener) {
   if (listener) listener_ = endReached_.Subscribe(std::move(listener));
 }
 
+namespace {
+
+// The rotation LookRotation(v, +Y) gives, built straight from v, not normalised (Transform's
+// SetRotation normalises): a turn about Y times one about X, each from its half-angle vector, so
+// only the horizontal and full lengths of v are taken. False when v is too short, too long or
+// (nearly) vertical, where LookRotation's own fallbacks decide.
+bool YawPitch(const glm::vec3& v, glm::quat& q) {
+  const float h2 = v.x * v.x + v.z * v.z;
+  const float l2 = h2 + v.y * v.y;
+  // Bounds keep |q| squared, about (4 h l)^2, well inside float range.
+  if (!(l2 > 1e-12f && l2 < 1e18f) || !(h2 > 1e-6f * l2)) return false;  // NaN fails too
+  const float h = std::sqrt(h2);
+  const float l = std::sqrt(l2);
+  // (1 + cos, sin) and (sin, 1 - cos) both point along the half angle; take the well-conditioned one.
+  const float a = v.z >= 0.0f ? h + v.z : v.x;
+  const float b = v.z >= 0.0f ? v.x : h - v.z;
+  const float c = l + h;
+  const float d = -v.y;
+  q = glm::quat(a * c, a * d, b * c, -b * d);  // (w, x, y, z) of yaw * pitch
+  return true;
+}
+
+// q and -q are one rotation; LookRotation answers the one whose largest part is positive.
+glm::quat Canonical(const glm::quat& q) {
+  float best = std::fabs(q.w);
+  float sign = q.w;
+  if (std::fabs(q.x) > best) best = std::fabs(q.x), sign = q.x;
+  if (std::fabs(q.y) > best) best = std::fabs(q.y), sign = q.y;
+  if (std::fabs(q.z) > best) sign = q.z;
+  return sign < 0.0f ? -q : q;
+}
+
+}  // namespace
+
 void SplineFollower::Place() {
   SplineComponent* s = spline_.get();
   if (s == nullptr) return;
-  float d = s->spline().DistanceAtParameter(position_);
+  const float d = s->spline().DistanceAtParameter(position_);
+  const Transform* st = s->transform();
+  glm::vec3 local, direction;
+  s->spline().SampleDirectionAtDistance(d, cursor_, local, direction);
+  transform()->SetPosition(st->TransformPoint(local));
+  if (!orientToPath_) return;
+  // LookRotation(f, R * up) is R * LookRotation(R^-1 f, up): turn the spline's direction into its
+  // own rotation's frame, where up is +Y.
+  glm::vec3 along = st->TransformVector(direction);
+  if (faceTravelDirection_ && direction_ == FollowDirection::Backward) along = -along;
+  const glm::quat r = st->rotation();
+  if (r != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) along = glm::conjugate(r) * along;
+  glm::quat turn;
+  if (YawPitch(along, turn)) {
+    transform()->SetRotation(Canonical(r * turn));
+    return;
+  }
   glm::vec3 position, tangent;
   s->WorldSampleAtDistance(d, cursor_, position, tangent);
-  transform()->SetPosition(position);
-  if (orientToPath_) {
-    if (faceTravelDirection_ && direction_ == FollowDirection::Backward) tangent = -tangent;
-    transform()->SetRotation(LookRotation(tangent, s->transform()->up()));
-  }
+  if (faceTravelDirection_ && direction_ == FollowDirection::Backward) tangent = -tangent;
+  transform()->SetRotation(LookRotation(tangent, st->up()));
 }
 
 void SplineFollower::Advance(float dt) {

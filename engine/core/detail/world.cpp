@@ -38,13 +38,14 @@ GameObject* World::NewObject(std::string name, Transform* parent, int sceneId, b
   objects_.push_back(go);
   auto t = std::make_unique<Transform>();
   t->gameObject_ = go;
+  t->transform_ = t.get();
   t->life_->gameObject = go->life_;
   go->transform_ = t.get();
   go->components_.push_back(std::move(t));
   go->held_ = held;
   if (parent != nullptr) {
     go->transform_->parent_ = parent;
-    parent->children_.push_back(go->transform_);
+    parent->AddChild(go->transform_);
   } else {
     AddRoot(go, sceneId);
   }
@@ -55,12 +56,15 @@ GameObject* World::NewObject(std::string name, Transform* parent, int sceneId, b
 void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = go;
+  raw->transform_ = go->transform_;
   raw->life_->gameObject = go->life_;
   if (go->destroyed_) {
     // Owned (and freed) with its dead object; handles to it fail at once.
     raw->destroyed_ = true;
     raw->life_->object = nullptr;
   }
+  if (auto known = skippedByType_.find(&typeid(*raw)); known != skippedByType_.end())
+    raw->skippedPhases_ = known->second;
   go->components_.push_back(std::move(c));
   if (!go->activeInHierarchy_) return;
   raw->awoken_ = true;
@@ -85,7 +89,9 @@ void World::Mark(GameObject* go, std::vector<GameObject*>& changed) {
   if (now == go->activeInHierarchy_) return;
   go->activeInHierarchy_ = now;
   changed.push_back(go);
-  for (Transform* k : go->transform_->children_) Mark(OwnerOf(k), changed);
+  for (Transform* k : go->transform_->children()) {
+    if (k != nullptr) Mark(OwnerOf(k), changed);
+  }
 }
 
 // Two passes: first the whole subtree takes its new state, then the hooks run, parents first.
@@ -137,24 +143,62 @@ void World::Sleep(GameObject* go) {
   }
 }
 
+void World::DispatchList::Add(Component* c, int Component::*slot) {
+  c->*slot = static_cast<int>(items.size());
+  items.push_back(c);
+}
+
+void World::DispatchList::Remove(Component* c, int Component::*slot) {
+  if (c->*slot < 0) return;
+  items[static_cast<size_t>(c->*slot)] = nullptr;
+  c->*slot = -1;
+  ++holes;
+}
+
+void World::DispatchList::Compact(int Component::*slot) {
+  if (holes == 0) return;
+  size_t w = 0;
+  for (size_t r = 0; r < items.size(); ++r) {
+    Component* c = items[r];
+    if (c == nullptr) continue;
+    c->*slot = static_cast<int>(w);
+    items[w++] = c;
+  }
+  items.resize(w);
+  holes = 0;
+}
+
 void World::EnableComponent(Component* c) {
   c->enabledState_ = true;
   if (c != c->gameObject_->transform_) {
-    c->behaviourSlot_ = static_cast<int>(behaviours_.size());
-    behaviours_.push_back(c);
+    behaviours_.Add(c, &Component::behaviourSlot_);
+    if (!(c->skippedPhases_ & kUpdatePhase)) updaters_.Add(c, &Component::updateSlot_);
+    if (!(c->skippedPhases_ & kLateUpdatePhase)) lateUpdaters_.Add(c, &Component::lateUpdateSlot_);
     if (!c->started_) ++unstarted_;
   }
   c->OnEnable();
 }
 
+void World::Unlist(Component* c) {
+  behaviours_.Remove(c, &Component::behaviourSlot_);
+  updaters_.Remove(c, &Component::updateSlot_);
+  lateUpdaters_.Remove(c, &Component::lateUpdateSlot_);
+}
+
 void World::DisableComponent(Component* c) {
   c->enabledState_ = false;
-  if (c->behaviourSlot_ >= 0) {
-    behaviours_[static_cast<size_t>(c->behaviourSlot_)] = nullptr;
-    c->behaviourSlot_ = -1;
-    ++holes_;
-  }
+  Unlist(c);
   c->OnDisable();
+}
+
+void World::SkipPhase(Component* c, PhaseBit phase) {
+  c->skippedPhases_ |= phase;
+  skippedByType_[&typeid(*c)] |= phase;
+  if (phase == kUpdatePhase) {
+    updaters_.Remove(c, &Component::updateSlot_);
+  } else {
+    lateUpdaters_.Remove(c, &Component::lateUpdateSlot_);
+  }
 }
 
 void World::SetEnabled(Component* c, bool enabled) {
@@ -172,14 +216,13 @@ void World::Reparent(Transform* t, Transform* parent) {
   GameObject* go = OwnerOf(t);
   const int oldScene = SceneOf(go);
   if (t->parent_ != nullptr) {
-    auto& sib = t->parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), t), sib.end());
+    t->parent_->RemoveChild(t);
   } else {
     RemoveRoot(go);
   }
   t->parent_ = parent;
   if (parent != nullptr) {
-    parent->children_.push_back(t);
+    parent->AddChild(t);
   } else {
     AddRoot(go, oldScene);
   }
@@ -260,7 +303,7 @@ void World::CallOnDestroy(GameObject* go) {
     StopRoutinesOf(c);
     if (c->awoken_) c->OnDestroy();
   }
-  std::vector<Transform*> kids = go->transform_->children_;
+  std::vector<Transform*> kids = go->transform_->children();
   for (Transform* k : kids) {
     if (k->parent_ == go->transform_) CallOnDestroy(OwnerOf(k));
   }
@@ -269,8 +312,7 @@ void World::CallOnDestroy(GameObject* go) {
 void World::Kill(GameObject* go) {
   Transform* t = go->transform_;
   if (t->parent_ != nullptr) {
-    auto& sib = t->parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), t), sib.end());
+    t->parent_->RemoveChild(t);
     t->parent_ = nullptr;
   } else {
     RemoveRoot(go);
@@ -279,17 +321,15 @@ void World::Kill(GameObject* go) {
 }
 
 void World::Graveyard(GameObject* go) {
-  for (Transform* k : go->transform_->children_) Graveyard(OwnerOf(k));
+  for (Transform* k : go->transform_->children()) {
+    if (k != nullptr) Graveyard(OwnerOf(k));
+  }
   for (auto& c : go->components_) {
     StopRoutinesOf(c.get());
     if (c->enabledState_) {
       // Only reachable when a handler re-enabled something mid-destruction.
       c->enabledState_ = false;
-      if (c->behaviourSlot_ >= 0) {
-        behaviours_[static_cast<size_t>(c->behaviourSlot_)] = nullptr;
-        ++holes_;
-      }
-      c->behaviourSlot_ = -1;
+      Unlist(c.get());
     }
     c->destroyed_ = true;
     c->life_->object = nullptr;
@@ -326,7 +366,7 @@ void World::DestroyAll() {
   for (int round = 0; round < 8; ++round) {
     std::vector<GameObject*> roots;
     for (auto& s : scenes_) {
-      for (GameObject* r : s->roots) roots.push_back(r);
+      for (GameObject* r : s->roots()) roots.push_back(r);
     }
     if (roots.empty()) break;
     for (GameObject* r : roots) DestroyNow(r);
@@ -335,10 +375,7 @@ void World::DestroyAll() {
   delayedDestroys_.clear();
   // By index: destructors of a routine's locals may start routines themselves.
   for (size_t i = 0; i < tasks_.size(); ++i) {
-    if (tasks_[i] && !tasks_[i]->running) {
-      std::unique_ptr<RoutineTask> task = std::move(tasks_[i]);
-      if (task->root) task->root.destroy();
-    }
+    if (tasks_[i] && !tasks_[i]->running) Retire(i);
   }
 }
 
@@ -362,20 +399,21 @@ void World::EndFrame() {
   dead.swap(deadObjects_);
   dead.clear();
 
-  // Compact the update list when something left it; slots of removed entries are null.
-  if (holes_ > 0) {
-    size_t w = 0;
-    for (size_t r = 0; r < behaviours_.size(); ++r) {
-      Component* c = behaviours_[r];
-      if (c == nullptr) continue;
-      c->behaviourSlot_ = static_cast<int>(w);
-      behaviours_[w++] = c;
-    }
-    behaviours_.resize(w);
-    holes_ = 0;
-  }
+  // Compact the lists when something left them; slots of removed entries are null.
+  behaviours_.Compact(&Component::behaviourSlot_);
+  updaters_.Compact(&Component::updateSlot_);
+  lateUpdaters_.Compact(&Component::lateUpdateSlot_);
 
-  tasks_.erase(std::remove(tasks_.begin(), tasks_.end(), nullptr), tasks_.end());
+  if (taskHoles_ > 0) {
+    size_t w = 0;
+    for (size_t r = 0; r < tasks_.size(); ++r) {
+      if (!tasks_[r]) continue;
+      taskIndex_[tasks_[r]->id] = w;
+      tasks_[w++] = std::move(tasks_[r]);
+    }
+    tasks_.resize(w);
+    taskHoles_ = 0;
+  }
 }
 
 // ---- frame -------------------------------------------------------------------
@@ -396,34 +434,35 @@ void World::RunStartsAndUpdate() {
   // Start runs before the first Update; objects created inside Start are started too.
   if (unstarted_ > 0) {
     unstarted_ = 0;
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-      Component* c = behaviours_[i];
+    for (size_t i = 0; i < behaviours_.items.size(); ++i) {
+      Component* c = behaviours_.items[i];
       if (c == nullptr || c->started_ || !c->enabledState_) continue;
       c->started_ = true;
       c->Start();
     }
   }
-  const size_t n = behaviours_.size();
+  // By index: an Update may enable components (appended, first updated next frame) or drop some.
+  const size_t n = updaters_.items.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = updaters_.items[i];
     if (c == nullptr || !c->started_ || !c->enabledState_) continue;
     c->Update();
   }
 }
 
 void World::RunLateUpdate() {
-  const size_t n = behaviours_.size();
+  const size_t n = lateUpdaters_.items.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = lateUpdaters_.items[i];
     if (c == nullptr || !c->started_ || !c->enabledState_) continue;
     c->LateUpdate();
   }
 }
 
 void World::Broadcast(const std::function<void(Component*)>& call) {
-  const size_t n = behaviours_.size();
+  const size_t n = behaviours_.items.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = behaviours_.items[i];
     if (c == nullptr || !c->enabledState_) continue;
     call(c);
   }
@@ -454,10 +493,22 @@ RoutineHandle World::StartRoutine(Routine routine, Component* owner) {
   task->root.promise().task = task.get();
   task->current = task->root;
   RoutineTask* raw = task.get();
+  taskIndex_[raw->id] = tasks_.size();
   tasks_.push_back(std::move(task));
+  if (owner != nullptr) ++owner->routineCount_;
   const RoutineHandle handle(raw->id);
   RunTask(raw);
   return handle;
+}
+
+void World::Retire(size_t i) {
+  std::unique_ptr<RoutineTask> doomed = std::move(tasks_[i]);
+  ++taskHoles_;
+  taskIndex_.erase(doomed->id);
+  if (doomed->owner != nullptr) --doomed->owner->routineCount_;
+  // The slot is emptied before the frame is destroyed: destructors of the routine's locals may
+  // start or stop routines themselves.
+  if (doomed->root) doomed->root.destroy();
 }
 
 void World::RunTask(RoutineTask* task) {
@@ -466,29 +517,23 @@ void World::RunTask(RoutineTask* task) {
   task->current.resume();
   task->running = false;
   if (!(task->finished || task->stopRequested || task->failed)) return;
-  for (auto& t : tasks_) {
-    if (t.get() == task) {
-      std::unique_ptr<RoutineTask> doomed = std::move(t);
-      if (doomed->root) doomed->root.destroy();
-      return;
-    }
-  }
+  auto it = taskIndex_.find(task->id);
+  if (it != taskIndex_.end() && tasks_[it->second].get() == task) Retire(it->second);
 }
 
 void World::StopRoutine(uint64_t id) {
-  for (auto& t : tasks_) {
-    if (!t || t->id != id) continue;
-    if (t->running) {
-      t->stopRequested = true;  // ends at its next wait
-      return;
-    }
-    std::unique_ptr<RoutineTask> doomed = std::move(t);
-    if (doomed->root) doomed->root.destroy();
+  auto it = taskIndex_.find(id);
+  if (it == taskIndex_.end()) return;
+  RoutineTask* t = tasks_[it->second].get();
+  if (t->running) {
+    t->stopRequested = true;  // ends at its next wait
     return;
   }
+  Retire(it->second);
 }
 
 void World::StopRoutinesOf(Component* owner) {
+  if (owner != nullptr && owner->routineCount_ == 0) return;
   for (size_t i = 0; i < tasks_.size(); ++i) {
     auto& t = tasks_[i];
     if (!t || t->owner != owner) continue;
@@ -496,18 +541,15 @@ void World::StopRoutinesOf(Component* owner) {
       t->stopRequested = true;
       continue;
     }
-    // The slot is emptied before the frame is destroyed: destructors of the routine's locals
-    // may start or stop routines themselves.
-    std::unique_ptr<RoutineTask> doomed = std::move(t);
-    if (doomed->root) doomed->root.destroy();
+    Retire(i);
   }
 }
 
 bool World::RoutineRunning(uint64_t id) const {
-  for (const auto& t : tasks_) {
-    if (t && t->id == id) return !t->finished && !t->stopRequested && !t->failed;
-  }
-  return false;
+  auto it = taskIndex_.find(id);
+  if (it == taskIndex_.end()) return false;
+  const RoutineTask* t = tasks_[it->second].get();
+  return !t->finished && !t->stopRequested && !t->failed;
 }
 
 size_t World::RoutineCount() const {
@@ -585,18 +627,56 @@ void World::AddRoot(GameObject* go, int sceneId, int index) {
   if (s == nullptr) s = FindScene(activeScene);
   if (s == nullptr) s = FindScene(dontDestroyScene);
   go->sceneId_ = s->id;
-  if (index < 0 || static_cast<size_t>(index) >= s->roots.size()) {
-    s->roots.push_back(go);
-  } else {
-    s->roots.insert(s->roots.begin() + index, go);
-  }
+  s->AddRoot(go, index);
 }
 
 void World::RemoveRoot(GameObject* go) {
   SceneRecord* s = FindScene(go->sceneId_);
   if (s == nullptr) return;
-  auto& r = s->roots;
-  r.erase(std::remove(r.begin(), r.end(), go), r.end());
+  s->RemoveRoot(go);
+}
+
+void SceneRecord::AddRoot(GameObject* go, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= rootCount()) {
+    go->transform()->siblingIndex_ = static_cast<int>(rootSlots.size());
+    rootSlots.push_back(go);
+    return;
+  }
+  roots();
+  rootSlots.insert(rootSlots.begin() + index, go);
+  Reindex(static_cast<size_t>(index));
+}
+
+void SceneRecord::RemoveRoot(GameObject* go) {
+  Transform* t = go->transform();
+  const int i = t->siblingIndex_;
+  t->siblingIndex_ = -1;
+  if (i < 0 || static_cast<size_t>(i) >= rootSlots.size() || rootSlots[static_cast<size_t>(i)] != go) {
+    // Not where its index says: never expected, but the list stays right.
+    auto it = std::find(rootSlots.begin(), rootSlots.end(), go);
+    if (it == rootSlots.end()) return;
+    *it = nullptr;
+    ++rootHoles;
+    CompactRoots();
+    return;
+  }
+  if (static_cast<size_t>(i) + 1 == rootSlots.size()) {
+    rootSlots.pop_back();
+  } else {
+    rootSlots[static_cast<size_t>(i)] = nullptr;
+    ++rootHoles;
+  }
+  if (rootHoles * 2 > rootSlots.size()) CompactRoots();
+}
+
+void SceneRecord::CompactRoots() const {
+  rootSlots.erase(std::remove(rootSlots.begin(), rootSlots.end(), nullptr), rootSlots.end());
+  rootHoles = 0;
+  Reindex(0);
+}
+
+void SceneRecord::Reindex(size_t from) const {
+  for (size_t i = from; i < rootSlots.size(); ++i) rootSlots[i]->transform()->siblingIndex_ = static_cast<int>(i);
 }
 
 int World::SceneOf(const GameObject* go) const {
@@ -635,7 +715,7 @@ bool World::VisitLoaded(const std::function<bool(GameObject*)>& visit, bool incl
   std::vector<SceneRecord*> order = LoadedScenes();
   if (SceneRecord* d = FindScene(dontDestroyScene)) order.push_back(d);
   for (SceneRecord* s : order) {
-    std::vector<GameObject*> roots = s->roots;
+    std::vector<GameObject*> roots = s->roots();
     for (GameObject* r : roots) {
       if (VisitTree(r, visit, includeInactive)) return true;
     }
@@ -714,6 +794,14 @@ void Routine::promise_type::unhandled_exception() {
   }
   Log::Error("Routine ended by an error: " + what);
   if (task != nullptr) task->failed = true;
+}
+
+void Component::Update() {
+  if (detail::World* w = detail::CurrentWorld()) w->SkipPhase(this, detail::kUpdatePhase);
+}
+
+void Component::LateUpdate() {
+  if (detail::World* w = detail::CurrentWorld()) w->SkipPhase(this, detail::kLateUpdatePhase);
 }
 
 bool RoutineHandle::running() const {

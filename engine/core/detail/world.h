@@ -7,18 +7,24 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
+#include "engine/core/detail/time_state.h"
 
 namespace engine {
 
 namespace detail {
 
 class SceneManagerState;
+
+// Frame phases a component type may leave out (Component::skippedPhases_).
+enum PhaseBit : uint8_t { kUpdatePhase = 1, kLateUpdatePhase = 2 };
 
 enum class WaitKind { None, NextFrame, EndOfFrame, Seconds, RealSeconds, Until };
 
@@ -43,19 +49,23 @@ struct SceneRecord {
   std::string path;
   bool loaded = false;
   bool dontDestroyOnLoad = false;
-  std::vector<GameObject*> roots;
-};
 
-struct TimeState {
-  int64_t frameCount = 0;
-  float deltaTime = 0;
-  float unscaledDeltaTime = 0;
-  float timeScale = 1;
-  float maximumDeltaTime = 0;  // 0: no clamp
-  double time = 0;
-  double unscaledTime = 0;
-  double realtime = 0;
-  bool inFrame = false;
+  // Roots in order. A root taken out leaves a null slot, found through its sibling index, so
+  // removal costs the same however many roots there are; the list closes up when next read (or
+  // when half empty).
+  const std::vector<GameObject*>& roots() const {
+    if (rootHoles > 0) CompactRoots();
+    return rootSlots;
+  }
+  size_t rootCount() const { return rootSlots.size() - rootHoles; }
+  void AddRoot(GameObject* go, int index);
+  void RemoveRoot(GameObject* go);
+  void CompactRoots() const;
+  // Sibling indexes from slot `from` on.
+  void Reindex(size_t from) const;
+
+  mutable std::vector<GameObject*> rootSlots;
+  mutable size_t rootHoles = 0;
 };
 
 class World {
@@ -93,6 +103,11 @@ class World {
   void SendPause(bool paused);
   void SendFocus(bool focused);
   void SendQuit();
+  // The base's empty Update / LateUpdate ran: c's type leaves that phase, for good.
+  void SkipPhase(Component* c, PhaseBit phase);
+  // Entries (holes included until the frame ends) of the Update and LateUpdate lists.
+  size_t updateListSize() const { return updaters_.items.size(); }
+  size_t lateUpdateListSize() const { return lateUpdaters_.items.size(); }
 
   // ---- routines -----------------------------------------------------------
   RoutineHandle StartRoutine(Routine routine, Component* owner);
@@ -125,6 +140,7 @@ class World {
   void Sleep(GameObject* go);
   void EnableComponent(Component* c);
   void DisableComponent(Component* c);
+  void Unlist(Component* c);  // out of every dispatch list
   void CallOnDestroy(GameObject* go);
   void Kill(GameObject* go);
   void Graveyard(GameObject* go);
@@ -133,9 +149,21 @@ class World {
   std::vector<std::unique_ptr<GameObject>> deadObjects_;
   std::vector<Component*> deadComponents_;  // still owned by their objects until EndFrame
 
-  std::vector<Component*> behaviours_;  // enabled and active, in enable order; null = removed
-  size_t holes_ = 0;                    // null slots in behaviours_, compacted at the end of a frame
+  // A list of components in enable order whose removed entries are null until the end of the
+  // frame compacts it; slot is the member of Component holding each one's index.
+  struct DispatchList {
+    std::vector<Component*> items;
+    size_t holes = 0;
+    void Add(Component* c, int Component::*slot);
+    void Remove(Component* c, int Component::*slot);
+    void Compact(int Component::*slot);
+  };
+  DispatchList behaviours_;    // enabled and active (Start, application notifications)
+  DispatchList updaters_;      // those whose type may have an Update
+  DispatchList lateUpdaters_;  // those whose type may have a LateUpdate
   size_t unstarted_ = 0;
+  // Phases a component type was seen not to override, by its type.
+  std::unordered_map<const std::type_info*, uint8_t> skippedByType_;
 
   struct PendingDestroy {
     std::shared_ptr<Life> life;
@@ -153,7 +181,13 @@ class World {
   std::vector<PendingDestroy> delayedDestroys_;
   uint64_t destroyOrder_ = 0;
 
+  // Takes the task at index i out (its slot stays empty until the end of the frame) and frees
+  // its coroutine frame.
+  void Retire(size_t i);
+
   std::vector<std::unique_ptr<RoutineTask>> tasks_;
+  std::unordered_map<uint64_t, size_t> taskIndex_;  // routine id -> index in tasks_
+  size_t taskHoles_ = 0;
   uint64_t nextRoutineId_ = 0;
 
   std::vector<std::unique_ptr<SceneRecord>> scenes_;

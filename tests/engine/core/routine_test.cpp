@@ -264,3 +264,46 @@ TEST_F(RoutineTest, AnErrorEndsOnlyThatRoutine) {
 }
 
 }  // namespace
+
+namespace {
+
+Routine Counting(int* ticks) {
+  for (;;) {
+    ++*ticks;
+    co_await engine::NextFrame{};
+  }
+}
+
+// Handles keep naming their own routine while others end and the list closes up between frames.
+TEST_F(RoutineTest, HandlesFindTheirRoutineAfterOthersEnd) {
+  auto* a = GameObject::Create("A")->AddComponent<Host>();
+  auto* b = GameObject::Create("B")->AddComponent<Host>();
+  a->trace = b->trace = &trace;
+  std::vector<int> counts(8, 0);
+  std::vector<engine::RoutineHandle> handles;
+  for (int i = 0; i < 8; ++i) handles.push_back((i % 2 ? b : a)->StartRoutine(Counting(&counts[i])));
+  engine::RoutineHandle loose = runtime().StartRoutine(Counting(&ticks));
+  ASSERT_EQ(runtime().routineCount(), 9u);
+
+  a->StopRoutine(handles[0]);
+  Step();  // the emptied slot is closed up here
+  b->StopRoutine(handles[5]);
+  b->StopRoutine(handles[5]);  // a second stop of an ended routine does nothing
+  a->StopRoutine(handles[6]);
+  Step();
+  engine::Destroy(b->gameObject());  // ends 1, 3 and 7 only
+  StepFrames(2);
+
+  const std::vector<bool> running = {false, false, true, false, true, false, false, false};
+  const std::vector<int> expected = {1, 4, 5, 4, 5, 2, 2, 4};  // B ran through the frame it was destroyed in
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(handles[static_cast<size_t>(i)].running(), running[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(counts[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_TRUE(loose.running());
+  EXPECT_EQ(runtime().routineCount(), 3u);
+  runtime().StopRoutine(loose);
+  EXPECT_FALSE(loose.running());
+}
+
+}  // namespace

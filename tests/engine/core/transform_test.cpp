@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include <glm/gtc/epsilon.hpp>
@@ -173,6 +174,60 @@ TEST_F(TransformTest, FindAndSiblingOrder) {
   EXPECT_EQ(a->transform()->GetSiblingIndex(), 1);
   a->transform()->SetAsFirstSibling();
   EXPECT_EQ(root->transform()->GetChild(0), a->transform());
+}
+
+}  // namespace
+
+namespace {
+
+// The plain chain undo InverseTransformPoint stands for, with nothing cached.
+glm::vec3 UndoChain(const Transform* t, glm::vec3 p) {
+  const glm::vec3 local = t->parent() ? UndoChain(t->parent(), p) : p;
+  glm::vec3 r = glm::inverse(t->localRotation()) * (local - t->localPosition());
+  const glm::vec3 s = t->localScale();
+  for (int i = 0; i < 3; ++i) r[i] = s[i] != 0.0f ? r[i] / s[i] : 0.0f;
+  return r;
+}
+
+// Cached inverse rotations give exactly what computing them each time gives, also after any
+// link of the chain turned, moved or was reparented.
+TEST_F(TransformTest, CachedInversesFollowEveryChange) {
+  Transform* top = GameObject::Create("Top")->transform();
+  Transform* mid = GameObject::Create("Mid", top)->transform();
+  Transform* leaf = GameObject::Create("Leaf", mid)->transform();
+  Transform* other = GameObject::Create("Other")->transform();
+  other->SetLocalEulerAngles({0, 30, 10});
+  const glm::vec3 point{3.5f, -1.25f, 7.0f};
+  const glm::quat wanted = engine::EulerToQuat({12, 200, -40});
+  const std::vector<std::function<void()>> changes = {
+      [] {},
+      [&] {
+        top->SetLocalEulerAngles({10, 47, 3});
+      },
+      [&] {
+        mid->SetLocalRotation(engine::EulerToQuat({-20, 5, 90}));
+      },
+      [&] {
+        top->SetLocalScale({2, 0.5f, 3});
+      },
+      [&] {
+        top->SetLocalPosition({4, 5, 6});
+      },
+      [&] { mid->SetParent(other, true); },
+      [&] { leaf->SetParent(top, false); },
+      [&] {
+        mid->Rotate({0, 15, 0});
+      },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    changes[i]();
+    SCOPED_TRACE(i);
+    EXPECT_EQ(leaf->InverseTransformPoint(point), UndoChain(leaf, point));
+    EXPECT_EQ(leaf->InverseTransformDirection(point), glm::inverse(leaf->rotation()) * point);
+    leaf->SetRotation(wanted);
+    EXPECT_EQ(leaf->localRotation(), glm::normalize(glm::inverse(leaf->parent()->rotation()) * wanted));
+    EXPECT_TRUE(SameRotation(leaf->rotation(), wanted));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "engine/core/object.h"
 #include "engine/world/spline_component.h"
 #include "engine/world/testing.h"
@@ -51,6 +54,68 @@ TEST_F(FollowerTest, ASavedPositionPlacesTheObjectAtOnce) {
   follower->SetPosition(7.0f);
   EXPECT_EQ(follower->position(), 1.0f);
 }
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Placed along the path, the follower sits exactly where the plain queries put it and faces the
+// way LookRotation(world tangent, the path's up) does, for paths under turned and scaled parents,
+// going either way, through straight-back, steep and bent stretches.
+struct PoseCase {
+  const char* name;
+  glm::vec3 parentEuler;
+  glm::vec3 parentScale;
+  glm::vec3 pathEuler;
+  bool backward;
+};
+
+class FollowerPoseTest : public testing::WorldFixture, public ::testing::WithParamInterface<PoseCase> {};
+
+TEST_P(FollowerPoseTest, MatchesThePlainQueries) {
+  const PoseCase& c = GetParam();
+  GameObject* parent = GameObject::Create("Parent");
+  parent->transform()->SetPosition({12, -3, 40});
+  parent->transform()->SetLocalEulerAngles(c.parentEuler);
+  parent->transform()->SetLocalScale(c.parentScale);
+  GameObject* path = GameObject::Create("Path", parent->transform());
+  path->transform()->SetLocalEulerAngles(c.pathEuler);
+  auto* spline = path->AddComponent<SplineComponent>();
+  // Forward, a bend to the side, straight back along -Z, a steep climb and a drop.
+  spline->SetPoints({{0, 0, 0}, {0, 0, 8}, {6, 0, 10}, {6, 0, 2}, {6.2f, 9, 0}, {9, 1, -4}, {14, 0.5f, 3}});
+  auto* follower = GameObject::Create("Vehicle")->AddComponent<SplineFollower>();
+  follower->SetSpline(spline);
+  follower->SetFaceTravelDirection(true);
+  if (c.backward) follower->SetDirection(FollowDirection::Backward);
+
+  for (int i = 0; i <= 400; ++i) {
+    const float t = static_cast<float>(i) / 400.0f;
+    follower->SetPosition(t);
+    const float d = spline->spline().DistanceAtParameter(t);
+    EXPECT_EQ(follower->transform()->position(), spline->WorldPositionAtDistance(d)) << c.name << " at " << t;
+    glm::vec3 tangent = spline->WorldTangentAtDistance(d);
+    if (c.backward) tangent = -tangent;
+    const glm::quat expected = LookRotation(tangent, spline->transform()->up());
+    const glm::quat got = follower->transform()->rotation();
+    EXPECT_GT(std::fabs(glm::dot(got, expected)), 1.0f - 1e-6f) << c.name << " at " << t;
+    // The same sign as LookRotation's, so code comparing or blending rotations sees no flip.
+    EXPECT_GT(glm::dot(got, expected), 0.0f) << c.name << " at " << t;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, FollowerPoseTest,
+                         ::testing::Values(PoseCase{"plain", {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, false},
+                                           PoseCase{"backward", {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, true},
+                                           PoseCase{"quarterTurn", {0, 90, 0}, {1, 1, 1}, {0, 0, 0}, false},
+                                           PoseCase{"halfTurnScaled", {0, 180, 0}, {2, 2, 2}, {0, 0, 0}, true},
+                                           PoseCase{"tilted", {20, 35, 10}, {1, 1, 1}, {0, -60, 5}, false},
+                                           PoseCase{"uneven", {0, 30, 0}, {1, 0.5f, 3}, {15, 0, 0}, true},
+                                           PoseCase{"upsideDown", {180, 0, 0}, {1, 1, 1}, {0, 45, 0}, false},
+                                           PoseCase{"tiny", {0, 200, 0}, {1e-4f, 1e-4f, 1e-4f}, {0, 0, 0}, false},
+                                           PoseCase{"huge", {0, 0, 0}, {1e6f, 1e6f, 1e6f}, {10, 0, 0}, true}),
+                         [](const ::testing::TestParamInfo<PoseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine
