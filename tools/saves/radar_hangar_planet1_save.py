@@ -3,31 +3,20 @@ hangar's Short mission ended before the save was written, so its reward is still
 the path given, for headless runs: place it as korvel_save01.json in the data folder before the
 first start. A run should show BASE_01_02 unlocked and enabled and queue one drone reward."""
 
-import json
 import sys
+
+from planet1_save import T1, planet1_save, record, write
 
 
 def main(path):
-    save = {
-        "SavegameVersion": 11,
-        "Created": "2026-12-01T10:00:00Z",
-        "PlanetStarted": "2026-12-01T10:00:00Z",
-        "PlanetScene": "Planet_01",
-        "HasGotStartResources": True,
-        "Bases": {
-            "FIRST_BASE": {"BoughtBuildings": {
-                "IronDriller": {"0": {"ProductionT1": {"ProductionTimer": 0.0},
-                                      "ActiveRecipe": "IronOreDrillerRecipe", "SavegameIndex": 0}},
-                "RadarStation1": {"0": {"ActiveRecipe": "None", "SavegameIndex": 0}},
-                "DroneHangar": {"0": {"Drones": {"ReturnTime": "2026-12-01T10:05:00Z", "MissionDuration": 300,
-                                                 "MissionType": 1, "SelectedArea": 1},
-                                      "ActiveRecipe": "None", "SavegameIndex": 0}},
-            }},
+    write(path, planet1_save({
+        "FIRST_BASE": {
+            "IronDriller": {"0": record("IronOreDrillerRecipe", **T1)},
+            "RadarStation1": {"0": record("None")},
+            "DroneHangar": {"0": record("None", Drones={"ReturnTime": "2026-12-01T10:05:00Z", "MissionDuration": 300,
+                                                        "MissionType": 1, "SelectedArea": 1})},
         },
-        "Wallet": {"Resources": {"IronOre": 20}},
-    }
-    with open(path, "w") as f:
-        json.dump(save, f, indent=2)
+    }))
 
 
 if __name__ == "__main__":

@@ -9,44 +9,31 @@ The state print then shows steel bars ("SteelBar") in the wallet: the arm takes 
 belt into the melter, and the melter's bars ride its output belt onto the main belt and into the
 storage."""
 
-import json
 import sys
+
+from planet1_save import T1, planet1_save, record, write
 
 DRILLERS = 5
 
 
-def driller(index):
-    return {"ProductionT1": {"ProductionTimer": 0.0}, "ActiveRecipe": "IronOreDrillerRecipe",
-            "SavegameIndex": index}
-
-
 def melter(index, arm_ratio=1.0):
-    return {"ProductionT2": {"LoadedAmount": {"IronOre": 0}, "ProductionStateTimer": 0.0,
-                             "RobotArmBought": True, "RobotArmRatio": arm_ratio},
-            "ActiveRecipe": "OreToSteelBar", "SavegameIndex": index}
+    return record("OreToSteelBar", index, ProductionT2={
+        "LoadedAmount": {"IronOre": 0}, "ProductionStateTimer": 0.0, "RobotArmBought": True,
+        "RobotArmRatio": arm_ratio})
 
 
 def save():
-    return {
-        "SavegameVersion": 11,
-        "Created": "2026-12-01T10:00:00Z",
-        "PlanetStarted": "2026-12-01T10:00:00Z",
-        "PlanetScene": "Planet_01",
-        "HasGotStartResources": True,
-        "Bases": {
-            "FIRST_BASE": {"BoughtBuildings": {
-                "IronDriller": {str(i): driller(i) for i in range(DRILLERS)},
-                "IronMelter": {"0": melter(0)},
-                "RadarStation1": {"0": {"ActiveRecipe": "None", "SavegameIndex": 0}},
-            }},
+    return planet1_save({
+        "FIRST_BASE": {
+            "IronDriller": {str(i): record("IronOreDrillerRecipe", i, **T1) for i in range(DRILLERS)},
+            "IronMelter": {"0": melter(0)},
+            "RadarStation1": {"0": record("None")},
         },
-        "Wallet": {"Resources": {"IronOre": 20}},
-    }
+    })
 
 
 def main(path):
-    with open(path, "w") as f:
-        json.dump(save(), f, indent=2)
+    write(path, save())
 
 
 if __name__ == "__main__":
