@@ -27,20 +27,13 @@
 #include "logistics/resource_item.h"
 #include "logistics/robot_arm_controller.h"
 #include "save/savegame.h"
+#include "core/testing/item_template.h"
 
 namespace {
 
 using namespace korvel;
 
-engine::Template ItemTemplate(const std::string& type = "IronOre") {
-  engine::Json node = engine::Json::object();
-  node["name"] = "Item_" + type;
-  engine::Json c = engine::Json::object();
-  c["type"] = "ResourceItem";
-  c["fields"] = {{"ItemType", type}, {"yOffset", 0.5}};
-  node["components"] = engine::Json::array({c});
-  return engine::Template::FromJson(node, "Item_" + type);
-}
+using testing::ItemTemplate;
 
 void BM_FullMainBeltFrame(benchmark::State& state) {
   engine::Log::SetStderrEnabled(false);

@@ -19,6 +19,7 @@
 #include "logistics/non_physics_conveyor_spline.h"
 #include "logistics/resource_item.h"
 #include "logistics/robot_arm_controller.h"
+#include "core/testing/item_template.h"
 
 namespace korvel {
 namespace {
@@ -30,15 +31,7 @@ constexpr const char* kBase = "FIRST_BASE";
 constexpr int kDrillers = 3;
 constexpr float kBeltLength = 60.0f;
 
-engine::Template ItemTemplate(const std::string& type) {
-  engine::Json node = engine::Json::object();
-  node["name"] = "Item_" + type;
-  engine::Json c = engine::Json::object();
-  c["type"] = "ResourceItem";
-  c["fields"] = {{"ItemType", type}, {"yOffset", 0.5}};
-  node["components"] = engine::Json::array({c});
-  return engine::Template::FromJson(node, "Item_" + type);
-}
+using testing::ItemTemplate;
 
 class OfflineConsistencyTest : public testing::OfflineFixture {
  protected:

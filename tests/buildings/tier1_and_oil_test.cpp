@@ -8,19 +8,12 @@
 #include "engine/world/pool.h"
 #include "logistics/conveyor_inserter.h"
 #include "logistics/resource_item.h"
+#include "core/testing/item_template.h"
 
 namespace korvel {
 namespace {
 
-engine::Template ItemTemplate(const std::string& type) {
-  engine::Json node = engine::Json::object();
-  node["name"] = "Item_" + type;
-  engine::Json c = engine::Json::object();
-  c["type"] = "ResourceItem";
-  c["fields"] = {{"ItemType", type}, {"yOffset", 0.5}};
-  node["components"] = engine::Json::array({c});
-  return engine::Template::FromJson(node, "Item_" + type);
-}
+using testing::ItemTemplate;
 
 class Tier1Test : public testing::CentralFixture {
  protected:

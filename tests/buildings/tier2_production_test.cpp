@@ -14,21 +14,14 @@
 #include "logistics/entry_conveyor.h"
 #include "logistics/resource_item.h"
 #include "logistics/robot_arm_controller.h"
+#include "core/testing/item_template.h"
 
 namespace korvel {
 namespace {
 
 using State = ProductionBuildingTier2Controller::MachineState;
 
-engine::Template ItemTemplate(const std::string& type) {
-  engine::Json node = engine::Json::object();
-  node["name"] = "Item_" + type;
-  engine::Json c = engine::Json::object();
-  c["type"] = "ResourceItem";
-  c["fields"] = {{"ItemType", type}, {"yOffset", 0.5}};
-  node["components"] = engine::Json::array({c});
-  return engine::Template::FromJson(node, "Item_" + type);
-}
+using testing::ItemTemplate;
 
 class Tier2Test : public testing::CentralFixture {
  protected:

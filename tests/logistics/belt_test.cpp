@@ -11,19 +11,12 @@
 #include "logistics/non_physics_conveyor_spline.h"
 #include "logistics/resource_item.h"
 #include "logistics/storage_resource_entry_controller.h"
+#include "core/testing/item_template.h"
 
 namespace korvel {
 namespace {
 
-engine::Template ItemTemplate(const std::string& type, float yOffset = 0.5f) {
-  engine::Json node = engine::Json::object();
-  node["name"] = "Item_" + type;
-  engine::Json c = engine::Json::object();
-  c["type"] = "ResourceItem";
-  c["fields"] = {{"ItemType", type}, {"yOffset", yOffset}};
-  node["components"] = engine::Json::array({c});
-  return engine::Template::FromJson(node, "Item_" + type);
-}
+using testing::ItemTemplate;
 
 class BeltTest : public testing::CentralFixture {
  protected:

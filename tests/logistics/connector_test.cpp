@@ -14,6 +14,7 @@
 #include "logistics/conveyor_inserter.h"
 #include "logistics/non_physics_conveyor_spline.h"
 #include "logistics/resource_item.h"
+#include "core/testing/item_template.h"
 
 namespace korvel {
 namespace {
@@ -22,15 +23,7 @@ using R = ResourceType;
 // Frames of 1/8 s at belt speed 6 move items exactly 0.75 per frame.
 constexpr float kDt = 0.125f;
 
-engine::Template ItemTemplate(const std::string& type) {
-  engine::Json node = engine::Json::object();
-  node["name"] = "Item_" + type;
-  engine::Json c = engine::Json::object();
-  c["type"] = "ResourceItem";
-  c["fields"] = {{"ItemType", type}, {"yOffset", 0.5}};
-  node["components"] = engine::Json::array({c});
-  return engine::Template::FromJson(node, "Item_" + type);
-}
+using testing::ItemTemplate;
 
 // A straight main belt along +X at height 0.5, z = `z`, from x = 0 to x = length.
 NonPhysicsConveyorSpline* MakeMainBelt(float length, float z, engine::Transform* parent = nullptr) {

@@ -11,6 +11,7 @@
 #include "logistics/non_physics_conveyor_spline.h"
 #include "logistics/resource_item.h"
 #include "save/savegame.h"
+#include "core/testing/item_template.h"
 
 namespace korvel {
 namespace {
@@ -19,15 +20,7 @@ using R = ResourceType;
 using S = HarvesterState;
 constexpr float kDt = 1.0f / 64;
 
-engine::Template ItemTemplate(const std::string& type) {
-  engine::Json node = engine::Json::object();
-  node["name"] = "Item_" + type;
-  engine::Json c = engine::Json::object();
-  c["type"] = "ResourceItem";
-  c["fields"] = {{"ItemType", type}, {"yOffset", 0.5}};
-  node["components"] = engine::Json::array({c});
-  return engine::Template::FromJson(node, "Item_" + type);
-}
+using testing::ItemTemplate;
 
 // A slot view that remembers how it was last coloured.
 class ProbeSlot : public engine::Component, public ILoadBarSlot {

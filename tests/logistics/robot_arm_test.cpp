@@ -16,21 +16,14 @@
 #include "logistics/non_physics_conveyor_spline.h"
 #include "logistics/resource_item.h"
 #include "logistics/robot_arm_controller.h"
+#include "core/testing/item_template.h"
 
 namespace korvel {
 namespace {
 
 using Drive = RobotArmController::RobotDriveState;
 
-engine::Template ItemTemplate(const std::string& type) {
-  engine::Json node = engine::Json::object();
-  node["name"] = "Item_" + type;
-  engine::Json c = engine::Json::object();
-  c["type"] = "ResourceItem";
-  c["fields"] = {{"ItemType", type}, {"yOffset", 0.5}};
-  node["components"] = engine::Json::array({c});
-  return engine::Template::FromJson(node, "Item_" + type);
-}
+using testing::ItemTemplate;
 
 constexpr float kBeltLength = 40.0f;
 
