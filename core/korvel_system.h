@@ -239,6 +239,9 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
     ResourceAmounts amounts;
   };
   const OfflineResult& LastOfflineResult() const { return lastOffline_; }
+  // Test seam: answers in place of OfflineProduction::CalculateOfflineProd (given the span it
+  // would be called with), so the trigger's own rules are tested without a producing planet.
+  std::function<ResourceAmounts(engine::TimeSpan)> offlineProductionForTesting;
 
   // ---- quality, ad boost, rating, achievements -------------------------------------------------
   void CheckQualityAutoDetection();

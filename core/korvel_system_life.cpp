@@ -301,7 +301,9 @@ engine::Routine KorvelSystem::ShowOfflineProductionPopup() {
   const double seconds = OfflineTime.TotalSeconds();
   if (!rewardedVideoShowing && seconds > kNoPopupSeconds) {
     ResourceAmounts values;
-    if (OfflineProduction* offline = GetComponent<OfflineProduction>()) {
+    if (offlineProductionForTesting) {
+      values = offlineProductionForTesting(offlineSpanUncapped_);
+    } else if (OfflineProduction* offline = GetComponent<OfflineProduction>()) {
       values = offline->CalculateOfflineProd(offlineSpanUncapped_, true, true, true);
     } else {
       engine::Log::Error("No offline production on the central object");
@@ -369,13 +371,13 @@ void KorvelSystem::DoPerformanceTest(std::function<void(float)> callback, float 
 
 engine::Routine KorvelSystem::PerformanceTestRoutine(std::function<void(float)> callback, float delay) {
   co_await engine::Seconds{delay};
-  float sum = 0;
+  double sum = 0;  // summed in double so a steady frame time gives exactly its own mean
   for (int i = 0; i < kPerformanceSamples; ++i) {
     co_await engine::EndOfFrame{};
     sum += engine::Time::unscaledDeltaTime();
     co_await engine::NextFrame{};
   }
-  const float mean = sum / kPerformanceSamples;
+  const float mean = static_cast<float>(sum / kPerformanceSamples);
   if (!Savegame::Data.Quality) Savegame::Data.Quality = std::make_shared<Savegame::QualitySettings>();
   auto& q = *Savegame::Data.Quality;
   q.AutoLevel = mean <= 0.0175f ? Savegame::QualitySettingsGraphicsLevel::High

@@ -70,6 +70,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::ServerMessagePopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::Planet3PopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::PlanetSelectionPopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::PlanetSelectionPopupController, OnPlayButton);
   ENGINE_REGISTER_COMPONENT(r, korvel::NewAreaPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::UnlockPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::ProductionBuildingBillboardController);

@@ -245,6 +245,20 @@ void BuildPopupLayer(PopupManager& popups) {
   make(popups.Planet3Popup, "Planet3Popup", "Sadus 8");
   if (PlanetSelectionPopupController* p = popups.PlanetSelectionPopup.get(); p != nullptr && !p->AlphaCanvasGroup) {
     p->AlphaCanvasGroup = p->gameObject()->AddComponent<engine::CanvasGroup>();
+    // One play button per next planet; the change itself closes the popup.
+    const struct {
+      const char* name;
+      const char* label;
+      const char* planet;
+      float x;
+    } kPlanets[] = {{"PlayPlanet_02", "Cauthea Moon #3", "Planet_02", -230},
+                    {"PlayPlanet_03", "Sadus 8", "Planet_03", 230}};
+    for (const auto& entry : kPlanets) {
+      KorvelStandardButton* play = StandardButton(entry.name, p->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {entry.x, 40},
+                                                  {420, 120}, entry.label, nullptr, nullptr);
+      play->button()->clickBindings().Add(p, "OnPlayButton", std::string(entry.planet));
+      play->SetActive(true);
+    }
   }
   // The no-internet popup is dismissed by a successful save only.
   if (NoInternetPopupController* p = popups.NoInternetPopup.get()) {
