@@ -482,6 +482,8 @@ void KorvelSystem::ResetCamera() {
   cam->SetTargetPosition(InitialCamPosition);
   cam->transform()->SetPosition(InitialCamPosition);
   cam->ComputeCamBoundaries();
+  // The camera was placed by hand: the start zoom is measured from there.
+  cam->RefreshZoomCache();
   cam->SetCamZoom(45);
 }
 

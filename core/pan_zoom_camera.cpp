@@ -77,6 +77,7 @@ void PanZoomCamera::Start() {
     }
   }
   targetPositionClamped_ = transform()->position();
+  RefreshZoomCache();
   StartRoutine(ComputeBoundariesNextFrame());
   StartRoutine(GroundRoutine());
 }

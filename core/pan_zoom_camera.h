@@ -69,6 +69,8 @@ class PanZoomCamera : public engine::Component {
   // Moves the camera along its view direction to that distance; nothing when it equals the value
   // last set.
   void SetCamZoom(float value);
+  // Takes the zoom the camera has now as the value last set (after it was placed by hand).
+  void RefreshZoomCache() { camZoomCached_ = glm::length(ZoomPoint() - transform()->position()); }
   float CamZoomMin() const { return camZoomMin; }
   float CamZoomMax() const { return camZoomMax; }
   void SetCamZoomMax(float value) { camZoomMax = value; }
