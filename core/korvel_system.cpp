@@ -527,6 +527,10 @@ void KorvelSystem::ResetSavegame(const std::string& planetScene) {
   Savegame::Parse(Savegame::GetSerializedData(false), old);
   IsInitialized = false;
   Savegame::Init(allBases_);
+  // The reset save is the save of this planet now: the after-load sequence must repair it, not
+  // replace it with another fresh one (a player whose first planet began without a stored save
+  // would lose every carried-over gem and artifact).
+  Savegame::HasLoadedData = true;
   const auto now = NetworkManager::GetNow();
   int oldIndex = 0;
   if (old.PlanetScene && !old.PlanetScene->empty()) {
