@@ -305,6 +305,12 @@ void BuildMenuLayer(MenuController& menus) {
   make(menus.SpacecraftMenu, "SpacecraftMenu", "Spacecraft");
   make(menus.WarehouseMenu, "WarehouseMenu", "Warehouse");
   make(menus.PowerPlantMenu, "PowerPlantMenu", "Power plant");
+  if (SpaceCraftMenuController* craft = menus.SpacecraftMenu.get();
+      craft != nullptr && craft->transform()->Find("LaunchButton") == nullptr) {
+    StandardButton("LaunchButton", craft->transform(), {0.5f, 0}, {0.5f, 0}, {0, 40}, {360, 110}, "Launch", craft,
+                   "OnLaunchButton")
+        ->SetActive(true);
+  }
   if (!menus.SpeedButton) {
     GameObject* speed = Node("SpeedButton", root, {1, 0.5f}, {0, 0.5f}, {40, -300}, {120, 120});
     AddImage(speed, kGold, "UI/SpeedButton");

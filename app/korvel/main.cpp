@@ -43,6 +43,7 @@
 #include "save/savegame.h"
 #include "server/config.h"
 #include "server/server.h"
+#include "ui/popup_controllers.h"
 #include "ui/popup_manager.h"
 #include "ui/ui_services.h"
 
@@ -372,9 +373,36 @@ int main(int argc, char** argv) {
     if (central != nullptr) {
       if (const auto* popups = dynamic_cast<const korvel::PopupManager*>(central->Popups.component())) {
         state["popup"] = std::string(engine::EnumName(popups->GetCurrentPopup()));
+        // What the offline-production popup offers while it shows.
+        const korvel::OfflineProductionPopupController* offline = popups->OfflineProductionPopup.get();
+        if (popups->GetCurrentPopup() == korvel::PopupType::OfflineProduction && offline != nullptr) {
+          engine::Json amounts = engine::Json::object();
+          for (const auto& [type, amount] : offline->gains) amounts[std::string(engine::EnumName(type))] = amount;
+          state["offlinePopup"] = {{"seconds", offline->offlineDuration.TotalSeconds()}, {"amounts", amounts}};
+        }
+      }
+      // The last time-away computation and how its amounts were handed out.
+      const auto& last = central->LastOfflineResult();
+      if (last.computed) {
+        engine::Json amounts = engine::Json::object();
+        for (const auto& [type, amount] : last.amounts) amounts[std::string(engine::EnumName(type))] = amount;
+        state["offline"] = {{"seconds", last.span.TotalSeconds()},
+                            {"popupShown", last.popupShown},
+                            {"creditedDirectly", last.creditedDirectly},
+                            {"amounts", amounts}};
       }
       if (central->Menus) state["menu"] = std::string(engine::EnumName(central->Menus->GetActiveMenu()));
     }
+    // The artifact inventory (it carries over a planet change, as the gems do).
+    engine::Json artifacts = engine::Json::array();
+    if (save.Artifacts) {
+      for (const auto& a : *save.Artifacts) {
+        if (a)
+          artifacts.push_back(
+              {{"id", std::string(engine::EnumName(a->ID))}, {"rarity", std::string(engine::EnumName(a->Rarity))}});
+      }
+    }
+    state["artifacts"] = artifacts;
     engine::Json clickable = engine::Json::array();
     for (const auto& c : korvel::app::FindClickables(ui.events())) {
       clickable.push_back({{"path", c.path}, {"label", c.label}});
