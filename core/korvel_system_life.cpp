@@ -248,6 +248,7 @@ void KorvelSystem::SaveOnQuit(bool quitOnCallback) {
   engine::Ref<KorvelSystem> self(this);
   network->Save(
       [self, quitOnCallback](ResponseObject& response) {
+        engine::Log::Milestone("Leave-time upload answered: " + std::to_string(response.StatusCode));
         if (KorvelSystem* system = self.get()) {
           system->lastUploadStatus_ = response.StatusCode;
           system->leaveUploadAnswered_ = true;
@@ -256,6 +257,7 @@ void KorvelSystem::SaveOnQuit(bool quitOnCallback) {
         if (engine::ApplicationEvents* app = engine::GetPlatform().app) app->RequestQuit();
       },
       0);
+  engine::Log::Milestone("Leave-time upload sent");
   SavingFromLeaveInProgress = true;
   // The app may be suspended right after this notification: hand the request to the network now.
   if (engine::IHttpClient* http = engine::GetPlatform().http) {
