@@ -26,7 +26,7 @@ constexpr float kGroundIdleWait = 0.2f;
 constexpr size_t kDragHistory = 5;
 constexpr float kUnfocusSeconds = 0.3f;
 constexpr float kMinPinchDistance = 0.0001f;
-constexpr float kStoppedSpeed = 0.01f;
+constexpr float kStoppedSpeed = 0.5f;  // units per second, too slow to see
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
@@ -418,10 +418,12 @@ void PanZoomCamera::StepPosition(float dt) {
     }
   } else if (glm::length(cameraScrollVelocity_) > 0) {
     p += cameraScrollVelocity_ * dt;
+    // The glide slows down harder the longer it runs, shaped by the curve.
     const float since = static_cast<float>(engine::Time::realtimeSinceStartup() - dragStopRealTime_);
     const float damp = Clamp01(since * dampFactorTimeMultiplier);
-    cameraScrollVelocity_ *= std::exp(-(autoScrollDamp / 100.0f) * EvaluateCurve(damp) * dt);
-    if (damp >= 1.0f || glm::length(cameraScrollVelocity_) < kStoppedSpeed) cameraScrollVelocity_ = glm::vec3(0.0f);
+    const float rate = (autoScrollDamp / 100.0f) * (1.0f + since * dampFactorTimeMultiplier) * EvaluateCurve(damp);
+    cameraScrollVelocity_ *= std::exp(-rate * dt);
+    if (glm::length(cameraScrollVelocity_) < kStoppedSpeed) cameraScrollVelocity_ = glm::vec3(0.0f);
   }
   if (!dragging_ && !pinching_ && !isFollowingTarget_ && !isFocusing_) {
     // Pull out of the margin zone just inside the limits.

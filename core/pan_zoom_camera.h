@@ -44,10 +44,11 @@ class PanZoomCamera : public engine::Component {
   glm::vec2 camOverdragMargin2d{5.0f, 5.0f};
   float dragBackSpringFactor = 10;
   float camFollowFactor = 15;
-  // Glide: the speed at release (at most autoScrollVelocityMax) decays at autoScrollDamp / 100 per
-  // second times the curve's value over the time since release × dampFactorTimeMultiplier (0..1);
-  // the glide ends when that time reaches 1. Curve keys are (time, value), linear between them;
-  // an empty curve reads 1. The focus zoom reads the same curve.
+  // Glide: the speed at release (at most autoScrollVelocityMax) decays exponentially at
+  // autoScrollDamp / 100 per second, growing with the time since release × dampFactorTimeMultiplier
+  // and scaled by the curve's value at that time (held to 0..1); it ends below half a unit per
+  // second. Curve keys are (time, value), linear between them; an empty curve reads 1. The focus
+  // zoom reads the same curve.
   float autoScrollDamp = 300;
   std::vector<glm::vec2> autoScrollDampCurve;
   float autoScrollVelocityMax = 60;
