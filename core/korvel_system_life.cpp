@@ -94,9 +94,14 @@ void KorvelSystem::DoSendSavegame() {
   saveAgainTimer = SaveToBackendFrequency;
   // At most one upload of the loop in flight: while an attempt waits for its reply or time-out,
   // a further attempt would only queue behind it and orphan its time-out.
+  DelayedEventHandler* queue = GetComponent<DelayedEventHandler>();
   if (!_saveTimeoutHandle.empty()) {
-    engine::Log::Info("Upload still under way, this save waits for its answer");
-    return;
+    if (queue != nullptr && queue->queue().Contains(_saveTimeoutHandle)) {
+      engine::Log::Info("Upload still under way, this save waits for its answer");
+      return;
+    }
+    // The queue was emptied (a planet change): that attempt is given up, not waited for forever.
+    _saveTimeoutHandle.clear();
   }
   if (!CanUpload()) {
     // Nothing would be sent and no reply would ever come: count it now instead of waiting out
@@ -105,7 +110,6 @@ void KorvelSystem::DoSendSavegame() {
     OnSavingFailed();
     return;
   }
-  DelayedEventHandler* queue = GetComponent<DelayedEventHandler>();
   const uint64_t attempt = ++saveAttempt_;
   engine::Ref<KorvelSystem> self(this);
   NetworkManager::Instance()->Save(

@@ -132,6 +132,16 @@ TEST_F(LifeCycleTest, AnAttemptUnderWayIsNeverOrphanedAndALateSuccessStillCounts
   EXPECT_EQ(system->SaveErrorCount, 0);
 }
 
+TEST_F(LifeCycleTest, AnAttemptWhoseTimeOutWasDroppedWithTheQueueDoesNotBlockLaterOnes) {
+  StepSeconds(30.5 - clock().Now());
+  ASSERT_EQ(Saves().size(), 1u);
+  system->GetComponent<DelayedEventHandler>()->CancelAll();  // as a planet change does
+  system->DoSendSavegame();
+  EXPECT_TRUE(system->SaveTimeoutArmed());
+  StepSeconds(20.5);
+  EXPECT_EQ(system->SaveErrorCount, 1) << "the new attempt has its own time-out";
+}
+
 TEST_F(LifeCycleTest, ThePauseButtonHoldsTheLoopButNotTheRealTimeQueue) {
   system->PauseUnpause();
   StepSeconds(45);
