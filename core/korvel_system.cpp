@@ -22,6 +22,7 @@
 #include "events/bug_farm_controller.h"
 #include "events/random_events_manager.h"
 #include "save/savegame.h"
+#include "services/ad_manager.h"
 
 namespace korvel {
 
@@ -125,12 +126,19 @@ void KorvelSystem::Awake() {
 void KorvelSystem::Start() {
   if (isDuplicate_) return;
   if (PanZoomCamera* cam = touchCam_.get()) {
-    originalCamZoomMin = cam->CamZoomMin;
-    originalCamZoomMax = cam->CamZoomMax;
-    InitialCamZoom = cam->CamZoom;
+    originalCamZoomMin = cam->CamZoomMin();
+    originalCamZoomMax = cam->CamZoomMax();
+    InitialCamZoom = cam->CamZoom();
   }
+  if (AdManager* ads = GetComponent<AdManager>()) {
+    lifeSubscriptions_ += ads->OnRewardedVideoStarted.Subscribe([this] { RewardedVideoStarted(); });
+  }
+  lifeSubscriptions_ +=
+      Savegame::OnTutorialStepSolved.Subscribe([this](TutorialStepId id) { OnTutorialStepSolved(id); });
+  StartRoutine(WriteSavegame());
   if (engine::GameObject* pause = PauseButtonPauseImage.get()) pause->SetActive(true);
   if (engine::GameObject* play = PauseButtonPlayImage.get()) play->SetActive(false);
+  SubscribeAppEvents();
   // Silent until the after-load sequence applies the stored volumes.
   SetHudAndMusicVolume(0, 0);
 }
@@ -138,6 +146,8 @@ void KorvelSystem::Start() {
 void KorvelSystem::OnDestroy() {
   ReleaseInstance();
   invalidation_.Clear();
+  lifeSubscriptions_.Clear();
+  quitRequest_.Reset();
   sceneLoadedHook_.Reset();
   planetLoadDone_.Reset();
 }
@@ -270,6 +280,7 @@ engine::AsyncOperation KorvelSystem::LoadPlanet(const std::string& scene, bool i
   planetLoadDone_ = op.OnCompleted([this, initSavegame, scene](const engine::AsyncOperation& done) {
     if (done.failed()) {
       engine::Log::Error("Planet scene did not load: " + done.error());
+      changingPlanet_ = false;
       return;
     }
     if (gameObject() == nullptr) {
@@ -329,7 +340,7 @@ void KorvelSystem::AfterPlanetLoaded(bool resetSavegame) {
   Wreck = planet->Wreck.get();
   if (engine::Camera* cam = SurfaceCamera.get()) cam->gameObject()->SetActive(true);
   if (PanZoomCamera* cam = touchCam_.get()) {
-    cam->CamZoomMax = planet->CamZoomMax;
+    cam->SetCamZoomMax(planet->CamZoomMax);
     ResetCamera();
     cam->UnlockInput();
   }
@@ -388,6 +399,7 @@ engine::Routine KorvelSystem::OnPlanetLoadedDelayedCR(bool isFirstStartup) {
   if (PanZoomCamera* cam = touchCam_.get()) cam->UnlockInput();
   if (engine::GameObject* tutorial = TutorialDisplay.gameObject()) tutorial->SetActive(true);
   _planetIsLoaded = true;
+  changingPlanet_ = false;
   everLoadedPlanet_ = true;
   startupPlanet_ = isFirstStartup;
   CheckQualityAutoDetection();
@@ -397,6 +409,9 @@ engine::Routine KorvelSystem::OnPlanetLoadedDelayedCR(bool isFirstStartup) {
   }
   CheckForOfflineProduction();
   CheckLateAchievements();
+  if (PlanetSceneSystem* loaded = _loadedPlanet.get(); loaded != nullptr && loaded->AdBoostPossible) {
+    StartRoutine(MonitorAdBoostStatus());
+  }
 }
 
 void KorvelSystem::InitSavegame() {
@@ -459,21 +474,25 @@ std::vector<std::string> KorvelSystem::GetEnabledBaseIDs() {
 void KorvelSystem::ResetCamera() {
   PanZoomCamera* cam = touchCam_.get();
   if (cam == nullptr) return;
+  // A focus or follow under way (a planet change empties the queue that would end it) ends here.
+  cam->CancelFocus();
   cam->stopZoomLerping();
   cam->DoGroundPlaneRaycast(true);
   cam->transform()->SetRotation(InitialCamRotation);
   cam->SetTargetPosition(InitialCamPosition);
   cam->transform()->SetPosition(InitialCamPosition);
   cam->ComputeCamBoundaries();
-  cam->CamZoom = 45;
+  // The camera was placed by hand: the start zoom is measured from there.
+  cam->RefreshZoomCache();
+  cam->SetCamZoom(45);
 }
 
 engine::Routine KorvelSystem::GetCamValuesDelayed() {
   co_await engine::NextFrame{};
   if (PanZoomCamera* cam = touchCam_.get()) {
-    originalCamZoomMin = cam->CamZoomMin;
-    originalCamZoomMax = cam->CamZoomMax;
-    InitialCamZoom = cam->CamZoom;
+    originalCamZoomMin = cam->CamZoomMin();
+    originalCamZoomMax = cam->CamZoomMax();
+    InitialCamZoom = cam->CamZoom();
   }
 }
 
@@ -508,6 +527,10 @@ void KorvelSystem::ResetSavegame(const std::string& planetScene) {
   Savegame::Parse(Savegame::GetSerializedData(false), old);
   IsInitialized = false;
   Savegame::Init(allBases_);
+  // The reset save is the save of this planet now: the after-load sequence must repair it, not
+  // replace it with another fresh one (a player whose first planet began without a stored save
+  // would lose every carried-over gem and artifact).
+  Savegame::HasLoadedData = true;
   const auto now = NetworkManager::GetNow();
   int oldIndex = 0;
   if (old.PlanetScene && !old.PlanetScene->empty()) {
@@ -607,8 +630,6 @@ void KorvelSystem::ShowBackground() {
   if (planet == nullptr) return;
   if (engine::GameObject* bg = planet->Background.get()) bg->SetActive(true);
 }
-
-void KorvelSystem::ChangeConveyorSpeed(float speed) { _GlobalConveyorSpeed = speed; }
 
 void KorvelSystem::SetAdBoostActive(bool active) {
   if (_adBoostActive == active) return;

@@ -41,7 +41,9 @@
 #include "engine/core/template.h"
 #include "engine/data/datetime.h"
 #include "engine/data/ordered_map.h"
+#include "engine/platform/review_prompt.h"
 #include "engine/world/camera.h"
+#include "engine/world/renderer.h"
 
 namespace korvel {
 
@@ -56,6 +58,7 @@ class PanZoomCamera;
 class RandomEventsManager;
 class ResearchEffectManager;
 class ResourceWallet;
+struct ResponseObject;
 
 class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSystem> {
  public:
@@ -194,12 +197,84 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   // Drops the cached totals; the next query recomputes them.
   void InvalidateTotals() { totalsDirty_ = true; }
 
-  // ---- hooks of the save loop, quality, offline production and achievements ------------------
-  // They come with the save-loop work; until then each is a no-op the after-load sequence calls
-  // at its place.
-  void CheckQualityAutoDetection() {}
-  void CheckForOfflineProduction() {}
-  void CheckLateAchievements() {}
+  // ---- saving, pause, focus and quit ---------------------------------------------------------
+  // The save loop: every SaveToBackendFrequency seconds of game time, one upload while saving is
+  // enabled. Started once when the object starts.
+  engine::Routine WriteSavegame();
+  // One upload attempt now, with its own time-out (also the no-internet popup's try-again button).
+  void DoSendSavegame();
+  // Reply of the upload attempt `attempt`; a reply of an older attempt only resets the count on 200.
+  void SaveCallback(ResponseObject& response);
+  void OnSavingFailed();
+  float GetSaveTryAgainTimer() const { return saveAgainTimer; }
+  // Leave-time upload: the HTTP client is pumped by hand before returning.
+  void SaveOnQuit(bool quitOnCallback);
+  // The app's quit request: true allows it; false while the leave-time upload is sent first.
+  bool ApplicationWantsToQuit();
+  void RewardedVideoStarted() { rewardedVideoShowing = true; }
+  // The platform's notifications (the window, the headless runner's signals, or tests).
+  void HandleApplicationPause(bool pause);
+  void HandleApplicationFocus(bool focus);
+  void HandleApplicationQuit();
+  void HandleLowMemory();
+  // Seconds until an armed save time-out fires; attempts that have not been answered yet.
+  int32_t SaveTimeoutSeconds() const { return _saveTimeout; }
+  bool SaveTimeoutArmed() const { return !_saveTimeoutHandle.empty(); }
+  bool HasSuspendedTimestamp() const { return _hasSuspendedTS; }
+  // Status of the last upload reply (periodic or leave-time); empty before the first.
+  std::optional<int64_t> LastUploadStatus() const { return lastUploadStatus_; }
+  bool LeaveUploadAnswered() const { return leaveUploadAnswered_; }
+
+  // ---- offline production ---------------------------------------------------------------------
+  // Computes the time away (from the last upload or pause, else the save's creation; capped by
+  // the content's MaxOfflineTime) and starts the offline routine.
+  void CheckForOfflineProduction();
+  void SetSkipOfflineProduction(bool newValue) { SkipOfflineProduction = newValue; }
+  // What the last offline routine computed and how it was handed out (for --state and tests).
+  struct OfflineResult {
+    bool computed = false;
+    bool popupShown = false;
+    bool creditedDirectly = false;
+    engine::TimeSpan span;
+    ResourceAmounts amounts;
+  };
+  const OfflineResult& LastOfflineResult() const { return lastOffline_; }
+  // Test seam: answers in place of OfflineProduction::CalculateOfflineProd (given the span it
+  // would be called with), so the trigger's own rules are tested without a producing planet.
+  std::function<ResourceAmounts(engine::TimeSpan)> offlineProductionForTesting;
+
+  // ---- quality, ad boost, rating, achievements -------------------------------------------------
+  void CheckQualityAutoDetection();
+  void DoPerformanceTest(std::function<void(float)> callback, float delay);
+  void ApplyQualitySettings();
+  // What ApplyQualitySettings last set; the engine has no post-processing or shadow switches, so
+  // the window and tests read them here.
+  struct AppliedQuality {
+    int targetFrameRate = 60;
+    bool bloomEffectEnabled = false;
+    bool bloom = false;
+    bool shadows = true;
+    float renderScale = 1.0f;
+    int applyCount = 0;
+  };
+  const AppliedQuality& appliedQuality() const { return appliedQuality_; }
+  engine::Routine MonitorAdBoostStatus();
+  // The belt materials whose "_Speed" follows the belt speed.
+  std::vector<std::shared_ptr<engine::Material>> ConveyorMaterials;
+  void OnTutorialStepSolved(TutorialStepId id);
+  void RatingCallback(engine::ReviewAnswer answer);
+  void CheckLateAchievements();
+  void DebugServeVideo();
+  void ScheduleNotifications() {}
+  // Where the feedback mail goes and which store page the rating opens (configuration).
+  std::string SupportMailAddress = "support@korvel.game";
+
+  // ---- planet change --------------------------------------------------------------------------
+  // Starts the change to planet sceneName ("Planet_01" .. "Planet_03"); ignored while a change is
+  // under way or for an unknown id.
+  void LoadFromPopup(const std::string& sceneName);
+  const engine::AsyncOperation& PlanetLoadingOperation() const { return planetLoadingOperation; }
+  bool IsChangingPlanet() const { return changingPlanet_; }
 
   void describe(engine::Fields& f) override;
 
@@ -223,7 +298,11 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
  protected:
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
+  void OnApplicationPause(bool paused) override { HandleApplicationPause(paused); }
+  void OnApplicationFocus(bool focused) override { HandleApplicationFocus(focused); }
+  void OnApplicationQuit() override { HandleApplicationQuit(); }
 
  private:
   void BindDetached(const std::string& scene, bool planetChange);
@@ -236,7 +315,31 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   void RecomputeTotals() const;
   void BindInvalidation();
 
+  engine::Routine ShowOfflineProductionPopup();
+  engine::Routine PerformanceTestRoutine(std::function<void(float)> callback, float delay);
+  engine::Routine ApplyResolutionDelayed(float resolution);
+  engine::Routine LoadPlanetFromPopup(std::string sceneName);
+  void OnQualityDetected(float mean);
+  void CreditDirectly(const ResourceAmounts& amounts);
+  void SubscribeAppEvents();
+
   float _GlobalConveyorSpeed = -1;
+  int32_t _saveTimeout = 20;
+  std::string _saveTimeoutHandle;
+  // Each upload attempt has a number; its time-out and its reply carry it, so a stale time-out
+  // never counts against a later attempt and a later attempt never orphans an earlier time-out.
+  uint64_t saveAttempt_ = 0;
+  bool _hasSuspendedTS = false;
+  engine::DateTime _suspendedTS;
+  // The time away before the MaxOfflineTime cap: the computation measures the ad-boost share on it.
+  engine::TimeSpan offlineSpanUncapped_;
+  bool changingPlanet_ = false;
+  std::optional<int64_t> lastUploadStatus_;
+  bool leaveUploadAnswered_ = false;
+  OfflineResult lastOffline_;
+  AppliedQuality appliedQuality_;
+  engine::SubscriptionBag lifeSubscriptions_;
+  engine::Subscription quitRequest_;
   engine::Ref<PanZoomCamera> touchCam_;
   engine::Ref<PlanetSceneSystem> _loadedPlanet;
   std::vector<engine::Ref<BaseController>> allBaseRefs_;

@@ -24,9 +24,4 @@ void PlanetSceneSystem::Start() {
 
 void ObjectStripper::describe(engine::Fields& f) { f("ObjectsToStrip", ObjectsToStrip); }
 
-void PanZoomCamera::describe(engine::Fields& f) {
-  f("CamZoom", CamZoom)("CamZoomMin", CamZoomMin)("CamZoomMax", CamZoomMax)("BoundaryMin", BoundaryMin)("BoundaryMax",
-                                                                                                        BoundaryMax);
-}
-
 }  // namespace korvel

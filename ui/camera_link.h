@@ -1,9 +1,8 @@
 // What the interface asks of the touch camera: focus on a point (optionally sticking to it and
 // following a moving target), end a focus, and whether the player is dragging or pinching.
 //
-// The touch camera does not focus or follow yet, so these calls note the last request here
-// (tests and the window read it) and answer "not dragging". When the camera gains the
-// operations, these forward to it.
+// Each call is noted here (interface tests read the last request without a camera) and forwarded
+// to the running game's touch camera when there is one.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -28,7 +27,7 @@ struct CameraLinkState {
   int unfocusCount = 0;
   bool lastUnfocusNoZoomOut = false;
   int unfollowCount = 0;
-  bool dragging = false;  // set by tests and the touch camera
+  bool dragging = false;  // set by tests; the touch camera answers for itself
   bool pinching = false;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/menu_controller.h"
 
+#include "bases/base_controller.h"
 #include "buildings/building_model.h"
 #include "core/delayed_event_handler.h"
 #include "core/korvel_system.h"
@@ -45,6 +46,13 @@ void BuildingMenu::OnHide() {
   robot = nullptr;
   if (model == nullptr) return;
   if (ClickableBuilding* clickable = ClickableOf(model)) clickable->Unfocus();
+}
+
+void SpaceCraftMenuController::OnLaunchButton() {
+  BuildingModel* model = building.get();
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (model == nullptr || system == nullptr) return;
+  if (BaseController* base = system->GetBase(model->BaseID)) base->LaunchSpacecraft();
 }
 
 // ---- ClickableBuilding ------------------------------------------------------------------------

@@ -46,7 +46,11 @@ class QuestMenuController : public BuildingMenu {
 };
 class ConnectorRobotMenuController : public BuildingMenu {};
 class DomeMenuController : public BuildingMenu {};
-class SpaceCraftMenuController : public BuildingMenu {};
+class SpaceCraftMenuController : public BuildingMenu {
+ public:
+  // The launch button: the base's launch sequence (it refuses a spacecraft that is not fuelled).
+  void OnLaunchButton();
+};
 class WarehouseMenuController : public BuildingMenu {};
 class PowerPlantMenuController : public BuildingMenu {};
 

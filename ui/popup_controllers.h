@@ -132,6 +132,8 @@ class PlanetSelectionPopupController : public PopupController {
  public:
   engine::Ref<engine::CanvasGroup> AlphaCanvasGroup;
   void OnShow() { ++shows; }
+  // A planet's play button: starts the change to that planet id.
+  void OnPlayButton(std::string planetId);
   void describe(engine::Fields& f) override { f("AlphaCanvasGroup", AlphaCanvasGroup); }
 };
 

@@ -470,6 +470,10 @@ void GainsPopupController::SaveAndClose() {
   if (PopupManager* m = manager_.get()) m->CloseAll(false);
 }
 
+void PlanetSelectionPopupController::OnPlayButton(std::string planetId) {
+  if (KorvelSystem* system = KorvelSystem::Instance()) system->LoadFromPopup(planetId);
+}
+
 void OfflineProductionPopupController::SetValues(const ResourceAmounts& values, PopupManager* manager) {
   gains = values;
   manager_ = manager;

@@ -46,6 +46,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::ConnectorRobotMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::DomeMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::SpaceCraftMenuController);
+  ENGINE_REGISTER_HANDLER(r, korvel::SpaceCraftMenuController, OnLaunchButton);
   ENGINE_REGISTER_COMPONENT(r, korvel::WarehouseMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::PowerPlantMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::TopHUDResourceDisplay);
@@ -70,6 +71,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::ServerMessagePopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::Planet3PopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::PlanetSelectionPopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::PlanetSelectionPopupController, OnPlayButton);
   ENGINE_REGISTER_COMPONENT(r, korvel::NewAreaPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::UnlockPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::ProductionBuildingBillboardController);

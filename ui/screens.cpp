@@ -245,6 +245,20 @@ void BuildPopupLayer(PopupManager& popups) {
   make(popups.Planet3Popup, "Planet3Popup", "Sadus 8");
   if (PlanetSelectionPopupController* p = popups.PlanetSelectionPopup.get(); p != nullptr && !p->AlphaCanvasGroup) {
     p->AlphaCanvasGroup = p->gameObject()->AddComponent<engine::CanvasGroup>();
+    // One play button per next planet; the change itself closes the popup.
+    const struct {
+      const char* name;
+      const char* label;
+      const char* planet;
+      float x;
+    } kPlanets[] = {{"PlayPlanet_02", "Cauthea Moon #3", "Planet_02", -230},
+                    {"PlayPlanet_03", "Sadus 8", "Planet_03", 230}};
+    for (const auto& entry : kPlanets) {
+      KorvelStandardButton* play = StandardButton(entry.name, p->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {entry.x, 40},
+                                                  {420, 120}, entry.label, nullptr, nullptr);
+      play->button()->clickBindings().Add(p, "OnPlayButton", std::string(entry.planet));
+      play->SetActive(true);
+    }
   }
   // The no-internet popup is dismissed by a successful save only.
   if (NoInternetPopupController* p = popups.NoInternetPopup.get()) {
@@ -291,6 +305,12 @@ void BuildMenuLayer(MenuController& menus) {
   make(menus.SpacecraftMenu, "SpacecraftMenu", "Spacecraft");
   make(menus.WarehouseMenu, "WarehouseMenu", "Warehouse");
   make(menus.PowerPlantMenu, "PowerPlantMenu", "Power plant");
+  if (SpaceCraftMenuController* craft = menus.SpacecraftMenu.get();
+      craft != nullptr && craft->transform()->Find("LaunchButton") == nullptr) {
+    StandardButton("LaunchButton", craft->transform(), {0.5f, 0}, {0.5f, 0}, {0, 40}, {360, 110}, "Launch", craft,
+                   "OnLaunchButton")
+        ->SetActive(true);
+  }
   if (!menus.SpeedButton) {
     GameObject* speed = Node("SpeedButton", root, {1, 0.5f}, {0, 0.5f}, {40, -300}, {120, 120});
     AddImage(speed, kGold, "UI/SpeedButton");

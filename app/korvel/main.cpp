@@ -5,6 +5,7 @@
 // --script of player actions at their game times, saves, and can print the game state.
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,7 @@
 #include "save/savegame.h"
 #include "server/config.h"
 #include "server/server.h"
+#include "ui/popup_controllers.h"
 #include "ui/popup_manager.h"
 #include "ui/ui_services.h"
 
@@ -129,9 +131,20 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return text.str();
 }
 
-struct UploadRecord {
-  std::optional<int64_t> status;
-};
+// SIGINT / SIGTERM: only counted here (async-signal-safe); the main loop turns each into a quit
+// request, so a stopped run still uploads its save before it exits.
+volatile std::sig_atomic_t g_stopSignals = 0;
+
+extern "C" void OnStopSignal(int) { g_stopSignals = g_stopSignals + 1; }
+
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 }  // namespace
 
@@ -248,6 +261,17 @@ int main(int argc, char** argv) {
     });
   }
 
+  // Each stop signal is one quit request, made on the main thread.
+  InstallStopSignals();
+  std::sig_atomic_t stopsHandled = 0;
+  engine::Subscription stopHook = runtime.AddFrameHook(engine::FramePhase::PreUpdate, [&platform, &stopsHandled] {
+    const std::sig_atomic_t seen = g_stopSignals;
+    if (seen == stopsHandled) return;
+    stopsHandled = seen;
+    Log::Milestone("Stop signal: asking to quit");
+    platform.app().RequestQuit();
+  });
+
   int rc = engine::render::kRunOk;
   if (useWindow) {
     // The window plays the script too, by game time; a failed action ends the run like a headless one.
@@ -291,7 +315,7 @@ int main(int argc, char** argv) {
       if (korvel::BackendClient::PendingCount() > 0) platform.http().WaitForCompletion(dt);
       runtime.Step(dt);
     }
-    if (next < script.size()) {
+    if (next < script.size() && g_stopSignals == 0) {
       std::fprintf(stderr, "#### script action at %.2f s not reached: %s\n", script[next].at,
                    script[next].target.c_str());
       return 1;
@@ -306,20 +330,25 @@ int main(int argc, char** argv) {
                 static_cast<long>(engine::Time::frameCount()), engine::Time::timeAsDouble());
   Log::Milestone(line);
 
-  // Save before leaving, as a quit does, and wait a bounded time for the reply.
-  UploadRecord upload;
+  // Leave as the app quits: the quit request lets the central system upload the save first (it
+  // refuses the first request and asks again once the reply is in); wait a bounded time for it.
   korvel::NetworkManager* network = korvel::NetworkManager::Instance();
   const korvel::KorvelSystem* central = korvel::KorvelSystem::Instance();
-  if (network != nullptr && network->GetLoginResponse() != nullptr &&
-      korvel::NetworkManager::services.isPlanetLoaded() && central != nullptr && !central->SkipSaveOnExit &&
-      korvel::Savegame::Data.Bases) {
-    network->Save([&upload](korvel::ResponseObject& r) { upload.status = r.StatusCode; }, 0);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitUploadSeconds);
-    while (!upload.status && korvel::BackendClient::PendingCount() > 0 && std::chrono::steady_clock::now() < end) {
-      platform.http().WaitForCompletion(0.05);
-      platform.Pump();
+  if (!platform.app().quitting()) platform.app().RequestQuit();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitUploadSeconds);
+  while (!platform.app().quitting() && std::chrono::steady_clock::now() < end) {
+    if (korvel::BackendClient::PendingCount() == 0) {
+      // Nothing left to answer: the quit can go ahead.
+      platform.app().RequestQuit();
+      break;
     }
+    platform.http().WaitForCompletion(0.05);
+    platform.Pump();
   }
+  if (!platform.app().quitting()) {
+    Log::Error("The leave-time upload had no answer in time");
+  }
+  central = korvel::KorvelSystem::Instance();
 
   if (o.state) {
     const auto& save = korvel::Savegame::Data;
@@ -332,8 +361,8 @@ int main(int argc, char** argv) {
       const korvel::LoginDTO& login = *network->GetLoginResponse();
       state["user"] = {{"userid", login.user->userid}, {"loginType", static_cast<int>(login.loginType)}};
     }
-    if (upload.status) {
-      state["lastUpload"] = {{"status", *upload.status}, {"savedTS", save.Saved.ToIso8601()}};
+    if (central != nullptr && central->LastUploadStatus()) {
+      state["lastUpload"] = {{"status", *central->LastUploadStatus()}, {"savedTS", save.Saved.ToIso8601()}};
     }
     // Planet, bases with their buildings and slots, wallet and energy, as the simulation answers them.
     const engine::Json game = korvel::DumpGameState();
@@ -344,9 +373,36 @@ int main(int argc, char** argv) {
     if (central != nullptr) {
       if (const auto* popups = dynamic_cast<const korvel::PopupManager*>(central->Popups.component())) {
         state["popup"] = std::string(engine::EnumName(popups->GetCurrentPopup()));
+        // What the offline-production popup offers while it shows.
+        const korvel::OfflineProductionPopupController* offline = popups->OfflineProductionPopup.get();
+        if (popups->GetCurrentPopup() == korvel::PopupType::OfflineProduction && offline != nullptr) {
+          engine::Json amounts = engine::Json::object();
+          for (const auto& [type, amount] : offline->gains) amounts[std::string(engine::EnumName(type))] = amount;
+          state["offlinePopup"] = {{"seconds", offline->offlineDuration.TotalSeconds()}, {"amounts", amounts}};
+        }
+      }
+      // The last time-away computation and how its amounts were handed out.
+      const auto& last = central->LastOfflineResult();
+      if (last.computed) {
+        engine::Json amounts = engine::Json::object();
+        for (const auto& [type, amount] : last.amounts) amounts[std::string(engine::EnumName(type))] = amount;
+        state["offline"] = {{"seconds", last.span.TotalSeconds()},
+                            {"popupShown", last.popupShown},
+                            {"creditedDirectly", last.creditedDirectly},
+                            {"amounts", amounts}};
       }
       if (central->Menus) state["menu"] = std::string(engine::EnumName(central->Menus->GetActiveMenu()));
     }
+    // The artifact inventory (it carries over a planet change, as the gems do).
+    engine::Json artifacts = engine::Json::array();
+    if (save.Artifacts) {
+      for (const auto& a : *save.Artifacts) {
+        if (a)
+          artifacts.push_back(
+              {{"id", std::string(engine::EnumName(a->ID))}, {"rarity", std::string(engine::EnumName(a->Rarity))}});
+      }
+    }
+    state["artifacts"] = artifacts;
     engine::Json clickable = engine::Json::array();
     for (const auto& c : korvel::app::FindClickables(ui.events())) {
       clickable.push_back({{"path", c.path}, {"label", c.label}});

@@ -310,6 +310,7 @@ TEST_F(AreasTest, TheActiveBaseFollowsTheCameraAndAnEdgeBelongsToNoBase) {
   StepFrames(2);
   std::vector<std::string> changes;
   auto token = system->OnActiveBaseChanged.Subscribe([&](BaseController* b) { changes.push_back(b->BaseID); });
+  touchCam->LockInput();  // the camera is placed by hand below; its own limits would pull it back
   camera_->transform()->SetPosition({400, 60, 200});
   StepFrames(2);
   EXPECT_EQ(system->GetActiveBaseController(), bases["BASE_01_02"]);
@@ -339,6 +340,7 @@ TEST_F(ForbiddenCornerTest, TheCornerHoldsUntilItsBaseIsEnabled) {
   bases["BASE_02_03"]->EnableBase(true);
   StepFrames(2);
   areas->OrigBounds = CameraBounds{false, TutorialStepId::None, 600, 0, 0, 900, std::nullopt};
+  touchCam->LockInput();  // the camera is placed by hand below; its own limits would pull it back
   camera_->transform()->SetPosition({100, 60, 500});  // z above 475
   StepFrames(2);
   EXPECT_FLOAT_EQ(touchCam->BoundaryMin.x, 250.0f);

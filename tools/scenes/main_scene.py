@@ -112,7 +112,7 @@ def surface_camera():
         "camZoomMin": 15.0, "camZoomMax": 50.0, "camOverzoomMargin": 5.0, "zoomBackSpringFactor": 20.0,
         "camOverdragMargin2d": [5.0, 5.0], "dragBackSpringFactor": 10.0, "camFollowFactor": 15.0,
         "autoScrollDamp": 300.0, "autoScrollVelocityMax": 60.0, "dampFactorTimeMultiplier": 2.0,
-        "customZoomSensitivity": 0.05, "followSpeed": 10.0, "GroundMask": ["Ground"], "useLayerGroundMask": True,
+        "customZoomSensitivity": 1.0, "followSpeed": 10.0, "GroundMask": ["Ground"], "useLayerGroundMask": True,
         "maxHorizonFallbackDistance": 1000.0,
     }
     # Looks down at the ground at 55 degrees; the planet's start position

@@ -1,0 +1,180 @@
+// The real korvel executable, headless, against its embedded server: a run stopped with SIGTERM
+// uploads its save before it exits; the time away offers the offline popup whose collection
+// credits the wallet; launching the planet-1 spacecraft changes to the chosen planet with the gems
+// and artifacts kept.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/data/json.h"
+
+namespace {
+
+class DataFolder {
+ public:
+  DataFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-life-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~DataFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadAll(int fd) {
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  return out;
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string log;
+  std::optional<engine::Json> state;
+};
+
+// Runs korvel with args; when stopOnLine is given, sends SIGTERM once that text shows in its log
+// (read from its stderr as it comes, no waiting on a clock).
+RunResult RunKorvel(const std::vector<std::string>& args, const std::string& stopOnLine = {}) {
+  RunResult run;
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    std::vector<char*> argv;
+    std::string exe = KORVEL_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  // stderr first (the state comes at exit, after the log).
+  char buf[4096];
+  bool stopped = stopOnLine.empty();
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) {
+    run.log.append(buf, static_cast<size_t>(n));
+    if (!stopped && run.log.find(stopOnLine) != std::string::npos) {
+      kill(pid, SIGTERM);
+      stopped = true;
+    }
+  }
+  const std::string stdoutText = ReadAll(out[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.state = engine::ParseJson(stdoutText);
+  return run;
+}
+
+std::string Prepared(const std::string& name) {
+  std::ifstream in(std::string(KORVEL_SOURCE_DIR) + "/data/cheatsaves/" + name + ".json");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(KorvelLife, ARunStoppedWithSigtermUploadsItsSaveBeforeItExits) {
+  DataFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const RunResult run = RunKorvel({"--headless", "--seconds", "100000", "--data-dir", folder.path(), "--state"},
+                                  "Raising on planet loaded");
+  EXPECT_EQ(run.exitCode, 0) << run.log;
+  const size_t stop = run.log.find("Stop signal: asking to quit");
+  const size_t sent = run.log.find("Leave-time upload sent", stop == std::string::npos ? 0 : stop);
+  const size_t answered = run.log.find("Leave-time upload answered: 200", stop == std::string::npos ? 0 : stop);
+  ASSERT_NE(stop, std::string::npos) << run.log;
+  EXPECT_NE(sent, std::string::npos) << run.log;
+  EXPECT_NE(answered, std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Leave-time upload sent", sent + 1), std::string::npos) << "exactly one leave-time upload";
+  ASSERT_TRUE(run.state.has_value());
+  EXPECT_EQ((*run.state)["lastUpload"]["status"], 200);
+  EXPECT_LT((*run.state)["gameSeconds"].get<double>(), 100000.0) << "the stop ended the run early";
+}
+
+TEST(KorvelLife, TheTimeAwayIsOfferedAndCollectingItCreditsTheWallet) {
+  DataFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  // A legacy save last stored long ago: the time away is capped at the planet's maximum.
+  std::ofstream(folder.path() + "/korvel_save01.json") << Prepared("ready_to_launch");
+  std::ofstream(folder.path() + "/collect.json")
+      << R"([{"at": 2, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"}])";
+  // Two folders: one run looks at the popup, one collects it.
+  std::filesystem::create_directories(folder.path() + "/b");
+  std::filesystem::create_directories(folder.path() + "/c");
+  std::filesystem::copy_file(folder.path() + "/korvel_save01.json", folder.path() + "/b/korvel_save01.json");
+  std::filesystem::copy_file(folder.path() + "/korvel_save01.json", folder.path() + "/c/korvel_save01.json");
+  const RunResult look = RunKorvel({"--headless", "--seconds", "1.5", "--data-dir", folder.path() + "/b", "--state"});
+  ASSERT_TRUE(look.state.has_value()) << look.log;
+  ASSERT_EQ((*look.state)["popup"], "OfflineProduction") << look.log;
+  const engine::Json offered = (*look.state)["offlinePopup"]["amounts"];
+  EXPECT_EQ(offered, (*look.state)["offline"]["amounts"]) << "the popup shows what was computed";
+  EXPECT_DOUBLE_EQ((*look.state)["offlinePopup"]["seconds"].get<double>(), 28800.0);
+  ASSERT_GT(offered.value("IronOre", 0), 0);
+
+  const RunResult collect = RunKorvel({"--headless", "--seconds", "3", "--data-dir", folder.path() + "/c", "--script",
+                                       folder.path() + "/collect.json", "--state"});
+  ASSERT_TRUE(collect.state.has_value()) << collect.log;
+  EXPECT_EQ((*collect.state)["popup"], "None");
+  const engine::Json wallet = (*collect.state)["wallet"];
+  const engine::Json before = (*look.state)["wallet"];
+  for (const auto& [resource, amount] : offered.items()) {
+    // Live production of the first seconds comes on top; spending needs a player.
+    EXPECT_GE(wallet.value(resource, int64_t{0}), before.value(resource, int64_t{0}) + amount.get<int64_t>())
+        << resource;
+  }
+}
+
+TEST(KorvelLife, LaunchingThePlanet1SpacecraftChangesPlanetKeepingGemsAndArtifacts) {
+  DataFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::optional<engine::Json> save = engine::ParseJson(Prepared("ready_to_launch"));
+  ASSERT_TRUE(save.has_value());
+  (*save)["Artifacts"] = engine::Json::array({{{"ID", "IronMelterEfficiency"}, {"Rarity", "Special"}, {"Seen", true}}});
+  std::ofstream(folder.path() + "/korvel_save01.json") << save->dump();
+  std::ofstream(folder.path() + "/launch.json") << R"([
+    {"at": 2, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"},
+    {"at": 3, "do": "tap", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"},
+    {"at": 4, "do": "click", "target": "Interface/Menus/SpacecraftMenu/LaunchButton"},
+    {"at": 16, "do": "click", "target": "Interface/Popups/PlanetSelectionPopup/PlayPlanet_02"}])";
+  const RunResult run = RunKorvel({"--headless", "--seconds", "22", "--data-dir", folder.path(), "--script",
+                                   folder.path() + "/launch.json", "--state"});
+  ASSERT_EQ(run.exitCode, 0) << run.log;
+  ASSERT_TRUE(run.state.has_value()) << run.log;
+  const engine::Json& state = *run.state;
+  EXPECT_EQ(state["planet"], "Planet_02");
+  EXPECT_EQ(state["loaded"], true);
+  EXPECT_EQ(state["wallet"]["Premium"], (*save)["Wallet"]["Resources"]["Premium"]);
+  ASSERT_EQ(state["artifacts"].size(), 1u);
+  EXPECT_EQ(state["artifacts"][0]["id"], "IronMelterEfficiency");
+  ASSERT_TRUE(state["bases"].is_array());
+  EXPECT_EQ(state["bases"][0]["id"], "BASE_02_01");
+}
+
+}  // namespace
