@@ -24,6 +24,7 @@
 #include "boot/loading_scene_system.h"
 #include "core/game_state.h"
 #include "core/korvel_system.h"
+#include "core/pan_zoom_camera.h"
 #include "core/registration.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -368,6 +369,15 @@ int main(int argc, char** argv) {
     const engine::Json game = korvel::DumpGameState();
     for (const auto& [key, value] : game.items()) {
       if (key != "frames" && key != "gameSeconds") state[key] = value;
+    }
+    // Where the touch camera stands and whether the player can move it.
+    if (const korvel::PanZoomCamera* cam = central != nullptr ? central->touchCam() : nullptr) {
+      const glm::vec3 p = cam->transform()->position();
+      state["camera"] = {{"position", {p.x, p.y, p.z}},
+                         {"zoom", cam->CamZoom()},
+                         {"focusing", cam->IsFocusing()},
+                         {"following", cam->IsFollowingTarget()},
+                         {"inputLocked", cam->IsInputLocked()}};
     }
     // The open popup and menu, as the interface answers them.
     if (central != nullptr) {
