@@ -70,6 +70,28 @@ inline ContentManager::ContentTexts PackedContentTexts() {
   return texts;
 }
 
+// The process-wide state a fresh start needs: the test backend, no pending requests, `now` as the
+// server's clock, an empty save, and the content store reading `texts` (which must outlive the
+// test: a start without the boot scene reads the packed texts).
+template <typename Now>
+void ResetForFreshStart(Now now, const ContentManager::ContentTexts* texts) {
+  BackendSettings settings;
+  settings.baseUrl = "https://backend.test";
+  settings.digestSalt = "TestSalt-14chr";
+  SetBackendSettings(settings);
+  BackendClient::Reset();
+  NetworkManager::ResetProcessState();
+  NetworkManager::SetRealtimeSource(now);
+  Savegame::Data = Savegame::SavegameData{};
+  Savegame::HasLoadedData = false;
+  Savegame::allBases.clear();
+  Savegame::services = {};
+  ContentManager::services.packedText = [texts](const std::string& path) -> std::optional<std::string> {
+    auto it = texts->find(path.substr(std::string("Content/").size()));
+    return it == texts->end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+}
+
 class CentralFixture : public engine::testing::RuntimeFixture {
  public:
   struct BaseLayout {
@@ -86,25 +108,9 @@ class CentralFixture : public engine::testing::RuntimeFixture {
   CentralFixture() : scoped_(platform_.services()) {}
 
   void SetUp() override {
-    BackendSettings settings;
-    settings.baseUrl = "https://backend.test";
-    settings.digestSalt = "TestSalt-14chr";
-    SetBackendSettings(settings);
-    BackendClient::Reset();
-    NetworkManager::ResetProcessState();
-    NetworkManager::SetRealtimeSource([this] { return clock().Now(); });
-    Savegame::Data = Savegame::SavegameData{};
-    Savegame::HasLoadedData = false;
-    Savegame::allBases.clear();
-    Savegame::services = {};
-    Savegame::services.dataFolder = &platform_.dataFolder;
     texts_ = PackedContentTexts();
-    // The network manager of the development start takes over LoadedContent, so the store reads
-    // the packed texts (a start without the boot scene).
-    ContentManager::services.packedText = [this](const std::string& path) -> std::optional<std::string> {
-      auto it = texts_.find(path.substr(std::string("Content/").size()));
-      return it == texts_.end() ? std::nullopt : std::optional<std::string>(it->second);
-    };
+    ResetForFreshStart([this] { return clock().Now(); }, &texts_);
+    Savegame::services.dataFolder = &platform_.dataFolder;
     if (autoRegister_) platform_.http.QueueReply(200, ReplyForRegistration());
     pump_ = runtime().AddFrameHook(engine::FramePhase::PreUpdate, [this] { platform_.http.Pump(); });
 

@@ -9,24 +9,11 @@
 #include <string>
 
 #include "engine/data/json.h"
+#include "tests/app/data_folder.h"
 
 namespace {
 
-class DataFolder {
- public:
-  DataFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~DataFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using korvel::testing::DataFolder;
 
 // Runs korvel and returns its --state (nullopt when it failed or printed none).
 std::optional<engine::Json> RunKorvel(const std::string& dataDir, double seconds) {
@@ -42,7 +29,7 @@ std::optional<engine::Json> RunKorvel(const std::string& dataDir, double seconds
 }
 
 TEST(KorvelEndToEnd, ASecondStartLogsInWithTheStoredAccountAndKeepsTheMigratedSave) {
-  DataFolder folder;
+  DataFolder folder("korvel-e2e");
   ASSERT_FALSE(folder.path().empty());
   // A legacy local savegame, as an older version left it.
   std::ofstream(folder.path() + "/korvel_save01.json") << R"({

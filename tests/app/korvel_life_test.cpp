@@ -18,24 +18,11 @@
 #include <vector>
 
 #include "engine/data/json.h"
+#include "tests/app/data_folder.h"
 
 namespace {
 
-class DataFolder {
- public:
-  DataFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-life-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~DataFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using korvel::testing::DataFolder;
 
 std::string ReadAll(int fd) {
   std::string out;
@@ -101,7 +88,7 @@ std::string Prepared(const std::string& name) {
 }
 
 TEST(KorvelLife, ARunStoppedWithSigtermUploadsItsSaveBeforeItExits) {
-  DataFolder folder;
+  DataFolder folder("korvel-life");
   ASSERT_FALSE(folder.path().empty());
   const RunResult run = RunKorvel({"--headless", "--seconds", "100000", "--data-dir", folder.path(), "--state"},
                                   "Raising on planet loaded");
@@ -119,7 +106,7 @@ TEST(KorvelLife, ARunStoppedWithSigtermUploadsItsSaveBeforeItExits) {
 }
 
 TEST(KorvelLife, TheTimeAwayIsOfferedAndCollectingItCreditsTheWallet) {
-  DataFolder folder;
+  DataFolder folder("korvel-life");
   ASSERT_FALSE(folder.path().empty());
   // A legacy save last stored long ago: the time away is capped at the planet's maximum.
   std::ofstream(folder.path() + "/korvel_save01.json") << Prepared("ready_to_launch");
@@ -152,7 +139,7 @@ TEST(KorvelLife, TheTimeAwayIsOfferedAndCollectingItCreditsTheWallet) {
 }
 
 TEST(KorvelLife, LaunchingThePlanet1SpacecraftChangesPlanetKeepingGemsAndArtifacts) {
-  DataFolder folder;
+  DataFolder folder("korvel-life");
   ASSERT_FALSE(folder.path().empty());
   std::optional<engine::Json> save = engine::ParseJson(Prepared("ready_to_launch"));
   ASSERT_TRUE(save.has_value());

@@ -18,21 +18,8 @@ class PlanetChangeTest : public engine::testing::RuntimeFixture {
  protected:
   PlanetChangeTest() : scoped_(platform_.services()) {}
   void SetUp() override {
-    BackendSettings settings;
-    settings.baseUrl = "https://backend.test";
-    settings.digestSalt = "TestSalt-14chr";
-    SetBackendSettings(settings);
-    BackendClient::Reset();
-    NetworkManager::ResetProcessState();
-    NetworkManager::SetRealtimeSource([this] { return clock().Now(); });
-    Savegame::Data = Savegame::SavegameData{};
-    Savegame::HasLoadedData = false;
-    Savegame::services = {};
     texts_ = testing::PackedContentTexts();
-    ContentManager::services.packedText = [this](const std::string& path) -> std::optional<std::string> {
-      auto it = texts_.find(path.substr(std::string("Content/").size()));
-      return it == texts_.end() ? std::nullopt : std::optional<std::string>(it->second);
-    };
+    testing::ResetForFreshStart([this] { return clock().Now(); }, &texts_);
     platform_.http.QueueReply(200, testing::ReplyForRegistration());
     platform_.http.SetResponder([](const engine::HttpRequest& r) -> std::optional<engine::HttpResult> {
       if (r.url.find("/register") != std::string::npos) return std::nullopt;  // the queued reply

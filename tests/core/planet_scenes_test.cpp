@@ -14,21 +14,8 @@ class PlanetScenesTest : public engine::testing::RuntimeFixture, public ::testin
  protected:
   PlanetScenesTest() : scoped_(platform_.services()) {}
   void SetUp() override {
-    BackendSettings settings;
-    settings.baseUrl = "https://backend.test";
-    settings.digestSalt = "TestSalt-14chr";
-    SetBackendSettings(settings);
-    BackendClient::Reset();
-    NetworkManager::ResetProcessState();
-    NetworkManager::SetRealtimeSource([this] { return clock().Now(); });
-    Savegame::Data = Savegame::SavegameData{};
-    Savegame::HasLoadedData = false;
-    Savegame::services = {};
     texts_ = testing::PackedContentTexts();
-    ContentManager::services.packedText = [this](const std::string& path) -> std::optional<std::string> {
-      auto it = texts_.find(path.substr(std::string("Content/").size()));
-      return it == texts_.end() ? std::nullopt : std::optional<std::string>(it->second);
-    };
+    testing::ResetForFreshStart([this] { return clock().Now(); }, &texts_);
     platform_.http.QueueReply(200, testing::ReplyForRegistration());
     pump_ = runtime().AddFrameHook(engine::FramePhase::PreUpdate, [this] { platform_.http.Pump(); });
   }
