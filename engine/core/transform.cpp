@@ -82,6 +82,8 @@ void Transform::MarkDirty() {
   // If this one is dirty, so is everything below it (a clean child implies a clean parent).
   if (dirty_) return;
   dirty_ = true;
+  ++version_;
+  ++changes_;
   for (Transform* c : children_) {
     if (c != nullptr) c->MarkDirty();
   }

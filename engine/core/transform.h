@@ -95,6 +95,13 @@ class Transform final : public Component {
   // Path from the root: "Root/Child/This".
   std::string path() const;
 
+  // Bumped whenever the world pose goes from computed to stale. A reader that computes the pose
+  // (any world getter) and keeps the number sees it change at the next move of this transform or
+  // of an ancestor.
+  uint64_t version() const { return version_; }
+  // Bumped together with any transform's version: a reader holding it knows nothing moved since.
+  static uint64_t changes() { return changes_; }
+
  private:
   friend class GameObject;
   friend class detail::World;
@@ -122,6 +129,8 @@ class Transform final : public Component {
   mutable int siblingIndex_ = -1;
 
   mutable bool dirty_ = true;
+  uint64_t version_ = 0;
+  static inline uint64_t changes_ = 0;
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::quat inverseWorldRotation_{1.0f, 0.0f, 0.0f, 0.0f};  // glm::inverse(worldRotation_)

@@ -3,13 +3,250 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
+#include "engine/core/transform.h"
 #include "engine/data/fields.h"
 
 namespace engine {
+
+// Colliders bucketed on the ground plane for ray casts, kept between casts: a collider is placed
+// again only when its transform (or an ancestor) moved or its shape changed, so a cast costs the
+// cells the ray crosses instead of every collider. Cells have no height: a ray walks the cells its
+// shadow on the plane crosses, nearest first. Colliders too big for a few cells, or with no finite
+// place, sit in a short list tested by every cast.
+class RayGrid {
+ public:
+  struct Hit {
+    RaycastHit hit;
+    uint64_t order = 0;
+  };
+
+  void Add(Collider* c) {
+    uint32_t slot;
+    if (!free_.empty()) {
+      slot = free_.back();
+      free_.pop_back();
+    } else {
+      slot = static_cast<uint32_t>(slots_.size());
+      slots_.emplace_back();
+      marks_.push_back(0);
+    }
+    slots_[slot] = Slot{};
+    slots_[slot].collider = c;
+    c->slot_ = static_cast<int>(slot);
+    ++live_;
+    pending_.push_back(slot);
+  }
+
+  void Remove(Collider* c) {
+    if (c->slot_ < 0) return;
+    const auto slot = static_cast<uint32_t>(c->slot_);
+    Unplace(slot);
+    slots_[slot].collider = nullptr;
+    c->slot_ = -1;
+    free_.push_back(slot);
+    --live_;
+  }
+
+  void ShapeChanged(const Collider* c) {
+    if (c->slot_ >= 0) pending_.push_back(static_cast<uint32_t>(c->slot_));
+  }
+
+  // Calls test(collider) for every collider the ray may hit within maxDistance, cell by cell in
+  // order along the ray; test returns the distance beyond which later colliders cannot matter.
+  template <typename Test>
+  void Walk(const Ray& ray, float maxDistance, Test&& test) {
+    Refresh();
+    ++stamp_;
+    float stopAt = Physics::kInfinity;
+    for (uint32_t slot : huge_) stopAt = std::min(stopAt, Visit(slot, test));
+    if (cells_.empty()) return;
+    // The part of the ray above the grid's cells.
+    const float gx0 = static_cast<float>(minX_) * cell_, gx1 = static_cast<float>(maxX_ + 1) * cell_;
+    const float gz0 = static_cast<float>(minZ_) * cell_, gz1 = static_cast<float>(maxZ_ + 1) * cell_;
+    float t0 = 0.0f, t1 = maxDistance;
+    if (!Clip(ray.origin.x, ray.direction.x, gx0, gx1, t0, t1) ||
+        !Clip(ray.origin.z, ray.direction.z, gz0, gz1, t0, t1))
+      return;
+    const glm::vec3 start = ray.origin + ray.direction * t0;
+    int64_t cx = std::clamp(CellOf(start.x), minX_, maxX_);
+    int64_t cz = std::clamp(CellOf(start.z), minZ_, maxZ_);
+    const float dx = ray.direction.x, dz = ray.direction.z;
+    const int64_t stepX = dx > 0.0f ? 1 : -1, stepZ = dz > 0.0f ? 1 : -1;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float deltaX = dx != 0.0f ? cell_ / std::fabs(dx) : inf;
+    const float deltaZ = dz != 0.0f ? cell_ / std::fabs(dz) : inf;
+    auto nextEdge = [&](int64_t c, int64_t step, float o, float d) {
+      if (d == 0.0f) return inf;
+      const float edge = static_cast<float>(step > 0 ? c + 1 : c) * cell_;
+      return std::max((edge - o) / d, 0.0f);
+    };
+    float tx = nextEdge(cx, stepX, ray.origin.x, dx);
+    float tz = nextEdge(cz, stepZ, ray.origin.z, dz);
+    // Slack for rounding in the cell edges' distances.
+    const float slack = 1e-4f * (cell_ + std::fabs(t1) + std::fabs(ray.origin.x) + std::fabs(ray.origin.z));
+    for (;;) {
+      auto found = cells_.find(Key(cx, cz));
+      if (found != cells_.end())
+        for (uint32_t slot : found->second) stopAt = std::min(stopAt, Visit(slot, test));
+      const float exit = std::min(tx, tz);
+      if (exit > t1 + slack || stopAt + slack < exit) return;
+      if (tx <= tz) {
+        cx += stepX;
+        tx += deltaX;
+        if (cx < minX_ || cx > maxX_) return;
+      } else {
+        cz += stepZ;
+        tz += deltaZ;
+        if (cz < minZ_ || cz > maxZ_) return;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    Collider* collider = nullptr;
+    uint64_t transformVersion = 0;
+    bool placed = false;
+    bool huge = false;
+    int64_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+  };
+
+  static constexpr int64_t kMaxSpan = 8;  // cells per side before a collider joins the short list
+
+  static bool Clip(float o, float d, float lo, float hi, float& t0, float& t1) {
+    if (d == 0.0f) return o >= lo && o <= hi && t0 <= t1;
+    float a = (lo - o) / d, b = (hi - o) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    return t0 <= t1;
+  }
+
+  int64_t CellOf(float v) const { return static_cast<int64_t>(std::floor(v / cell_)); }
+  static int64_t Key(int64_t x, int64_t z) {
+    return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(z));
+  }
+
+  template <typename Test>
+  float Visit(uint32_t slot, Test& test) {
+    if (marks_[slot] == stamp_) return Physics::kInfinity;
+    marks_[slot] = stamp_;
+    return test(slots_[slot].collider);
+  }
+
+  void Refresh() {
+    // Cells sized from the colliders when first needed, and again when their number has grown a lot.
+    if (!sized_ || live_ > 2 * sizedFor_ + 64) Resize();
+    if (seenChanges_ != Transform::changes()) {
+      seenChanges_ = Transform::changes();
+      for (uint32_t slot = 0; slot < slots_.size(); ++slot) {
+        const Slot& s = slots_[slot];
+        if (s.collider != nullptr && s.collider->transform()->version() != s.transformVersion) Place(slot);
+      }
+    }
+    for (uint32_t slot : pending_)
+      if (slots_[slot].collider != nullptr) Place(slot);
+    pending_.clear();
+  }
+
+  void Resize() {
+    std::vector<float> widths;
+    for (const Slot& s : slots_) {
+      if (s.collider == nullptr) continue;
+      const Bounds b = s.collider->bounds();
+      const float w = std::max(b.size().x, b.size().z);
+      if (std::isfinite(w)) widths.push_back(w);
+    }
+    float cell = 1.0f;
+    if (!widths.empty()) {
+      auto mid = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+      std::nth_element(widths.begin(), mid, widths.end());
+      cell = std::max(*mid * 2.0f, 1e-2f);
+    }
+    cell_ = cell;
+    sized_ = true;
+    sizedFor_ = live_;
+    cells_.clear();
+    huge_.clear();
+    minX_ = minZ_ = std::numeric_limits<int64_t>::max();
+    maxX_ = maxZ_ = std::numeric_limits<int64_t>::min();
+    pending_.clear();
+    for (uint32_t slot = 0; slot < slots_.size(); ++slot) {
+      slots_[slot].placed = false;
+      if (slots_[slot].collider != nullptr) Place(slot);
+    }
+    seenChanges_ = Transform::changes();
+  }
+
+  void Unplace(uint32_t slot) {
+    Slot& s = slots_[slot];
+    if (!s.placed) return;
+    s.placed = false;
+    if (s.huge) {
+      huge_.erase(std::remove(huge_.begin(), huge_.end(), slot), huge_.end());
+      return;
+    }
+    for (int64_t x = s.x0; x <= s.x1; ++x)
+      for (int64_t z = s.z0; z <= s.z1; ++z) {
+        auto it = cells_.find(Key(x, z));
+        if (it == cells_.end()) continue;
+        auto& v = it->second;
+        v.erase(std::remove(v.begin(), v.end(), slot), v.end());
+        if (v.empty()) cells_.erase(it);
+      }
+  }
+
+  void Place(uint32_t slot) {
+    Unplace(slot);
+    Slot& s = slots_[slot];
+    const Collider* c = s.collider;
+    const Bounds b = c->bounds();  // computes the world pose, so the version read next is current
+    s.transformVersion = c->transform()->version();
+    s.placed = true;
+    glm::vec3 lo = b.min(), hi = b.max();
+    // Margin for rounding between the bounds and the shapes' own hit points.
+    const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + 1.0f);
+    const bool finite = std::isfinite(lo.x) && std::isfinite(lo.z) && std::isfinite(hi.x) && std::isfinite(hi.z) &&
+                        std::fabs(lo.x) < 1e9f * cell_ && std::fabs(hi.x) < 1e9f * cell_ &&
+                        std::fabs(lo.z) < 1e9f * cell_ && std::fabs(hi.z) < 1e9f * cell_;
+    if (finite) {
+      s.x0 = CellOf(lo.x - margin);
+      s.x1 = CellOf(hi.x + margin);
+      s.z0 = CellOf(lo.z - margin);
+      s.z1 = CellOf(hi.z + margin);
+    }
+    s.huge = !finite || s.x1 - s.x0 >= kMaxSpan || s.z1 - s.z0 >= kMaxSpan;
+    if (s.huge) {
+      huge_.push_back(slot);
+      return;
+    }
+    for (int64_t x = s.x0; x <= s.x1; ++x)
+      for (int64_t z = s.z0; z <= s.z1; ++z) cells_[Key(x, z)].push_back(slot);
+    minX_ = std::min(minX_, s.x0);
+    maxX_ = std::max(maxX_, s.x1);
+    minZ_ = std::min(minZ_, s.z0);
+    maxZ_ = std::max(maxZ_, s.z1);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<uint64_t> marks_;
+  std::vector<uint32_t> free_;
+  std::vector<uint32_t> pending_;
+  std::vector<uint32_t> huge_;
+  std::unordered_map<int64_t, std::vector<uint32_t>> cells_;
+  int64_t minX_ = 0, maxX_ = -1, minZ_ = 0, maxZ_ = -1;
+  uint64_t stamp_ = 0;
+  uint64_t seenChanges_ = 0;
+  std::size_t live_ = 0;
+  std::size_t sizedFor_ = 0;
+  bool sized_ = false;
+  float cell_ = 1.0f;
+};
 
 namespace {
 
@@ -35,7 +272,9 @@ struct PhysicsState {
   std::vector<Collider*> colliders;
   std::vector<Rigidbody*> bodies;
   std::vector<TriggerState> triggers;
-  uint64_t edits = 0;  // bumped whenever triggers loses entries
+  uint64_t edits = 0;   // bumped whenever triggers loses entries
+  uint64_t joined = 0;  // colliders registered so far, for their order
+  RayGrid grid;
   double accumulator = 0.0;
   float fixedDeltaTime = 0.02f;
   Event<float> onStep;
@@ -290,14 +529,20 @@ void Collider::OnDisable() {
 
 void Collider::describe(Fields& f) { f("isTrigger", isTrigger_); }
 
+void Collider::ShapeChanged() {
+  if (registered_) State().grid.ShapeChanged(this);
+}
+
 void BoxCollider::describe(Fields& f) {
   Collider::describe(f);
   f("center", center_)("size", size_);
+  ShapeChanged();
 }
 
 void SphereCollider::describe(Fields& f) {
   Collider::describe(f);
   f("center", center_)("radius", radius_);
+  ShapeChanged();
 }
 
 void Rigidbody::describe(Fields& f) { f("isKinematic", isKinematic_)("useGravity", useGravity_); }
@@ -464,13 +709,28 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerM
   RaycastHit best;
   best.distance = Physics::kInfinity;
   if (!(maxDistance >= 0.0f)) return false;
-  for (Collider* c : State().colliders) {
-    if (!Usable(c, mask, triggers)) continue;
-    RaycastHit h;
-    if (c->Raycast(ray, maxDistance, h) && h.distance < best.distance) {
-      best = h;
-      found = true;
+  if (!Finite(ray.origin) || !Finite(ray.direction)) {
+    for (Collider* c : State().colliders) {
+      if (!Usable(c, mask, triggers)) continue;
+      RaycastHit h;
+      if (c->Raycast(ray, maxDistance, h) && h.distance < best.distance) {
+        best = h;
+        found = true;
+      }
     }
+  } else {
+    // Equal distances go to the collider that joined first, as a scan in joining order would.
+    uint64_t bestOrder = 0;
+    State().grid.Walk(ray, maxDistance, [&](Collider* c) {
+      RaycastHit h;
+      if (Usable(c, mask, triggers) && c->Raycast(ray, maxDistance, h) &&
+          (h.distance < best.distance || (found && h.distance == best.distance && c->order_ < bestOrder))) {
+        best = h;
+        bestOrder = c->order_;
+        found = true;
+      }
+      return found ? best.distance : Physics::kInfinity;
+    });
   }
   if (found) hit = best;
   return found;
@@ -485,13 +745,25 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, Rayca
 std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers) {
   std::vector<RaycastHit> out;
   if (!(maxDistance >= 0.0f)) return out;
-  for (Collider* c : State().colliders) {
-    if (!Usable(c, mask, triggers)) continue;
-    RaycastHit h;
-    if (c->Raycast(ray, maxDistance, h)) out.push_back(h);
+  if (!Finite(ray.origin) || !Finite(ray.direction)) {
+    for (Collider* c : State().colliders) {
+      if (!Usable(c, mask, triggers)) continue;
+      RaycastHit h;
+      if (c->Raycast(ray, maxDistance, h)) out.push_back(h);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return out;
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  State().grid.Walk(ray, maxDistance, [&](Collider* c) {
+    RaycastHit h;
+    if (Usable(c, mask, triggers) && c->Raycast(ray, maxDistance, h)) out.push_back(h);
+    return Physics::kInfinity;
+  });
+  // Nearest first; equal distances in joining order.
+  std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.collider->order_ < b.collider->order_;
+  });
   return out;
 }
 
@@ -629,10 +901,16 @@ void Physics::RunTriggers() {
   }
 }
 
-void Physics::Register(Collider* c) { State().colliders.push_back(c); }
+void Physics::Register(Collider* c) {
+  PhysicsState& s = State();
+  c->order_ = ++s.joined;
+  s.colliders.push_back(c);
+  s.grid.Add(c);
+}
 
 void Physics::Unregister(Collider* c) {
   PhysicsState& s = State();
+  s.grid.Remove(c);
   s.colliders.erase(std::remove(s.colliders.begin(), s.colliders.end(), c), s.colliders.end());
   s.triggers.erase(
       std::remove_if(s.triggers.begin(), s.triggers.end(), [&](const TriggerState& t) { return t.trigger == c; }),

@@ -33,6 +33,7 @@ namespace engine {
 
 class Collider;
 class Rigidbody;
+class RayGrid;
 
 // Names <-> bit indices 0..31.
 class Layers {
@@ -103,18 +104,30 @@ class Collider : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  // Size or offset changed: the ray-cast grid places this collider again.
+  void ShapeChanged();
 
  private:
+  friend class Physics;
+  friend class RayGrid;
   bool isTrigger_ = false;
   bool registered_ = false;
+  int slot_ = -1;       // place in the ray-cast grid, -1 when not in it
+  uint64_t order_ = 0;  // registration order, which breaks ties between equal hits
 };
 
 class BoxCollider final : public Collider {
  public:
   glm::vec3 center() const { return center_; }
-  void SetCenter(glm::vec3 c) { center_ = c; }
+  void SetCenter(glm::vec3 c) {
+    center_ = c;
+    ShapeChanged();
+  }
   glm::vec3 size() const { return size_; }
-  void SetSize(glm::vec3 s) { size_ = s; }
+  void SetSize(glm::vec3 s) {
+    size_ = s;
+    ShapeChanged();
+  }
 
   OrientedBox worldBox() const;
   Bounds bounds() const override;
@@ -130,9 +143,15 @@ class BoxCollider final : public Collider {
 class SphereCollider final : public Collider {
  public:
   glm::vec3 center() const { return center_; }
-  void SetCenter(glm::vec3 c) { center_ = c; }
+  void SetCenter(glm::vec3 c) {
+    center_ = c;
+    ShapeChanged();
+  }
   float radius() const { return radius_; }
-  void SetRadius(float r) { radius_ = r; }
+  void SetRadius(float r) {
+    radius_ = r;
+    ShapeChanged();
+  }
 
   glm::vec3 worldCenter() const;
   // Radius times the largest absolute axis of the world scale.
