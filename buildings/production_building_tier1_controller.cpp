@@ -48,21 +48,14 @@ void ProductionBuildingTier1Controller::Awake() {
 }
 
 void ProductionBuildingTier1Controller::OnEnable() {
-  artifactsChanged_ = Savegame::OnArtifactInventoryChanged.Subscribe([this] { ArtifactsChangedHandler(); });
-  if (KorvelSystem* system = KorvelSystem::Instance()) {
-    adBoostChanged_ = system->OnAdBoostStatusChanged.Subscribe([this](bool s) { AdBoostStatusChangedHandler(s); });
-  }
+  factorListeners_.Subscribe([this] { ArtifactsChangedHandler(); }, [this](bool s) { AdBoostStatusChangedHandler(s); });
 }
 
-void ProductionBuildingTier1Controller::OnDisable() {
-  artifactsChanged_.Reset();
-  adBoostChanged_.Reset();
-}
+void ProductionBuildingTier1Controller::OnDisable() { factorListeners_.Reset(); }
 
 void ProductionBuildingTier1Controller::OnDestroy() {
   modelEnabled_.Reset();
-  artifactsChanged_.Reset();
-  adBoostChanged_.Reset();
+  factorListeners_.Reset();
 }
 
 ResearchEffectManager* ProductionBuildingTier1Controller::Research() const {

@@ -10,6 +10,7 @@
 // oil tank is full).
 #pragma once
 
+#include "buildings/production_factor_listeners.h"
 #include "content/definitions.h"
 #include "core/interface_seams.h"
 #include "core/seam_ref.h"
@@ -84,8 +85,7 @@ class ProductionBuildingTier1Controller : public engine::Component {
   bool interrupted = false;
   float productionDuration = -1;
   engine::Subscription modelEnabled_;
-  engine::Subscription artifactsChanged_;
-  engine::Subscription adBoostChanged_;
+  ProductionFactorListeners factorListeners_;
 };
 
 }  // namespace korvel

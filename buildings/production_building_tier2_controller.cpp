@@ -54,21 +54,14 @@ void ProductionBuildingTier2Controller::Awake() {
 
 void ProductionBuildingTier2Controller::OnEnable() {
   CachedCannotStartProduction = false;
-  artifactsChanged_ = Savegame::OnArtifactInventoryChanged.Subscribe([this] { ArtifactsChangedHandler(); });
-  if (KorvelSystem* system = KorvelSystem::Instance()) {
-    adBoostChanged_ = system->OnAdBoostStatusChanged.Subscribe([this](bool s) { AdBoostStatusChangedHandler(s); });
-  }
+  factorListeners_.Subscribe([this] { ArtifactsChangedHandler(); }, [this](bool s) { AdBoostStatusChangedHandler(s); });
 }
 
-void ProductionBuildingTier2Controller::OnDisable() {
-  artifactsChanged_.Reset();
-  adBoostChanged_.Reset();
-}
+void ProductionBuildingTier2Controller::OnDisable() { factorListeners_.Reset(); }
 
 void ProductionBuildingTier2Controller::OnDestroy() {
   modelEnabled_.Reset();
-  artifactsChanged_.Reset();
-  adBoostChanged_.Reset();
+  factorListeners_.Reset();
 }
 
 ResearchEffectManager* ProductionBuildingTier2Controller::Research() {

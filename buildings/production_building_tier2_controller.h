@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "buildings/production_factor_listeners.h"
 #include "buildings/production_state.h"
 #include "content/definitions.h"
 #include "content/enums.h"
@@ -117,8 +118,7 @@ class ProductionBuildingTier2Controller : public engine::Component, public IProd
   bool flashing_ = false;
   int isStuckInIdleCounter = 0;
   engine::Subscription modelEnabled_;
-  engine::Subscription artifactsChanged_;
-  engine::Subscription adBoostChanged_;
+  ProductionFactorListeners factorListeners_;
 };
 
 }  // namespace korvel

@@ -137,19 +137,13 @@ void HarvesterStationController::ListenToInserter() {
 }
 
 void HarvesterStationController::OnEnable() {
-  artifactChanged_ = Savegame::OnArtifactInventoryChanged.Subscribe([this] { OnArtifactChanged(); });
-  if (KorvelSystem* system = KorvelSystem::Instance()) {
-    adBoostChanged_ = system->OnAdBoostStatusChanged.Subscribe([this](bool s) { OnAdBoostStatusChanged(s); });
-  }
+  factorListeners_.Subscribe([this] { OnArtifactChanged(); }, [this](bool s) { OnAdBoostStatusChanged(s); });
 }
 
-void HarvesterStationController::OnDisable() {
-  artifactChanged_.Reset();
-  adBoostChanged_.Reset();
-}
+void HarvesterStationController::OnDisable() { factorListeners_.Reset(); }
 
 void HarvesterStationController::OnDestroy() {
-  artifactChanged_.Reset();
+  factorListeners_.Reset();
   modelEnabled_.Reset();
   resourceInserted_.Reset();
 }

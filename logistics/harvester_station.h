@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "buildings/production_factor_listeners.h"
 #include "content/enums.h"
 #include "core/interface_seams.h"
 #include "core/seam_ref.h"
@@ -134,8 +135,7 @@ class HarvesterStationController : public engine::Component {
   engine::Subscription modelEnabled_;
   engine::Subscription resourceInserted_;
   engine::Ref<ConveyorInserter> listenedInserter_;
-  engine::Subscription artifactChanged_;
-  engine::Subscription adBoostChanged_;
+  ProductionFactorListeners factorListeners_;
 };
 
 }  // namespace korvel
