@@ -1,8 +1,9 @@
 // A spoiled embedded database never keeps the server from starting: it is kept aside, with
 // its -wal and -shm files, and a fresh one serves; a sound one is used as it is.
+#include "tests/server/server_fixture.h"
+
 #include "server/log.h"
 #include "server/store.h"
-#include "tests/server/server_fixture.h"
 
 #include <sqlite3.h>
 

@@ -1,12 +1,14 @@
 // A store that fails answers 503 with a Retry-After hint, never the 401 of an unknown account
 // or an ended session: through the handlers with a store that fails on demand, and through the
 // running server on SQLite and on PostgreSQL (behind a relay that can be cut).
+#include "tests/server/server_fixture.h"
+
 #include "server/api.h"
 #include "server/protocol.h"
 #include "server/store.h"
-#include "tests/server/server_fixture.h"
 
 #include <boost/asio.hpp>
+#include <pqxx/pqxx>
 #include <sqlite3.h>
 
 #include <array>
@@ -19,8 +21,6 @@
 #include <random>
 #include <set>
 #include <thread>
-
-#include <pqxx/pqxx>
 
 namespace korvel::server::testing {
 namespace {
