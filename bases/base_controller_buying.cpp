@@ -62,6 +62,28 @@ bool Covers(const ResourceAmounts& wallet, const ResourceAmounts& costs) {
   });
 }
 
+// The costs of the model's next upgrade, or why it has none.
+PurchaseResult<ResourceAmounts> PricedUpgrade(BuildingModel* model) {
+  if (model == nullptr) return Refusal::NoBuilding;
+  ContentManager* content = KorvelSystem::CurrentContent();
+  if (content == nullptr) return Refusal::NoPlanet;
+  const BuildingDefinition* def = model->ContentDefinition();
+  if (def == nullptr) return Refusal::UnknownBuilding;
+  int level = Savegame::GetUpgradeLevel(model->ID);
+  if (def->Type == BuildingType::Energy) {
+    // Only nuclear buildings keep a level of their own; a solar panel has no upgrade.
+    BuildingModelData* record = model->Data();
+    if (record == nullptr) return Refusal::NotBought;
+    if (!record->NPP) return Refusal::NotForSale;
+    level = record->NPP->Level;
+  }
+  const UpgradeRewardDefinition* upgrade = content->GetUpgrade(model->ID);
+  if (upgrade == nullptr) return Refusal::NotForSale;
+  std::optional<ResourceAmounts> costs = BaseController::CostsAtLevel(upgrade->Costs, level);
+  if (!costs) return Refusal::PriceListEnded;
+  return PurchaseResult<ResourceAmounts>(std::move(*costs));
+}
+
 ISoundFX* Sounds() {
   KorvelSystem* system = KorvelSystem::Instance();
   if (system == nullptr) return nullptr;
@@ -122,20 +144,9 @@ std::optional<ResourceAmounts> BaseController::GetBuildingCosts(BuildingId id) c
 }
 
 std::optional<ResourceAmounts> BaseController::GetUpgradeCosts(BuildingModel* model) const {
-  if (model == nullptr) return std::nullopt;
-  ContentManager* content = KorvelSystem::CurrentContent();
-  const BuildingDefinition* def = model->ContentDefinition();
-  if (content == nullptr || def == nullptr) return std::nullopt;
-  int level = Savegame::GetUpgradeLevel(model->ID);
-  if (def->Type == BuildingType::Energy) {
-    // Only nuclear buildings keep a level of their own; a solar panel has no upgrade.
-    BuildingModelData* record = model->Data();
-    if (record == nullptr || !record->NPP) return std::nullopt;
-    level = record->NPP->Level;
-  }
-  const UpgradeRewardDefinition* upgrade = content->GetUpgrade(model->ID);
-  if (upgrade == nullptr) return std::nullopt;
-  return CostsAtLevel(upgrade->Costs, level);
+  PurchaseResult<ResourceAmounts> costs = PricedUpgrade(model);
+  if (!costs) return std::nullopt;
+  return std::move(costs.value);
 }
 
 int BaseController::FirstFreeIndex(BuildingId id) const {
@@ -148,41 +159,46 @@ int BaseController::FirstFreeIndex(BuildingId id) const {
 
 // ---- buying ---------------------------------------------------------------------------------------
 
-BuildingModel* BaseController::BuyNewBuilding(BuildingId id, int buildingIndex, bool buySolarPanelsWithGems) {
+PurchaseResult<BuildingModel*> BaseController::BuyNewBuilding(BuildingId id, int buildingIndex,
+                                                              bool buySolarPanelsWithGems) {
   const int before = GetProductionBuildingCount();
-  const BuildingDefinition* def = Definition(id);
+  ContentManager* content = KorvelSystem::CurrentContent();
+  const BuildingDefinition* def = content != nullptr ? content->GetBuilding(id) : nullptr;
   if (def == nullptr) {
-    engine::Log::Error("BuyNewBuilding: no definition of " + std::string(engine::EnumName(id)));
-    return nullptr;
+    const Refusal reason = content == nullptr ? Refusal::NoPlanet : Refusal::UnknownBuilding;
+    engine::Log::Error("BuyNewBuilding refused (" + std::string(ToString(reason)) + "): no definition of " +
+                       std::string(engine::EnumName(id)));
+    return reason;
   }
   // A locked base shows no plots; nothing can be built there before its area opens.
-  if (!isEnabled) return nullptr;
-  if (!UnlockMet(*def)) return nullptr;
+  if (!isEnabled) return Refusal::BaseLocked;
+  if (!UnlockMet(*def)) return Refusal::UnlockMissing;
   const int owned = RecordsInBase(BaseID, id);
-  if (owned >= GetMaxBuildings(id)) return nullptr;
+  if (owned >= GetMaxBuildings(id)) return Refusal::MaxReached;
   // The plot must be one of this base's and still free: the record could not be stored otherwise,
   // and the player would have paid for nothing.
   if (buildingIndex == -1) buildingIndex = FirstFreeIndex(id);
-  if (buildingIndex < 0 || buildingIndex >= GetMaxBuildings(id) || HasRecord(id, buildingIndex)) return nullptr;
+  if (buildingIndex < 0 || buildingIndex >= GetMaxBuildings(id)) return Refusal::NoSuchPlot;
+  if (HasRecord(id, buildingIndex)) return Refusal::PlotTaken;
   // Only solar panels are sold for gems.
-  if (buySolarPanelsWithGems && id != BuildingId::SolarPanels) return nullptr;
+  if (buySolarPanelsWithGems && id != BuildingId::SolarPanels) return Refusal::NotSoldForGems;
 
-  ContentManager* content = KorvelSystem::CurrentContent();
   ResourceAmounts cost;
   int64_t gemsSpent = 0;
-  const int gemPrice = content != nullptr ? std::max(0, content->ServerConfig().SolarPanelGemPrice) : 0;
+  const int gemPrice = std::max(0, content->ServerConfig().SolarPanelGemPrice);
   if (buySolarPanelsWithGems) {
     // A planet whose tuning names no gem price sells no panels for gems rather than for free.
-    if (gemPrice <= 0) return nullptr;
+    if (gemPrice <= 0) return Refusal::NoGemPrice;
     cost.insert_or_assign(ResourceType::Premium, gemPrice);
   } else {
     std::optional<ResourceAmounts> costs = GetBuildingCosts(id);
-    if (!costs) return nullptr;  // the price list has run out: not for sale
+    if (!costs) return Refusal::PriceListEnded;
     cost = std::move(*costs);
     gemsSpent = Premium(cost);
   }
   ResourceWallet* wallet = KorvelSystem::CurrentWallet();
-  if (wallet == nullptr || !wallet->RemoveResources(cost)) return nullptr;
+  if (wallet == nullptr) return Refusal::NoPlanet;
+  if (!wallet->RemoveResources(cost)) return Refusal::CannotAfford;
 
   auto record = CreateBuildingModelData(*def, buildingIndex);
   if (id == BuildingId::IronMelter && Savegame::GetBuildingCount(BuildingId::IronMelter) == 1) {
@@ -211,7 +227,7 @@ BuildingModel* BaseController::BuyNewBuilding(BuildingId id, int buildingIndex, 
       hud->ShowOfflineStorageNotification(*def->OfflineStorageIncrease);
     }
   }
-  return model;
+  return PurchaseResult<BuildingModel*>(model);
 }
 
 bool BaseController::BuildingIsBuyable(BuildingId id) const {
@@ -225,13 +241,13 @@ bool BaseController::BuildingIsBuyable(BuildingId id) const {
 
 // ---- upgrades -------------------------------------------------------------------------------------
 
-bool BaseController::BuyUpgrade(BuildingModel* model) {
-  if (model == nullptr) return false;
-  const BuildingDefinition* def = model->ContentDefinition();
-  std::optional<ResourceAmounts> cost = GetUpgradeCosts(model);
+PurchaseResult<> BaseController::BuyUpgrade(BuildingModel* model) {
+  PurchaseResult<ResourceAmounts> cost = PricedUpgrade(model);
+  if (!cost) return cost.reason;
   ResourceWallet* wallet = KorvelSystem::CurrentWallet();
-  if (def == nullptr || !cost || wallet == nullptr) return false;
-  if (!wallet->RemoveResources(*cost)) return false;
+  if (wallet == nullptr) return Refusal::NoPlanet;
+  if (!wallet->RemoveResources(cost.value)) return Refusal::CannotAfford;
+  const BuildingDefinition* def = model->ContentDefinition();  // PricedUpgrade found it
   if (def->Type == BuildingType::Energy) {
     // The record's own level; the model reads its record through Data().
     if (std::optional<int> newLevel = Savegame::UpgradeEnergyRecord(model->Data())) {
@@ -241,12 +257,12 @@ bool BaseController::BuyUpgrade(BuildingModel* model) {
     Savegame::AddUpgradeLevel(model->ID);
   }
   if (KorvelSystem* system = KorvelSystem::Instance()) system->InvalidateTotals();
-  const int64_t gemsSpent = Premium(*cost);
+  const int64_t gemsSpent = Premium(cost.value);
   if (gemsSpent > 0)
     TrackPremiumSpent("UpgradeBuilding", std::string(engine::EnumName(model->ID)), ToReportedAmount(gemsSpent));
   PlayLevelUp();
   CheckForUpgradeIcons();
-  return true;
+  return Refusal::Ok;
 }
 
 bool BaseController::CanAffordBuildingUpgrade(BuildingId id, const ResourceAmounts& wallet) const {
@@ -296,29 +312,34 @@ void BaseController::RefreshUpgradeIcons() {
 
 // ---- robot arms -----------------------------------------------------------------------------------
 
-bool BaseController::BuyRobotArm(BuildingModel* model) {
-  if (model == nullptr) return false;
+PurchaseResult<> BaseController::BuyRobotArm(BuildingModel* model) {
+  if (model == nullptr) return Refusal::NoBuilding;
   ContentManager* content = KorvelSystem::CurrentContent();
   const BuildingDefinition* def = model->ContentDefinition();
   BuildingModelData* record = model->Data();
   // Only a bought tier-2 building of this base takes an arm, and only one.
-  if (content == nullptr || def == nullptr || def->Type != BuildingType::ProductionTier2) return false;
-  if (record == nullptr || !record->ProductionT2 || record->ProductionT2->RobotArmBought) return false;
+  if (content == nullptr) return Refusal::NoPlanet;
+  if (def == nullptr) return Refusal::UnknownBuilding;
+  if (def->Type != BuildingType::ProductionTier2) return Refusal::NotTier2;
+  if (record == nullptr || !record->ProductionT2) return Refusal::NotBought;
+  if (record->ProductionT2->RobotArmBought) return Refusal::AlreadyBought;
   const int index = model->GetSavegameIndex();
   const ObjectList* list = GetAllBuildingsOfType(model->ID);
   if (model->GetBaseId() != BaseID || list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size() ||
       (*list)[static_cast<size_t>(index)].get() != model->gameObject()) {
-    return false;
+    return Refusal::NotInThisBase;
   }
   const CostMap* costs = content->GetAddOnCosts(BaseID, AddOnId::RobotArmCosts, model->ID);
-  if (costs == nullptr || costs->empty()) return false;
+  if (costs == nullptr || costs->empty()) return Refusal::NotForSale;
   const int level = GetAmountOfAllEnabledRobotArms();
   // Only the first entry is priced.
   std::optional<CostMap> first(std::in_place);
   first->insert_or_assign(costs->begin()->first, costs->begin()->second);
   std::optional<ResourceAmounts> cost = CostsAtLevel(first, level);
+  if (!cost) return Refusal::PriceListEnded;
   ResourceWallet* wallet = KorvelSystem::CurrentWallet();
-  if (!cost || wallet == nullptr || !wallet->RemoveResources(*cost)) return false;
+  if (wallet == nullptr) return Refusal::NoPlanet;
+  if (!wallet->RemoveResources(*cost)) return Refusal::CannotAfford;
 
   KorvelSystem* system = KorvelSystem::Instance();
   const bool firstArmOfGame = system != nullptr && system->GetCurrentPlanetID() == "Planet_01" &&
@@ -340,7 +361,7 @@ bool BaseController::BuyRobotArm(BuildingModel* model) {
   const int64_t gems = Premium(*cost);
   if (gems > 0) TrackPremiumSpent("BuyRobot", std::string(engine::EnumName(model->ID)), ToReportedAmount(gems));
   Savegame::AddCustomEvent(TutorialEventId::RobotArmBought);
-  return true;
+  return Refusal::Ok;
 }
 
 // ---- launch ---------------------------------------------------------------------------------------

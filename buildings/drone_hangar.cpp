@@ -86,16 +86,16 @@ DroneHangarBuildingData* DroneHangarController::MissionData() {
   return data->Drones.get();
 }
 
-bool DroneHangarController::DroneTakeoff(int minutes, DroneMissionType missionType, int selectedArea) {
+PurchaseResult<> DroneHangarController::DroneTakeoff(int minutes, DroneMissionType missionType, int selectedArea) {
   DroneHangarBuildingData* data = MissionData();
   if (data == nullptr) {
-    engine::Log::Warn("Drone take-off refused: the hangar has no save record yet");
-    return false;
+    engine::Log::Warn("Drone take-off refused (NotBought): the hangar has no save record yet");
+    return Refusal::NotBought;
   }
   // A second take-off would replace the running mission and lose its reward.
   if (DroneOnMission || data->MissionType != DroneMissionType::None) {
-    engine::Log::Warn("Drone take-off refused: a mission is still running or owes its reward");
-    return false;
+    engine::Log::Warn("Drone take-off refused (MissionRunning): a mission is still running or owes its reward");
+    return Refusal::MissionRunning;
   }
   data->ReturnTime = NetworkManager::GetNow().AddMinutes(minutes);
   data->MissionDuration = minutes * 60;
@@ -109,7 +109,7 @@ bool DroneHangarController::DroneTakeoff(int minutes, DroneMissionType missionTy
   }
   OnDroneExcursionStarted.Raise(missionType);
   if (MinimapIcon) MinimapIcon->StopFlashing();
-  return true;
+  return Refusal::Ok;
 }
 
 void DroneHangarController::ResetDrone() {

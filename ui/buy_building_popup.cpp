@@ -197,13 +197,13 @@ void BuyBuildingPopupController::OnResourcesChanged(ResourceType, int64_t, int64
 void BuyBuildingPopupController::BuyBuilding() {
   BaseController* base = homeBase.get();
   if (base == nullptr || !isUnlocked || energyShort_) return;
-  Bought(base->BuyNewBuilding(BuildingId_, BuildingSavegameIndex, false));
+  Bought(base->BuyNewBuilding(BuildingId_, BuildingSavegameIndex, false).value);
 }
 
 void BuyBuildingPopupController::BuyBuildingWithGems() {
   BaseController* base = homeBase.get();
   if (base == nullptr || BuildingId_ != BuildingId::SolarPanels) return;
-  Bought(base->BuyNewBuilding(BuildingId_, BuildingSavegameIndex, true));
+  Bought(base->BuyNewBuilding(BuildingId_, BuildingSavegameIndex, true).value);
 }
 
 void BuyBuildingPopupController::Bought(BuildingModel* model) {

@@ -320,7 +320,7 @@ void ProductionBuildingMenu::OnWalletChange(ResourceType, int64_t, int64_t) { Ch
 void ProductionBuildingMenu::BuyUpgrade() {
   BuildingModel* model = model_.get();
   BaseController* base = ui::BaseOf(model);
-  if (base == nullptr || !base->BuyUpgrade(model)) return;
+  if (base == nullptr || !base->BuyUpgrade(model).ok()) return;
   productionDuration = model->GetProductionDuration(false);
   SetupRecipe(model->GetActiveRecipe());
   UpdateUpgradeCostDisplay();
@@ -449,7 +449,7 @@ void ProductionBuildingMenu::RobotArmBuyButtonCanAfford(bool canAfford) {
 void ProductionBuildingMenu::OnBuyRobotArmButton() {
   BuildingModel* model = model_.get();
   BaseController* base = ui::BaseOf(model);
-  if (base == nullptr || !base->BuyRobotArm(model)) return;
+  if (base == nullptr || !base->BuyRobotArm(model).ok()) return;
   Show(RobotArmPriceDisplay, false);
   Show(RobotArmBoughtDisplay, true);
   BuildingModelData* record = model->Data();
