@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the packed content set (data/content/<name>.json) and the planet
-layouts (data/world/<planet>.json) from the design tables of this folder.
+layouts (data/world/<planet>.json) from the tables of this folder (world.py,
+economy.py, progress.py).
 
     python3 tools/content/generate.py           # write the files
     python3 tools/content/generate.py --check   # exit 1 when a file is stale
