@@ -171,7 +171,7 @@ void LoadingSceneSystem::OnLowMemory() {
   if (const engine::IDeviceInfo* device = engine::GetPlatform().device) memory = device->Memory();
   const std::string text = "Memory warning! total: " + std::to_string(memory.reservedBytes / MEMORY_DIVIDER) +
                            " MB  alloc: " + std::to_string(memory.allocatedBytes / MEMORY_DIVIDER) + " MB";
-  Log::Warn("#### " + text);
+  Log::Error(text);
   engine::Transform* parent = LogMessageParent.get();
   if (!LogMessagePrefab || parent == nullptr) return;
   engine::GameObject* entry = engine::GameObject::Create("LogMessage");
@@ -231,7 +231,7 @@ void LoadingSceneSystem::ArmTimeout(const char* message) {
     if (boot == nullptr || attempt != boot->attempt_ || boot->afterLoginDone_) return;
     Log::Info(message);
     if (boot->restoring_) {
-      Log::Warn("#### Account restore failed; the stored account stays");
+      Log::Error("Account restore failed; the stored account stays");
       boot->restoring_ = false;
       GameServicesManager::PendingRestoreCredentials().reset();
     }
@@ -306,7 +306,7 @@ void LoadingSceneSystem::OnLoginReply(uint64_t attempt, ResponseObject& response
   CancelTimeout();
   if (response.StatusCode != 200) {
     if (restoring_) {
-      Log::Warn("#### Account restore failed; the stored account stays");
+      Log::Error("Account restore failed; the stored account stays");
       restoring_ = false;
       GameServicesManager::PendingRestoreCredentials().reset();
     }

@@ -1,5 +1,5 @@
 // A network manager on a fresh runtime over fake platform services, with the backend settings
-// of the tests and a real-time clock the test moves by hand.
+// of the tests and a real-time clock the test moves by hand; the save reads the game clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,6 +58,9 @@ class BackendFixture : public engine::testing::RuntimeFixture {
     NetworkManager::ResetProcessState();
     NetworkManager::SetRealtimeSource([this] { return realtime_.Now(); });
     NetworkManager::services.isPlanetLoaded = [this] { return planetLoaded_; };
+    // The save dates its records by the game clock, as the running game binds it: the same
+    // server-anchored clock the network manager answers, never the device's.
+    Savegame::services.now = [] { return NetworkManager::GetNow(); };
     Savegame::Data = Savegame::SavegameData{};
     object_ = engine::GameObject::Create("NetworkAndGameServices");
     manager_ = object_->AddComponent<NetworkManager>();
@@ -67,6 +70,7 @@ class BackendFixture : public engine::testing::RuntimeFixture {
     NetworkManager::services.isPlanetLoaded = nullptr;
     NetworkManager::services.pauseSaving = nullptr;
     NetworkManager::SetRealtimeSource(nullptr);
+    Savegame::services.now = nullptr;
     BackendClient::Reset();
     SetBackendSettings({});
   }

@@ -154,6 +154,40 @@ TEST_F(ServicesTest, FreeGemsAreGrantedOnlyWhileRewardsRemainToday) {
   }
 }
 
+// The day of the free-gems count is the game's day. Logged in at 23:59 of the day before the
+// device's, so a save that dated its records by the device clock would start a new count at once.
+TEST_F(ServicesTest, TheFreeGemsDayIsTheGameClocksDayNotTheDevices) {
+  const engine::DateTime device = engine::SystemUtcNow();
+  const engine::DateTime gameDay = device.Date() - engine::TimeSpan::FromDays(1);
+  LogIn((gameDay + engine::TimeSpan::FromMinutes(23 * 60 + 59)).ToIso8601());
+  ASSERT_NE(NetworkManager::GetNow().Date(), device.Date());
+  Savegame::Data.Shop = std::make_shared<Savegame::ShopData>();
+  Savegame::Data.Shop->LastAdsForGems = NetworkManager::GetNow();
+  Savegame::Data.Shop->WatchedToday = 3;
+  auto* go = engine::GameObject::Create("WatchAdPopup");
+  go->AddComponent<engine::RectTransform>();
+  auto* popup = go->AddComponent<WatchAdPopupController>();
+  popup->YesButton = go->AddComponent<engine::Button>();
+  int grants = 0;
+  Seams().changeResources = [&](ResourceType type, int64_t) { grants += type == ResourceType::Premium ? 1 : 0; };
+
+  popup->OnShow();
+  EXPECT_EQ(popup->WatchTimesAvailableToday(), 2);
+  popup->OnYesButton();
+  EXPECT_EQ(grants, 1);
+  EXPECT_EQ(Savegame::Data.Shop->WatchedToday, 4) << "the same game day goes on counting";
+  EXPECT_EQ(Savegame::Data.Shop->LastAdsForGems.Date(), gameDay);
+
+  // Past the game's midnight the day's rewards are all there again and the count starts anew.
+  realtime_.Advance(120.0);
+  popup->OnShow();
+  EXPECT_EQ(popup->WatchTimesAvailableToday(), 5);
+  popup->OnYesButton();
+  EXPECT_EQ(grants, 2);
+  EXPECT_EQ(Savegame::Data.Shop->WatchedToday, 1);
+  EXPECT_EQ(Savegame::Data.Shop->LastAdsForGems.Date(), gameDay + engine::TimeSpan::FromDays(1));
+}
+
 // ---- analytics -------------------------------------------------------------------------------
 
 TEST_F(ServicesTest, AnalyticsPayloadsGoToTheSinkAndWhileSwitchedOnToTheBackend) {
