@@ -1,6 +1,7 @@
 #include "ui/popup_manager.h"
 
 #include <utility>
+#include <variant>
 
 #include "bases/base_controller.h"
 #include "bases/resource_wallet.h"
@@ -40,10 +41,10 @@ void PopupManager::Initialize() {
   subscriptions_ += system->OnFirstProductionBuildingBought.Subscribe(
       [this](const std::string& baseId) { OnFirstProductionBuildingBought(baseId); });
   subscriptions_ += system->OnPlanetLoaded.Subscribe([this](bool isStartupPlanet) {
-    if (isStartupPlanet) CloseAll(false);
+    if (isStartupPlanet) Close(false);
   });
   isInitialized = true;
-  CloseAll(false);
+  Close(false);
 }
 
 bool PopupManager::LaunchInProgress() const {
@@ -73,7 +74,7 @@ PopupType PopupManager::GetCurrentPopup() const {
 
 bool PopupManager::BeginShow() {
   if (LaunchInProgress()) return false;
-  CloseAll(true);
+  Close(true);
   return true;
 }
 
@@ -110,7 +111,7 @@ void PopupManager::DeactivateAll() {
   }
 }
 
-void PopupManager::CloseAll(bool skipQueue) {
+void PopupManager::Close(bool skipQueue) {
   if (engine::GameObject* plane = DarkPlane.get()) plane->SetActive(false);
   const bool wasShowing = isShowing;
   const PopupType was = showingType_;
@@ -138,141 +139,145 @@ void PopupManager::CloseAll(bool skipQueue) {
   if (!skipQueue) CheckQueued();
 }
 
-// ---- show operations --------------------------------------------------------------------------
+// ---- requests ----------------------------------------------------------------------------------
 
-void PopupManager::ShowCheatPopup() {
+void PopupManager::Request(const PopupRequest& request) {
+  std::visit([this](const auto& r) { Handle(r); }, request);
+}
+
+void PopupManager::Handle(const CloseAllRequest& r) { Close(r.skipQueue); }
+
+void PopupManager::Handle(const CheatRequest&) {
   if (!BeginShow()) return;
   Activate(CheatPopup.get());
   ShowPopup(PopupType::Cheat);
 }
 
-void PopupManager::ShowSettingsPopup() {
+void PopupManager::Handle(const SettingsRequest&) {
   if (!BeginShow()) return;
   Activate(SettingsPopup.get());
   ShowPopup(PopupType::Settings);
 }
 
-void PopupManager::ShowOfflineProdPopup(const ResourceAmounts& amounts, engine::TimeSpan duration) {
+void PopupManager::Handle(const OfflineProductionRequest& r) {
   if (!BeginShow()) return;
   if (OfflineProductionPopupController* p = OfflineProductionPopup.get()) {
-    p->SetOfflineDuration(duration);
-    p->SetValues(amounts, this);
+    p->SetOfflineDuration(r.duration);
+    p->SetValues(r.amounts, this);
   }
   Activate(OfflineProductionPopup.get());
   ShowPopup(PopupType::OfflineProduction);
 }
 
-void PopupManager::ShowDroneRewards(const Savegame::DroneReward& reward, BuildingModel* droneHangarModel) {
+void PopupManager::Handle(const DroneRewardsRequest& r) {
   if (!BeginShow()) return;
   Activate(DroneRewardsPopup.get());
   ShowPopup(PopupType::DroneRewards);
-  if (DroneRewardsPopupController* p = DroneRewardsPopup.get()) p->SetValues(reward, this, droneHangarModel);
+  if (DroneRewardsPopupController* p = DroneRewardsPopup.get()) p->SetValues(r.reward, this, r.droneHangarModel);
 }
 
-void PopupManager::ShowAnomalyPopup(int rtype) {
+void PopupManager::Handle(const AnomalyRequest& r) {
   if (!BeginShow()) return;
   Activate(AnomalyPopup.get());
-  if (AnomalyPopupController* p = AnomalyPopup.get()) p->OnShow(rtype);
+  if (AnomalyPopupController* p = AnomalyPopup.get()) p->OnShow(r.rtype);
   ShowPopup(PopupType::Anomaly);
 }
 
-void PopupManager::ShowRecipePopup(BuildingModel* buildingModel) {
+void PopupManager::Handle(const RecipeRequest& r) {
   if (!BeginShow()) return;
   Activate(RecipePopup.get());
-  if (ChooseRecipePopupController* p = RecipePopup.get()) p->Init(buildingModel);
+  if (ChooseRecipePopupController* p = RecipePopup.get()) p->Init(r.buildingModel);
   ShowPopup(PopupType::Recipe);
 }
 
-void PopupManager::ShowArtifactPopup(BuildingModel* domeModel, ArtifactId artifactId, ArtifactRarity artifactRarity,
-                                     engine::Color artifactColor, bool isEquipped) {
+void PopupManager::Handle(const ArtifactRequest& r) {
   if (!BeginShow()) return;
   Activate(ArtifactPopup.get());
   if (ArtifactPopupController* p = ArtifactPopup.get()) {
-    p->OnShow(domeModel, artifactId, artifactRarity, artifactColor, isEquipped);
+    p->OnShow(r.domeModel, r.artifactId, r.artifactRarity, r.artifactColor, r.isEquipped);
   }
   ShowPopup(PopupType::Artifact);
 }
 
-void PopupManager::ShowShopPopup() {
+void PopupManager::Handle(const ShopRequest&) {
   if (!BeginShow()) return;
   Activate(ShopPopup.get());
   ShowPopup(PopupType::Shop);
 }
 
-void PopupManager::ShowArtifactBoughtPopup(ArtifactId artifact, ArtifactRarity rarity, engine::Color color,
-                                           ArtifactMissionType mission, int showAgainCounter) {
+void PopupManager::Handle(const ArtifactBoughtRequest& r) {
   if (!BeginShow()) return;
   Activate(ArtifactBoughtPopup.get());
   ShowPopup(PopupType::ArtifactBought);
   if (ArtifactBoughtPopupController* p = ArtifactBoughtPopup.get()) {
-    p->OnShow(artifact, rarity, color, mission, showAgainCounter);
+    p->OnShow(r.artifact, r.rarity, r.color, r.mission, r.showAgainCounter);
   }
 }
 
-void PopupManager::HandleNoInternetPopup(bool visible, float tryAgainTime) {
+void PopupManager::Handle(const NoInternetRequest& r) {
   if (LaunchInProgress()) return;
-  if (visible) {
-    CloseAll(true);
+  if (r.visible) {
+    Close(true);
     Activate(NoInternetPopup.get());
-    if (NoInternetPopupController* p = NoInternetPopup.get()) p->OnShow(tryAgainTime);
+    if (NoInternetPopupController* p = NoInternetPopup.get()) p->OnShow(r.tryAgainTime);
     noInternetShowing_ = true;
     ShowPopup(PopupType::NoInternet);
   } else if (noInternetShowing_) {
     noInternetShowing_ = false;
-    CloseAll(false);
+    Close(false);
   }
 }
 
-void PopupManager::ShowWatchAdPopup() {
+void PopupManager::Handle(const WatchAdRequest&) {
   if (!BeginShow()) return;
   Activate(WatchAdPopup.get());
   if (WatchAdPopupController* p = WatchAdPopup.get()) p->OnShow();
   ShowPopup(PopupType::WatchAd);
 }
 
-void PopupManager::ShowFastForwardPopup(const ResourceAmounts& resources) {
+void PopupManager::Handle(const FastForwardRequest& r) {
   if (!BeginShow()) return;
   Activate(FastForwardPopup.get());
-  if (FastForwardPopupController* p = FastForwardPopup.get()) p->OnShow(resources);
+  if (FastForwardPopupController* p = FastForwardPopup.get()) p->OnShow(r.resources);
   ShowPopup(PopupType::FastForward);
 }
 
-void PopupManager::ShowBuyBuildingController(const BuildingDefinition& def, int buildingSpotIndex, bool isUnlocked,
-                                             BaseController* homeBase) {
-  if (homeBase == nullptr || !BeginShow()) return;
+void PopupManager::Handle(const BuyBuildingRequest& r) {
+  if (r.homeBase == nullptr || r.definition == nullptr || !BeginShow()) return;
   Activate(BuyBuildingPopup.get());
-  if (BuyBuildingPopupController* p = BuyBuildingPopup.get()) p->Init(def, buildingSpotIndex, isUnlocked, homeBase);
+  if (BuyBuildingPopupController* p = BuyBuildingPopup.get())
+    p->Init(*r.definition, r.buildingSpotIndex, r.isUnlocked, r.homeBase);
   ShowPopup(PopupType::BuyBuilding);
 }
 
-void PopupManager::ShowDomePopup(BuildingModel* model) {
+void PopupManager::Handle(const DomeRequest& r) {
   if (!BeginShow()) return;
   Activate(DomePopup.get());
-  if (DomePopupController* p = DomePopup.get()) p->SetBuildingModel(model);
+  if (DomePopupController* p = DomePopup.get()) p->SetBuildingModel(r.model);
   ShowPopup(PopupType::Dome);
 }
 
-void PopupManager::ShowDomePopupNextFrame(BuildingModel* model) {
+void PopupManager::Handle(const DomeNextFrameRequest& r) {
   if (LaunchInProgress()) return;
-  showNextFrameModel = model;
+  showNextFrameModel = r.model;
   shouldOpenNextFrame = true;
 }
 
-void PopupManager::ShowServerMessagePopup(const ServerMessage& message) {
-  if (!BeginShow()) return;
+void PopupManager::Handle(const ServerMessageRequest& r) {
+  if (r.message == nullptr || !BeginShow()) return;
   Activate(ServerMessagePopup.get());
-  if (ServerMessagePopupController* p = ServerMessagePopup.get()) p->OnShow(message);
+  if (ServerMessagePopupController* p = ServerMessagePopup.get()) p->OnShow(*r.message);
   ShowPopup(PopupType::ServerMessage);
 }
 
-void PopupManager::ShowPlanet3Popup() {
+void PopupManager::Handle(const Planet3Request&) {
   if (!BeginShow()) return;
   Activate(Planet3Popup.get());
   if (Planet3PopupController* p = Planet3Popup.get()) p->OnShow(this);
   ShowPopup(PopupType::Planet3);
 }
 
-void PopupManager::FadeInPlanetSelection(bool) {
+void PopupManager::Handle(const PlanetSelectionRequest&) {
   isShowing = true;
   if (KorvelSystem* system = KorvelSystem::Instance()) system->SkipOfflineProduction = true;
   ++generation_;
@@ -288,14 +293,13 @@ void PopupManager::FadeInPlanetSelection(bool) {
   p->OnShow();
 }
 
-void PopupManager::ShowAccountRestorePopup(const std::string& gpId, engine::DateTime lastSaved,
-                                           const std::string& lastPlanet, const std::string& credentials) {
+void PopupManager::Handle(const AccountRestoreRequest& r) {
   if (LaunchInProgress()) return;
-  CloseAll(false);
+  Close(false);
   GameServicesAccountRestorePopupController* p = AccountRestorePopup.get();
   if (p != nullptr) {
     p->gameObject()->SetActive(true);
-    p->OnShow(gpId, lastSaved, lastPlanet, credentials);
+    p->OnShow(r.gpId, r.lastSaved, r.lastPlanet, r.credentials);
   }
   PlayFx(ShowPopupFX);
   const bool wasShowing = accountRestoreShowing_;
@@ -305,7 +309,7 @@ void PopupManager::ShowAccountRestorePopup(const std::string& gpId, engine::Date
   if (!wasShowing) OnPopupShow.Raise(PopupType::GameRestore);
 }
 
-void PopupManager::HideAccountRestorePopup() {
+void PopupManager::Handle(const HideAccountRestoreRequest&) {
   if (GameServicesAccountRestorePopupController* p = AccountRestorePopup.get()) p->gameObject()->SetActive(false);
   if (!accountRestoreShowing_) return;
   accountRestoreShowing_ = false;
@@ -322,7 +326,7 @@ void PopupManager::OnBackKey() {
     case PopupType::PlanetSelection:
       // The launch waits on screen for a planet to be chosen; back must not strand it.
       if (LaunchInProgress()) return;
-      CloseAll(false);
+      Close(false);
       return;
     case PopupType::OfflineProduction:
       if (OfflineProductionPopupController* p = OfflineProductionPopup.get()) {
@@ -345,7 +349,7 @@ void PopupManager::OnBackKey() {
     default:
       break;
   }
-  CloseAll(false);
+  Close(false);
 }
 
 void PopupManager::Update() {
@@ -428,7 +432,7 @@ void PopupManager::CheckQueued() {
   const size_t length = queue_.size();
   QueueableAttributes entry = std::move(queue_.front());
   queue_.pop_front();
-  CloseAll(true);
+  Close(true);
   if (entry.QType == QueueablePopupType::AreaUnlocked) {
     if (NewAreaPopupController* p = AreaUnlockPopup.get()) p->OnShow(entry.UnlockedBase.get());
     Activate(AreaUnlockPopup.get());

@@ -90,32 +90,8 @@ class PopupManager : public engine::Component, public IPopupManager {
   bool AccountRestorePopupIsShowing() const { return accountRestoreShowing_; }
   const std::deque<QueueableAttributes>& PopupQueue() const { return queue_; }
 
-  // ---- show and close -------------------------------------------------------------------------
-  void ShowCheatPopup();
-  void ShowSettingsPopup();
-  void ShowOfflineProdPopup(const ResourceAmounts& amounts, engine::TimeSpan duration) override;
-  void ShowDroneRewards(const Savegame::DroneReward& reward, BuildingModel* droneHangarModel);
-  void ShowAnomalyPopup(int rtype);
-  void ShowRecipePopup(BuildingModel* buildingModel);
-  void ShowArtifactPopup(BuildingModel* domeModel, ArtifactId artifactId, ArtifactRarity artifactRarity,
-                         engine::Color artifactColor, bool isEquipped);
-  void ShowShopPopup();
-  void ShowArtifactBoughtPopup(ArtifactId artifact, ArtifactRarity rarity, engine::Color color,
-                               ArtifactMissionType mission, int showAgainCounter);
-  void HandleNoInternetPopup(bool visible, float tryAgainTime) override;
-  void ShowWatchAdPopup() override;
-  void ShowFastForwardPopup(const ResourceAmounts& resources);
-  void ShowBuyBuildingController(const BuildingDefinition& def, int buildingSpotIndex, bool isUnlocked,
-                                 BaseController* homeBase) override;
-  void ShowDomePopup(BuildingModel* model);
-  void ShowDomePopupNextFrame(BuildingModel* model);
-  void ShowServerMessagePopup(const ServerMessage& message);
-  void ShowPlanet3Popup();
-  void FadeInPlanetSelection(bool unused = false) override;
-  void ShowAccountRestorePopup(const std::string& gpId, engine::DateTime lastSaved, const std::string& lastPlanet,
-                               const std::string& credentials) override;
-  void HideAccountRestorePopup() override;
-  void CloseAll(bool skipQueue) override;
+  // ---- show and close: every named operation of IPopupManager arrives here ------------------
+  void Request(const PopupRequest& request) override;
 
   // The back key's action, run on its release.
   void OnBackKey();
@@ -141,6 +117,30 @@ class PopupManager : public engine::Component, public IPopupManager {
   void ShowPopup(PopupType popupType);
   static void Activate(engine::Component* popup);
   void DeactivateAll();
+  void Close(bool skipQueue);
+
+  // One per request record.
+  void Handle(const CloseAllRequest& r);
+  void Handle(const CheatRequest& r);
+  void Handle(const SettingsRequest& r);
+  void Handle(const OfflineProductionRequest& r);
+  void Handle(const DroneRewardsRequest& r);
+  void Handle(const AnomalyRequest& r);
+  void Handle(const RecipeRequest& r);
+  void Handle(const ArtifactRequest& r);
+  void Handle(const ShopRequest& r);
+  void Handle(const ArtifactBoughtRequest& r);
+  void Handle(const NoInternetRequest& r);
+  void Handle(const WatchAdRequest& r);
+  void Handle(const FastForwardRequest& r);
+  void Handle(const BuyBuildingRequest& r);
+  void Handle(const DomeRequest& r);
+  void Handle(const DomeNextFrameRequest& r);
+  void Handle(const ServerMessageRequest& r);
+  void Handle(const Planet3Request& r);
+  void Handle(const PlanetSelectionRequest& r);
+  void Handle(const AccountRestoreRequest& r);
+  void Handle(const HideAccountRestoreRequest& r);
 
   bool isShowing = false;
   PopupType currentPopup = PopupType::None;
