@@ -1,5 +1,4 @@
-// The popups' own controllers, as far as the popup manager drives them (the free-gems and
-// account-restore popups are the services' own, in services/): each keeps what its show
+// The popups' own controllers, as far as the popup manager drives them: each keeps what its show
 // step was given, and the three popups that carry gains credit them when collected. Their screens
 // (texts, lists, buttons) come with each popup's own work.
 #pragma once
@@ -18,11 +17,11 @@
 #include "engine/data/datetime.h"
 #include "engine/ui/canvas.h"
 #include "save/savegame.h"
-#include "services/account_restore_popup_controller.h"
-#include "services/watch_ad_popup_controller.h"
+#include "ui/account_restore_popup.h"
 #include "ui/buy_building_popup.h"
 #include "ui/popup_controller.h"
 #include "ui/recipe_popup.h"
+#include "ui/watch_ad_popup.h"
 
 namespace korvel {
 

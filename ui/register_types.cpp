@@ -66,8 +66,14 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::ArtifactPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::ArtifactBoughtPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::NoInternetPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::WatchAdPopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::WatchAdPopupController, OnShow);
+  ENGINE_REGISTER_HANDLER(r, korvel::WatchAdPopupController, OnYesButton);
   ENGINE_REGISTER_COMPONENT(r, korvel::BuyBuildingPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::DomePopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::GameServicesAccountRestorePopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::GameServicesAccountRestorePopupController, OnRestoreButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::GameServicesAccountRestorePopupController, OnStayButton);
   ENGINE_REGISTER_COMPONENT(r, korvel::ServerMessagePopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::Planet3PopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::PlanetSelectionPopupController);
