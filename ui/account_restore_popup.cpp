@@ -10,6 +10,8 @@
 #include "engine/ui/text.h"
 #include "services/account_restore.h"
 #include "services/service_seams.h"
+#include "ui/popup_manager.h"
+#include "ui/screen_parts.h"
 
 namespace korvel {
 
@@ -76,6 +78,11 @@ void GameServicesAccountRestorePopupController::OnStayButton() {
     if (auto* popup = self.get()) popup->ShowSpinner(false);
     if (Seams().hideAccountRestorePopup) Seams().hideAccountRestorePopup();
   });
+}
+
+void BuildAccountRestorePopup(GameServicesAccountRestorePopupController& popup, PopupManager&) {
+  screen::PopupTitle(popup.transform(), "Account found");
+  engine::BindClick(screen::PopupCloseButton(popup.transform())->button(), &popup, "OnStayButton");
 }
 
 }  // namespace korvel

@@ -21,6 +21,8 @@ class Text;
 
 namespace korvel {
 
+class PopupManager;
+
 class GameServicesAccountRestorePopupController : public PopupController {
  public:
   static constexpr const char* kDescriptionFormat =
@@ -46,5 +48,7 @@ class GameServicesAccountRestorePopupController : public PopupController {
 
   std::string Credentials;  // never written out, logged or shown
 };
+
+void BuildAccountRestorePopup(GameServicesAccountRestorePopupController& popup, PopupManager& popups);
 
 }  // namespace korvel

@@ -4,11 +4,8 @@
 
 #include "engine/ui/effects.h"
 #include "engine/ui/layout.h"
-#include "ui/buy_building_popup.h"
-#include "ui/popup_manager.h"
 #include "ui/production_building_menu.h"
 #include "ui/progress_bar.h"
-#include "ui/recipe_popup.h"
 #include "ui/resource_displays.h"
 #include "ui/screen_parts.h"
 #include "ui/speed_up_button.h"
@@ -19,26 +16,12 @@ namespace {
 
 using namespace screen;
 
-constexpr Color kTrack{1, 1, 1, 0.12f};
 constexpr Color kFill{0.35f, 0.8f, 0.45f, 1.0f};
-constexpr Color kDim{0.75f, 0.8f, 0.88f, 1.0f};
 constexpr int kTitleFont = 38;
-constexpr int kTinyFont = 20;
 
 // A fixed-height section of a vertical layout, full width.
 GameObject* Section(const std::string& name, Transform* parent, float width, float height) {
   return Node(name, parent, {0, 1}, {0, 1}, {0, 0}, {width, height});
-}
-
-engine::Text* TextAt(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
-                     glm::vec2 size, const std::string& text, int font, Color color = Color::White(),
-                     engine::TextAnchor align = engine::TextAnchor::MiddleLeft) {
-  return AddText(Node(name, parent, anchor, pivot, pos, size), text, font, color, align);
-}
-
-engine::Image* IconAt(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
-                      float size, const char* sprite = nullptr) {
-  return AddImage(Node(name, parent, anchor, pivot, pos, {size, size}), Color::White(), sprite, false);
 }
 
 // A bar: a dim track with a filled image over it and, optionally, a time text on top.
@@ -57,26 +40,6 @@ ProgressBarController* Bar(const std::string& name, Transform* parent, glm::vec2
     bar->RemainingDurationText = Label("Time", go->transform(), "", kTinyFont);
   }
   return bar;
-}
-
-// An icon-and-amount cost row.
-ResourceDisplayController* CostRow(const std::string& name, Transform* parent, glm::vec2 size) {
-  GameObject* go = Node(name, parent, {0, 0.5f}, {0, 0.5f}, {0, 0}, size);
-  AddImage(go, Color{1, 1, 1, 0.06f}, nullptr, false);
-  auto* row = go->AddComponent<ResourceDisplayController>();
-  row->Icon = IconAt("Icon", go->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, size.y - 8);
-  row->AmountText = TextAt("Amount", go->transform(), {1, 0.5f}, {1, 0.5f}, {-8, 0}, {size.x - size.y - 8, size.y}, "0",
-                           kSmallFont, Color::White(), engine::TextAnchor::MiddleRight);
-  return row;
-}
-
-KorvelStandardButton* SmallButton(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot,
-                                  glm::vec2 pos, glm::vec2 size, const std::string& label, engine::Component* target,
-                                  const char* handler) {
-  KorvelStandardButton* b = StandardButton(name, parent, anchor, pivot, pos, size, label, target, handler);
-  if (engine::Text* t = b->Label.get()) t->SetFontSize(kSmallFont);
-  b->SetActive(true);
-  return b;
 }
 
 float MenuHeight(BuildingType kind) {
@@ -282,117 +245,6 @@ void BuildProductionMenu(ProductionBuildingMenu& menu, BuildingType kind) {
   menu.UpgradeButton =
       SmallButton("UpgradeButton", u, {1, 0}, {1, 0}, {-12, 8}, {180, 52}, "Upgrade", &menu, "BuyUpgrade");
   menu.UpgradePanel = upgrade;
-}
-
-void BuildBuyBuildingPopup(BuyBuildingPopupController& popup, PopupManager& popups) {
-  Transform* root = popup.transform();
-  constexpr float kW = 1000, kH = 640;
-  if (engine::RectTransform* rt = engine::GetRectTransform(popup.gameObject())) rt->SetSizeDelta({kW, kH});
-  if (Transform* title = root->Find("Title")) title->gameObject()->SetActive(false);
-
-  popup.Headline = TextAt("Headline", root, {0.5f, 1}, {0.5f, 1}, {0, -20}, {kW - 80, 70}, "", 44, kGold,
-                          engine::TextAnchor::MiddleCenter);
-  popup.BuildingIcon = IconAt("BuildingIcon", root, {0, 1}, {0, 1}, {50, -110}, 180);
-
-  // Facts beside the icon: slots taken here and the energy need or yield.
-  GameObject* facts = Node("Facts", root, {0, 1}, {0, 1}, {270, -110}, {680, 130});
-  TextAt("AmountLabel", facts->transform(), {0, 1}, {0, 1}, {0, 0}, {280, 56}, "Built in this base", kSmallFont, kDim);
-  popup.AmountText = TextAt("AmountText", facts->transform(), {0, 1}, {0, 1}, {290, 0}, {160, 56}, "0/0", kFont);
-  GameObject* energy = Node("EnergyDisplay", facts->transform(), {0, 0}, {0, 0}, {0, 0}, {460, 56});
-  TextAt("EnergyLabel", energy->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {220, 56}, "Energy", kSmallFont, kDim);
-  IconAt("EnergyIcon", energy->transform(), {0, 0.5f}, {0, 0.5f}, {240, 0}, 44, "UI/Energy");
-  popup.NeededEnergyText =
-      TextAt("NeededEnergyText", energy->transform(), {0, 0.5f}, {0, 0.5f}, {290, 0}, {160, 56}, "0", kFont);
-  popup.EnergyDisplay = energy;
-
-  // Costs, or what unlocks the building.
-  GameObject* unlocked = Node("UnlockedContent", root, {0.5f, 1}, {0.5f, 1}, {0, -320}, {kW - 100, 120});
-  TextAt("CostsLabel", unlocked->transform(), {0, 1}, {0, 1}, {0, 0}, {300, 40}, "Costs", kSmallFont, kDim);
-  GameObject* rows = Node("BuyCosts", unlocked->transform(), {0, 0}, {0, 0}, {0, 0}, {kW - 100, 70});
-  auto* rowLayout = rows->AddComponent<engine::HorizontalLayoutGroup>();
-  rowLayout->SetSpacing(16);
-  for (int i = 0; i < 4; ++i) {
-    popup.BuyCosts.emplace_back(CostRow("Cost" + std::to_string(i), rows->transform(), {210, 70}));
-  }
-  popup.UnlockedContent = unlocked;
-  GameObject* locked = Node("LockedContent", root, {0.5f, 1}, {0.5f, 1}, {0, -320}, {kW - 100, 120});
-  TextAt("LockedLabel", locked->transform(), {0, 1}, {0, 1}, {0, 0}, {kW - 100, 44}, "Locked - unlocks with",
-         kSmallFont, kDim);
-  popup.NeededToUnlock =
-      TextAt("NeededToUnlock", locked->transform(), {0, 0}, {0, 0}, {0, 10}, {kW - 100, 60}, "", kFont, kGold);
-  popup.LockedContent = locked;
-  locked->SetActive(false);
-
-  // Buttons along the bottom: not now, gems (solar panels only), buy.
-  KorvelStandardButton* notNow =
-      SmallButton("BuyButtonNotNow", root, {0, 0}, {0, 0}, {50, 40}, {260, 96}, "Not now", nullptr, nullptr);
-  notNow->button()->clickBindings().Add(&popups, "CloseAll", false);
-  popup.BuyButtonNotNow = notNow;
-  KorvelStandardButton* gems = SmallButton("BuyWithGemsButton", root, {0.5f, 0}, {0.5f, 0}, {0, 40}, {260, 96}, "",
-                                           &popup, "BuyBuildingWithGems");
-  if (engine::Text* t = gems->Label.get()) t->gameObject()->SetActive(false);
-  IconAt("GemIcon", gems->transform(), {0, 0.5f}, {0, 0.5f}, {20, 0}, 56, "ResIcons/Premium");
-  popup.BuyWithGemsPriceText = TextAt("BuyWithGemsPriceText", gems->transform(), {1, 0.5f}, {1, 0.5f}, {-20, 0},
-                                      {160, 60}, "0", kFont, Color::White(), engine::TextAnchor::MiddleRight);
-  gems->gameObject()->AddComponent<engine::ShineEffect>()->SetEnabled(false);
-  gems->gameObject()->SetActive(false);
-  popup.BuyWithGemsButton = gems;
-  KorvelStandardButton* buy =
-      SmallButton("BuyButtonBuy", root, {1, 0}, {1, 0}, {-50, 40}, {260, 96}, "Buy", &popup, "BuyBuilding");
-  if (engine::Text* t = buy->Label.get()) t->SetFontSize(kFont);
-  popup.BuyButtonBuy = buy;
-}
-
-void BuildRecipePopup(ChooseRecipePopupController& popup, PopupManager& popups) {
-  Transform* root = popup.transform();
-  constexpr float kW = 1240, kH = 640;
-  if (engine::RectTransform* rt = engine::GetRectTransform(popup.gameObject())) rt->SetSizeDelta({kW, kH});
-  popup.popups = &popups;
-  GameObject* parent = Node("EntryParent", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {kW - 60, 400});
-  auto* layout = parent->AddComponent<engine::HorizontalLayoutGroup>();
-  layout->SetSpacing(20);
-  layout->SetChildAlignment(engine::TextAnchor::MiddleCenter);
-  popup.EntryParent = parent;
-  popup.MakeEntry = [](Transform* under) {
-    GameObject* card = Node("RecipeEntry", under, {0, 0.5f}, {0, 0.5f}, {0, 0}, {280, 380});
-    auto* c = card->AddComponent<ChoosableRecipeController>();
-    // Names the placeholder art draws without a label, which would sit behind the card's texts.
-    c->SelectedBackground = "UI/_recipe_card_on";
-    c->UnselectedBackground = "UI/_recipe_card_off";
-    c->BackgroundPanel = AddImage(card, Color{0.55f, 0.55f, 0.6f, 1.0f});
-    auto* button = card->AddComponent<engine::Button>();
-    engine::BindClick(button, c, "OnSelect");
-    Transform* t = card->transform();
-    auto input = [&](int i, float y) {
-      const std::string n = std::to_string(i);
-      engine::Image* icon = IconAt("InputIcon" + n, t, {0, 1}, {0, 1}, {20, y}, 52);
-      engine::Text* amount =
-          TextAt("InputAmountText" + n, icon->transform(), {1, 0.5f}, {0, 0.5f}, {8, 0}, {60, 40}, "0", kSmallFont);
-      engine::Text* name = TextAt("InputResourceText" + n, t, {0, 1}, {0, 1}, {140, y}, {130, 52}, "", kTinyFont);
-      if (i == 1) {
-        c->InputIcon1 = icon;
-        c->InputAmountText1 = amount;
-        c->InputResourceText1 = name;
-      } else {
-        c->InputIcon2 = icon;
-        c->InputAmountText2 = amount;
-        c->InputResourceText2 = name;
-      }
-    };
-    input(1, -24);
-    input(2, -90);
-    TextAt("Arrow", t, {0.5f, 1}, {0.5f, 1}, {0, -150}, {200, 50}, "makes", kTinyFont, kDim,
-           engine::TextAnchor::MiddleCenter);
-    c->OutputIcon = IconAt("OutputIcon", t, {0, 1}, {0, 1}, {20, -206}, 60);
-    c->OutputAmountText = TextAt("OutputAmountText", t, {0, 1}, {0, 1}, {88, -206}, {50, 60}, "0", kFont);
-    c->OutputResourceText = TextAt("OutputResourceText", t, {0, 1}, {0, 1}, {140, -206}, {130, 60}, "", kTinyFont);
-    c->DurationText = TextAt("DurationText", t, {0.5f, 0}, {0.5f, 0}, {0, 24}, {240, 50}, "00:00:00", kSmallFont,
-                             Color::White(), engine::TextAnchor::MiddleCenter);
-    return c;
-  };
-  KorvelStandardButton* close =
-      SmallButton("CloseButton", root, {0.5f, 0}, {0.5f, 0}, {0, 30}, {320, 96}, "OK", &popup, "OnCloseButton");
-  if (engine::Text* t = close->Label.get()) t->SetFontSize(kFont);
 }
 
 void BuildSpeedButtonParts(SpeedUpButtonController& button) {

@@ -4,7 +4,6 @@
 #include <variant>
 
 #include "bases/base_controller.h"
-#include "bases/resource_wallet.h"
 #include "buildings/building_model.h"
 #include "core/korvel_system.h"
 #include "engine/core/object.h"
@@ -15,6 +14,7 @@
 #include "ui/camera_link.h"
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
+#include "ui/popup_table.h"
 #include "ui/screens.h"
 
 namespace korvel {
@@ -66,8 +66,11 @@ void PopupManager::PlayFx(const std::string& clip) const {
 }
 
 PopupType PopupManager::GetCurrentPopup() const {
-  if (currentPopup == PopupType::None && accountRestoreShowing_) return PopupType::GameRestore;
-  return currentPopup;
+  if (currentPopup != PopupType::None) return currentPopup;
+  for (const PopupRow& row : PopupTable()) {
+    if (row.standsApart && ApartShowing(row.type)) return row.type;
+  }
+  return PopupType::None;
 }
 
 // ---- the common steps -------------------------------------------------------------------------
@@ -100,15 +103,17 @@ void PopupManager::ShowPopup(PopupType popupType) {
 }
 
 void PopupManager::DeactivateAll() {
-  engine::Component* popups[] = {
-      SettingsPopup.get(),     CheatPopup.get(),          AnomalyPopup.get(),     OfflineProductionPopup.get(),
-      DroneRewardsPopup.get(), RecipePopup.get(),         AreaUnlockPopup.get(),  ArtifactPopup.get(),
-      ShopPopup.get(),         ArtifactBoughtPopup.get(), UnlockedPopup.get(),    NoInternetPopup.get(),
-      WatchAdPopup.get(),      FastForwardPopup.get(),    BuyBuildingPopup.get(), PlanetSelectionPopup.get(),
-      DomePopup.get(),         ServerMessagePopup.get(),  Planet3Popup.get()};
-  for (engine::Component* p : popups) {
-    if (p != nullptr) p->gameObject()->SetActive(false);
+  for (const PopupRow& row : PopupTable()) {
+    if (row.standsApart) continue;
+    if (PopupController* p = row.popup(*this)) p->gameObject()->SetActive(false);
   }
+}
+
+bool PopupManager::ApartShowing(PopupType type) const { return ((apartShowing_ >> static_cast<int>(type)) & 1u) != 0; }
+
+void PopupManager::SetApartShowing(PopupType type, bool showing) {
+  const uint64_t bit = uint64_t{1} << static_cast<int>(type);
+  apartShowing_ = showing ? apartShowing_ | bit : apartShowing_ & ~bit;
 }
 
 void PopupManager::Close(bool skipQueue) {
@@ -134,8 +139,9 @@ void PopupManager::Close(bool skipQueue) {
   DeactivateAll();
   if (wasShowing && wasAnnounced) OnPopupHide.Raise(was);
   // The hooks may open a menu or a popup; everything is put away by now, so what they open stays.
-  if (DroneRewardsPopupController* drone = DroneRewardsPopup.get()) drone->OnHide();
-  if (ArtifactPopupController* artifact = ArtifactPopup.get()) artifact->OnHide();
+  for (const PopupRow& row : PopupTable()) {
+    if (PopupController* p = row.popup(*this)) p->OnHide();
+  }
   if (!skipQueue) CheckQueued();
 }
 
@@ -302,8 +308,8 @@ void PopupManager::Handle(const AccountRestoreRequest& r) {
     p->OnShow(r.gpId, r.lastSaved, r.lastPlanet, r.credentials);
   }
   PlayFx(ShowPopupFX);
-  const bool wasShowing = accountRestoreShowing_;
-  accountRestoreShowing_ = true;
+  const bool wasShowing = ApartShowing(PopupType::GameRestore);
+  SetApartShowing(PopupType::GameRestore, true);
   if (HUDController* hud = HUDController::Instance()) hud->HideGPConnectSettingsButtonBadge();
   // Shown a second time it is still one open popup: one show, one hide.
   if (!wasShowing) OnPopupShow.Raise(PopupType::GameRestore);
@@ -311,8 +317,8 @@ void PopupManager::Handle(const AccountRestoreRequest& r) {
 
 void PopupManager::Handle(const HideAccountRestoreRequest&) {
   if (GameServicesAccountRestorePopupController* p = AccountRestorePopup.get()) p->gameObject()->SetActive(false);
-  if (!accountRestoreShowing_) return;
-  accountRestoreShowing_ = false;
+  if (!ApartShowing(PopupType::GameRestore)) return;
+  SetApartShowing(PopupType::GameRestore, false);
   OnPopupHide.Raise(PopupType::GameRestore);
 }
 
@@ -448,114 +454,8 @@ void PopupManager::CheckQueued() {
 }
 
 void PopupManager::describe(engine::Fields& f) {
-  f("DarkPlane", DarkPlane)("ShowPopupFX", ShowPopupFX)("HidePopupFX", HidePopupFX)("CheatPopup", CheatPopup)(
-      "SettingsPopup", SettingsPopup)("OfflineProductionPopup", OfflineProductionPopup)(
-      "DroneRewardsPopup", DroneRewardsPopup)("AnomalyPopup", AnomalyPopup)("RecipePopup", RecipePopup)(
-      "AreaUnlockPopup", AreaUnlockPopup)("ArtifactPopup", ArtifactPopup)("ShopPopup", ShopPopup)(
-      "ArtifactBoughtPopup", ArtifactBoughtPopup)("UnlockedPopup", UnlockedPopup)("NoInternetPopup", NoInternetPopup)(
-      "WatchAdPopup", WatchAdPopup)("FastForwardPopup", FastForwardPopup)("BuyBuildingPopup", BuyBuildingPopup)(
-      "PlanetSelectionPopup", PlanetSelectionPopup)("DomePopup", DomePopup)("AccountRestorePopup", AccountRestorePopup)(
-      "ServerMessagePopup", ServerMessagePopup)("Planet3Popup", Planet3Popup);
-}
-
-// ---- the popups' own controllers --------------------------------------------------------------
-
-void GainsPopupController::Collect() {
-  if (collected_) return;
-  collected_ = true;
-  KorvelSystem* system = KorvelSystem::Instance();
-  ResourceWallet* wallet = system != nullptr ? system->GetComponent<ResourceWallet>() : nullptr;
-  if (wallet != nullptr) wallet->ChangeResources(gains);
-  gains.clear();
-}
-
-void GainsPopupController::SaveAndClose() {
-  Collect();
-  if (PopupManager* m = manager_.get()) m->CloseAll(false);
-}
-
-void PlanetSelectionPopupController::OnPlayButton(std::string planetId) {
-  if (KorvelSystem* system = KorvelSystem::Instance()) system->LoadFromPopup(planetId);
-}
-
-void OfflineProductionPopupController::SetValues(const ResourceAmounts& values, PopupManager* manager) {
-  gains = values;
-  manager_ = manager;
-  collected_ = false;
-  ++shows;
-}
-
-void DroneRewardsPopupController::SetValues(const Savegame::DroneReward& reward, PopupManager* manager,
-                                            BuildingModel* droneHangarModel) {
-  gains = reward.res;
-  manager_ = manager;
-  hangar_ = droneHangarModel;
-  collected_ = false;
-  ++shows;
-}
-
-void DroneRewardsPopupController::OnHide() {
-  BuildingModel* hangar = hangar_.get();
-  hangar_ = nullptr;
-  if (hangar == nullptr) return;
-  if (ClickableBuilding* clickable = ClickableOf(hangar)) clickable->Tap();
-}
-
-void FastForwardPopupController::OnShow(const ResourceAmounts& resources) {
-  gains = resources;
-  collected_ = false;
-  manager_ = GetComponentInParent<PopupManager>(true);
-  if (!manager_) {
-    if (KorvelSystem* system = KorvelSystem::Instance()) {
-      manager_ = dynamic_cast<PopupManager*>(system->Popups.get());
-    }
-  }
-  ++shows;
-}
-
-void ArtifactPopupController::OnShow(BuildingModel* domeModel, ArtifactId id, ArtifactRarity r, engine::Color,
-                                     bool equipped) {
-  dome = domeModel;
-  artifact = id;
-  rarity = r;
-  isEquipped = equipped;
-  ++shows;
-}
-
-void ArtifactPopupController::OnHide() {
-  BuildingModel* d = dome.get();
-  dome = nullptr;
-  if (d == nullptr) return;
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (auto* popups = system != nullptr ? dynamic_cast<PopupManager*>(system->Popups.get()) : nullptr) {
-    popups->ShowDomePopupNextFrame(d);
-  }
-}
-
-void ArtifactBoughtPopupController::OnShow(ArtifactId id, ArtifactRarity r, engine::Color, ArtifactMissionType,
-                                           int counter) {
-  artifact = id;
-  rarity = r;
-  showAgainCounter = counter;
-  ++shows;
-}
-
-void DomePopupController::SetBuildingModel(BuildingModel* model) {
-  dome = model;
-  ++shows;
-}
-
-void NewAreaPopupController::OnShow(BaseController* unlockedBase) {
-  base = unlockedBase;
-  ++shows;
-}
-
-void UnlockPopupController::OnShow(const std::vector<ResourceType>& res, const std::vector<RecipeId>& rec,
-                                   const std::optional<DroneDestinationDefinition>& dest) {
-  resources = res;
-  recipes = rec;
-  destination = dest;
-  ++shows;
+  f("DarkPlane", DarkPlane)("ShowPopupFX", ShowPopupFX)("HidePopupFX", HidePopupFX);
+  for (const PopupRow& row : PopupTable()) row.describe(f, *this, row.name);
 }
 
 }  // namespace korvel

@@ -15,6 +15,10 @@
 //
 // The account-restore popup stands apart: no backdrop, not counted in IsPopupShowing, left open by
 // CloseAll until HideAccountRestorePopup.
+//
+// The popups themselves are the rows of the popup table (ui/popup_table.h): each row's field
+// below, its object and its builder. Closing, the current popup, the hide hooks, the scene fields
+// and the popup layer's builder walk the table.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +36,26 @@
 #include "engine/core/event.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/ref.h"
-#include "ui/popup_controllers.h"
+#include "ui/account_restore_popup.h"
+#include "ui/anomaly_popup.h"
+#include "ui/area_unlock_popup.h"
+#include "ui/artifact_bought_popup.h"
+#include "ui/artifact_popup.h"
+#include "ui/buy_building_popup.h"
+#include "ui/cheat_popup.h"
+#include "ui/dome_popup.h"
+#include "ui/drone_rewards_popup.h"
+#include "ui/fast_forward_popup.h"
+#include "ui/no_internet_popup.h"
+#include "ui/offline_production_popup.h"
+#include "ui/planet3_popup.h"
+#include "ui/planet_selection_popup.h"
+#include "ui/recipe_popup.h"
+#include "ui/server_message_popup.h"
+#include "ui/settings_popup.h"
+#include "ui/shop_popup.h"
+#include "ui/unlocked_popup.h"
+#include "ui/watch_ad_popup.h"
 
 namespace korvel {
 
@@ -54,7 +77,7 @@ class PopupManager : public engine::Component, public IPopupManager {
   using OnPopupShowDelegate = engine::Event<PopupType>;
   using OnPopupHideDelegate = engine::Event<PopupType>;
 
-  // ---- scene fields ---------------------------------------------------------------------------
+  // ---- scene fields (the popup fields are the popup table's rows, in its order) -----------
   engine::Ref<engine::GameObject> DarkPlane;
   std::string ShowPopupFX;
   std::string HidePopupFX;
@@ -87,7 +110,7 @@ class PopupManager : public engine::Component, public IPopupManager {
   // GameRestore while only the account-restore popup is open.
   PopupType GetCurrentPopup() const;
   bool NoInternetPopupIsShowing() const { return noInternetShowing_; }
-  bool AccountRestorePopupIsShowing() const { return accountRestoreShowing_; }
+  bool AccountRestorePopupIsShowing() const { return ApartShowing(PopupType::GameRestore); }
   const std::deque<QueueableAttributes>& PopupQueue() const { return queue_; }
 
   // ---- show and close: every named operation of IPopupManager arrives here ------------------
@@ -118,6 +141,8 @@ class PopupManager : public engine::Component, public IPopupManager {
   static void Activate(engine::Component* popup);
   void DeactivateAll();
   void Close(bool skipQueue);
+  bool ApartShowing(PopupType type) const;
+  void SetApartShowing(PopupType type, bool showing);
 
   // One per request record.
   void Handle(const CloseAllRequest& r);
@@ -151,7 +176,8 @@ class PopupManager : public engine::Component, public IPopupManager {
   // Counts every open and close, so a close inside OnPopupShow is noticed.
   uint64_t generation_ = 0;
   bool noInternetShowing_ = false;
-  bool accountRestoreShowing_ = false;
+  // The popups standing apart that are open, one bit per PopupType.
+  uint64_t apartShowing_ = 0;
   std::deque<QueueableAttributes> queue_;
   std::function<void()> AfterQueueCallback;
   bool QueueCallbackReady = false;

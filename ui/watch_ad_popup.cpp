@@ -13,6 +13,8 @@
 #include "engine/ui/text.h"
 #include "services/free_gems.h"
 #include "services/service_seams.h"
+#include "ui/popup_manager.h"
+#include "ui/screen_parts.h"
 
 namespace korvel {
 
@@ -62,6 +64,11 @@ void WatchAdPopupController::OnYesButton() {
   }
   GrantGemVideoReward();
   CloseAllPopups(false);
+}
+
+void BuildWatchAdPopup(WatchAdPopupController& popup, PopupManager&) {
+  screen::PopupTitle(popup.transform(), "Gems for a video");
+  engine::BindClick(screen::PopupCloseButton(popup.transform())->button(), &popup, "OnYesButton");
 }
 
 }  // namespace korvel

@@ -16,6 +16,8 @@ class Text;
 
 namespace korvel {
 
+class PopupManager;
+
 class WatchAdPopupController : public PopupController {
  public:
   void OnShow();
@@ -39,5 +41,7 @@ class WatchAdPopupController : public PopupController {
  private:
   int watchTimesAvailableToday = 0;
 };
+
+void BuildWatchAdPopup(WatchAdPopupController& popup, PopupManager& popups);
 
 }  // namespace korvel
