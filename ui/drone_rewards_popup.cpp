@@ -1,7 +1,7 @@
 #include "ui/drone_rewards_popup.h"
 
 #include "buildings/building_model.h"
-#include "ui/menu_controller.h"
+#include "ui/clickable_building.h"
 #include "ui/popup_manager.h"
 
 namespace korvel {

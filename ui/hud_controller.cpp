@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/data/json.h"
 #include "save/savegame.h"
+#include "ui/clickable_building.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/screens.h"

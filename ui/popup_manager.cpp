@@ -12,6 +12,7 @@
 #include "engine/world/tween.h"
 #include "save/savegame.h"
 #include "ui/camera_link.h"
+#include "ui/clickable_building.h"
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_table.h"

@@ -11,6 +11,7 @@
 #include "engine/data/json.h"
 #include "engine/data/numbers.h"
 #include "engine/ui/layout.h"
+#include "ui/clickable_building.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/resource_displays.h"

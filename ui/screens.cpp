@@ -1,20 +1,21 @@
 #include "ui/screens.h"
 
 #include <string>
-#include <type_traits>
 
+#include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/ui/handlers.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
-#include "core/korvel_system.h"
+#include "ui/click_closers.h"
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
+#include "ui/menu_table.h"
 #include "ui/popup_manager.h"
 #include "ui/popup_table.h"
-#include "ui/menu_screens.h"
 #include "ui/screen_parts.h"
+#include "ui/speed_up_button.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
@@ -205,39 +206,14 @@ void BuildMenuLayer(MenuController& menus) {
     plane->SetActive(false);
     menus.CancelClickPlane = plane;
   }
-  // Menus rest just left of the screen and slide in by their width.
-  auto make = [&](auto& field, const char* name, const char* title) {
-    using Controller = typename std::remove_reference_t<decltype(field)>::element_type;
-    if (field) return;
-    GameObject* go = Node(name, root, {0, 0.5f}, {1, 0.5f}, {0, 0}, {620, 820});
+  // Menus rest just left of the screen and slide in by their width. Every menu the scene leaves
+  // empty: a panel named after its row, put away, with its controller and its screen.
+  for (const MenuRow& row : MenuTable()) {
+    if (row.menu(menus) != nullptr) continue;
+    GameObject* go = Node(row.name, root, {0, 0.5f}, {1, 0.5f}, {0, 0}, {620, 820});
     AddImage(go, kPanel);
-    GameObject* t = Node("Title", go->transform(), {0.5f, 1}, {0.5f, 1}, {0, -20}, {560, 70});
-    AddText(t, title, 40, kGold);
     go->SetActive(false);
-    field = go->AddComponent<Controller>();
-  };
-  auto production = [&](engine::Ref<ProductionBuildingMenu>& field, const char* name, BuildingType kind) {
-    if (field) return;
-    make(field, name, "");
-    BuildProductionMenu(*field, kind);
-  };
-  production(menus.BuildingHudMenuT1, "BuildingHudMenuT1", BuildingType::ProductionTier1);
-  production(menus.BuildingHudMenuT2, "BuildingHudMenuT2", BuildingType::ProductionTier2);
-  production(menus.HarvesterStationMenu, "HarvesterStationMenu", BuildingType::ProductionHarvester);
-  production(menus.BugFarmMenu, "BugFarmMenu", BuildingType::ProductionBugFarm);
-  make(menus.OilTankMenu, "OilTankMenu", "Oil tank");
-  make(menus.DroneHangarMenu, "DroneHangarMenu", "Drone hangar");
-  make(menus.QuestMenu, "QuestMenu", "Quests");
-  make(menus.ConnectorRobotMenu, "ConnectorRobotMenu", "Connector robot");
-  make(menus.DomeMenu, "DomeMenu", "Dome");
-  make(menus.SpacecraftMenu, "SpacecraftMenu", "Spacecraft");
-  make(menus.WarehouseMenu, "WarehouseMenu", "Warehouse");
-  make(menus.PowerPlantMenu, "PowerPlantMenu", "Power plant");
-  if (SpaceCraftMenuController* craft = menus.SpacecraftMenu.get();
-      craft != nullptr && craft->transform()->Find("LaunchButton") == nullptr) {
-    StandardButton("LaunchButton", craft->transform(), {0.5f, 0}, {0.5f, 0}, {0, 40}, {360, 110}, "Launch", craft,
-                   "OnLaunchButton")
-        ->SetActive(true);
+    row.make(go, menus);
   }
   if (!menus.SpeedButton) {
     GameObject* speed = Node("SpeedButton", root, {1, 0.5f}, {0, 0.5f}, {40, -300}, {120, 120});
