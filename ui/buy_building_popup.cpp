@@ -10,12 +10,12 @@
 #include "engine/ui/effects.h"
 #include "engine/ui/layout.h"
 #include "ui/camera_link.h"
-#include "ui/hud_controller.h"
 #include "ui/korvel_standard_button.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/resource_displays.h"
 #include "ui/screen_parts.h"
+#include "ui/sound_fx.h"
 #include "ui/ui_services.h"
 
 namespace korvel {

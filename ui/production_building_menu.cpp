@@ -19,7 +19,6 @@
 #include "engine/ui/scroll_rect.h"
 #include "events/random_events_manager.h"
 #include "save/savegame.h"
-#include "ui/hud_controller.h"
 #include "ui/clickable_building.h"
 #include "ui/korvel_standard_button.h"
 #include "ui/menu_controller.h"
@@ -27,6 +26,7 @@
 #include "ui/progress_bar.h"
 #include "ui/resource_displays.h"
 #include "ui/screen_parts.h"
+#include "ui/sound_fx.h"
 #include "ui/ui_services.h"
 #include "ui/upgrade_panel.h"
 

@@ -20,6 +20,7 @@
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
+#include "ui/sound_fx.h"
 #include "ui/speed_up_button.h"
 
 namespace korvel::testing {
