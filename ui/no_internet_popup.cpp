@@ -13,10 +13,7 @@ void NoInternetPopupController::OnShow(float seconds) {
 
 void BuildNoInternetPopup(NoInternetPopupController& popup, PopupManager& popups) {
   screen::PopupTitle(popup.transform(), "No connection");
-  KorvelStandardButton* close = screen::PopupCloseButton(popup.transform());
-  close->button()->clickBindings().Add(&popups, "CloseAll", false);
-  // Dismissed by a successful save only.
-  close->gameObject()->SetActive(false);
+  screen::PopupCloseButton(popup.transform())->button()->clickBindings().Add(&popups, "CloseAll", false);
 }
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 // NoInternetPopupController: shown from the third failed upload in a row (PopupType NoInternet)
-// until an upload succeeds; neither the back key nor a button dismisses it. Until its screen
-// lands it keeps the seconds to the next attempt.
+// until an upload succeeds; the back key does not dismiss it. Until its screen (the countdown and
+// the try-again button) lands it has the stand-in close button and keeps the seconds to the next
+// attempt.
 #pragma once
 
 #include "ui/popup_controller.h"

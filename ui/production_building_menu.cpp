@@ -732,8 +732,8 @@ void BuildProductionMenu(ProductionBuildingMenu& menu, BuildingType kind) {
   constexpr float kWidth = 620;
   constexpr float kInner = kWidth - 32;
   if (engine::RectTransform* rt = engine::GetRectTransform(panel)) rt->SetSizeDelta({kWidth, MenuHeight(kind)});
-  // The builder's placeholder title makes way for the headline.
-  if (Transform* title = root->Find("Title")) title->gameObject()->SetActive(false);
+  // The menus' placeholder title makes way for the headline.
+  MenuTitle(root, "")->gameObject()->SetActive(false);
   // Opaque, so the world does not show through the numbers.
   if (auto* background = panel->GetComponent<engine::Image>())
     background->SetColor(Color{kPanel.r, kPanel.g, kPanel.b, 0.97f});
