@@ -23,7 +23,7 @@
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/text.h"
 #include "engine/world/camera.h"
-#include "ui/menu_controller.h"
+#include "ui/clickable_building.h"
 #include "ui/progress_bar.h"
 
 namespace korvel {

@@ -13,9 +13,11 @@
 #include "engine/core/time.h"
 #include "engine/data/json.h"
 #include "save/savegame.h"
+#include "ui/clickable_building.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/screens.h"
+#include "ui/sound_fx.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
@@ -57,16 +59,6 @@ constexpr int kPlanet2Index = 1;
 constexpr int kPlanet3Index = 2;
 
 }  // namespace
-
-void SoundFX::describe(engine::Fields& f) {
-  f("GemCollectFX", GemCollectFX)("GemSpawnedFX", GemSpawnedFX)("UfoCrashFX", UfoCrashFX)("UFOAppearsFX", UFOAppearsFX)(
-      "FillBuildingStorageFX", FillBuildingStorageFXName)("LevelupBuilding", LevelupBuildingName)(
-      "EquipArtifact", EquipArtifact)("UnequipArtifact", UnequipArtifact)("FuseArtifact", FuseArtifact)(
-      "Notification", NotificationName)("RobotArmUnpaused", RobotArmUnpaused)("TutorialHintShown", TutorialHintShown)(
-      "TutorialHintOK", TutorialHintOK)("QuestSolved", QuestSolved)("ClaimQuest", ClaimQuest)(
-      "BuildingBought", BuildingBoughtName)("DroneLeave", DroneLeaveName)("BugSplatter", BugSplatter)(
-      "StandardButtonGood", StandardButtonGood)("RobotArmPaused", RobotArmPaused);
-}
 
 HUDController* HUDController::Instance() { return InstanceSlot(); }
 

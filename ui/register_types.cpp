@@ -2,15 +2,22 @@
 #include "core/registration.h"
 #include "engine/core/component_registry.h"
 #include "engine/ui/handlers.h"
+#include "ui/billboards.h"
+#include "ui/click_closers.h"
+#include "ui/clickable_building.h"
+#include "ui/device_log.h"
+#include "ui/hud_controller.h"
 #include "ui/korvel_standard_button.h"
+#include "ui/loading_spinner.h"
+#include "ui/menu_controller.h"
+#include "ui/minimap_controller.h"
+#include "ui/popup_manager.h"
 #include "ui/progress_bar.h"
+#include "ui/resource_displays.h"
+#include "ui/sound_fx.h"
+#include "ui/speed_up_button.h"
 #include "ui/switches.h"
 #include "ui/ui_services.h"
-#include "ui/billboards.h"
-#include "ui/hud_controller.h"
-#include "ui/menu_controller.h"
-#include "ui/popup_manager.h"
-#include "ui/resource_displays.h"
 #include "ui/upgrade_panel.h"
 
 namespace korvel {
@@ -66,8 +73,14 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::ArtifactPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::ArtifactBoughtPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::NoInternetPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::WatchAdPopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::WatchAdPopupController, OnShow);
+  ENGINE_REGISTER_HANDLER(r, korvel::WatchAdPopupController, OnYesButton);
   ENGINE_REGISTER_COMPONENT(r, korvel::BuyBuildingPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::DomePopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::GameServicesAccountRestorePopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::GameServicesAccountRestorePopupController, OnRestoreButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::GameServicesAccountRestorePopupController, OnStayButton);
   ENGINE_REGISTER_COMPONENT(r, korvel::ServerMessagePopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::Planet3PopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::PlanetSelectionPopupController);
@@ -89,9 +102,11 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnOilTankFullButton);
   ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnWatchVideoButton);
   ENGINE_REGISTER_HANDLER(r, korvel::MenuController, OnSpeedButtonDown);
-  ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, ShowSettingsPopup);
-  ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, CloseAll);
-  ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, ShowCheatPopup);
+  // The popup manager's named operations belong to its seam; the handlers name the manager.
+  engine::HandlerRegistry::Of(r).Add<korvel::PopupManager>("ShowSettingsPopup",
+                                                           &korvel::PopupManager::ShowSettingsPopup);
+  engine::HandlerRegistry::Of(r).Add<korvel::PopupManager, bool>("CloseAll", &korvel::PopupManager::CloseAll);
+  engine::HandlerRegistry::Of(r).Add<korvel::PopupManager>("ShowCheatPopup", &korvel::PopupManager::ShowCheatPopup);
   ENGINE_REGISTER_HANDLER(r, korvel::GainsPopupController, SaveAndClose);
   ENGINE_REGISTER_COMPONENT(r, korvel::ChoosableRecipeController);
   ENGINE_REGISTER_COMPONENT(r, korvel::UpgradePanelUpdater);

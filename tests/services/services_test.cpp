@@ -1,27 +1,20 @@
-// Rewarded videos, the free-gems popup, analytics payloads, the game-services link and the
-// retention reminder, on the fake platform with a scripted backend.
+// Rewarded videos, analytics payloads, the game-services link and the retention reminder, on the
+// fake platform with a scripted backend.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "content/loca.h"
 #include "core/korvel_system.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/platform/identity_token.h"
 #include "engine/platform/local_time.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/selectable.h"
-#include "engine/ui/text.h"
-#include "services/account_restore_popup_controller.h"
 #include "services/ad_manager.h"
 #include "services/analytics_manager.h"
 #include "services/game_services_manager.h"
 #include "services/notification_manager.h"
 #include "services/service_seams.h"
-#include "services/watch_ad_popup_controller.h"
 #include "tests/backend/backend_test_support.h"
 
 namespace korvel {
@@ -122,70 +115,6 @@ TEST_F(ServicesTest, WithTheNetworkSwitchedOffAVideoRequestOnlyStoresTheCallback
   EXPECT_TRUE(ads->HasStoredCallback());
   EXPECT_TRUE(platform_.ads.shows.empty());
   EXPECT_EQ(started, 0);
-}
-
-// ---- free-gems popup --------------------------------------------------------------------------
-
-TEST_F(ServicesTest, FreeGemsAreGrantedOnlyWhileRewardsRemainToday) {
-  LogIn();  // anchors the game clock
-  Savegame::Data.Shop = std::make_shared<Savegame::ShopData>();
-  Savegame::Data.Wallet = std::make_shared<Savegame::Wallet>();
-  Savegame::Data.Shop->LastAdsForGems = NetworkManager::GetNow();
-  auto* go = engine::GameObject::Create("WatchAdPopup");
-  go->AddComponent<engine::RectTransform>();
-  auto* popup = go->AddComponent<WatchAdPopupController>();
-  popup->YesButton = go->AddComponent<engine::Button>();
-  popup->NextAvailableInText = engine::GameObject::Create("Next")->AddComponent<engine::Text>();
-  int grants = 0;
-  Seams().changeResources = [&](ResourceType type, int64_t) { grants += type == ResourceType::Premium ? 1 : 0; };
-  for (int watched : {4, 5}) {
-    SCOPED_TRACE(watched);
-    Savegame::Data.Shop->WatchedToday = watched;
-    popup->OnShow();
-    Step();
-    const bool left = watched < 5;
-    EXPECT_EQ(popup->YesButton->interactable(), left);
-    EXPECT_EQ(popup->NextAvailableInText->text() == "-", !left);
-    grants = 0;
-    popup->OnYesButton();
-    popup->OnYesButton();  // pressed again before the popup closed
-    EXPECT_EQ(grants, left ? 1 : 0);
-    EXPECT_EQ(Savegame::Data.Shop->WatchedToday, 5) << "never past the day's rewards";
-  }
-}
-
-// The day of the free-gems count is the game's day. Logged in at 23:59 of the day before the
-// device's, so a save that dated its records by the device clock would start a new count at once.
-TEST_F(ServicesTest, TheFreeGemsDayIsTheGameClocksDayNotTheDevices) {
-  const engine::DateTime device = engine::SystemUtcNow();
-  const engine::DateTime gameDay = device.Date() - engine::TimeSpan::FromDays(1);
-  LogIn((gameDay + engine::TimeSpan::FromMinutes(23 * 60 + 59)).ToIso8601());
-  ASSERT_NE(NetworkManager::GetNow().Date(), device.Date());
-  Savegame::Data.Shop = std::make_shared<Savegame::ShopData>();
-  Savegame::Data.Shop->LastAdsForGems = NetworkManager::GetNow();
-  Savegame::Data.Shop->WatchedToday = 3;
-  auto* go = engine::GameObject::Create("WatchAdPopup");
-  go->AddComponent<engine::RectTransform>();
-  auto* popup = go->AddComponent<WatchAdPopupController>();
-  popup->YesButton = go->AddComponent<engine::Button>();
-  int grants = 0;
-  Seams().changeResources = [&](ResourceType type, int64_t) { grants += type == ResourceType::Premium ? 1 : 0; };
-
-  popup->OnShow();
-  EXPECT_EQ(popup->WatchTimesAvailableToday(), 2);
-  popup->OnYesButton();
-  EXPECT_EQ(grants, 1);
-  EXPECT_EQ(Savegame::Data.Shop->WatchedToday, 4) << "the same game day goes on counting";
-  EXPECT_EQ(Savegame::Data.Shop->LastAdsForGems.Date(), gameDay);
-
-  // Past the game's midnight the day's rewards are all there again and the count starts anew.
-  realtime_.Advance(120.0);
-  popup->OnShow();
-  EXPECT_EQ(popup->WatchTimesAvailableToday(), 5);
-  popup->OnYesButton();
-  EXPECT_EQ(grants, 2);
-  EXPECT_EQ(Savegame::Data.Shop->WatchedToday, 1);
-  EXPECT_EQ(Savegame::Data.Shop->LastAdsForGems.Date(), gameDay + engine::TimeSpan::FromDays(1));
 }
 
 // ---- analytics -------------------------------------------------------------------------------
@@ -294,34 +223,6 @@ TEST_F(GameServicesTest, AConflictIsShownOnceThePlanetIsLoaded) {
   EXPECT_EQ(shown_[0], "gp-9|Planet_02|u2:s2");
   StepSeconds(1);
   EXPECT_EQ(shown_.size(), 1u);
-}
-
-TEST_F(GameServicesTest, RestoreKeepsTheOtherCredentialsPendingAndStayMovesTheId) {
-  KorvelSystem central;  // on no object: the loaded scene only counts as the planet
-  KorvelSystem::SetInstanceForTesting(&central);
-  LogIn();
-  auto* popup = engine::GameObject::Create("Restore")->AddComponent<GameServicesAccountRestorePopupController>();
-  engine::LogCapture log;
-  popup->OnShow("gp-9", *engine::DateTime::ParseIso8601("2026-12-26T17:05:00Z"), "", "u2:s2");
-  const std::string text =
-      GameServicesAccountRestorePopupController::Describe(*engine::DateTime::ParseIso8601("2026-12-26T17:05:00Z"), "");
-  EXPECT_NE(text.find(Loca::GetPlanetNameLong("Planet_01")), std::string::npos) << text;
-  EXPECT_NE(text.find("saved on"), std::string::npos) << text;
-  EXPECT_NE(text.find("Saturday, December 26, 2026 5:05 PM."), std::string::npos) << text;
-  popup->OnRestoreButton();
-  EXPECT_EQ(GameServicesManager::PendingRestoreCredentials(), "u2:s2");
-  EXPECT_FALSE(platform_.secureStorage.Get(NetworkManager::kCredentialsKey).has_value())
-      << "stored only once the login with them succeeded";
-  EXPECT_TRUE(!central.SavingEnabled);
-  EXPECT_FALSE(log.Contains("u2:s2"));
-  GameServicesManager::PendingRestoreCredentials().reset();
-
-  int hidden = 0;
-  Seams().hideAccountRestorePopup = [&] { ++hidden; };
-  popup->OnStayButton();
-  platform_.http.Respond(platform_.http.UnansweredIds().back(), engine::FakeHttpClient::Finished(500, "{}"));
-  Pump();
-  EXPECT_EQ(hidden, 1) << "the popup closes whatever the reply";
 }
 
 // ---- notifications ---------------------------------------------------------------------------

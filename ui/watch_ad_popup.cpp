@@ -1,28 +1,24 @@
-#include "services/watch_ad_popup_controller.h"
+#include "ui/watch_ad_popup.h"
 
 #include <cmath>
 #include <string>
 
-#include "content/content_manager.h"
 #include "content/korvel_utility.h"
-#include "engine/core/object_refs.h"
 #include "engine/core/log.h"
+#include "engine/core/object_refs.h"
 #include "engine/data/fields.h"
 #include "engine/ui/handlers.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
-#include "save/savegame.h"
+#include "services/free_gems.h"
 #include "services/service_seams.h"
+#include "ui/popup_manager.h"
+#include "ui/screen_parts.h"
 
 namespace korvel {
 
 namespace {
-
-int GemReward() {
-  const ContentManager* content = ContentManager::Instance();
-  return content != nullptr ? content->ServerConfig().GemRewardForVideo : 0;
-}
 
 void SetText(const engine::Ref<engine::Text>& text, std::string value) {
   if (engine::Text* t = text.get()) t->SetText(std::move(value));
@@ -45,7 +41,7 @@ void WatchAdPopupController::OnShow() {
   if (Seams().hideWatchVideoForGemsButton) Seams().hideWatchVideoForGemsButton();
 }
 
-void WatchAdPopupController::Start() { SetText(RewardAmountText, std::to_string(GemReward())); }
+void WatchAdPopupController::Start() { SetText(RewardAmountText, std::to_string(GemRewardForVideo())); }
 
 void WatchAdPopupController::Update() {
   if (watchTimesAvailableToday <= 0) {
@@ -66,9 +62,13 @@ void WatchAdPopupController::OnYesButton() {
   if (engine::Button* yes = YesButton.get(); yes != nullptr && watchTimesAvailableToday <= 0) {
     yes->SetInteractable(false);
   }
-  Savegame::OnGemVideoWatch();
-  ChangeResources(ResourceType::Premium, GemReward());
+  GrantGemVideoReward();
   CloseAllPopups(false);
+}
+
+void BuildWatchAdPopup(WatchAdPopupController& popup, PopupManager&) {
+  screen::PopupTitle(popup.transform(), "Gems for a video");
+  engine::BindClick(screen::PopupCloseButton(popup.transform())->button(), &popup, "OnYesButton");
 }
 
 }  // namespace korvel

@@ -1,19 +1,17 @@
-#include "services/account_restore_popup_controller.h"
+#include "ui/account_restore_popup.h"
 
 #include <cstdio>
 
-#include "backend/network_manager.h"
 #include "content/loca.h"
-#include "core/korvel_system.h"
-#include "engine/core/object_refs.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
-#include "engine/core/scene_manager.h"
+#include "engine/core/object_refs.h"
 #include "engine/data/fields.h"
 #include "engine/ui/handlers.h"
 #include "engine/ui/text.h"
-#include "services/game_services_manager.h"
+#include "services/account_restore.h"
 #include "services/service_seams.h"
+#include "ui/popup_manager.h"
+#include "ui/screen_parts.h"
 
 namespace korvel {
 
@@ -70,31 +68,21 @@ void GameServicesAccountRestorePopupController::OnShow(const std::string& gpId, 
 }
 
 void GameServicesAccountRestorePopupController::OnRestoreButton() {
-  if (Credentials.empty()) {
-    engine::Log::Warn("Account restore without the other account's credentials; nothing done");
-    return;
-  }
-  ShowSpinner(true);
-  GameServicesManager::PendingRestoreCredentials() = Credentials;
-  // The current game must not overwrite anything on its way out.
-  if (KorvelSystem* central = KorvelSystem::Instance()) central->PauseSaving();
-  (void)engine::SceneManager::LoadSceneAsync("Scenes/loading", engine::LoadSceneMode::Single);
+  if (RestoreOtherAccount(Credentials)) ShowSpinner(true);
 }
 
 void GameServicesAccountRestorePopupController::OnStayButton() {
   ShowSpinner(true);
-  NetworkManager* network = NetworkManager::Instance();
   engine::Ref<GameServicesAccountRestorePopupController> self(this);
-  auto close = [self](ResponseObject&) {
+  KeepThisAccount(Gpid, [self] {
     if (auto* popup = self.get()) popup->ShowSpinner(false);
     if (Seams().hideAccountRestorePopup) Seams().hideAccountRestorePopup();
-  };
-  if (network == nullptr || network->GetLoginResponse() == nullptr) {
-    ResponseObject none;
-    close(none);
-    return;
-  }
-  network->ResetGP(Gpid, close);
+  });
+}
+
+void BuildAccountRestorePopup(GameServicesAccountRestorePopupController& popup, PopupManager&) {
+  screen::PopupTitle(popup.transform(), "Account found");
+  engine::BindClick(screen::PopupCloseButton(popup.transform())->button(), &popup, "OnStayButton");
 }
 
 }  // namespace korvel

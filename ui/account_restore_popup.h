@@ -1,16 +1,18 @@
-// The account-restore popup's logic: shown when the game-services id is already bound to another
-// account. Restore switches to that account by running the boot scene again with its credentials;
-// Stay moves the id over to the current account.
+// GameServicesAccountRestorePopupController: the account-restore popup (PopupType GameRestore),
+// shown when the game-services id is already bound to another account. Restore switches to that
+// account, Stay moves the id over to the current account (services/account_restore.h decides
+// both); a spinner shows while either is under way.
 //
-// The other account's credentials are kept in memory only: they become the stored credentials once
-// the login with them has succeeded, so a failed restore leaves the current account working.
+// It stands apart from the other popups (no backdrop, left open by CloseAll); the popup manager
+// activates it and calls OnShow. The other account's credentials stay in this controller's memory
+// only: never written out, logged or shown.
 #pragma once
 
 #include <string>
 
-#include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/data/datetime.h"
+#include "ui/popup_controller.h"
 
 namespace engine {
 class GameObject;
@@ -19,7 +21,9 @@ class Text;
 
 namespace korvel {
 
-class GameServicesAccountRestorePopupController : public engine::Component {
+class PopupManager;
+
+class GameServicesAccountRestorePopupController : public PopupController {
  public:
   static constexpr const char* kDescriptionFormat =
       "Oops. We found another saved game in your Google Play account. That game was saved on {0} at {1}.";
@@ -44,5 +48,7 @@ class GameServicesAccountRestorePopupController : public engine::Component {
 
   std::string Credentials;  // never written out, logged or shown
 };
+
+void BuildAccountRestorePopup(GameServicesAccountRestorePopupController& popup, PopupManager& popups);
 
 }  // namespace korvel

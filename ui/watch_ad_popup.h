@@ -1,11 +1,12 @@
-// The free-gems popup's logic: it offers RemoteConfig::GemRewardForVideo gems, shows how many of
-// the day's gem rewards are left and when the next one is offered, and its Yes button grants the
-// gems at once while rewards remain today (at none left the button is not interactable).
-// The popup manager activates the popup and calls OnShow; the screen binds Yes to OnYesButton.
+// WatchAdPopupController: the free-gems popup (PopupType WatchAd). It offers
+// RemoteConfig::GemRewardForVideo gems, shows how many of the day's gem rewards are left and when
+// the next one is offered, and its Yes button takes the offer (services/free_gems.h) while rewards
+// remain today; at none left the button is not interactable. The popup manager activates the
+// popup and calls OnShow; the screen binds the close button to OnYesButton.
 #pragma once
 
-#include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "ui/popup_controller.h"
 
 namespace engine {
 class Button;
@@ -15,7 +16,9 @@ class Text;
 
 namespace korvel {
 
-class WatchAdPopupController : public engine::Component {
+class PopupManager;
+
+class WatchAdPopupController : public PopupController {
  public:
   void OnShow();
   void OnYesButton();
@@ -38,5 +41,7 @@ class WatchAdPopupController : public engine::Component {
  private:
   int watchTimesAvailableToday = 0;
 };
+
+void BuildWatchAdPopup(WatchAdPopupController& popup, PopupManager& popups);
 
 }  // namespace korvel
