@@ -12,6 +12,7 @@
 #include <string>
 
 #include "content/enums.h"
+#include "core/game_context.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/data/json.h"
@@ -19,7 +20,7 @@
 
 namespace korvel {
 
-class AnalyticsManager : public engine::Component {
+class AnalyticsManager : public engine::Component, public IAnalyticsHooks {
  public:
   static AnalyticsManager* Instance();
 
@@ -31,7 +32,7 @@ class AnalyticsManager : public engine::Component {
   void OnPlanetLoaded(bool isStartupPlanet);
 
   void TrackPremiumReceived(const std::string& source, const std::string& type, int amount);
-  void TrackPremiumSpent(const std::string& onWhat, const std::string& type, int amount);
+  void TrackPremiumSpent(const std::string& onWhat, const std::string& type, int amount) override;
   void TrackAd(const std::string& advertiser, const std::string& fromWhere, bool completed);
   void TrackStartNewPlanet(const std::string& planet, int count, double secondsSpent);
   void TrackUserRatingRequest(engine::ReviewAnswer answer);

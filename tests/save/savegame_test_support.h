@@ -1,6 +1,6 @@
 // Shared set-up for tests that touch the process-wide savegame: a fixed game
-// clock the test moves by hand, an in-memory data folder, and the central
-// system's stand-in on a chosen planet.
+// clock the test moves by hand, an in-memory data folder, and fixed answers of
+// the planet and the totals over its bases (the running game's stand-in).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +37,7 @@ class SavegameTest : public ::testing::Test {
     Savegame::services.now = [this] { return now; };
     Savegame::services.applicationVersion = "1.4.2";
     Savegame::services.dataFolder = &folder;
+    system.Bind();
     system.currentPlanetId = "Planet_01";
   }
   void TearDown() override { Savegame::state = {}; }
