@@ -39,6 +39,8 @@ class AdBoost final : public IProductionFactors {
   bool AdBoostIsActive() const override { return active_; }
   float GlobalConveyorSpeed() const override { return speed_; }
   engine::Event<bool>& AdBoostStatusChanged() override { return OnAdBoostStatusChanged; }
+  // The value GlobalConveyorSpeed answers, for readers that keep its address.
+  const float& SpeedValue() const { return speed_; }
 
   engine::Event<bool> OnAdBoostStatusChanged;
   std::vector<std::shared_ptr<engine::Material>> ConveyorMaterials;

@@ -59,11 +59,12 @@ void GameContext::Unbind() {
   globalGemPrefab = nullptr;
   globalResourceMultiplier = nullptr;
   bootstrapped = nullptr;
+  planetLoaded = nullptr;
+  conveyorSpeed = nullptr;
 }
 
-const GameContext& Game() {
-  if (GameContext* bound = GameContext::bound_) return *bound;
-  static const GameContext empty{GameContext::EmptyTag{}};
+const GameContext& GameContext::Empty() {
+  static const GameContext empty{EmptyTag{}};
   return empty;
 }
 

@@ -63,6 +63,8 @@ class IPlanetLookup {
   // Null for an unknown base.
   virtual BaseController* GetBase(const std::string& baseId) const = 0;
   virtual BaseController* GetActiveBaseController() const = 0;
+  // Null is ignored; a change raises OnActiveBaseChanged.
+  virtual void SetActiveBaseController(BaseController* base) = 0;
   virtual EnergyUsageType GetActiveEnergySystem() const = 0;
   virtual bool isBuildingBuyable(BuildingId id) const = 0;
   // The planet's bug spawner; null without a planet or a spawner.
@@ -160,6 +162,8 @@ class GameContext final : public IGameQueries {
 
   // The bound context, or null.
   static GameContext* Bound() { return bound_; }
+  // The bound context, or the empty one.
+  static const GameContext& Current() { return bound_ != nullptr ? *bound_ : Empty(); }
   // The current runtime's context, made when missing.
   static GameContext& BindOnCurrentRuntime();
 
@@ -191,6 +195,10 @@ class GameContext final : public IGameQueries {
   const engine::Template* globalGemPrefab = nullptr;
   const float* globalResourceMultiplier = nullptr;
   const bool* bootstrapped = nullptr;
+  // Flags read every frame by many objects, read where they stand instead of through a call:
+  // the planet binding's loaded flag and the belt speed.
+  const bool* planetLoaded = nullptr;
+  const float* conveyorSpeed = nullptr;
 
   // Drops every binding (the central system's teardown).
   void Unbind();
@@ -241,7 +249,7 @@ class GameContext final : public IGameQueries {
   // The planet lookups.
   const std::string& GetCurrentPlanetID() const;
   PlanetSceneSystem* GetCurrentPlanet() const { return planet != nullptr ? planet->GetCurrentPlanet() : nullptr; }
-  bool IsPlanetLoaded() const { return planet != nullptr && planet->IsPlanetLoaded(); }
+  bool IsPlanetLoaded() const { return planetLoaded != nullptr && *planetLoaded; }
   bool IsStartupPlanetLoaded() const { return planet != nullptr && planet->IsStartupPlanetLoaded(); }
   const std::vector<BaseController*>& GetAllBases() const;
   BaseController* GetBase(const std::string& baseId) const {
@@ -256,7 +264,7 @@ class GameContext final : public IGameQueries {
   bool AnomalyIsActive() const { return factors != nullptr && factors->AnomalyIsActive(); }
   bool AdBoostIsActive() const { return factors != nullptr && factors->AdBoostIsActive(); }
   // 0 while unbound.
-  float GlobalConveyorSpeed() const { return factors != nullptr ? factors->GlobalConveyorSpeed() : 0.0f; }
+  float GlobalConveyorSpeed() const { return conveyorSpeed != nullptr ? *conveyorSpeed : 0.0f; }
 
   // The totals.
   int32_t GetAvailableEnergy() const { return totals != nullptr ? totals->GetAvailableEnergy() : 0; }
@@ -284,7 +292,7 @@ class GameContext final : public IGameQueries {
  private:
   struct EmptyTag {};
   explicit GameContext(EmptyTag) {}
-  friend const GameContext& Game();
+  static const GameContext& Empty();
   // Points the lower layers' services records (content, save) at this context.
   void BindQueries();
 
@@ -292,6 +300,6 @@ class GameContext final : public IGameQueries {
 };
 
 // The bound context, or an empty one while none is bound; never null.
-const GameContext& Game();
+inline const GameContext& Game() { return GameContext::Current(); }
 
 }  // namespace korvel

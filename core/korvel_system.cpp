@@ -134,6 +134,8 @@ void KorvelSystem::BindContext() {
   context.globalGemPrefab = &GlobalGemPrefab;
   context.globalResourceMultiplier = &GlobalResourceMultiplierForTesting;
   context.bootstrapped = &IsBootstrapped;
+  context.planetLoaded = &planet_.LoadedFlag();
+  context.conveyorSpeed = &adBoost_.SpeedValue();
   contextBound_ = true;
 }
 

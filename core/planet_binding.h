@@ -30,8 +30,10 @@ class PlanetBinding final : public IPlanetLookup {
   void MarkLoaded(bool startup);
   void Remove();
   bool EverLoaded() const { return everLoaded_; }
+  // The flag IsPlanetLoaded answers, for readers that keep its address.
+  const bool& LoadedFlag() const { return loaded_; }
 
-  void SetActiveBaseController(BaseController* base);
+  void SetActiveBaseController(BaseController* base) override;
   bool HasAnyBuildings() const;
 
   // IPlanetLookup
