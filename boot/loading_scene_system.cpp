@@ -8,7 +8,7 @@
 #include "boot/boot_settings.h"
 #include "boot/planet_loader.h"
 #include "core/delayed_event_handler.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -215,7 +215,7 @@ void LoadingSceneSystem::PrivacyOkay() {
 }
 
 void LoadingSceneSystem::OnNotLoadedQuitButton() {
-  if (KorvelSystem* central = KorvelSystem::Instance()) central->SkipSaveOnExit = true;
+  if (ICentralSystem* central = Game().system) central->SkipSavingOnExit();
   if (engine::ApplicationEvents* app = engine::GetPlatform().app) app->RequestQuit();
 }
 

@@ -4,7 +4,7 @@
 
 #include "backend/network_manager.h"
 #include "content/loca.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -77,7 +77,7 @@ void GameServicesAccountRestorePopupController::OnRestoreButton() {
   ShowSpinner(true);
   GameServicesManager::PendingRestoreCredentials() = Credentials;
   // The current game must not overwrite anything on its way out.
-  if (KorvelSystem* central = KorvelSystem::Instance()) central->PauseSaving();
+  if (ICentralSystem* central = Game().system) central->PauseSaving();
   (void)engine::SceneManager::LoadSceneAsync("Scenes/loading", engine::LoadSceneMode::Single);
 }
 

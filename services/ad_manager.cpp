@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/data/fields.h"
 #include "engine/platform/platform.h"
@@ -17,11 +17,11 @@ using engine::Log;
 engine::IRewardedVideoNetwork* Network() { return engine::GetPlatform().ads; }
 
 void PauseSaving() {
-  if (KorvelSystem* central = KorvelSystem::Instance()) central->PauseSaving();
+  if (ICentralSystem* central = Game().system) central->PauseSaving();
 }
 
 void ResumeSaving() {
-  if (KorvelSystem* central = KorvelSystem::Instance()) central->ResumeSaving();
+  if (ICentralSystem* central = Game().system) central->ResumeSaving();
 }
 
 }  // namespace

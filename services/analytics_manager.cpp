@@ -2,7 +2,6 @@
 
 #include "backend/network_manager.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/data/enum_traits.h"
 #include "engine/platform/platform.h"
@@ -39,8 +38,8 @@ void AnalyticsManager::Start() {
       });
   subscriptions_ +=
       Savegame::OnTutorialStepSolved.Subscribe([this](TutorialStepId step) { OnTutorialStepSolved(step); });
-  if (KorvelSystem* central = KorvelSystem::Instance()) {
-    subscriptions_ += central->OnPlanetLoaded.Subscribe([this](bool startup) { OnPlanetLoaded(startup); });
+  if (IPlanetLookup* planet = Game().planet) {
+    subscriptions_ += planet->PlanetLoaded().Subscribe([this](bool startup) { OnPlanetLoaded(startup); });
   }
 }
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "backend/network_manager.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
@@ -104,8 +104,7 @@ engine::Routine GameServicesManager::ConflictRoutine(std::string playerId, engin
                                                      std::string lastPlanet, std::string credentials) {
   co_await engine::NextFrame{};
   while (readyToShowPopup) {
-    const KorvelSystem* central = KorvelSystem::Instance();
-    if (central == nullptr || !central->IsPlanetLoaded()) {
+    if (!Game().IsPlanetLoaded()) {
       co_await engine::Seconds{0.2f};
       continue;
     }
