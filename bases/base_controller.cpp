@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "bases/building_model.h"
 #include "bases/building_slot.h"
 #include "buildings/building_animations.h"
-#include "buildings/building_model.h"
 #include "buildings/production_building_tier2_controller.h"
 #include "buildings/radar_station_controller.h"
 #include "content/content_manager.h"

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/premium_spent.h"
-#include "buildings/building_model.h"
 #include "buildings/production_building_tier2_controller.h"
 #include "content/content_manager.h"
 #include "core/delayed_event_handler.h"

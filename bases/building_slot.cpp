@@ -1,7 +1,7 @@
 #include "bases/building_slot.h"
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
 #include "content/mappers.h"

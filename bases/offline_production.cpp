@@ -6,9 +6,9 @@
 #include <string>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/offline_links.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
 #include "core/game_context.h"
 #include "engine/core/log.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/content_manager.h"
 #include "core/game_context.h"
 #include "engine/core/component_registry.h"

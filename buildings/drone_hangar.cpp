@@ -3,8 +3,8 @@
 #include <climits>
 #include <cmath>
 
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "buildings/drone_controller.h"
 #include "content/content_manager.h"
 #include "core/game_context.h"

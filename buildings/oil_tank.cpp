@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/resource_wallet.h"
-#include "buildings/building_model.h"
 #include "buildings/production_building_tier1_controller.h"
 #include "content/mappers.h"
 #include "core/game_context.h"

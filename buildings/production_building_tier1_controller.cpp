@@ -1,7 +1,7 @@
 #include "buildings/production_building_tier1_controller.h"
 
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "buildings/oil_tank.h"
 #include "content/content_manager.h"
 #include "content/mappers.h"

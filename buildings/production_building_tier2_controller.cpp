@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
 #include "content/mappers.h"
 #include "core/game_context.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "core/planet_binding.h"

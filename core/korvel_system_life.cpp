@@ -7,9 +7,9 @@
 
 #include "backend/network_manager.h"
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
 #include "boot/loading_scene_system.h"
-#include "buildings/building_model.h"
 #include "buildings/radar_station_controller.h"
 #include "content/content_manager.h"
 #include "core/area_progress_manager.h"

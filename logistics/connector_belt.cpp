@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/core/object_refs.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "buildings/oil_tank.h"
 #include "core/game_context.h"
 #include "engine/core/log.h"

@@ -1,8 +1,8 @@
 #include "logistics/harvester_station.h"
 
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
 #include "bases/resource_wallet.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
 #include "core/game_context.h"
 #include "engine/core/log.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "content/enums.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/interface_seams.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"

@@ -9,7 +9,7 @@
 
 #include "backend/backend_records.h"
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/definitions.h"
 #include "content/enums.h"
 #include "engine/core/component.h"

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/resource_wallet.h"
-#include "buildings/building_model.h"
 #include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"

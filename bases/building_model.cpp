@@ -1,4 +1,4 @@
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 
 #include <algorithm>
 
