@@ -202,6 +202,8 @@ class GameContext final : public IGameQueries {
 
   // Drops every binding (the central system's teardown).
   void Unbind();
+  // Points the lower layers' services records (content, save) at this context again.
+  void BindQueries();
 
   // ---- reads; each answers null, empty or zero while its part is unbound ---------------------
   // The central object's content store, else the store's own instance.
@@ -293,8 +295,6 @@ class GameContext final : public IGameQueries {
   struct EmptyTag {};
   explicit GameContext(EmptyTag) {}
   static const GameContext& Empty();
-  // Points the lower layers' services records (content, save) at this context.
-  void BindQueries();
 
   static inline GameContext* bound_ = nullptr;
 };

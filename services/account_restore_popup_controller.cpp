@@ -13,7 +13,6 @@
 #include "engine/ui/handlers.h"
 #include "engine/ui/text.h"
 #include "services/game_services_manager.h"
-#include "services/service_seams.h"
 
 namespace korvel {
 
@@ -87,7 +86,7 @@ void GameServicesAccountRestorePopupController::OnStayButton() {
   engine::Ref<GameServicesAccountRestorePopupController> self(this);
   auto close = [self](ResponseObject&) {
     if (auto* popup = self.get()) popup->ShowSpinner(false);
-    if (Seams().hideAccountRestorePopup) Seams().hideAccountRestorePopup();
+    if (IPopupManager* popups = Game().Popups()) popups->HideAccountRestorePopup();
   };
   if (network == nullptr || network->GetLoginResponse() == nullptr) {
     ResponseObject none;

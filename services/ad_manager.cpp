@@ -6,7 +6,6 @@
 #include "engine/core/log.h"
 #include "engine/data/fields.h"
 #include "engine/platform/platform.h"
-#include "services/service_seams.h"
 
 namespace korvel {
 
@@ -85,7 +84,7 @@ void AdManager::AdCompleted(bool completed, const std::string& advertiser) {
 }
 
 engine::Routine AdManager::AfterShowRoutine(AfterShow callback, bool completed, std::string advertiser) {
-  CloseAllPopups(false);
+  if (IPopupManager* popups = Game().Popups()) popups->CloseAll(false);
   callback(completed, advertiser);
   co_await engine::NextFrame{};
 }

@@ -11,8 +11,6 @@ namespace korvel {
 
 namespace {
 
-AnalyticsManager* g_instance = nullptr;
-
 template <class E>
 std::string NameOf(E value) {
   return std::string(engine::EnumName(value));
@@ -20,18 +18,10 @@ std::string NameOf(E value) {
 
 }  // namespace
 
-AnalyticsManager* AnalyticsManager::Instance() { return g_instance; }
-
-void AnalyticsManager::Awake() {
-  if (g_instance != nullptr && g_instance != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  g_instance = this;
-}
+void AnalyticsManager::Awake() { ClaimInstance(engine::SecondCopy::DestroysItsObject); }
 
 void AnalyticsManager::Start() {
-  if (g_instance != this) return;
+  if (Instance() != this) return;
   subscriptions_ +=
       Savegame::OnBuildingBought.Subscribe([this](const std::string& baseId, BuildingId id, int index, int count) {
         OnBuildingBought(baseId, id, index, count);
@@ -45,7 +35,7 @@ void AnalyticsManager::Start() {
 
 void AnalyticsManager::OnDestroy() {
   subscriptions_.Clear();
-  if (g_instance == this) g_instance = nullptr;
+  ReleaseInstance();
 }
 
 void AnalyticsManager::OnPlanetLoaded(bool /*isStartupPlanet*/) {

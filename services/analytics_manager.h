@@ -15,15 +15,14 @@
 #include "core/game_context.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/singleton.h"
 #include "engine/data/json.h"
 #include "engine/platform/review_prompt.h"
 
 namespace korvel {
 
-class AnalyticsManager : public engine::Component, public IAnalyticsHooks {
+class AnalyticsManager : public engine::Component, public engine::Singleton<AnalyticsManager>, public IAnalyticsHooks {
  public:
-  static AnalyticsManager* Instance();
-
   // Handlers of the savegame's and the shop's events.
   void OnBuildingBought(const std::string& baseId, BuildingId buildingId, int index, int count);
   void OnArtifactBought(ArtifactMissionType missionType, ArtifactId artId, ArtifactRarity rarity, int price);

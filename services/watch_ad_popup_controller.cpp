@@ -1,19 +1,23 @@
 #include "services/watch_ad_popup_controller.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
+#include "bases/resource_wallet.h"
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
+#include "core/game_context.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/log.h"
 #include "engine/data/fields.h"
+#include "engine/data/numbers.h"
 #include "engine/ui/handlers.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "save/savegame.h"
-#include "services/service_seams.h"
+#include "shop/shop_manager.h"
 
 namespace korvel {
 
@@ -28,6 +32,32 @@ void SetText(const engine::Ref<engine::Text>& text, std::string value) {
   if (engine::Text* t = text.get()) t->SetText(std::move(value));
 }
 
+// Without a shop manager in the scene: no wait, and the day's count from the save's shop record.
+int AvailableGemVideosToday() {
+  const ShopManager* shop = ShopManager::Instance();
+  return shop != nullptr ? shop->GetAvailableVideosToday() : ShopManager::VideosLeftToday();
+}
+
+float GemVideoTimer() {
+  const ShopManager* shop = ShopManager::Instance();
+  return shop != nullptr ? shop->GetVideoTimer() : 0.0f;
+}
+
+// The wallet raises its change event; without one (no central object) the save's record changes.
+void GrantGems(int64_t amount) {
+  if (ResourceWallet* wallet = Game().Wallet()) {
+    wallet->ChangeResources(ResourceType::Premium, amount);
+    return;
+  }
+  if (!Savegame::Data.Wallet) Savegame::Data.Wallet = std::make_shared<Savegame::Wallet>();
+  int64_t& held = Savegame::Data.Wallet->Resources[ResourceType::Premium];
+  held = engine::SatAdd(held, amount);
+}
+
+void CloseAllPopups() {
+  if (IPopupManager* popups = Game().Popups()) popups->CloseAll(false);
+}
+
 }  // namespace
 
 void WatchAdPopupController::describe(engine::Fields& f) {
@@ -37,12 +67,12 @@ void WatchAdPopupController::describe(engine::Fields& f) {
 }
 
 void WatchAdPopupController::OnShow() {
-  ResetGemVideoTimer();
+  if (ShopManager* shop = ShopManager::Instance()) shop->ResetGemVideoTimer();
   watchTimesAvailableToday = AvailableGemVideosToday();
   // No rewards left today: the offer stays visible but cannot be taken.
   if (engine::Button* yes = YesButton.get()) yes->SetInteractable(watchTimesAvailableToday > 0);
   SetText(AvailableTodayText, std::to_string(watchTimesAvailableToday));
-  if (Seams().hideWatchVideoForGemsButton) Seams().hideWatchVideoForGemsButton();
+  if (IHUDController* hud = Game().HUD()) hud->HideWatchVideoForGemsButton();
 }
 
 void WatchAdPopupController::Start() { SetText(RewardAmountText, std::to_string(GemReward())); }
@@ -67,8 +97,8 @@ void WatchAdPopupController::OnYesButton() {
     yes->SetInteractable(false);
   }
   Savegame::OnGemVideoWatch();
-  ChangeResources(ResourceType::Premium, GemReward());
-  CloseAllPopups(false);
+  GrantGems(GemReward());
+  CloseAllPopups();
 }
 
 }  // namespace korvel

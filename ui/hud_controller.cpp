@@ -22,11 +22,6 @@ namespace korvel {
 
 namespace {
 
-HUDController*& InstanceSlot() {
-  static HUDController* instance = nullptr;
-  return instance;
-}
-
 PopupManager* Popups() {
   KorvelSystem* system = KorvelSystem::Instance();
   return system != nullptr ? dynamic_cast<PopupManager*>(system->Popups.get()) : nullptr;
@@ -68,8 +63,6 @@ void SoundFX::describe(engine::Fields& f) {
       "StandardButtonGood", StandardButtonGood)("RobotArmPaused", RobotArmPaused);
 }
 
-HUDController* HUDController::Instance() { return InstanceSlot(); }
-
 ColorManager* HUDController::Colors() {
   if (!colors_) colors_ = ui::FindColors();
   return colors_.get();
@@ -87,7 +80,7 @@ void HUDController::SetGroupsActive(bool active) {
 }
 
 void HUDController::Awake() {
-  if (InstanceSlot() == nullptr) InstanceSlot() = this;
+  ClaimInstance(engine::SecondCopy::KeepsFirst);
   BuildHudScreen(*this);
   if (KorvelSystem* system = KorvelSystem::Instance()) {
     subscriptions_ += system->OnPlanetLoaded.Subscribe([this](bool s) { OnPlanetLoaded(s); });
@@ -156,7 +149,7 @@ void HUDController::Start() {
 
 void HUDController::OnDestroy() {
   subscriptions_ = {};
-  if (InstanceSlot() == this) InstanceSlot() = nullptr;
+  ReleaseInstance();
 }
 
 void HUDController::OnPlanetLoaded(bool isStartupPlanet) {

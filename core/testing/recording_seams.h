@@ -87,9 +87,11 @@ class RecordingPopups final : public engine::Component, public IPopupManager, pu
          "," + Flag(isUnlocked) + ")");
   }
   void ShowWatchAdPopup() override { Note("ShowWatchAdPopup"); }
+  // The credentials are a secret: never in `calls`; the last ones handed over are kept apart.
+  std::string lastRestoreCredentials;
   void ShowAccountRestorePopup(const std::string& gpId, engine::DateTime, const std::string& lastPlanet,
-                               const std::string&) override {
-    // The credentials are a secret: never recorded.
+                               const std::string& creds) override {
+    lastRestoreCredentials = creds;
     Note("ShowAccountRestorePopup(" + gpId + "," + lastPlanet + ")");
   }
   void HideAccountRestorePopup() override { Note("HideAccountRestorePopup"); }

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "bases/resource_wallet.h"
 #include "content/loca.h"
+#include "core/game_context.h"
 #include "core/korvel_system.h"
+#include "core/testing/recording_seams.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/platform/identity_token.h"
@@ -20,25 +23,39 @@
 #include "services/analytics_manager.h"
 #include "services/game_services_manager.h"
 #include "services/notification_manager.h"
-#include "services/service_seams.h"
 #include "services/watch_ad_popup_controller.h"
 #include "tests/backend/backend_test_support.h"
 
 namespace korvel {
 namespace {
 
+// The services reach the popups, the HUD, the wallet and the game clock through the game context;
+// here it is bound by hand to recording seams and a wallet, as the central system binds its own.
 class ServicesTest : public testing::BackendFixture {
  protected:
   void SetUp() override {
     BackendFixture::SetUp();
-    Seams() = ServiceSeams{};
-    Seams().closeAllPopups = [this](bool) { ++popupsClosed_; };
+    engine::GameObject* ui = engine::GameObject::Create("UI");
+    popups_ = ui->AddComponent<testing::RecordingPopups>();
+    hud_ = ui->AddComponent<testing::RecordingHUD>();
+    wallet_ = engine::GameObject::Create("Wallet")->AddComponent<ResourceWallet>();
+    popupSeam_ = popups_;
+    hudSeam_ = hud_;
+    GameContext& context = GameContext::BindOnCurrentRuntime();
+    context.popups = &popupSeam_;
+    context.hud = &hudSeam_;
+    context.wallet = wallet_;
+    context.clock = &NetworkManager::GetNow;
+    // The save's dates follow the game clock, as the central system binds them.
+    Savegame::services.now = [] { return NetworkManager::GetNow(); };
   }
-  void TearDown() override {
-    Seams() = ServiceSeams{};
-    BackendFixture::TearDown();
-  }
-  int popupsClosed_ = 0;
+  int PopupsClosed() const { return popups_->Count("CloseAll"); }
+
+  testing::RecordingPopups* popups_ = nullptr;
+  testing::RecordingHUD* hud_ = nullptr;
+  ResourceWallet* wallet_ = nullptr;
+  SeamRef<IPopupManager> popupSeam_;
+  SeamRef<IHUDController> hudSeam_;
 };
 
 // ---- rewarded videos ------------------------------------------------------------------------
@@ -57,6 +74,7 @@ class AdOrderTest : public ServicesTest, public ::testing::WithParamInterface<Ad
 TEST_P(AdOrderTest, SavingResumesAndOnlyARewardCallsBack) {
   const AdCase& c = GetParam();
   KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  central.Popups = popups_;
   KorvelSystem::SetInstanceForTesting(&central);
   platform_.ads.available = true;
   auto* ads = engine::GameObject::Create("Central")->AddComponent<AdManager>();
@@ -94,7 +112,7 @@ TEST_P(AdOrderTest, SavingResumesAndOnlyARewardCallsBack) {
   if (answer) {
     EXPECT_TRUE(answer->first);
     EXPECT_EQ(answer->second, "DefaultRewardedVideo");
-    EXPECT_EQ(popupsClosed_, 1);
+    EXPECT_EQ(PopupsClosed(), 1);
   }
   EXPECT_EQ(ads->HasStoredCallback(), !c.calledBack) << "an unanswered request waits for the next ServeVideo";
 }
@@ -137,7 +155,8 @@ TEST_F(ServicesTest, FreeGemsAreGrantedOnlyWhileRewardsRemainToday) {
   popup->YesButton = go->AddComponent<engine::Button>();
   popup->NextAvailableInText = engine::GameObject::Create("Next")->AddComponent<engine::Text>();
   int grants = 0;
-  Seams().changeResources = [&](ResourceType type, int64_t) { grants += type == ResourceType::Premium ? 1 : 0; };
+  auto granted =
+      wallet_->Listen([&](ResourceType type, int64_t, int64_t) { grants += type == ResourceType::Premium ? 1 : 0; });
   for (int watched : {4, 5}) {
     SCOPED_TRACE(watched);
     Savegame::Data.Shop->WatchedToday = watched;
@@ -198,10 +217,14 @@ class GameServicesTest : public ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     gs_ = object_->AddComponent<GameServicesManager>();
-    Seams().showAccountRestorePopup = [this](const std::string& gp, engine::DateTime, const std::string& planet,
-                                             const std::string& creds) {
-      shown_.push_back(gp + "|" + planet + "|" + creds);
-    };
+  }
+  // The restore popups shown, with the credentials they were handed.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> shown;
+    for (const std::string& call : popups_->calls) {
+      if (call.rfind("ShowAccountRestorePopup", 0) == 0) shown.push_back(call + "|" + popups_->lastRestoreCredentials);
+    }
+    return shown;
   }
   void SignIn(const std::string& id) {
     platform_.gameServices.player = engine::GameServicesPlayer{id, "Player"};
@@ -210,7 +233,6 @@ class GameServicesTest : public ServicesTest {
     Step();
   }
   GameServicesManager* gs_ = nullptr;
-  std::vector<std::string> shown_;
 };
 
 TEST_F(GameServicesTest, TheLinkIsAskedWithAVerifiableTokenAndOnlyWhenNotLinkedYet) {
@@ -238,11 +260,12 @@ TEST_F(GameServicesTest, ARefusedTokenLinksNothing) {
                          engine::FakeHttpClient::Finished(403, R"({"error": "identity token refused"})"));
   Pump();
   EXPECT_EQ(manager_->GetLoginResponse()->user->GPID, "-");
-  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(GameServicesTest, AConflictIsShownOnceThePlanetIsLoaded) {
   KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  central.Popups = popups_;
   KorvelSystem::SetInstanceForTesting(&central);
   LogIn();
   SignIn("gp-9");
@@ -253,17 +276,18 @@ TEST_F(GameServicesTest, AConflictIsShownOnceThePlanetIsLoaded) {
   Pump();
   EXPECT_TRUE(gs_->readyToShowPopup);
   StepSeconds(1);
-  EXPECT_TRUE(shown_.empty()) << "no planet yet";
+  EXPECT_TRUE(Shown().empty()) << "no planet yet";
   central.BindPlanetForTesting(nullptr, {}, true);
   StepSeconds(0.5);
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0], "gp-9|Planet_02|u2:s2");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "ShowAccountRestorePopup(gp-9,Planet_02)|u2:s2");
   StepSeconds(1);
-  EXPECT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(Shown().size(), 1u);
 }
 
 TEST_F(GameServicesTest, RestoreKeepsTheOtherCredentialsPendingAndStayMovesTheId) {
   KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  central.Popups = popups_;
   KorvelSystem::SetInstanceForTesting(&central);
   LogIn();
   auto* popup = engine::GameObject::Create("Restore")->AddComponent<GameServicesAccountRestorePopupController>();
@@ -282,12 +306,10 @@ TEST_F(GameServicesTest, RestoreKeepsTheOtherCredentialsPendingAndStayMovesTheId
   EXPECT_FALSE(log.Contains("u2:s2"));
   GameServicesManager::PendingRestoreCredentials().reset();
 
-  int hidden = 0;
-  Seams().hideAccountRestorePopup = [&] { ++hidden; };
   popup->OnStayButton();
   platform_.http.Respond(platform_.http.UnansweredIds().back(), engine::FakeHttpClient::Finished(500, "{}"));
   Pump();
-  EXPECT_EQ(hidden, 1) << "the popup closes whatever the reply";
+  EXPECT_EQ(popups_->Count("HideAccountRestorePopup"), 1) << "the popup closes whatever the reply";
 }
 
 // ---- notifications ---------------------------------------------------------------------------
