@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/testing/planet_stand_in.h"
+#include "core/testing/process_state.h"
 #include "engine/data/datetime.h"
 #include "engine/platform/data_folder.h"
 #include "save/savegame.h"
@@ -33,14 +34,14 @@ class SavegameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     now = TestNow();
-    Savegame::state = {};
+    ResetProcessState();
     Savegame::services.now = [this] { return now; };
     Savegame::services.applicationVersion = "1.4.2";
     Savegame::services.dataFolder = &folder;
     system.Bind();
     system.currentPlanetId = "Planet_01";
   }
-  void TearDown() override { Savegame::state = {}; }
+  void TearDown() override { ResetProcessState(); }
 
   engine::DateTime now;
   engine::MemoryDataFolder folder;
