@@ -11,7 +11,7 @@ namespace korvel {
 QuestClaimOutcome ClaimQuestAndPay(ContentManager& content, ResourceWallet* wallet, QuestId id) {
   const QuestDefinition* quest = content.GetQuest(id);
   if (quest == nullptr) {
-    Log::Error("Claimed quest is not defined on this planet: " + std::string(engine::EnumName(id)));
+    engine::Log::Error("Claimed quest is not defined on this planet: " + std::string(engine::EnumName(id)));
     return QuestClaimOutcome::UnknownQuest;
   }
   if (Savegame::IsQuestClaimed(id)) return QuestClaimOutcome::AlreadyClaimed;

@@ -53,7 +53,7 @@ T* OnCentral() {
   return system != nullptr && system->gameObject() != nullptr ? system->GetComponent<T>() : nullptr;
 }
 
-std::string ProgressText(const QuestDefinition& quest, const char* separator) {
+std::string ProgressLine(const QuestDefinition& quest, const char* separator) {
   const auto [shown, target] = quest.GetProgress();
   return KorvelUtility::FormatNumber(shown, true) + separator + KorvelUtility::FormatNumber(target, true);
 }
@@ -111,7 +111,7 @@ void QuestMenuEntryController::Refresh() {
   if (Definition == nullptr) return;
   SetSolved(Definition->CheckReached());
   if (ProgressBarController* bar = ProgressBar.get()) bar->SetFillAmount(Definition->GetProgressFraction());
-  if (engine::Text* t = ProgressText.get()) t->SetText(ProgressText(*Definition, " / "));
+  if (engine::Text* t = ProgressText.get()) t->SetText(ProgressLine(*Definition, " / "));
 }
 
 void QuestMenuEntryController::OnClaimButton() {
