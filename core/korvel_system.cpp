@@ -808,7 +808,7 @@ engine::OrderedMap<ResourceType, int32_t> KorvelSystem::GetOfflineStorageSizes()
   } else {
     engine::Log::Milestone("Savegame does not have bought offline storage..??");
   }
-  for (auto& [r, v] : result) v *= 3;
+  for (auto& [r, v] : result) v *= kOfflineStorageFactor;
   return result;
 }
 

@@ -189,6 +189,9 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   int32_t GetBugsInFarmsCount() const;
   int32_t GetBugMaxLevel() const;
   int32_t GetBugMinLevel() const;
+  // Every offline storage sum is this many times what its buildings and bought steps add; a
+  // screen selling a step shows the step times this, the amount it really adds.
+  static constexpr int32_t kOfflineStorageFactor = 3;
   engine::OrderedMap<ResourceType, int32_t> GetOfflineStorageSizes() const;
   static bool IsStorageFull(const engine::OrderedMap<ResourceType, int32_t>& storage,
                             const ResourceAmounts& production);
