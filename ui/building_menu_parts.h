@@ -20,8 +20,9 @@ namespace screen {
 
 inline constexpr float kMenuWidth = 620;
 inline constexpr float kMenuInner = kMenuWidth - 32;
-// Menus must fit a 1080-unit tall canvas (a 1280 x 720 window) with room above and below.
-inline constexpr float kMenuMaxHeight = 940;
+// Menus fit between the HUD's resource line and its bottom buttons on a 1080-unit tall canvas
+// (a 1280 x 720 window).
+inline constexpr float kMenuMaxHeight = 820;
 inline constexpr engine::Color kMenuFill{0.35f, 0.8f, 0.45f, 1.0f};
 
 // Sizes the menu's panel, makes it opaque and hides the layer's placeholder title.

@@ -49,7 +49,11 @@ void SetColor(const engine::Ref<engine::Text>& t, engine::Color c) {
   if (engine::Text* text = t.get()) text->SetColor(c);
 }
 
-std::string ChanceText(float chance) { return KorvelUtility::GeneralNumberText(chance * 100.0f) + "%"; }
+// Two decimals at most, so a float chance such as 0.15 reads "15%" rather than its double digits.
+std::string ChanceText(float chance) {
+  const double percent = static_cast<double>(chance) * 100.0;
+  return KorvelUtility::GeneralNumberText(std::round(percent * 100.0) / 100.0) + "%";
+}
 
 }  // namespace
 
@@ -311,7 +315,7 @@ void DroneHangarBuildingMenu::describe(engine::Fields& f) {
 
 void BuildDroneHangarMenu(DroneHangarBuildingMenu& menu) {
   using namespace screen;
-  constexpr float kHeight = 900;
+  constexpr float kHeight = 800;
   constexpr float w = kMenuInner;
   PrepareMenuPanel(menu.gameObject(), kHeight);
   Transform* root = menu.transform();
@@ -365,7 +369,7 @@ void BuildDroneHangarMenu(DroneHangarBuildingMenu& menu) {
   menu.ProgressBar->CountBackwards = true;
 
   // The lower part: the idle description, the instant return or the waiting rewards.
-  GameObject* lower = Node("Lower", root, {0, 1}, {0, 1}, {16, -448}, {w, 210});
+  GameObject* lower = Node("Lower", root, {0, 1}, {0, 1}, {16, -448}, {w, 130});
   menu.DescriptionText =
       TextAt("DescriptionText", lower->transform(), {0, 1}, {0, 1}, {0, 0}, {w, 80},
              "Send the drone to a destination to bring back resources and artifacts.", kTinyFont, kDim);
@@ -388,15 +392,15 @@ void BuildDroneHangarMenu(DroneHangarBuildingMenu& menu) {
   menu.CallbackButtonShinyEffect = shine;
   instant->SetActive(false);
   menu.InstantCallback = instant;
-  GameObject* collect = Node("CollectReward", lower->transform(), {0, 1}, {0, 1}, {0, 0}, {w, 160});
+  GameObject* collect = Node("CollectReward", lower->transform(), {0, 1}, {0, 1}, {0, 0}, {w, 130});
   menu.CollectRewardText =
       TextAt("CollectRewardText", collect->transform(), {0, 1}, {0, 1}, {0, 0}, {w, 60}, "", kTinyFont);
-  SmallButton("CollectButton", collect->transform(), {0.5f, 0}, {0.5f, 0}, {0, 10}, {260, 70}, "Collect", &menu,
+  SmallButton("CollectButton", collect->transform(), {0.5f, 0}, {0.5f, 0}, {0, 0}, {260, 64}, "Collect", &menu,
               "OnRewardButton");
   collect->SetActive(false);
   menu.CollectReward = collect;
 
-  menu.UpgradePanel = UpgradeSection(root, {16, -676}, w);
+  menu.UpgradePanel = UpgradeSection(root, {16, -586}, w);
 }
 
 }  // namespace korvel

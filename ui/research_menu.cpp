@@ -196,7 +196,7 @@ ResearchMenuEntryController* ResearchMenuController::MakeRow(engine::GameObject*
 
 void BuildResearchMenu(ResearchMenuController& menu) {
   using namespace screen;
-  constexpr float kHeight = 900;
+  constexpr float kHeight = 800;
   constexpr float w = kMenuInner;
   PrepareMenuPanel(menu.gameObject(), kHeight);
   Transform* root = menu.transform();

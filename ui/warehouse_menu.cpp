@@ -206,7 +206,7 @@ void WarehouseMenuController::describe(engine::Fields& f) {
 
 void BuildWarehouseMenu(WarehouseMenuController& menu) {
   using namespace screen;
-  constexpr float kHeight = 900;
+  constexpr float kHeight = 800;
   constexpr float w = kMenuInner;
   PrepareMenuPanel(menu.gameObject(), kHeight);
   Transform* root = menu.transform();

@@ -134,7 +134,9 @@ TEST_F(DroneHangarMenuTest, AShortMissionCountsDownAndItsRewardArrivesThroughThe
   EXPECT_EQ(TextOf(menu->ProgressBar->RemainingDurationText), "00:04:00");
   EXPECT_EQ(TextOf(menu->InstantCallbackPrice), "4");
 
-  StepSeconds(241, 1.0f);
+  // The last four minutes pass at once (long runs of the fixture end in its no-internet popup).
+  hangar->MissionData()->ReturnTime = NetworkManager::GetNow().AddSeconds(1);
+  StepSeconds(2, 0.5f);
   EXPECT_FALSE(hangar->DroneOnMission);
   EXPECT_EQ(Queued(), 1u);
   EXPECT_TRUE(menu->Button1->Active()) << "the return re-checks the buttons";
@@ -314,12 +316,11 @@ class PowerPlantMenuTest : public BuildingMenusTest {
   void SetUp() override {
     BuildingMenusTest::SetUp();
     ads = central_->AddComponent<AdManager>();
-    BuildPlanet("Planet_03",
-                {{"BASE_03_01",
-                  0,
-                  {{BuildingId::NuclearPowerPlant, 1}, {BuildingId::NuclearSubPlant, 2}, {BuildingId::SolarPanels, 1}},
-                  {20, 60},
-                  {285, 345}}});
+    BuildPlanet("Planet_03", {{"BASE_03_01",
+                               0,
+                               {{BuildingId::NuclearPowerPlant, 1}, {BuildingId::NuclearSubPlant, 2}},
+                               {20, 60},
+                               {285, 345}}});
     Savegame::Data.PlanetScene = "Planet_03";
     Bind();
     ASSERT_TRUE(system->IsPlanetLoaded());
@@ -328,21 +329,33 @@ class PowerPlantMenuTest : public BuildingMenusTest {
       wallet->ChangeResources(r, 100'000'000);
     }
   }
+  // A bought building put in place as the save would hold it, whatever its price.
+  BuildingModel* Place(BuildingId id, int index = 0, bool clickable = true) {
+    BaseController* base = bases["BASE_03_01"];
+    auto record = BaseController::CreateBuildingModelData(*content->GetBuilding(id), index);
+    Savegame::AddBuilding(base->BaseID, id, record, true);
+    base->EnableBuilding(id, index, true);
+    BuildingModel* m = EditorList(*base, id)[static_cast<size_t>(index)].get();
+    if (clickable && m->GetComponent<ClickableBuilding>() == nullptr) {
+      m->gameObject()->AddComponent<ClickableBuilding>()->buildingModel = m;
+    }
+    return m;
+  }
   AdManager* ads = nullptr;
 };
 
 TEST_F(PowerPlantMenuTest, CyclingFromABuildingOutsideThePlantListStartsAtItsEnds) {
-  BaseController* base = bases["BASE_03_01"];
-  BuildingModel* plant = Buy(base, BuildingId::NuclearPowerPlant);
-  BuildingModel* sub = Buy(base, BuildingId::NuclearSubPlant);
-  BuildingModel* solar = Buy(base, BuildingId::SolarPanels);
-  if (plant == nullptr || sub == nullptr || solar == nullptr) GTEST_SKIP() << "planet 3 prices out of reach";
+  // The shown plant has no tap target of its own, so the cycling list (built from tap targets)
+  // does not hold it, as for any energy building that is not a nuclear plant.
+  BuildingModel* outside = Place(BuildingId::NuclearPowerPlant, 0, false);
+  BuildingModel* plant = Place(BuildingId::NuclearSubPlant, 0);
+  BuildingModel* sub = Place(BuildingId::NuclearSubPlant, 1);
   StepFrames(2);
-  Open(solar);
+  Open(outside);
   ASSERT_EQ(realMenus->GetActiveMenu(), MenuType::PowerPlant);
   PowerPlantMenuController* menu = realMenus->PowerPlantMenu.get();
   EXPECT_EQ(menu->cyclingCount(), 2u);
-  EXPECT_EQ(menu->thisBuildingsListIndex(), -1) << "a solar panel is not one of the plants";
+  EXPECT_EQ(menu->thisBuildingsListIndex(), -1) << "the shown building is not in the list";
   EXPECT_TRUE(menu->CycleButtons->activeSelf());
   PressAt(menu->CycleNext);
   StepSeconds(0.5, 1.0f / 60);
@@ -368,18 +381,22 @@ TEST(PlantCycleTarget, WrapsAndStartsAtTheEndsFromOutsideTheList) {
 }
 
 TEST_F(PowerPlantMenuTest, TheBoostStartsOnlyAfterAWatchedVideoAndItsCountdownKeepsTheHours) {
-  BuildingModel* plant = Buy(bases["BASE_03_01"], BuildingId::NuclearPowerPlant);
-  if (plant == nullptr) GTEST_SKIP() << "planet 3 prices out of reach";
+  BuildingModel* plant = Place(BuildingId::NuclearPowerPlant);
   Open(plant);
   PowerPlantMenuController* menu = realMenus->PowerPlantMenu.get();
-  StepSeconds(6, 0.1f);  // the simulated network warms up a video
+  platform_.ads.available = true;
+  platform_.ads.OnAvailabilityChanged.Raise(true);
+  StepFrames(2);
   ASSERT_TRUE(ads->IsAdAvailable());
-  Step();
   ASSERT_TRUE(menu->AdBoostButton->Active());
   const engine::DateTime before = Savegame::Data.AdBoostActive;
   PressAt(menu->AdBoostButton);
+  ASSERT_EQ(platform_.ads.shows.size(), 1u) << "the press serves a video";
   EXPECT_EQ(Savegame::Data.AdBoostActive, before) << "no boost before the video was watched";
-  for (int i = 0; i < 600 && !(Savegame::Data.AdBoostActive > NetworkManager::GetNow()); ++i) Step(0.1f);
+  platform_.ads.OnOpened.Raise();
+  platform_.ads.OnRewarded.Raise(engine::AdPlacement{"DefaultRewardedVideo", "Reward", 1});
+  platform_.ads.OnClosed.Raise();
+  StepFrames(3);
   ASSERT_TRUE(Savegame::Data.AdBoostActive > NetworkManager::GetNow()) << "the watched video starts the boost";
   Step();
   EXPECT_FALSE(menu->AdBoostButton->gameObject()->activeSelf());
@@ -499,6 +516,7 @@ TEST_F(BuildingMenusTest, EveryMenuFitsTheScreenOnceSlidIn) {
     glm::vec3 screen[4];
     canvas->GetWorldCorners(screen);
     EXPECT_LE(height, screen[1].y - screen[0].y) << "taller than the window";
+    EXPECT_LE(rt->size().y, screen::kMenuMaxHeight) << "reaches under the HUD's bars";
     EXPECT_GE(corners[0].y, screen[0].y - 0.5f);
     EXPECT_LE(corners[1].y, screen[1].y + 0.5f);
   }
