@@ -20,73 +20,14 @@
 
 #include "engine/data/json.h"
 #include "tests/app/data_folder.h"
+#include "tests/app/run_korvel.h"
 
 namespace {
 
 using korvel::testing::DataFolder;
-
-std::string ReadAll(int fd) {
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
-}
-
-struct RunResult {
-  int exitCode = -1;
-  std::string log;
-  std::optional<engine::Json> state;
-};
-
-// Runs korvel with args; when stopOnLine is given, sends SIGTERM once that text shows in its log
-// (read from its stderr as it comes, no waiting on a clock).
-RunResult RunKorvel(const std::vector<std::string>& args, const std::string& stopOnLine = {}) {
-  RunResult run;
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return run;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    std::vector<char*> argv;
-    std::string exe = KORVEL_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  // stderr first (the state comes at exit, after the log).
-  char buf[4096];
-  bool stopped = stopOnLine.empty();
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) {
-    run.log.append(buf, static_cast<size_t>(n));
-    if (!stopped && run.log.find(stopOnLine) != std::string::npos) {
-      kill(pid, SIGTERM);
-      stopped = true;
-    }
-  }
-  const std::string stdoutText = ReadAll(out[0]);
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.state = engine::ParseJson(stdoutText);
-  return run;
-}
-
-std::string Prepared(const std::string& name) {
-  std::ifstream in(std::string(KORVEL_SOURCE_DIR) + "/data/cheatsaves/" + name + ".json");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using korvel::testing::Prepared;
+using korvel::testing::RunKorvel;
+using korvel::testing::RunResult;
 
 TEST(KorvelLife, ARunStoppedWithSigtermUploadsItsSaveBeforeItExits) {
   DataFolder folder("korvel-life");
