@@ -122,8 +122,9 @@ void SpaceCraftMenuController::FillResource(ResourceType resource) {
   SpacecraftData* fuel = FuelRecord(spacecraft);
   ResourceWallet* w = wallet.get();
   if (def == nullptr || fuel == nullptr || w == nullptr) return;
-  // The wallet's change event redraws the lines; a fill that moves nothing redraws them here.
-  if (SpacecraftFuel::Fill(*def, *fuel, *w, resource) == 0) UpdateProgressBars();
+  // The wallet's change event comes before the fuel is recorded, so the lines are drawn again here.
+  SpacecraftFuel::Fill(*def, *fuel, *w, resource);
+  UpdateProgressBars();
 }
 
 void SpaceCraftMenuController::OnLaunchButton() {

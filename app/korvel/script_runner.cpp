@@ -23,7 +23,7 @@ constexpr float kFocusMarginShare = 0.12f;
 // Frames a focus drag holds the finger still before lifting it (so the view does not glide on),
 // and the frames it lets the view settle before it looks again.
 constexpr int kFocusHoldFrames = 6;
-constexpr int kFocusSettleFrames = 24;
+constexpr int kFocusSettleFrames = 12;
 
 engine::GameObject* FindTarget(const std::string& path) {
   return path.empty() ? nullptr : engine::GameObject::Find(path);
@@ -84,38 +84,39 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
 }
 
 bool ScriptRunner::Tick(engine::EventSystem& events, double clock, double frameSeconds, std::string& error) {
-  // A gesture under way: this frame's finger events, and nothing else until it ends.
-  if (!steps_.empty()) {
-    for (const PointerEvent& e : steps_.front()) {
-      switch (e.kind) {
-        case PointerEvent::Down:
-          engine::Input::PushPointerDown(e.pointer, e.point);
-          break;
-        case PointerEvent::Move:
-          engine::Input::PushPointerMove(e.pointer, e.point);
-          break;
-        case PointerEvent::Up:
-          engine::Input::PushPointerUp(e.pointer, e.point);
-          break;
-      }
+  if (!Busy()) {
+    while (next_ < actions_.size() && actions_[next_].at <= clock - heldSeconds_ + 1e-9) {
+      const ScriptAction& a = actions_[next_++];
+      if (!Perform(events, a, frameSeconds, error)) return false;
+      if (Busy()) break;
     }
-    steps_.pop_front();
-    return true;
   }
-  if (!focus_.empty()) {
+  if (!Busy()) return true;
+  // A gesture under way takes this frame, and the script's clock stands meanwhile: the actions
+  // after it wait for its end and keep their spacing.
+  heldSeconds_ += frameSeconds;
+  if (steps_.empty()) {
     if (settleFrames_ > 0) {
       --settleFrames_;
       return true;
     }
     if (!StepFocus(events, frameSeconds, error)) return false;
-    if (!steps_.empty() || !focus_.empty()) return Tick(events, clock, frameSeconds, error);
+    if (steps_.empty()) return true;
   }
-  while (next_ < actions_.size() && actions_[next_].at <= clock + 1e-9) {
-    const ScriptAction& a = actions_[next_++];
-    if (!Perform(events, a, frameSeconds, error)) return false;
-    // A gesture takes the frames that follow; the actions due meanwhile wait for its end.
-    if (!steps_.empty() || !focus_.empty()) return Tick(events, clock, frameSeconds, error);
+  for (const PointerEvent& e : steps_.front()) {
+    switch (e.kind) {
+      case PointerEvent::Down:
+        engine::Input::PushPointerDown(e.pointer, e.point);
+        break;
+      case PointerEvent::Move:
+        engine::Input::PushPointerMove(e.pointer, e.point);
+        break;
+      case PointerEvent::Up:
+        engine::Input::PushPointerUp(e.pointer, e.point);
+        break;
+    }
   }
+  steps_.pop_front();
   return true;
 }
 
@@ -160,12 +161,14 @@ bool ScriptRunner::StepFocus(engine::EventSystem&, double frameSeconds, std::str
   // A drag through the screen's middle, as long as the middle part of the screen allows, moves
   // the view towards the object; the next look measures again.
   const glm::vec2 centre = ScreenCentre();
-  const glm::vec2 reach = size * glm::vec2(0.3f, 0.22f);
+  const glm::vec2 reach = size * glm::vec2(0.4f, 0.3f);
   glm::vec2 half = (point - centre) * 0.5f;
   const float shrink =
       std::min({1.0f, reach.x / std::max(1e-3f, std::abs(half.x)), reach.y / std::max(1e-3f, std::abs(half.y))});
   half *= shrink;
   ++focusDrags_;
+  engine::Log::Info("Script focus on " + focus_ + ": drag " + std::to_string(focusDrags_) + ", its screen point at " +
+                    std::to_string(point.x) + ", " + std::to_string(point.y));
   QueueDrag(centre + half, centre - half,
             std::max(1, static_cast<int>(std::lround(kDefaultGestureSeconds / std::max(1e-6, frameSeconds)))),
             kFocusHoldFrames);
@@ -182,10 +185,14 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   }
   engine::Canvas::ForceUpdateCanvases();
   if (a.action == "focus") {
+    if (FindTarget(a.target) == nullptr) {
+      error = "script target does not exist or is inactive: " + a.target;
+      return false;
+    }
     focus_ = a.target;
     focusDrags_ = 0;
     settleFrames_ = 0;
-    return StepFocus(events, frameSeconds, error);
+    return true;
   }
   engine::GameObject* target = FindTarget(a.target);
   glm::vec2 point{0.0f};

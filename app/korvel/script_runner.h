@@ -4,9 +4,10 @@
 //
 // Taps, clicks and the back key happen within one frame. Drags and pinches move their fingers over
 // the frames of their `duration` (default 0.3 s), as a finger would, so the touch camera follows
-// them. A focus brings a world object on screen with drags from the screen's middle towards it,
-// one after another until the object's screen point lies well inside the screen; a gesture
-// under way delays the actions that fall due meanwhile until it ends.
+// them. A focus brings a world object on screen with drags through the screen's middle towards
+// it, one after another until the object's screen point lies well inside the screen. While a
+// gesture runs the script's clock stands, so the actions after it wait for its end and keep their
+// spacing.
 #pragma once
 
 #include <deque>
@@ -38,7 +39,7 @@ class ScriptRunner {
  public:
   static constexpr double kDefaultGestureSeconds = 0.3;
   // Drags a focus may take before it gives up on an object it cannot bring on screen.
-  static constexpr int kMaxFocusDrags = 12;
+  static constexpr int kMaxFocusDrags = 40;
 
   explicit ScriptRunner(std::vector<ScriptAction> actions) : actions_(std::move(actions)) {}
 
@@ -48,7 +49,7 @@ class ScriptRunner {
   bool Tick(engine::EventSystem& events, double clock, double frameSeconds, std::string& error);
 
   // Every action performed and no gesture under way.
-  bool Done() const { return next_ >= actions_.size() && steps_.empty() && focus_.empty(); }
+  bool Done() const { return next_ >= actions_.size() && !Busy(); }
   // The first action not performed yet (nullptr when all were).
   const ScriptAction* Pending() const { return next_ < actions_.size() ? &actions_[next_] : nullptr; }
 
@@ -60,6 +61,7 @@ class ScriptRunner {
   };
   using FrameStep = std::vector<PointerEvent>;
 
+  bool Busy() const { return !steps_.empty() || !focus_.empty(); }
   bool Perform(engine::EventSystem& events, const ScriptAction& action, double frameSeconds, std::string& error);
   // Queues a one-finger drag from `from` to `to` over `frames` frames, then `holdFrames` frames at
   // rest before the finger lifts.
@@ -75,6 +77,8 @@ class ScriptRunner {
   std::string focus_;
   int focusDrags_ = 0;
   int settleFrames_ = 0;
+  // Runner seconds spent in gestures: the script's clock does not count them.
+  double heldSeconds_ = 0;
 };
 
 }  // namespace korvel::app

@@ -89,10 +89,12 @@ TEST(KorvelLife, LaunchingThePlanet1SpacecraftChangesPlanetKeepingGemsAndArtifac
   std::ofstream(folder.path() + "/korvel_save01.json") << save->dump();
   std::ofstream(folder.path() + "/launch.json") << R"([
     {"at": 2, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"},
+    {"at": 2.5, "do": "focus", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"},
     {"at": 3, "do": "tap", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"},
     {"at": 4, "do": "click", "target": "Interface/Menus/SpacecraftMenu/LaunchButton"},
     {"at": 16, "do": "click", "target": "Interface/Popups/PlanetSelectionPopup/PlayPlanet_02"}])";
-  const RunResult run = RunKorvel({"--headless", "--seconds", "22", "--data-dir", folder.path(), "--script",
+  // The launch pad lies off screen at the start: the focus drags the view there first.
+  const RunResult run = RunKorvel({"--headless", "--seconds", "40", "--data-dir", folder.path(), "--script",
                                    folder.path() + "/launch.json", "--state"});
   ASSERT_EQ(run.exitCode, 0) << run.log;
   ASSERT_TRUE(run.state.has_value()) << run.log;

@@ -57,13 +57,16 @@ TEST(KorvelScript, AnEmptySpacecraftIsFuelledByClicksLaunchedAndThePlanetSelecti
   std::ofstream(folder.path() + "/korvel_save01.json") << save->dump();
   const std::string menu = "Interface/Menus/SpacecraftMenu";
   const std::string script = WriteScript(folder.path(), "fuel", std::string(kCloseOffline) + R"(,
+    {"at": 2.5, "do": "focus", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"},
     {"at": 3, "do": "tap", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"},
     {"at": 4, "do": "click", "target": ")" + menu + R"(/FuelEntries/Fuel_MachinePart/FillButton"},
     {"at": 4.5, "do": "click", "target": ")" + menu + R"(/FuelEntries/Fuel_Kerosene/FillButton"},
     {"at": 5, "do": "click", "target": ")" + menu + R"(/FuelEntries/Fuel_Polymer/FillButton"},
     {"at": 5.5, "do": "click", "target": ")" + menu + R"(/LaunchButton"},
     {"at": 18, "do": "click", "target": "Interface/Popups/PlanetSelectionPopup/PlayPlanet_02"})");
-  const RunResult run = RunKorvel(Headless(folder.path(), 24, script));
+  // The launch pad lies off screen at the start: the focus drags the view there first (the
+  // script's clock stands meanwhile).
+  const RunResult run = RunKorvel(Headless(folder.path(), 40, script));
   ASSERT_EQ(run.exitCode, 0) << run.log;
   ASSERT_TRUE(run.state.has_value()) << run.log;
   EXPECT_EQ((*run.state)["planet"], "Planet_02");

@@ -66,9 +66,7 @@ TEST_F(ProtocolFlow, RegisterLoginSaveAndLoginAgainServesTheSave) {
   EXPECT_EQ(l["user"]["userid"], a.userid);
   EXPECT_EQ(l["user"]["secret"], "");  // only the registration reply hands it out
   EXPECT_NE(l["user"]["sessiontoken"], a.token);
-  Json stored = Json::parse(save);
-  stored["Saved"] = ParseBody(saved)["savedTS"];
-  EXPECT_EQ(l["user"]["Savegame"], stored) << "the stored copy says when it was stored";
+  EXPECT_EQ(l["user"]["Savegame"], StoredCopy(save, saved.body)) << "the stored copy says when it was stored";
 }
 
 TEST_F(ProtocolFlow, RegistrationWithAnOldSavegameMigratesIt) {
@@ -427,9 +425,7 @@ TEST_F(ProtocolFlow, KeepsTheNewestSavesAndNeverTakesAnOlderOne) {
   std::string retry = MakeSavegame("2026-12-26T06:00:00Z", "0001-01-01T00:00:00", 2, "Planet_02");
   ClientReply retried = Post("/save", retry, &a);
   ASSERT_EQ(retried.status, 200);
-  Json stored = Json::parse(retry);
-  stored["Saved"] = ParseBody(retried)["savedTS"];
-  EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], stored);
+  EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], StoredCopy(retry, retried.body));
   EXPECT_EQ(QueryText(DbPath(), "SELECT COUNT(*) FROM saves"), "10");
 }
 
