@@ -158,10 +158,16 @@ bool ScriptRunner::StepFocus(engine::EventSystem&, double frameSeconds, std::str
     error = "script focus could not bring its target on screen: " + focus_;
     return false;
   }
+  if (focusDrags_ > 0 && glm::length(point - lastFocusPoint_) < 1.0f) {
+    error = "script focus: the view does not move (a popup or menu is open, or the view is at its limit): " + focus_;
+    return false;
+  }
+  lastFocusPoint_ = point;
   // A drag through the screen's middle, as long as the middle part of the screen allows, moves
   // the view towards the object; the next look measures again.
   const glm::vec2 centre = ScreenCentre();
-  const glm::vec2 reach = size * glm::vec2(0.4f, 0.3f);
+  // Within the middle of the screen, clear of the HUD's bars along the top and the bottom.
+  const glm::vec2 reach = size * glm::vec2(0.4f, 0.2f);
   glm::vec2 half = (point - centre) * 0.5f;
   const float shrink =
       std::min({1.0f, reach.x / std::max(1e-3f, std::abs(half.x)), reach.y / std::max(1e-3f, std::abs(half.y))});
@@ -203,6 +209,9 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
     }
     if (!IsReachable(events, target) || !ScreenPointOf(target, point)) {
       error = "script target is not reachable (covered or off screen): " + a.target;
+      if (ScreenPointOf(target, point)) {
+        error += " at " + std::to_string(static_cast<int>(point.x)) + "," + std::to_string(static_cast<int>(point.y));
+      }
       return false;
     }
   }

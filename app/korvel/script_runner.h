@@ -76,6 +76,7 @@ class ScriptRunner {
   // The object a running focus brings on screen (empty when none runs) and its drags so far.
   std::string focus_;
   int focusDrags_ = 0;
+  glm::vec2 lastFocusPoint_{0.0f};
   int settleFrames_ = 0;
   // Runner seconds spent in gestures: the script's clock does not count them.
   double heldSeconds_ = 0;

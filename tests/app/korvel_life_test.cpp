@@ -113,7 +113,7 @@ TEST(KorvelLife, ATapOnAnEmptyPlotsStatePathOpensItsBuyPopup) {
   ASSERT_FALSE(folder.path().empty());
   const std::string closeOffline =
       R"({"at": 2, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"})";
-  for (const char* run : {"look", "tap"}) {
+  for (const char* run : {"look", "near", "tap"}) {
     std::filesystem::create_directories(folder.path() + "/" + run);
     std::ofstream(folder.path() + "/" + run + "/korvel_save01.json") << Prepared("finish_base01");
   }
@@ -121,24 +121,32 @@ TEST(KorvelLife, ATapOnAnEmptyPlotsStatePathOpensItsBuyPopup) {
   const RunResult look = RunKorvel({"--headless", "--seconds", "3", "--data-dir", folder.path() + "/look", "--script",
                                     folder.path() + "/look.json", "--state"});
   ASSERT_TRUE(look.state.has_value()) << look.log;
-  std::vector<std::string> clickable;
-  for (const auto& c : (*look.state)["clickable"]) clickable.push_back(c["path"].get<std::string>());
-  // An empty plot on screen: the path --state gives for it must be one a tap reaches.
+  // An empty plot (the start view may show none: a focus brings it on screen as a drag would).
   std::string plot;
   for (const auto& base : (*look.state)["bases"]) {
     for (const auto& slot : base["slots"]) {
-      const std::string path = slot["path"];
-      if (!slot["bought"].get<bool>() && plot.empty() &&
-          std::find(clickable.begin(), clickable.end(), path) != clickable.end()) {
-        plot = path;
-      }
+      if (!slot["bought"].get<bool>() && plot.empty()) plot = slot["path"];
     }
   }
-  ASSERT_FALSE(plot.empty()) << "no empty plot's path is among the reachable objects:\n" << look.state->dump(2);
+  ASSERT_FALSE(plot.empty()) << look.state->dump(2);
+  const std::string focus = R"(, {"at": 2.5, "do": "focus", "target": ")" + plot + R"("})";
 
+  // Once on screen, the path --state gives for it is among the objects a tap reaches...
+  std::ofstream(folder.path() + "/near.json") << "[" << closeOffline << focus << "]";
+  const RunResult near = RunKorvel({"--headless", "--seconds", "8", "--data-dir", folder.path() + "/near", "--script",
+                                    folder.path() + "/near.json", "--state"});
+  ASSERT_EQ(near.exitCode, 0) << near.log;
+  ASSERT_TRUE(near.state.has_value()) << near.log;
+  std::vector<std::string> clickable;
+  for (const auto& c : (*near.state)["clickable"]) clickable.push_back(c["path"].get<std::string>());
+  EXPECT_NE(std::find(clickable.begin(), clickable.end(), plot), clickable.end())
+      << plot << " is not among the reachable objects:\n"
+      << near.state->dump(2);
+
+  // ...and a tap on it opens its buy popup.
   std::ofstream(folder.path() + "/tap.json")
-      << "[" << closeOffline << R"(, {"at": 3, "do": "tap", "target": ")" << plot << R"("}])";
-  const RunResult tap = RunKorvel({"--headless", "--seconds", "4", "--data-dir", folder.path() + "/tap", "--script",
+      << "[" << closeOffline << focus << R"(, {"at": 3, "do": "tap", "target": ")" << plot << R"("}])";
+  const RunResult tap = RunKorvel({"--headless", "--seconds", "8", "--data-dir", folder.path() + "/tap", "--script",
                                    folder.path() + "/tap.json", "--state"});
   ASSERT_EQ(tap.exitCode, 0) << tap.log;
   ASSERT_TRUE(tap.state.has_value()) << tap.log;

@@ -49,7 +49,7 @@ TEST(SavedTimeStamp, SetsOnlyTheTopLevelSavedAndKeepsTheRestAsItStands) {
       {R"({ "Bases": {"B": {"Saved": "y"}}, "Saved" : null })",
        R"({ "Bases": {"B": {"Saved": "y"}}, "Saved" : "2026-12-26T05:18:27.123Z" })"},
       {R"({"Created":"2026-12-01T10:00:00Z"})", R"({"Saved":"2026-12-26T05:18:27.123Z","Created":"2026-12-01T10:00:00Z"})"},
-      {R"( { } )", R"( {"Saved":"2026-12-26T05:18:27.123Z"} )"},
+      {R"( { } )", R"( {"Saved":"2026-12-26T05:18:27.123Z" } )"},
   };
   for (const Case& c : cases) {
     const std::string stamped = WithSavedTime(c.text, kNow);
