@@ -597,7 +597,11 @@ TEST_F(SpacecraftMenuTest, FillButtonsLoadWhatTheWalletHoldsAndTheLaunchOpensOnl
   StepSeconds(0.5, 1.0f / 60);
   EXPECT_EQ(realMenus->GetActiveMenu(), MenuType::None);
   EXPECT_EQ(menu()->model.get(), nullptr);
-  EXPECT_EQ(wallet->ListenerCount() + 1, listenersOpen) << "a closed menu follows the wallet no more";
+  // A closed menu follows the wallet no more: a redraw now (with no spacecraft) would switch the
+  // launch button off.
+  EXPECT_LT(wallet->ListenerCount(), listenersOpen);
+  wallet->ChangeResources(ResourceType::IronOre, 1);
+  EXPECT_TRUE(menu()->LaunchButton->Active());
 }
 
 TEST_F(SpacecraftMenuTest, AnIncompleteSpacecraftsLaunchButtonTakesNoTap) {
