@@ -357,6 +357,7 @@ uint64_t NetworkManager::WriteLocalCopy(const std::string& text) {
   LocalSave copy;
   copy.userid = UserId();
   copy.text = text;
+  copy.written = GetNow();
   LocalSave::Write(copy);
   return ++localCopy_;
 }
@@ -368,6 +369,7 @@ void NetworkManager::AcknowledgeLocalCopy(uint64_t copy, const std::string& text
   acknowledged.userid = UserId();
   acknowledged.acknowledged = true;
   acknowledged.text = text;
+  acknowledged.written = GetNow();
   LocalSave::Write(acknowledged);
 }
 

@@ -413,7 +413,15 @@ void LoadingSceneSystem::AfterUnconfirmedUpload(int64_t status, engine::DateTime
                (adopt ? "device's copy" : "server's savegame"));
   }
   if (adopt && copy != nullptr && reply != nullptr && reply->user) {
-    if (status == 200 && NetworkManager::IsPlausibleSavedTime(savedTS)) copy->Saved = savedTS;
+    // Time away counts from when the copy was kept, the player's last moment in the game; the
+    // server's time of this upload would drop it, the last confirmed upload would count play
+    // time twice.
+    const engine::DateTime kept = unconfirmedCopy_->written;
+    if (kept > copy->Saved && NetworkManager::IsPlausibleSavedTime(kept)) {
+      copy->Saved = kept;
+    } else if (status == 200 && NetworkManager::IsPlausibleSavedTime(savedTS)) {
+      copy->Saved = savedTS;
+    }
     std::optional<engine::Json> json = engine::ParseJson(Savegame::Serialize(*copy));
     if (json) reply->user->Savegame = std::move(*json);
   }

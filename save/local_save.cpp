@@ -30,6 +30,7 @@ bool LocalSave::Write(const LocalSave& save) {
   file.reserve(save.text.size() + save.userid.size() + 64);
   file += "{\"userid\":" + engine::DumpJson(engine::Json(save.userid));
   file += std::string(",\"acknowledged\":") + (save.acknowledged ? "true" : "false");
+  file += ",\"written\":\"" + save.written.ToIso8601() + "\"";
   file += ",\"savegame\":";
   file += save.text;
   file += "}\n";
@@ -59,6 +60,9 @@ std::optional<LocalSave> LocalSave::Read() {
   save.userid = (*json)["userid"].get<std::string>();
   save.acknowledged = (*json)["acknowledged"].get<bool>();
   save.text = Savegame::Serialize(data);
+  if (const auto it = json->find("written"); it != json->end() && it->is_string()) {
+    if (auto written = engine::DateTime::ParseIso8601(it->get<std::string>())) save.written = *written;
+  }
   return save;
 }
 

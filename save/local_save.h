@@ -4,7 +4,8 @@
 // start uploads a copy the server never confirmed, and a registration sends the copy along.
 //
 // One file, replaced atomically at every upload and once more when the server confirms it:
-//   {"userid": "<account>", "acknowledged": <bool>, "savegame": {<the savegame as sent>}}
+//   {"userid": "<account>", "acknowledged": <bool>, "written": "<game clock time>",
+//    "savegame": {<the savegame as sent>}}
 // A file that cannot be read is kept aside as a savegame backup and counts as absent.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/data/datetime.h"
 #include "save/savegame.h"
 
 namespace korvel {
@@ -23,6 +25,9 @@ struct LocalSave {
   std::string userid;         // the account it was sent for ("" when not known)
   bool acknowledged = false;  // the server answered that it stored this very text
   std::string text;           // the savegame JSON as sent
+  // When it was written, on the game clock: the moment the player's progress was last kept, from
+  // which time away counts once the copy is played again (minimum when not known).
+  engine::DateTime written;
 
   // The copy's savegame; null when this build cannot read it.
   std::shared_ptr<Savegame::SavegameData> Parsed() const;

@@ -44,11 +44,12 @@ class KeptProgressBootTest : public testing::BootFixture {
     Install();
     Consent();
   }
-  void KeepCopy(const std::string& userid, bool acknowledged, const engine::Json& save) {
+  void KeepCopy(const std::string& userid, bool acknowledged, const engine::Json& save, const char* written = nullptr) {
     LocalSave copy;
     copy.userid = userid;
     copy.acknowledged = acknowledged;
     copy.text = save.dump(2);
+    if (written != nullptr) copy.written = *engine::DateTime::ParseIso8601(written);
     ASSERT_TRUE(LocalSave::Write(copy));
   }
   bool SomeFileHolds(const std::string& text) const {
@@ -178,9 +179,11 @@ struct UnconfirmedCase {
   const char* name;
   long uploadStatus;  // 0: no reply at all
   const char* copySaved;
+  const char* copyWritten;  // when the copy was kept (nullptr: not known)
   int64_t playedIronOre;
   bool copyLeft;  // a copy is still on the device
   bool copyConfirmed;
+  const char* playedSaved;  // the played save's time, from which time away counts (nullptr: not checked)
 };
 
 void PrintTo(const UnconfirmedCase& c, std::ostream* os) { *os << c.name; }
@@ -191,7 +194,7 @@ TEST_P(UnconfirmedSaveTest, IsUploadedOnceAndTheServersOrderDecides) {
   const UnconfirmedCase& c = GetParam();
   Installed();
   StoreCredentials("u1:secret-u1");
-  KeepCopy("u1", false, Save(555, c.copySaved));
+  KeepCopy("u1", false, Save(555, c.copySaved), c.copyWritten);
   Reply("/login", 200, testing::LoginReply("u1", 0, Save(100, "2026-12-26T05:00:00Z")));
   if (c.uploadStatus == 200) Reply("/save", 200, R"({"savedTS":"2026-12-26T05:19:00Z"})");
   if (c.uploadStatus != 0 && c.uploadStatus != 200) Reply("/save", c.uploadStatus, R"({"error":"no"})");
@@ -209,17 +212,20 @@ TEST_P(UnconfirmedSaveTest, IsUploadedOnceAndTheServersOrderDecides) {
   if (c.copyLeft) {
     EXPECT_EQ(LocalSave::Read()->acknowledged, c.copyConfirmed);
   }
-  if (c.uploadStatus == 200) {
-    EXPECT_EQ(Savegame::Data.Saved, *engine::DateTime::ParseIso8601("2026-12-26T05:19:00Z"));
+  if (c.playedSaved != nullptr) {
+    EXPECT_EQ(Savegame::Data.Saved, *engine::DateTime::ParseIso8601(c.playedSaved));
   }
 }
 
 const UnconfirmedCase kUnconfirmedCases[] = {
-    {"StoredPlaysTheCopy", 200, "2026-12-26T05:10:00Z", 555, true, true},
-    {"ServerHoldsNewerPlaysTheServers", 409, "2026-12-26T04:00:00Z", 100, false, false},
-    {"RefusedIsKeptAsBackup", 400, "2026-12-26T05:10:00Z", 100, false, false},
-    {"NoReplyPlaysTheNewerCopy", 0, "2026-12-26T05:10:00Z", 555, true, false},
-    {"ServerErrorPlaysTheNewerServerSave", 503, "2026-12-26T04:00:00Z", 100, true, false},
+    {"StoredPlaysTheCopy", 200, "2026-12-26T05:10:00Z", nullptr, 555, true, true, "2026-12-26T05:19:00Z"},
+    {"TimeAwayCountsFromWhenTheCopyWasKept", 200, "2026-12-26T05:10:00Z", "2026-12-26T05:15:00Z", 555, true, true,
+     "2026-12-26T05:15:00Z"},
+    {"ServerHoldsNewerPlaysTheServers", 409, "2026-12-26T04:00:00Z", nullptr, 100, false, false, nullptr},
+    {"RefusedIsKeptAsBackup", 400, "2026-12-26T05:10:00Z", nullptr, 100, false, false, nullptr},
+    {"NoReplyPlaysTheNewerCopy", 0, "2026-12-26T05:10:00Z", "2026-12-26T05:15:00Z", 555, true, false,
+     "2026-12-26T05:15:00Z"},
+    {"ServerErrorPlaysTheNewerServerSave", 503, "2026-12-26T04:00:00Z", nullptr, 100, true, false, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, UnconfirmedSaveTest, ::testing::ValuesIn(kUnconfirmedCases),
