@@ -18,10 +18,13 @@ using Json = nlohmann::ordered_json;
 
 // "<file>.broken-<UTC time>", numbered when that name is taken.
 std::filesystem::path AsidePath(const std::filesystem::path& file) {
+  // Whole seconds, as the server names a damaged database: 20261227T112442Z.
   std::string stamp;
   for (char c : SystemUtcNow().ToIso8601()) {
+    if (c == '.' || c == 'Z') break;
     if (c != ':' && c != '-') stamp += c;
   }
+  stamp += 'Z';
   const std::string base = file.string() + ".broken-" + stamp;
   std::filesystem::path aside = base;
   std::error_code ec;
