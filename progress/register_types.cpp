@@ -1,7 +1,17 @@
 #include "core/registration.h"
+#include "engine/core/component_registry.h"
+#include "engine/ui/handlers.h"
+#include "progress/tutorial_manager.h"
+#include "ui/tutorial_display.h"
 
 namespace korvel {
 
-void RegisterProgressTypes([[maybe_unused]] engine::ComponentRegistry& r) {}
+void RegisterProgressTypes(engine::ComponentRegistry& r) {
+  ENGINE_REGISTER_COMPONENT(r, korvel::TutorialManager);
+  ENGINE_REGISTER_COMPONENT(r, korvel::TutorialTarget);
+  ENGINE_REGISTER_COMPONENT(r, korvel::TutorialDisplayManager);
+  ENGINE_REGISTER_COMPONENT(r, korvel::TutorialHintController);
+  ENGINE_REGISTER_HANDLER(r, korvel::TutorialHintController, OnOKButton);
+}
 
 }  // namespace korvel

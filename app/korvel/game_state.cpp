@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "app/korvel/tutorial_state.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
@@ -17,6 +19,8 @@
 namespace korvel::app {
 
 namespace {
+
+constexpr const char* kHintTarget = "@hint";
 
 bool IsSelfOrChild(const engine::GameObject* hit, const engine::GameObject* target) {
   for (const engine::GameObject* go = hit; go != nullptr;) {
@@ -132,6 +136,20 @@ bool PerformAction(engine::EventSystem& events, const ScriptAction& a, std::stri
   }
   engine::Canvas::ForceUpdateCanvases();
   engine::GameObject* target = FindTarget(a.target);
+  if (a.target == kHintTarget) {
+    // A script that follows the hints: with nothing to follow right now the action passes.
+    target = HintTapTarget();
+    std::string why;
+    if (target == nullptr)
+      why = "no hint shows";
+    else if (!IsReachable(events, target))
+      why = "the hint's target " + ScenePath(target) + " is not reachable";
+    if (!why.empty()) {
+      engine::Log::Info("Script " + a.action + " on @hint skipped: " + why);
+      return true;
+    }
+    engine::Log::Info("Script " + a.action + " on @hint: " + ScenePath(target));
+  }
   glm::vec2 point{0.0f};
   if (!a.target.empty() || a.action == "tap" || a.action == "click") {
     if (target == nullptr) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/korvel/game_state.h"
+#include "app/korvel/tutorial_state.h"
 #include "backend/backend_client.h"
 #include "backend/backend_settings.h"
 #include "backend/network_manager.h"
@@ -413,6 +414,7 @@ int main(int argc, char** argv) {
       }
     }
     state["artifacts"] = artifacts;
+    korvel::app::AddTutorialState(state);
     engine::Json clickable = engine::Json::array();
     for (const auto& c : korvel::app::FindClickables(ui.events())) {
       clickable.push_back({{"path", c.path}, {"label", c.label}});
