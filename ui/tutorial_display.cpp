@@ -367,7 +367,8 @@ void TutorialDisplayManager::ShowIntroPlane() {
 
 void TutorialDisplayManager::FadeOutPlane(float delay) {
   engine::Image* plane = FadeInPlane.get();
-  if (plane == nullptr || !plane->isActiveAndEnabled() || planeFadingOut) return;
+  // The layer itself may still be switched off while the planet loads; the plane's own flag counts.
+  if (plane == nullptr || !plane->gameObject()->activeSelf() || !plane->enabled() || planeFadingOut) return;
   planeFadingOut = true;
   engine::TweenHandle fade = engine::Tween::Alpha(plane, 0, kPlaneFadeSeconds);
   if (delay > 0) fade.SetDelay(delay);

@@ -400,8 +400,10 @@ def tutorial_p1():
              FadeInIntro=True, OnSolvedMethod="FadeIn_T00a_Hello1", children=[
                  step("T00a_Hello1b", "I am KORA", "I am KORA, your construction robot. I will help you build a factory big enough to get us off this planet."),
                  step("T00a_Hello1c", "Our ship", "Our ship will never fly again, but its cargo hold is still full of iron ore."),
-                 step("T00a_Hello2", "Salvage", "Tap the wreck to salvage the iron ore.", requires="CustomEvent",
-                      RequiredCustomEvent="WreckTapped", SkipOnCustomEvent="WreckTapped", TargetNumber=10),
+                 # Nothing records the wreck tap yet, so the hint offers OK; it still skips itself on
+                 # the recorded tap once the wreck records it.
+                 step("T00a_Hello2", "Salvage", "The wreck of our ship lies over there. Its cargo is ours to salvage.",
+                      SkipOnCustomEvent="WreckTapped", TargetNumber=10),
                  step("T00a_Hello2a", "A place to start", "Twenty iron ore! Look over there: an abandoned base. Let's make it ours.",
                       OnSolvedMethod="UnlockArea_T00a_Hello2a"),
              ]),
@@ -415,9 +417,9 @@ def tutorial_p1():
                       RequiredBuilding="IronDriller", RequiredLevel=1, DynamicButtonTarget="IronDrillerBuyButton",
                       OnlyOnPopup=15, ShowOverMenus=True),
              ]),
-        step("T02_ClaimReward", "Quest complete", "You completed a quest. Open the quests and claim your reward.",
-             requires="QuestClaimed", RequiredQuest="BuildFirstOreDriller", TargetNumber=UI_QUEST, Delay=1.0,
-             ShowAgainDelay=3.0),
+        # Quests cannot be claimed yet, so the step that opens the plots asks for OK instead of the claim.
+        step("T02_ClaimReward", "Quest complete", "You completed a quest. The quest list keeps your goals and their rewards.",
+             TargetNumber=UI_QUEST, Delay=1.0, ShowAgainDelay=3.0),
         step("T02a_Blabla", "More plots", "Every plot of First Base is open now. Each new building of a kind costs more than the last one."),
         step("T02b_UpgradeDriller", "Upgrades", "Tap your ore driller to open its menu.", requires="OpenBuildingMenuT1",
              TargetNumber=12, ShowAgainDelay=3.0, children=[
