@@ -1,6 +1,7 @@
 #include "ui/tutorial_display.h"
 
 #include "core/delayed_event_handler.h"
+#include "core/pan_zoom_camera.h"
 #include "core/korvel_system.h"
 #include "engine/core/log.h"
 #include "engine/core/template.h"
@@ -8,6 +9,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/sprites.h"
 #include "engine/world/camera.h"
+#include "engine/world/screen.h"
 #include "progress/tutorial_manager.h"
 #include "progress/tutorial_step_checks.h"
 #include "ui/menu_controller.h"
@@ -28,6 +30,9 @@ constexpr float kBobSeconds = 2.5f;
 constexpr int kBobLoops = 999999;
 constexpr float kPlaneFadeSeconds = 0.7f;
 constexpr float kPlaneOffSeconds = 0.8f;
+// The camera glide that brings a world target on screen, as the tutorial's own camera moves do.
+constexpr float kTargetFocusSeconds = 1.5f;
+constexpr float kTargetFocusZoom = 45;
 
 void PlayClip(const std::string SoundFX::*clip) {
   KorvelSystem* system = KorvelSystem::Instance();
@@ -105,7 +110,23 @@ void TutorialHintController::UpdateArrow() {
 }
 
 void TutorialHintController::LateUpdate() {
+  MoveOffTarget();
   if (lineSetUp) UpdateArrow();
+}
+
+void TutorialHintController::MoveOffTarget() {
+  engine::GameObject* target = Target.get();
+  engine::GameObject* other = OtherParent.get();
+  if (movedOffTarget_ || target == nullptr || other == nullptr) return;
+  auto* panel = gameObject()->GetComponent<engine::RectTransform>();
+  glm::vec2 point{0.0f};
+  if (panel == nullptr || !ScreenPointOf(target, point) || !panel->ContainsScreenPoint(point)) return;
+  // Once per panel, so a target between both edges does not make it flicker.
+  movedOffTarget_ = true;
+  transform()->SetParent(other->transform(), false);
+  panel->SetAnchoredPosition({0, 0});
+  bottom_ = !bottom_;
+  engine::Canvas::ForceUpdateCanvases();
 }
 
 void TutorialHintController::OnOKButton() {
@@ -298,12 +319,30 @@ void TutorialDisplayManager::SpawnHint(const TutorialStepDefinition& def, engine
   if (currentHint && currentHint.get() != hint) RemoveHint();
   currentHint = hint;
   currentDef = def;
+  KeepTargetInView(hint, arrowTarget, def);
   PlayClip(&SoundFX::TutorialHintShown);
   ShowHint();
   PopupManager* popups = Popups();
   if (popups != nullptr && popups->GetCurrentPopup() != PopupType::None &&
       popups->GetCurrentPopup() != def.OnlyOnPopup) {
     HideHint();
+  }
+}
+
+void TutorialDisplayManager::KeepTargetInView(TutorialHintController* hint, engine::GameObject* target,
+                                              const TutorialStepDefinition& def) {
+  if (hint == nullptr || target == nullptr) return;
+  hint->OtherParent = def.Position == HintPosition::bottom ? HintParent.get() : HintParentBottom.get();
+  if (target->GetComponent<engine::RectTransform>() != nullptr) return;
+  // A world target off screen is glided into view, where a tap can reach it.
+  glm::vec2 seen{0.0f};
+  const bool onScreen = ScreenPointOf(target, seen) && seen.x >= 0 && seen.y >= 0 &&
+                        seen.x < float(engine::Screen::width()) && seen.y < float(engine::Screen::height());
+  KorvelSystem* system = KorvelSystem::Instance();
+  engine::Camera* camera = system != nullptr ? system->SurfaceCamera.get() : nullptr;
+  PanZoomCamera* cam = camera != nullptr ? camera->GetComponent<PanZoomCamera>() : nullptr;
+  if (!onScreen && cam != nullptr) {
+    cam->FocusOnObject(target->transform()->position(), kTargetFocusSeconds, false, kTargetFocusZoom, false, nullptr);
   }
 }
 

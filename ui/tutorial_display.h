@@ -41,6 +41,9 @@ class TutorialHintController : public engine::Component {
 
   void SetTarget(engine::GameObject* target, const TutorialStepDefinition& step);
   void OnOKButton();
+  // The other edge's parent: the panel moves there when it covers its own target.
+  engine::Ref<engine::GameObject> OtherParent;
+  void MoveOffTarget();
   // Recomputes the arrow's two points from the panel and the target's current screen place.
   void UpdateArrow();
   void LateUpdate() override;
@@ -49,6 +52,7 @@ class TutorialHintController : public engine::Component {
 
  private:
   bool bottom_ = false;
+  bool movedOffTarget_ = false;
 };
 
 class TutorialDisplayManager : public engine::Component, public ITutorialDisplayManager {
@@ -95,6 +99,8 @@ class TutorialDisplayManager : public engine::Component, public ITutorialDisplay
 
  private:
   void EnsureParts();
+  // Brings a world target on screen (a camera glide) and moves the panel off a target it covers.
+  void KeepTargetInView(TutorialHintController* hint, engine::GameObject* target, const TutorialStepDefinition& def);
   engine::GameObject* BuildPanel(engine::Transform* parent);
   void OnMenuShow(MenuType type);
   void OnMenuHide(MenuType type);

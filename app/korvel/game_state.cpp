@@ -62,6 +62,16 @@ glm::vec2 Point(const engine::Json& j, glm::vec2 fallback) {
   return {j[0].get<float>(), j[1].get<float>()};
 }
 
+// Why a tap cannot reach the object: off screen, or the object a tap at its point hits instead.
+std::string WhatCovers(const engine::EventSystem& events, engine::GameObject* target) {
+  if (!target->activeInHierarchy()) return "inactive";
+  glm::vec2 point;
+  if (!ScreenPointOf(target, point)) return "behind the camera";
+  const engine::RaycastResult hit = events.Raycast(point);
+  const std::string at = "at " + std::to_string(int(point.x)) + "," + std::to_string(int(point.y));
+  return hit.gameObject != nullptr ? at + " covered by " + ScenePath(hit.gameObject) : at + " nothing hit";
+}
+
 }  // namespace
 
 std::string ScenePath(const engine::GameObject* object) {
@@ -143,7 +153,7 @@ bool PerformAction(engine::EventSystem& events, const ScriptAction& a, std::stri
     if (target == nullptr)
       why = "no hint shows";
     else if (!IsReachable(events, target))
-      why = "the hint's target " + ScenePath(target) + " is not reachable";
+      why = "the hint's target " + ScenePath(target) + " is not reachable (" + WhatCovers(events, target) + ")";
     if (!why.empty()) {
       engine::Log::Info("Script " + a.action + " on @hint skipped: " + why);
       return true;
