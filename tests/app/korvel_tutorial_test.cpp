@@ -51,4 +51,22 @@ TEST(KorvelTutorial, HintTapsLeadAFreshAccountThroughTheIntroToTheFirstDriller) 
   EXPECT_EQ((*state)["tutorialStep"], "T01_OreDriller");
 }
 
+TEST(KorvelTutorial, HintTapsReachTheDrillerPlotAndBuyTheFirstDriller) {
+  // The camera has just glided to the dome when the driller hint shows: the hint brings the plot
+  // back on screen and keeps its panel off it, so the taps buy the driller and go on.
+  DataFolder folder("korvel-tutorial-t01");
+  ASSERT_FALSE(folder.path().empty());
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 30, HintTaps(3, 26));
+  ASSERT_TRUE(state.has_value());
+  const engine::Json& t = (*state)["tutorial"];
+  EXPECT_NE(t["step"], "T01_OreDriller") << t.dump();
+  EXPECT_NE(t["step"], "T01_OreDriller_2") << t.dump();
+  int drillers = 0;
+  for (const engine::Json& base : (*state)["bases"])
+    if (base.contains("buildings"))
+      for (const engine::Json& b : base["buildings"])
+        if (b.is_object() && b.value("id", std::string()) == "IronDriller") ++drillers;
+  EXPECT_GE(drillers, 1) << (*state)["bases"].dump();
+}
+
 }  // namespace
