@@ -38,7 +38,7 @@ std::string HintTaps(int from, int count) {
 TEST(KorvelTutorial, HintTapsLeadAFreshAccountThroughTheIntroToTheFirstDriller) {
   DataFolder folder("korvel-tutorial");
   ASSERT_FALSE(folder.path().empty());
-  const std::optional<engine::Json> state = RunWithScript(folder.path(), 16, HintTaps(3, 12));
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 16, HintTaps(3, 10));
   ASSERT_TRUE(state.has_value());
   ASSERT_TRUE(state->contains("tutorial")) << state->dump();
   const engine::Json& t = (*state)["tutorial"];
@@ -49,6 +49,11 @@ TEST(KorvelTutorial, HintTapsLeadAFreshAccountThroughTheIntroToTheFirstDriller) 
   EXPECT_EQ(t["state"], "IsShowing");
   EXPECT_EQ(t["hintTarget"], "FIRST_BASE/Slots/IronDriller_0");
   EXPECT_EQ((*state)["tutorialStep"], "T01_OreDriller");
+  // The taps stop with the intro; the plot the hint points at is where a tap reaches it.
+  bool plotReachable = false;
+  for (const engine::Json& c : (*state)["clickable"])
+    plotReachable = plotReachable || c["path"] == "FIRST_BASE/Slots/IronDriller_0";
+  EXPECT_TRUE(plotReachable) << (*state)["clickable"].dump();
 }
 
 TEST(KorvelTutorial, HintTapsReachTheDrillerPlotAndBuyTheFirstDriller) {
