@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "buildings/production_building_tier1_controller.h"
 #include "content/content_manager.h"
 #include "core/area_progress_manager.h"
@@ -12,6 +12,7 @@
 #include "core/pan_zoom_camera.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "events/premium_collectable_controller.h"
 #include "events/random_events_manager.h"
 #include "progress/tutorial_step_checks.h"
 #include "save/savegame.h"
@@ -141,6 +142,7 @@ void TutorialManager::Subscribe() {
       BaseController::onRobotArmBought.Subscribe([this](const std::string&, BuildingId, int) { OnRobotArmBought(); });
   events_ += ProductionBuildingTier1Controller::OnGemProduced.Subscribe(
       [this](engine::Transform* gem) { OnGemProduced(gem); });
+  events_ += PremiumCollectableController::OnGemCollected.Subscribe([this](engine::GameObject*) { OnGemCollected(); });
   KorvelSystem* system = KorvelSystem::Instance();
   if (system != nullptr) {
     events_ += system->OnGemDiscarded.Subscribe([this] { OnGemDiscarded(); });

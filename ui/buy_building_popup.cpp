@@ -70,10 +70,14 @@ void BuyBuildingPopupController::Init(const BuildingDefinition& def, int buildin
     Show(UnlockedContent, true);
     Show(LockedContent, false);
     UpdateCostDisplay();
-    if (def.Id == BuildingId::IronDriller && BuyButtonBuy) {
+    // The tutorial's buy steps point at this button (the driller's, and the melter's that follows it).
+    const char* hintId = def.Id == BuildingId::IronDriller  ? "IronDrillerBuyButton"
+                         : def.Id == BuildingId::IronMelter ? "IronMelterBuyButton"
+                                                            : nullptr;
+    if (hintId != nullptr && BuyButtonBuy) {
       KorvelSystem* system = KorvelSystem::Instance();
       if (ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr) {
-        tutorial->RegisterDynamicTarget("IronDrillerBuyButton", BuyButtonBuy->gameObject());
+        tutorial->RegisterDynamicTarget(hintId, BuyButtonBuy->gameObject());
       }
     }
   } else {

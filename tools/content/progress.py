@@ -421,14 +421,14 @@ def tutorial_p1():
         step("T02_ClaimReward", "Quest complete", "You completed a quest. The quest list keeps your goals and their rewards.",
              TargetNumber=UI_QUEST, Delay=1.0, ShowAgainDelay=3.0),
         step("T02a_Blabla", "More plots", "Every plot of First Base is open now. Each new building of a kind costs more than the last one."),
+        # The driller's menu is still open when the upgrade is bought, so the menu tour follows
+        # the upgrade as further children: a parent of its own that asks to open the menu would
+        # be passed over at once while the menu is open, and its children with it.
         step("T02b_UpgradeDriller", "Upgrades", "Tap your ore driller to open its menu.", requires="OpenBuildingMenuT1",
              TargetNumber=12, ShowAgainDelay=3.0, children=[
                  step("T02b_UpgradeDriller_2", "Upgrade", "Upgrade the driller. An upgrade raises every ore driller at once.",
                       requires="BuildingUpgrade", RequiredBuilding="IronDriller", RequiredLevel=2,
                       DynamicButtonTarget="IronDrillerUpgradeButton", OnlyOnMenu="BuildingT1Menu", ShowOverMenus=True),
-             ]),
-        step("T03_OpenBuildingMenu", "Overcharge", "Open the ore driller again, I want to show you something.",
-             requires="OpenBuildingMenuT1", TargetNumber=12, Delay=2.0, ShowAgainDelay=3.0, children=[
                  step("T03a_DrillerIntro", "The menu", "Here you see what one cycle yields, how long it takes and what the next upgrade brings.",
                       OnlyOnMenu="BuildingT1Menu", ShowOverMenus=True, Position="bottom"),
                  step("T04_UseSpeedUpButton", "Speed up", "Tap the speed button again and again until the gauge is half full, and keep it there.",
@@ -442,14 +442,22 @@ def tutorial_p1():
                  step("T05_CatchTheGem_Blabla", "Gems", "Gems are rare. They show up during anomalies and now and then while you overcharge."),
                  step("T05_CatchTheGem_Blabla2", "Spending gems", "Keep your gems for robot arms, storage and boosts."),
              ]),
-        step("T07_Blabla", "Steel", "Iron ore alone won't get us off this rock. Build an ore melter to turn it into steel bars.",
-             trigger=("CanAffordBuilding",), RequiredBuilding="IronMelter", TriggerBase="FIRST_BASE", TargetNumber=13,
-             Delay=1.0),
+        # The hint leads to the melter plot and then to the popup's buy button, as for the driller;
+        # a melter that already makes steel passes the step over.
+        step("T07_Blabla", "Steel", "Iron ore alone won't get us off this rock. Tap the empty plot to build an ore melter: it turns ore into steel bars.",
+             requires="OpenBuyBuildingPopup", trigger=("CanAffordBuilding",), RequiredBuilding="IronMelter",
+             TriggerBase="FIRST_BASE", TargetNumber=13, Delay=1.0, ShowAgainDelay=3.0,
+             SkipOnCustomEvent="SteelBarProductionStarted", children=[
+                 step("Dummy_01", "Build it", "Press Build to buy the ore melter.", requires="Building",
+                      RequiredBuilding="IronMelter", RequiredLevel=1, DynamicButtonTarget="IronMelterBuyButton",
+                      OnlyOnPopup=15, ShowOverMenus=True),
+             ]),
         step("T08_FillTheMelter01", "The melter", "Tap the ore melter to open it.", requires="OpenBuildingMenuT2",
              trigger=("BuildingLevel",), TriggerBuilding="IronMelter", TriggerValue=1, TriggerRequired=True,
              DynamicButtonTarget="FirstIronMelterBuilding", ShowAgainDelay=3.0, children=[
                  step("T09_FillTheMelter02", "Fill it", "The melter needs iron ore. Press the fill button to load ore from your storage.",
                       requires="CustomEvent", RequiredCustomEvent="SteelBarProductionStarted", OnlyOnMenu="BuildingT2Menu",
+                      DynamicButtonTarget="IronMelterFillButton",
                       ShowOverMenus=True, Position="bottom"),
              ]),
         step("T09_BuyRobot01", "Robot arms", "Filling by hand gets tiring. Open the ore melter again.",
@@ -458,6 +466,7 @@ def tutorial_p1():
              Delay=3.0, ShowAgainDelay=3.0, children=[
                  step("T09_BuyRobot02", "Buy a robot arm", "Buy the robot arm. The first one is on the house.",
                       requires="BuyRobot", RequiredLevel=1, OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True,
+                      DynamicButtonTarget="IronMelterRobotArmButton",
                       Position="bottom"),
                  step("T09_BuyRobot03", "Grab ratio", "The arm takes iron ore off the belt for the melter. The slider sets how much of the passing ore it takes.",
                       OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True, SolveOnMenuClose=True, Position="bottom"),
@@ -482,9 +491,14 @@ def tutorial_p1():
         step("T11_BuyRadarStation", "Radar", "Your radar station is affordable. It reveals the Crystal Ridge and its sulfur.",
              requires="Building", RequiredBuilding="RadarStation1", RequiredLevel=1, trigger=("CanAffordBuilding",),
              TriggerBase="FIRST_BASE", TargetNumber=14, ShowAgainDelay=10.0),
-        step("T12_ChangeRecipe01", "Recipes", "Refineries can run more than one recipe. Open your refinery and tap the recipe button.",
-             requires="OpenChooseRecipePopup", trigger=("CanChangeRecpe", "BuildingLevel"), TriggerBuilding="Factory",
-             TriggerValue=1, ShowAgainDelay=10.0, children=[
+        # The recipe button sits in the refinery's menu: the hint leads to the refinery, then to
+        # the button; opening the recipe popup closes the menu without sending the tutorial back.
+        step("T12_ChangeRecipe01", "Recipes", "Refineries can run more than one recipe. Tap your refinery to open it.",
+             requires="OpenBuildingMenuFactory", trigger=("CanChangeRecpe", "BuildingLevel"), TriggerBuilding="Factory",
+             TriggerValue=1, TargetNumber=19, ShowAgainDelay=10.0, children=[
+                 step("Dummy_02", "Change recipe", "Tap the recipe button to see what the refinery can make.",
+                      requires="OpenChooseRecipePopup", DynamicButtonTarget="FactoryRecipeButton",
+                      OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True, FailOnMenuClose=False, Position="bottom"),
                  step("T12_ChangeRecipe02", "Pick one", "Kerosene needs sulfur, polymer needs blue crystals; both need oil. The spacecraft needs both.",
                       OnlyOnPopup=6, ShowOverMenus=True, SolveOnMenuClose=True),
              ]),

@@ -292,6 +292,7 @@ def planet_01():
     oil.on_belt("Factory", [0.45, 0.62, 0.79], -1, 16.0)
     oil.at("RadarStation3", [(740, 80)], 0.0, UnlockIndex=5)
     oil.hint(16, "Radar-station plot of BASE_01_03", "BASE_01_03/Slots/RadarStation3_0").hint(17, "First factory plot of BASE_01_03", "BASE_01_03/Slots/Factory_0")
+    oil.hint(19, "First factory of BASE_01_03", "BASE_01_03/Buildings/Factory_0")
     oil.ufo_hover()
 
     pad = BaseLayout("LAUNCH_PAD", "Launch Pad", 5, rect(805, 45, 985, 355),
