@@ -763,7 +763,9 @@ TEST(Tutorial, TreesAreTwoLevelsDeepAndEveryStepCanBeSolved) {
       SCOPED_TRACE(name);
       seen[s.ID]++;
       // The spare ids serve whichever planet needs a further step.
-      if (name.rfind("Dummy_", 0) != 0) EXPECT_EQ(PlanetOfStep(name), planet);
+      if (name.rfind("Dummy_", 0) != 0) {
+        EXPECT_EQ(PlanetOfStep(name), planet);
+      }
       EXPECT_EQ(s.ParentStep, parent);
       ASSERT_TRUE(s.TriggerType.has_value()) << "every step needs a trigger list";
       EXPECT_FALSE(s.TriggerType->empty());

@@ -423,12 +423,15 @@ def tutorial_p1():
         step("T02a_Blabla", "More plots", "Every plot of First Base is open now. Each new building of a kind costs more than the last one."),
         # The driller's menu is still open when the upgrade is bought, so the menu tour follows
         # the upgrade as further children: a parent of its own that asks to open the menu would
-        # be passed over at once while the menu is open, and its children with it.
+        # be passed over at once while the menu is open, and its children with it. A closed menu
+        # sends the tour back to "open the driller", whose first child is then already done.
         step("T02b_UpgradeDriller", "Upgrades", "Tap your ore driller to open its menu.", requires="OpenBuildingMenuT1",
              TargetNumber=12, ShowAgainDelay=3.0, children=[
                  step("T02b_UpgradeDriller_2", "Upgrade", "Upgrade the driller. An upgrade raises every ore driller at once.",
                       requires="BuildingUpgrade", RequiredBuilding="IronDriller", RequiredLevel=2,
                       DynamicButtonTarget="IronDrillerUpgradeButton", OnlyOnMenu="BuildingT1Menu", ShowOverMenus=True),
+                 step("T03_OpenBuildingMenu", "Overcharge", "Well done! Stay in the driller's menu, I want to show you something.",
+                      OnlyOnMenu="BuildingT1Menu", ShowOverMenus=True, Position="bottom"),
                  step("T03a_DrillerIntro", "The menu", "Here you see what one cycle yields, how long it takes and what the next upgrade brings.",
                       OnlyOnMenu="BuildingT1Menu", ShowOverMenus=True, Position="bottom"),
                  step("T04_UseSpeedUpButton", "Speed up", "Tap the speed button again and again until the gauge is half full, and keep it there.",
