@@ -202,7 +202,8 @@ class Savegame {
     if (model == nullptr) return;
     if (auto level = UpgradeEnergyRecord(RecordOf(model->Data))) OnEnergyUpgradeBought.Raise(model, *level);
   }
-  static void MarkQuestClaimed(QuestId id);
+  // True when this call added the id (and raised OnQuestClaimed); false when it was claimed already.
+  static bool MarkQuestClaimed(QuestId id);
   static void SolveTutorialStep(TutorialStepId id);
   static void AddCustomEvent(TutorialEventId id);
   static void EnableShop();

@@ -13,6 +13,8 @@
 #include "ui/minimap_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/progress_bar.h"
+#include "ui/quest_list.h"
+#include "ui/quest_menu.h"
 #include "ui/resource_displays.h"
 #include "ui/sound_fx.h"
 #include "ui/speed_up_button.h"
@@ -50,6 +52,11 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::OilTankMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::DroneHangarBuildingMenu);
   ENGINE_REGISTER_COMPONENT(r, korvel::QuestMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::QuestMenuEntryController);
+  ENGINE_REGISTER_HANDLER(r, korvel::QuestMenuEntryController, OnClaimButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::OnScreenQuestController);
+  ENGINE_REGISTER_HANDLER(r, korvel::OnScreenQuestController, OnListClicked);
+  ENGINE_REGISTER_COMPONENT(r, korvel::OnScreenQuestListEntryController);
   ENGINE_REGISTER_COMPONENT(r, korvel::ConnectorRobotMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::DomeMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::SpaceCraftMenuController);
