@@ -109,7 +109,19 @@ void TutorialHintController::UpdateArrow() {
   line->SetPoints({a, b});
 }
 
+void TutorialHintController::FollowRegisteredTarget() {
+  TutorialDisplayManager* display = Display.get();
+  if (DynamicTargetId.empty() || display == nullptr) return;
+  auto it = display->DynamicTargetList.find(DynamicTargetId);
+  engine::GameObject* registered = it != display->DynamicTargetList.end() ? it->second.get() : nullptr;
+  if (registered == nullptr || registered == Target.get()) return;
+  Target = registered;
+  movedOffTarget_ = false;
+  if (!lineSetUp && display->currentDef) SetTarget(registered, *display->currentDef);
+}
+
 void TutorialHintController::LateUpdate() {
+  FollowRegisteredTarget();
   MoveOffTarget();
   if (lineSetUp) UpdateArrow();
 }
@@ -296,6 +308,8 @@ void TutorialDisplayManager::SpawnHint(const TutorialStepDefinition& def, engine
   } else if (def.DynamicButtonTarget && !def.DynamicButtonTarget->empty()) {
     auto it = DynamicTargetList.find(*def.DynamicButtonTarget);
     if (it != DynamicTargetList.end()) arrowTarget = it->second.get();
+    hint->DynamicTargetId = *def.DynamicButtonTarget;
+    hint->Display = this;
   }
   hint->SetTarget(arrowTarget, def);
 

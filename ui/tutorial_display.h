@@ -25,6 +25,8 @@
 
 namespace korvel {
 
+class TutorialDisplayManager;
+
 class TutorialHintController : public engine::Component {
  public:
   engine::Ref<engine::Text> Headline, DescriptionBig, DescriptionSmall, Description;
@@ -41,6 +43,11 @@ class TutorialHintController : public engine::Component {
 
   void SetTarget(engine::GameObject* target, const TutorialStepDefinition& step);
   void OnOKButton();
+  // The id the target was registered under, when it came from there: a later registration under
+  // that id moves the arrow along (the quest button gives way to the claim button of its menu).
+  std::string DynamicTargetId;
+  engine::Ref<TutorialDisplayManager> Display;
+  void FollowRegisteredTarget();
   // The other edge's parent: the panel moves there when it covers its own target.
   engine::Ref<engine::GameObject> OtherParent;
   void MoveOffTarget();

@@ -15,6 +15,7 @@
 #include "engine/ui/text.h"
 #include "engine/world/camera.h"
 #include "engine/world/physics.h"
+#include "ui/click_closers.h"
 
 namespace korvel::app {
 
@@ -70,6 +71,14 @@ std::string WhatCovers(const engine::EventSystem& events, engine::GameObject* ta
   const engine::RaycastResult hit = events.Raycast(point);
   const std::string at = "at " + std::to_string(int(point.x)) + "," + std::to_string(int(point.y));
   return hit.gameObject != nullptr ? at + " covered by " + ScenePath(hit.gameObject) : at + " nothing hit";
+}
+
+// The menus' close plane when it is what a tap on the target's screen point reaches, else null.
+engine::GameObject* MenusClosePlaneOver(const engine::EventSystem& events, engine::GameObject* target) {
+  glm::vec2 point;
+  if (!target->activeInHierarchy() || !ScreenPointOf(target, point)) return nullptr;
+  engine::GameObject* hit = events.Raycast(point).gameObject;
+  return hit != nullptr && hit->GetComponent<CancelClickPlaneController>() != nullptr ? hit : nullptr;
 }
 
 }  // namespace
@@ -150,15 +159,31 @@ bool PerformAction(engine::EventSystem& events, const ScriptAction& a, std::stri
     // A script that follows the hints: with nothing to follow right now the action passes.
     target = HintTapTarget();
     std::string why;
-    if (target == nullptr)
+    if (target == nullptr) {
       why = "no hint shows";
-    else if (!IsReachable(events, target))
-      why = "the hint's target " + ScenePath(target) + " is not reachable (" + WhatCovers(events, target) + ")";
+    } else if (!IsReachable(events, target)) {
+      // A finger on a target behind an open menu lands on the plane beside the menu, which closes
+      // it; the next tap then reaches the target.
+      if (engine::GameObject* plane = MenusClosePlaneOver(events, target); plane != nullptr && a.action == "tap") {
+        engine::Log::Info("Script tap on @hint: " + ScenePath(target) +
+                          " lies behind the open menu; the tap closes it");
+        target = plane;
+      } else {
+        why = "the hint's target " + ScenePath(target) + " is not reachable (" + WhatCovers(events, target) + ")";
+      }
+    }
     if (!why.empty()) {
       engine::Log::Info("Script " + a.action + " on @hint skipped: " + why);
       return true;
     }
     engine::Log::Info("Script " + a.action + " on @hint: " + ScenePath(target));
+    if (target->GetComponent<CancelClickPlaneController>() != nullptr) {
+      glm::vec2 point{0.0f};
+      ScreenPointOf(HintTapTarget(), point);
+      engine::Input::PushPointerDown(0, point);
+      engine::Input::PushPointerUp(0, point);
+      return true;
+    }
   }
   glm::vec2 point{0.0f};
   if (!a.target.empty() || a.action == "tap" || a.action == "click") {

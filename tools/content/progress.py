@@ -417,9 +417,11 @@ def tutorial_p1():
                       RequiredBuilding="IronDriller", RequiredLevel=1, DynamicButtonTarget="IronDrillerBuyButton",
                       OnlyOnPopup=15, ShowOverMenus=True),
              ]),
-        # Quests cannot be claimed yet, so the step that opens the plots asks for OK instead of the claim.
-        step("T02_ClaimReward", "Quest complete", "You completed a quest. The quest list keeps your goals and their rewards.",
-             TargetNumber=UI_QUEST, Delay=1.0, ShowAgainDelay=3.0),
+        # The arrow starts at the HUD's quest button and moves to the claim button once the quest
+        # menu is open (both register as "QuestClaimButton"); the hint stays over that menu.
+        step("T02_ClaimReward", "Quest complete", "You completed a quest. Open the quests and claim your reward.",
+             requires="QuestClaimed", RequiredQuest="BuildFirstOreDriller", DynamicButtonTarget="QuestClaimButton",
+             OnlyOnMenu="QuestMenu", ShowOverMenus=True, FailOnMenuClose=False, Delay=1.0, ShowAgainDelay=3.0),
         step("T02a_Blabla", "More plots", "Every plot of First Base is open now. Each new building of a kind costs more than the last one."),
         # The driller's menu is still open when the upgrade is bought, so the menu tour follows
         # the upgrade as further children: a parent of its own that asks to open the menu would
@@ -455,22 +457,21 @@ def tutorial_p1():
                       RequiredBuilding="IronMelter", RequiredLevel=1, DynamicButtonTarget="IronMelterBuyButton",
                       OnlyOnPopup=15, ShowOverMenus=True),
              ]),
+        # The melter's menu is still open when it starts making steel, so the robot-arm tour follows
+        # the filling as further children (a parent that asks to open the menu would be passed
+        # over while it is open). A robot arm bought earlier passes the arm steps over.
         step("T08_FillTheMelter01", "The melter", "Tap the ore melter to open it.", requires="OpenBuildingMenuT2",
              trigger=("BuildingLevel",), TriggerBuilding="IronMelter", TriggerValue=1, TriggerRequired=True,
              DynamicButtonTarget="FirstIronMelterBuilding", ShowAgainDelay=3.0, children=[
                  step("T09_FillTheMelter02", "Fill it", "The melter needs iron ore. Press the fill button to load ore from your storage.",
                       requires="CustomEvent", RequiredCustomEvent="SteelBarProductionStarted", OnlyOnMenu="BuildingT2Menu",
-                      DynamicButtonTarget="IronMelterFillButton",
-                      ShowOverMenus=True, Position="bottom"),
-             ]),
-        step("T09_BuyRobot01", "Robot arms", "Filling by hand gets tiring. Open the ore melter again.",
-             requires="OpenBuildingMenuT2", trigger=("BuildingLevel",), TriggerBuilding="IronMelter", TriggerValue=1,
-             TriggerRequired=True, SkipOnCustomEvent="RobotArmBought", DynamicButtonTarget="FirstIronMelterBuilding",
-             Delay=3.0, ShowAgainDelay=3.0, children=[
-                 step("T09_BuyRobot02", "Buy a robot arm", "Buy the robot arm. The first one is on the house.",
-                      requires="BuyRobot", RequiredLevel=1, OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True,
-                      DynamicButtonTarget="IronMelterRobotArmButton",
+                      DynamicButtonTarget="IronMelterFillButton", ShowOverMenus=True, Position="bottom"),
+                 step("T09_BuyRobot01", "Robot arms", "Filling by hand gets tiring. A robot arm feeds the melter straight from the belt.",
+                      SkipOnCustomEvent="RobotArmBought", OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True, Delay=3.0,
                       Position="bottom"),
+                 step("T09_BuyRobot02", "Buy a robot arm", "Buy the robot arm. The first one is on the house.",
+                      requires="BuyRobot", RequiredLevel=1, SkipOnCustomEvent="RobotArmBought", OnlyOnMenu="BuildingT2Menu",
+                      ShowOverMenus=True, DynamicButtonTarget="IronMelterRobotArmButton", Position="bottom"),
                  step("T09_BuyRobot03", "Grab ratio", "The arm takes iron ore off the belt for the melter. The slider sets how much of the passing ore it takes.",
                       OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True, SolveOnMenuClose=True, Position="bottom"),
                  step("T09_BuyRobot04", "More arms", "Every tier-2 building can get a robot arm. Further arms cost gems."),
