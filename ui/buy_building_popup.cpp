@@ -70,14 +70,12 @@ void BuyBuildingPopupController::Init(const BuildingDefinition& def, int buildin
     Show(UnlockedContent, true);
     Show(LockedContent, false);
     UpdateCostDisplay();
-    // The tutorial's buy steps point at this button (the driller's, and the melter's that follows it).
-    const char* hintId = def.Id == BuildingId::IronDriller  ? "IronDrillerBuyButton"
-                         : def.Id == BuildingId::IronMelter ? "IronMelterBuyButton"
-                                                            : nullptr;
-    if (hintId != nullptr && BuyButtonBuy) {
+    // The tutorial's buy steps point at this button: "<building>BuyButton" ("IronDrillerBuyButton").
+    if (BuyButtonBuy) {
       KorvelSystem* system = KorvelSystem::Instance();
       if (ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr) {
-        tutorial->RegisterDynamicTarget(hintId, BuyButtonBuy->gameObject());
+        tutorial->RegisterDynamicTarget(std::string(engine::EnumName(def.Id)) + "BuyButton",
+                                        BuyButtonBuy->gameObject());
       }
     }
   } else {

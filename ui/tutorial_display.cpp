@@ -112,12 +112,16 @@ void TutorialHintController::UpdateArrow() {
 void TutorialHintController::FollowRegisteredTarget() {
   TutorialDisplayManager* display = Display.get();
   if (DynamicTargetId.empty() || display == nullptr) return;
-  auto it = display->DynamicTargetList.find(DynamicTargetId);
-  engine::GameObject* registered = it != display->DynamicTargetList.end() ? it->second.get() : nullptr;
-  if (registered == nullptr || registered == Target.get()) return;
-  Target = registered;
+  engine::GameObject* registered = nullptr;
+  if (targetFromRegistry || display->RegistrationCount(DynamicTargetId) != seenRegistration) {
+    auto it = display->DynamicTargetList.find(DynamicTargetId);
+    if (it != display->DynamicTargetList.end()) registered = it->second.get();
+  }
+  engine::GameObject* want = registered != nullptr && registered->activeInHierarchy() ? registered : SpawnTarget.get();
+  if (want == nullptr || want == Target.get()) return;
+  Target = want;
   movedOffTarget_ = false;
-  if (!lineSetUp && display->currentDef) SetTarget(registered, *display->currentDef);
+  if (!lineSetUp && display->currentDef) SetTarget(want, *display->currentDef);
 }
 
 void TutorialHintController::LateUpdate() {
@@ -249,6 +253,12 @@ void TutorialDisplayManager::AddTutorialTarget(int id, engine::GameObject* targe
 
 void TutorialDisplayManager::RegisterDynamicTarget(const std::string& id, engine::GameObject* target) {
   DynamicTargetList[id] = target;
+  ++registrations_[id];
+}
+
+int TutorialDisplayManager::RegistrationCount(const std::string& id) const {
+  auto it = registrations_.find(id);
+  return it != registrations_.end() ? it->second : 0;
 }
 
 engine::GameObject* TutorialDisplayManager::BuildPanel(Transform* parent) {
@@ -308,9 +318,14 @@ void TutorialDisplayManager::SpawnHint(const TutorialStepDefinition& def, engine
   } else if (def.DynamicButtonTarget && !def.DynamicButtonTarget->empty()) {
     auto it = DynamicTargetList.find(*def.DynamicButtonTarget);
     if (it != DynamicTargetList.end()) arrowTarget = it->second.get();
+    hint->targetFromRegistry = true;
+  }
+  if (def.DynamicButtonTarget && !def.DynamicButtonTarget->empty()) {
     hint->DynamicTargetId = *def.DynamicButtonTarget;
+    hint->seenRegistration = RegistrationCount(hint->DynamicTargetId);
     hint->Display = this;
   }
+  hint->SpawnTarget = arrowTarget;
   hint->SetTarget(arrowTarget, def);
 
   const std::string picture = std::string("TutorialHints/") + std::string(engine::EnumName(def.ID));

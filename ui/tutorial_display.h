@@ -43,9 +43,14 @@ class TutorialHintController : public engine::Component {
 
   void SetTarget(engine::GameObject* target, const TutorialStepDefinition& step);
   void OnOKButton();
-  // The id the target was registered under, when it came from there: a later registration under
-  // that id moves the arrow along (the quest button gives way to the claim button of its menu).
+  // The step's registered target id: while the object registered under it (after the panel was
+  // made, or as the panel's own target) is shown, the arrow points there, else back at the target
+  // the panel was made with. So the arrow moves from a plot to the buy button of its popup, and
+  // from the quest button to the claim button of the quest menu.
   std::string DynamicTargetId;
+  bool targetFromRegistry = false;
+  int seenRegistration = 0;
+  engine::Ref<engine::GameObject> SpawnTarget;
   engine::Ref<TutorialDisplayManager> Display;
   void FollowRegisteredTarget();
   // The other edge's parent: the panel moves there when it covers its own target.
@@ -94,6 +99,8 @@ class TutorialDisplayManager : public engine::Component, public ITutorialDisplay
   void ShowIntroPlane();
   void AddTutorialTarget(int id, engine::GameObject* target);
   void RegisterDynamicTarget(const std::string& id, engine::GameObject* target) override;
+  // How often something was registered under the id.
+  int RegistrationCount(const std::string& id) const;
   void Subscribe();
   void Deactivate();
 
@@ -114,6 +121,7 @@ class TutorialDisplayManager : public engine::Component, public ITutorialDisplay
   void OnPopupShow(PopupType type);
   void OnPopupHide(PopupType type);
 
+  std::map<std::string, int> registrations_;
   engine::SubscriptionBag listening_;
   bool isListening_ = false;
 };

@@ -394,6 +394,10 @@ def step(sid, title, text, requires="OKButton", trigger=("Immediate",), children
 UI_QUEST, UI_SPEED, UI_EVENT, UI_DOME = 0, 1, 2, 3
 
 
+# A step that asks for a building points at its plot; once the plot's buy popup is open its arrow
+# moves to the popup's buy button ("<building>BuyButton") and the hint stays over that popup.
+
+
 def tutorial_p1():
     return [
         step("T00a_Hello1", "Emergency landing", "That was rough, Commander! We made it down to Zevuru 5 in one piece. Well, most of us did.",
@@ -494,7 +498,8 @@ def tutorial_p1():
         step("T10_MelterOutro", "Machine parts", "Steel is flowing. Next build a machine parts press: machine parts build everything bigger."),
         step("T11_BuyRadarStation", "Radar", "Your radar station is affordable. It reveals the Crystal Ridge and its sulfur.",
              requires="Building", RequiredBuilding="RadarStation1", RequiredLevel=1, trigger=("CanAffordBuilding",),
-             TriggerBase="FIRST_BASE", TargetNumber=14, ShowAgainDelay=10.0),
+             TriggerBase="FIRST_BASE", DynamicButtonTarget="RadarStation1BuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=14, ShowAgainDelay=10.0),
         # The recipe button sits in the refinery's menu: the hint leads to the refinery, then to
         # the button; opening the recipe popup closes the menu without sending the tutorial back.
         step("T12_ChangeRecipe01", "Recipes", "Refineries can run more than one recipe. Tap your refinery to open it.",
@@ -508,7 +513,8 @@ def tutorial_p1():
              ]),
         step("T13_BuySpaceCraft", "The spacecraft", "You can afford the spacecraft! Build it on the Launch Pad, load the fuel and launch.",
              requires="Building", RequiredBuilding="SpaceCraft", RequiredLevel=1, trigger=("CanAffordBuilding",),
-             TriggerBase="LAUNCH_PAD", TargetNumber=18, ShowAgainDelay=10.0),
+             TriggerBase="LAUNCH_PAD", DynamicButtonTarget="SpaceCraftBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=18, ShowAgainDelay=10.0),
     ]
 
 
@@ -523,12 +529,14 @@ def tutorial_p2():
              ]),
         step("P2_T04_Energy", "Solar panels", "Build a solar panel to power more buildings.", requires="Building",
              RequiredBuilding="SolarPanels", RequiredLevel=1, trigger=("CanAffordBuilding",),
-             TriggerBase="BASE_02_01", TargetNumber=20, ShowAgainDelay=10.0),
+             TriggerBase="BASE_02_01", DynamicButtonTarget="SolarPanelsBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=20, ShowAgainDelay=10.0),
         step("P2_T05_ConnectorBelt", "Conveyor link", "The factories of the basin need aluminium and lithium from the flats. Build the conveyor link.",
              requires="Building", RequiredBuilding="ConnectorBeltSD", RequiredLevel=1, trigger=("CanAffordBuilding",),
-             TriggerBase="BASE_02_02", TargetNumber=22, ShowAgainDelay=10.0, children=[
+             TriggerBase="BASE_02_02", DynamicButtonTarget="ConnectorBeltSDBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=22, ShowAgainDelay=10.0, children=[
                  step("P2_T05_Belt02", "Set it up", "Tap the conveyor link to open it.", requires="OpenConveyorBeltMenu",
-                      TargetNumber=22, ShowAgainDelay=3.0),
+                      TargetNumber=28, ShowAgainDelay=3.0),
                  step("P2_T05_Belt03", "Ratios", "Each slider sets the share of a resource the robot sends to the basin. Whatever it leaves goes to the storage.",
                       OnlyOnMenu="ConnectorRobot", ShowOverMenus=True, SolveOnMenuClose=True, Position="bottom"),
              ]),
@@ -545,12 +553,14 @@ def tutorial_p3():
              ]),
         step("P3_T02_Uranium01", "Uranium", "Build a uranium driller. Uranium pays for almost everything here.", requires="Building",
              RequiredBuilding="IronDriller", RequiredLevel=1, trigger=("CanAffordBuilding",), TriggerBase="BASE_03_01",
+             DynamicButtonTarget="IronDrillerBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
              TargetNumber=24, ShowAgainDelay=10.0, children=[
                  step("P3_T02_Uranium02", "Feeding", "Farm bugs eat uranium. Well-fed bugs shed more exoskeleton."),
              ]),
         step("P3_T03_Mercury", "Mercury", "The Mercury Lake is open. Build a mercury mine: the ionizers need mercury for uranium cells.",
              requires="Building", RequiredBuilding="MercuryMine", RequiredLevel=1, trigger=("BuildingLevel",),
-             TriggerBuilding="RadarStation3", TriggerValue=1, TargetNumber=26, Delay=2.0, ShowAgainDelay=10.0),
+             TriggerBuilding="RadarStation3", TriggerValue=1, DynamicButtonTarget="MercuryMineBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=26, Delay=2.0, ShowAgainDelay=10.0),
         step("P3_T04_LaunchArea", "Launch site", "The launch site is open. Build the spacecraft there and fill it with computers, energy packs and uranium cells.",
              trigger=("BuildingLevel",), TriggerBuilding="RadarStation4", TriggerValue=1, TargetNumber=27, Delay=2.0),
     ]

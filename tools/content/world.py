@@ -355,7 +355,8 @@ def planet_02():
     flats.on_belt("SulfurMiner", [0.08, 0.22, 0.36], +1)
     flats.at("DroneHangar", [(470, 445)], 180.0)
     flats.at("RadarStation2", [(610, 285)], 0.0, UnlockIndex=2)
-    flats.hint(22, "Conveyor-link building of BASE_02_02", "BASE_02_02/Slots/ConnectorBeltSD_0")
+    flats.hint(22, "Conveyor-link plot of BASE_02_02", "BASE_02_02/Slots/ConnectorBeltSD_0")
+    flats.hint(28, "Conveyor-link building of BASE_02_02", "BASE_02_02/Buildings/ConnectorBeltSD_0")
     flats.ufo_hover()
 
     basin = BaseLayout("BASE_02_03", "Ammonia Basin", 2, rect(270, 480, 625, 705),
