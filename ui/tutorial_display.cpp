@@ -181,7 +181,8 @@ void TutorialDisplayManager::EnsureParts() {
   Transform* root = transform();
   if (!FadeInPlane) {
     GameObject* plane = Fill("FadeInPlane", root);
-    FadeInPlane = AddImage(plane, Color{0, 0, 0, 1}, nullptr, true);
+    // It only darkens the screen: taps reach what lies below it, as they do once it has faded.
+    FadeInPlane = AddImage(plane, Color{0, 0, 0, 1}, nullptr, false);
     plane->SetActive(false);
   }
   if (!HintParent) HintParent = Node("HintParent", root, {0.5f, 1}, {0.5f, 1}, {0, -130}, {0, 0});

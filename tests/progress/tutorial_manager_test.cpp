@@ -250,5 +250,35 @@ TEST_F(TutorialManagerTest, AHintWhoseTargetGoesAwayKeepsItsPanelWithoutArrow) {
   EXPECT_EQ(display->HintTapTarget(), hint->OKButton.get());
 }
 
+TEST_F(TutorialManagerTest, ASlotOutsideTheFixedRangeGivesAPanelWithoutArrowAndIsNotStored) {
+  Start(R"([{"ID": "T02a_Blabla", "Requires": "OKButton", "TriggerType": ["Immediate"], "TargetNumber": 30}])");
+  engine::GameObject* target = engine::CreateUiObject("Target", interface_->transform());
+  display->AddTutorialTarget(30, target);
+  display->AddTutorialTarget(-1, target);
+  EXPECT_EQ(display->TargetList.size(), 30u);
+  StepSeconds(0.3);
+  TutorialHintController* hint = display->VisibleHint();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->Target.get(), nullptr);
+  EXPECT_EQ(display->HintTapTarget(), hint->OKButton.get());
+}
+
+TEST_F(TutorialManagerTest, EveryBobOfTheRobotStartsFromItsRestPlace) {
+  Start(R"([{"ID": "T02a_Blabla", "Requires": "OKButton", "TriggerType": ["Immediate"]}])");
+  StepSeconds(0.3);
+  TutorialHintController* hint = display->VisibleHint();
+  ASSERT_NE(hint, nullptr);
+  engine::Transform* robot = hint->Robot->transform();
+  const glm::vec3 rest = hint->robotRest;
+  for (int round = 0; round < 3; ++round) {
+    StepSeconds(1.3);  // half way up, where a bob started from here would drift
+    display->HideHint();
+    display->ShowHint();
+    EXPECT_EQ(robot->localPosition(), rest) << "round " << round;
+  }
+  StepSeconds(2.5);
+  EXPECT_NEAR(robot->localPosition().y, rest.y + 20, 0.5f) << "the bob rises 20 units over 2.5 s";
+}
+
 }  // namespace
 }  // namespace korvel
