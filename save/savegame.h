@@ -165,6 +165,8 @@ class Savegame {
   // ---- queries and changes during play ---------------------------------------
   static int GetUpgradeLevel(BuildingId id);
   static int GetResearchLevel(ResearchId id);
+  // One more level of a research (the research menu's purchase); no event.
+  static void IncreaseResearchLevel(ResearchId id);
   static int GetQuestProgress(QuestId id);
   static int HowManyBoughtWithGems(BuildingId id);
   static void OnBuildingBoughtWithGems(BuildingId id);

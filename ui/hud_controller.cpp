@@ -444,7 +444,7 @@ void HUDController::UpdateAdBoostIndicator() {
   }
   const double left = std::ceil((end - now).TotalSeconds());
   t->gameObject()->SetActive(true);
-  t->SetText(KorvelUtility::FormatSecondsToTimeString(left, left < 3600.0, left >= 86400.0));
+  t->SetText(KorvelUtility::FormatSecondsToTimeString(left, true, false));
 }
 
 engine::Routine HUDController::AdBoostLoop() {
