@@ -67,6 +67,13 @@ bool ScreenPointOf(engine::GameObject* target, glm::vec2& out) {
   return true;
 }
 
+// A panel hangs below the top edge's parent and stands on the bottom edge's one, so it stays on
+// screen at either edge.
+void PlaceOnEdge(engine::RectTransform* panel, bool bottom) {
+  panel->SetPivot({0.5f, bottom ? 0.0f : 1.0f});
+  panel->SetAnchoredPosition({0, 0});
+}
+
 engine::RectTransform* AnchorAt(const std::string& name, Transform* panel, glm::vec2 anchor) {
   return Node(name, panel, anchor, {0.5f, 0.5f}, {0, 0}, {4, 4})->GetComponent<engine::RectTransform>();
 }
@@ -140,8 +147,8 @@ void TutorialHintController::MoveOffTarget() {
   // Once per panel, so a target between both edges does not make it flicker.
   movedOffTarget_ = true;
   transform()->SetParent(other->transform(), false);
-  panel->SetAnchoredPosition({0, 0});
   bottom_ = !bottom_;
+  PlaceOnEdge(panel, bottom_);
   engine::Canvas::ForceUpdateCanvases();
 }
 
@@ -298,7 +305,7 @@ void TutorialDisplayManager::SpawnHint(const TutorialStepDefinition& def, engine
   if (HintPrefab.valid()) panel = engine::Instantiate(HintPrefab, parent);
   if (panel == nullptr || panel->GetComponent<TutorialHintController>() == nullptr) panel = BuildPanel(parent);
   panel->transform()->SetLocalScale({1, 1, 1});
-  if (auto* rt = panel->GetComponent<engine::RectTransform>()) rt->SetAnchoredPosition({0, 0});
+  if (auto* rt = panel->GetComponent<engine::RectTransform>()) PlaceOnEdge(rt, def.Position == HintPosition::bottom);
   TutorialHintController* hint = panel->GetComponent<TutorialHintController>();
 
   // The arrow: a full-screen line layer beside the panel, drawn over it.
