@@ -149,6 +149,12 @@ void TutorialHintController::MoveOffTarget() {
   transform()->SetParent(other->transform(), false);
   bottom_ = !bottom_;
   PlaceOnEdge(panel, bottom_);
+  // The robot's bob runs in the panel's own coordinates, which the new edge has moved: start it
+  // again from the robot's rest place there.
+  KorvelSystem* system = KorvelSystem::Instance();
+  auto* display =
+      system != nullptr ? dynamic_cast<TutorialDisplayManager*>(system->TutorialDisplay.component()) : nullptr;
+  if (display != nullptr && display->currentHint.get() == this) display->ShowHint();
   engine::Canvas::ForceUpdateCanvases();
 }
 
@@ -288,8 +294,9 @@ engine::GameObject* TutorialDisplayManager::BuildPanel(Transform* parent) {
   AddImage(mirrored, Color::White(), "UI/RobotMirrored", false);
   hint->Robot = robot;
   hint->RobotMirrored = mirrored;
-  hint->robotRest = robot->transform()->localPosition();
-  hint->robotMirroredRest = mirrored->transform()->localPosition();
+  hint->robotRest = engine::GetRectTransform(robot)->anchoredPosition();
+  hint->robotMirroredRest = engine::GetRectTransform(mirrored)->anchoredPosition();
+  hint->restTaken = true;
   hint->HintLineStartRight = AnchorAt("HintLineStartRight", panel->transform(), {1, 0.5f});
   hint->HintLineStartLeft = AnchorAt("HintLineStartLeft", panel->transform(), {0, 0.5f});
   hint->HintLineStartRightBottom = AnchorAt("HintLineStartRightBottom", panel->transform(), {1, 1});
@@ -307,6 +314,13 @@ void TutorialDisplayManager::SpawnHint(const TutorialStepDefinition& def, engine
   panel->transform()->SetLocalScale({1, 1, 1});
   if (auto* rt = panel->GetComponent<engine::RectTransform>()) PlaceOnEdge(rt, def.Position == HintPosition::bottom);
   TutorialHintController* hint = panel->GetComponent<TutorialHintController>();
+  if (!hint->restTaken) {
+    // A panel from the scene's template rests its robots where the template put them.
+    if (auto* rt = engine::GetRectTransform(hint->Robot.get())) hint->robotRest = rt->anchoredPosition();
+    if (auto* rt = engine::GetRectTransform(hint->RobotMirrored.get()))
+      hint->robotMirroredRest = rt->anchoredPosition();
+    hint->restTaken = true;
+  }
 
   // The arrow: a full-screen line layer beside the panel, drawn over it.
   GameObject* lineObject = Fill("HintLine", transform());
@@ -405,8 +419,10 @@ void TutorialDisplayManager::ShowHint() {
   RobotTween.Stop();
   if (shown != nullptr) {
     // Every bob starts from the rest place, so shows and hides never add up to a drift.
-    const glm::vec3 rest = menuOpen ? hint->robotMirroredRest : hint->robotRest;
-    shown->transform()->SetLocalPosition(rest);
+    if (engine::RectTransform* rt = engine::GetRectTransform(shown)) {
+      rt->SetAnchoredPosition(menuOpen ? hint->robotMirroredRest : hint->robotRest);
+    }
+    const glm::vec3 rest = shown->transform()->localPosition();
     RobotTween = engine::Tween::MoveLocal(shown->transform(), rest + glm::vec3(0, kBobHeight, 0), kBobSeconds)
                      .SetEase(engine::Ease::SineInOut)
                      .SetLoops(kBobLoops, engine::LoopType::PingPong);

@@ -38,8 +38,10 @@ class TutorialHintController : public engine::Component {
   engine::Ref<engine::GameObject> Target;
   engine::Ref<engine::UiLine> HintLine;
   bool lineSetUp = false;
-  // Where the robots rest, so every bob starts from the same place.
-  glm::vec3 robotRest{0.0f}, robotMirroredRest{0.0f};
+  // Where the robots rest in the panel's layout, so every bob starts from the same place however
+  // the panel was placed since.
+  glm::vec2 robotRest{0.0f}, robotMirroredRest{0.0f};
+  bool restTaken = false;
 
   void SetTarget(engine::GameObject* target, const TutorialStepDefinition& step);
   void OnOKButton();

@@ -268,16 +268,16 @@ TEST_F(TutorialManagerTest, EveryBobOfTheRobotStartsFromItsRestPlace) {
   StepSeconds(0.3);
   TutorialHintController* hint = display->VisibleHint();
   ASSERT_NE(hint, nullptr);
-  engine::Transform* robot = hint->Robot->transform();
-  const glm::vec3 rest = hint->robotRest;
+  engine::RectTransform* robot = engine::GetRectTransform(hint->Robot.get());
+  const glm::vec2 rest = hint->robotRest;
   for (int round = 0; round < 3; ++round) {
     StepSeconds(1.3);  // half way up, where a bob started from here would drift
     display->HideHint();
     display->ShowHint();
-    EXPECT_EQ(robot->localPosition(), rest) << "round " << round;
+    EXPECT_EQ(robot->anchoredPosition(), rest) << "round " << round;
   }
   StepSeconds(2.5);
-  EXPECT_NEAR(robot->localPosition().y, rest.y + 20, 0.5f) << "the bob rises 20 units over 2.5 s";
+  EXPECT_NEAR(robot->anchoredPosition().y, rest.y + 20, 0.5f) << "the bob rises 20 units over 2.5 s";
 }
 
 }  // namespace
