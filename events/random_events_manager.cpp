@@ -11,7 +11,8 @@ void RandomEventsManager::SetAnomalyActive(bool active) {
 }
 
 void RandomEventsManager::describe(engine::Fields& f) {
-  f("normalConveyorSpeed", normalConveyorSpeed)("boostedConveyorSpeed", boostedConveyorSpeed);
+  f("normalConveyorSpeed", normalConveyorSpeed)("boostedConveyorSpeed", boostedConveyorSpeed)("EventButton",
+                                                                                              EventButton);
 }
 
 }  // namespace korvel

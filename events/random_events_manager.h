@@ -5,6 +5,9 @@
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/core/object_refs.h"
+#include "engine/core/ref.h"
 
 namespace korvel {
 
@@ -20,6 +23,10 @@ class RandomEventsManager : public engine::Component {
   // Start or end of an anomaly's effect; raises OnAnomalyStatusChanged when the flag changes.
   void SetAnomalyActive(bool active);
   engine::Event<bool> OnAnomalyStatusChanged;
+  // Raised when an anomaly or a bug frenzy starts; nothing raises it until the event flow lands.
+  engine::Event<> OnAnomalyStart;
+  // The HUD's random-event button, read by the tutorial; unset until the event flow lands.
+  engine::Ref<engine::GameObject> EventButton;
 
   void ResetAppearanceChance() { appearanceChance_ = 0; }
   float AppearanceChance() const { return appearanceChance_; }

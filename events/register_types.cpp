@@ -2,6 +2,7 @@
 
 #include "events/bug_farm_controller.h"
 #include "events/bug_manager.h"
+#include "events/premium_collectable_controller.h"
 #include "events/random_events_manager.h"
 
 namespace korvel {
@@ -10,6 +11,7 @@ void RegisterEventsTypes(engine::ComponentRegistry& r) {
   r.Add<RandomEventsManager>("RandomEventsManager");
   r.Add<BugManager>("BugManager");
   r.Add<BugFarmController>("BugFarmController");
+  r.Add<PremiumCollectableController>("PremiumCollectableController");
 }
 
 }  // namespace korvel

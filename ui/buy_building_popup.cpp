@@ -70,10 +70,12 @@ void BuyBuildingPopupController::Init(const BuildingDefinition& def, int buildin
     Show(UnlockedContent, true);
     Show(LockedContent, false);
     UpdateCostDisplay();
-    if (def.Id == BuildingId::IronDriller && BuyButtonBuy) {
+    // The tutorial's buy steps point at this button: "<building>BuyButton" ("IronDrillerBuyButton").
+    if (BuyButtonBuy) {
       KorvelSystem* system = KorvelSystem::Instance();
       if (ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr) {
-        tutorial->RegisterDynamicTarget("IronDrillerBuyButton", BuyButtonBuy->gameObject());
+        tutorial->RegisterDynamicTarget(std::string(engine::EnumName(def.Id)) + "BuyButton",
+                                        BuyButtonBuy->gameObject());
       }
     }
   } else {

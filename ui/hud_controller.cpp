@@ -18,6 +18,7 @@
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/quest_list.h"
+#include "ui/quest_menu.h"
 #include "ui/screens.h"
 #include "ui/sound_fx.h"
 #include "ui/ui_services.h"
@@ -83,6 +84,8 @@ void HUDController::Awake() {
 }
 
 void HUDController::Start() {
+  // The tutorial's claim step points at the quest button until the quest menu opens.
+  if (engine::GameObject* quest = QuestButton.get()) QuestMenuController::RegisterClaimTarget(quest);
   SetActive(BaseBuildingBadge, false);
   SetActive(DomeBadge, false);
   SetActive(DomeFuseBadge, false);

@@ -36,6 +36,17 @@ namespace {
 
 constexpr size_t kDescriptionLineLength = 58;
 
+// The first object of that name below `root` (depth first), or null.
+engine::GameObject* FindNamed(engine::GameObject* root, std::string_view name) {
+  if (root == nullptr) return nullptr;
+  if (root->name() == name) return root;
+  engine::Transform* t = root->transform();
+  for (int i = 0; i < t->childCount(); ++i) {
+    if (engine::GameObject* hit = FindNamed(t->GetChild(i)->gameObject(), name)) return hit;
+  }
+  return nullptr;
+}
+
 void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
   if (engine::Text* t = text.get()) t->SetText(value);
 }
@@ -128,6 +139,24 @@ BuildingType ProductionBuildingMenu::Type() {
   return def != nullptr ? def->Type : BuildingType::Other;
 }
 
+void ProductionBuildingMenu::RegisterTutorialTargets(const BuildingModel& building) {
+  KorvelSystem* system = KorvelSystem::Instance();
+  ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr;
+  if (tutorial == nullptr) return;
+  auto add = [tutorial](const char* id, engine::GameObject* target) {
+    if (target != nullptr) tutorial->RegisterDynamicTarget(id, target);
+  };
+  if (building.ID == BuildingId::IronDriller && UpgradeButton)
+    add("IronDrillerUpgradeButton", UpgradeButton->gameObject());
+  if (building.ID == BuildingId::IronMelter) {
+    add("IronMelterFillButton", FindNamed(gameObject(), "FillButton1"));
+    if (RobotArmBuyButton) add("IronMelterRobotArmButton", RobotArmBuyButton->gameObject());
+  }
+  if (building.ID == BuildingId::Factory && ChooseRecipeButton) {
+    add("FactoryRecipeButton", ChooseRecipeButton->gameObject());
+  }
+}
+
 void ProductionBuildingMenu::SetProductionBuildingModel(BuildingModel* model, MenuController* menu) {
   Init();
   ++shows;
@@ -172,12 +201,7 @@ void ProductionBuildingMenu::SetProductionBuildingModel(BuildingModel* model, Me
     d->SetText(Wrapped(def != nullptr ? def->InfoText.value_or("") : "", kDescriptionLineLength));
   }
   SetupHarvesterStuff();
-  if (model->ID == BuildingId::IronDriller && UpgradeButton) {
-    KorvelSystem* system = KorvelSystem::Instance();
-    if (ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr) {
-      tutorial->RegisterDynamicTarget("IronDrillerUpgradeButton", UpgradeButton->gameObject());
-    }
-  }
+  RegisterTutorialTargets(*model);
   if (engine::Image* icon = BuildingIcon.get(); icon != nullptr && content != nullptr) {
     icon->SetSprite(std::string_view(content->LoadBuildingIcon(model->ID)));
   }

@@ -119,6 +119,8 @@ class ProductionBuildingMenu : public BuildingMenu {
   void OnDestroy() override;
 
  private:
+  // Registers the menu's buttons that tutorial steps point at for this building.
+  void RegisterTutorialTargets(const BuildingModel& building);
   void Init();
   void SetupRecipe(const ProductionRecipeDefinition* recipe);
   void UpdateUpgradeCostDisplay();

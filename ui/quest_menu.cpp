@@ -11,6 +11,7 @@
 #include "engine/world/audio.h"
 #include "progress/quest_tracker.h"
 #include "save/savegame.h"
+#include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
 #include "ui/resource_displays.h"
 #include "ui/screen_parts.h"
@@ -144,7 +145,13 @@ void QuestMenuController::OnEnable() {
   }
 }
 
-void QuestMenuController::OnDisable() { subscriptions_.Clear(); }
+void QuestMenuController::OnDisable() {
+  subscriptions_.Clear();
+  // With the menu gone the claim step points at the HUD's quest button again.
+  KorvelSystem* system = KorvelSystem::Instance();
+  auto* hud = system != nullptr ? dynamic_cast<HUDController*>(system->HUD.component()) : nullptr;
+  if (engine::GameObject* button = hud != nullptr ? hud->QuestButton.get() : nullptr) RegisterClaimTarget(button);
+}
 
 void QuestMenuController::OnShow() {
   ++shows;
@@ -174,8 +181,23 @@ void QuestMenuController::SetupButtons() {
 }
 
 void QuestMenuController::CheckButtons() {
+  engine::GameObject* firstClaim = nullptr;
   for (const auto& [id, quest] : _availableQuests) {
-    if (QuestMenuEntryController* entry = EntryOf(id)) entry->Refresh();
+    QuestMenuEntryController* entry = EntryOf(id);
+    if (entry == nullptr) continue;
+    entry->Refresh();
+    KorvelStandardButton* claim = entry->ClaimButton.get();
+    if (firstClaim == nullptr && claim != nullptr && claim->gameObject()->activeSelf())
+      firstClaim = claim->gameObject();
+  }
+  // The tutorial's claim step points at the first claim button while the menu is open.
+  if (firstClaim != nullptr) RegisterClaimTarget(firstClaim);
+}
+
+void QuestMenuController::RegisterClaimTarget(engine::GameObject* target) {
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr) {
+    tutorial->RegisterDynamicTarget("QuestClaimButton", target);
   }
 }
 

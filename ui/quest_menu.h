@@ -68,6 +68,8 @@ class QuestMenuController : public BuildingMenu {
   void CheckButtons();
   // Claims a reached quest and pays its reward once.
   void ClaimQuest(QuestId id);
+  // Registers the object the tutorial's claim step points at.
+  static void RegisterClaimTarget(engine::GameObject* target);
   // The entry showing the quest, or null.
   QuestMenuEntryController* EntryOf(QuestId id) const;
 

@@ -230,6 +230,8 @@ void BuildMenuLayer(MenuController& menus) {
     menus.SpeedButton = speed;
   }
   if (GameObject* speed = menus.SpeedButton.get()) {
+    // Drawn over the plane that closes the menus on a tap beside them, so a press reaches it.
+    speed->transform()->SetAsLastSibling();
     if (engine::RectTransform* rt = engine::GetRectTransform(speed)) {
       // Rests beyond the right edge; slides 268 units into view beside the menu.
       rt->SetAnchors({1, 0.5f}, {1, 0.5f});

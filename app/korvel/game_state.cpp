@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"

@@ -20,6 +20,7 @@
 
 #include "app/korvel/game_state.h"
 #include "app/korvel/script_runner.h"
+#include "app/korvel/tutorial_state.h"
 #include "backend/backend_client.h"
 #include "backend/backend_settings.h"
 #include "backend/network_manager.h"
@@ -435,6 +436,7 @@ int main(int argc, char** argv) {
       }
     }
     state["artifacts"] = artifacts;
+    korvel::app::AddTutorialState(state);
     // The active quests in screen order, their progress and the claim buttons of reached ones.
     korvel::AddQuestState(state);
     engine::Json clickable = engine::Json::array();

@@ -4,18 +4,22 @@
 #include <cmath>
 
 #include "app/korvel/game_state.h"
+#include "app/korvel/tutorial_state.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
 #include "engine/world/screen.h"
+#include "ui/click_closers.h"
 
 namespace korvel::app {
 
 namespace {
 
 constexpr const char* kActions[] = {"tap", "click", "back", "drag", "pinch", "focus"};
+// The target that stands for whatever the showing tutorial hint points at.
+constexpr const char* kHintTarget = "@hint";
 
 // A focus is done once the object stands this far inside the screen's edges (a share of the
 // smaller side), so a tap on it is not at the very border.
@@ -36,6 +40,49 @@ glm::vec2 Point(const engine::Json& j, glm::vec2 fallback) {
 
 glm::vec2 ScreenCentre() {
   return {static_cast<float>(engine::Screen::width()) * 0.5f, static_cast<float>(engine::Screen::height()) * 0.5f};
+}
+
+// Why a tap cannot reach the object: off screen, or the object a tap at its point hits instead.
+std::string WhatCovers(const engine::EventSystem& events, engine::GameObject* target) {
+  if (!target->activeInHierarchy()) return "inactive";
+  glm::vec2 point;
+  if (!ScreenPointOf(target, point)) return "behind the camera";
+  const engine::RaycastResult hit = events.Raycast(point);
+  const std::string at = "at " + std::to_string(int(point.x)) + "," + std::to_string(int(point.y));
+  return hit.gameObject != nullptr ? at + " covered by " + ScenePath(hit.gameObject) : at + " nothing hit";
+}
+
+// The menus' close plane when it is what a tap on the target's screen point reaches, else null.
+engine::GameObject* MenusClosePlaneOver(const engine::EventSystem& events, engine::GameObject* target) {
+  glm::vec2 point;
+  if (!target->activeInHierarchy() || !ScreenPointOf(target, point)) return nullptr;
+  engine::GameObject* hit = events.Raycast(point).gameObject;
+  return hit != nullptr && hit->GetComponent<CancelClickPlaneController>() != nullptr ? hit : nullptr;
+}
+
+// A script that follows the hints. Returns false when the action passes with nothing to do (no
+// hint shows, or its target cannot be reached); otherwise `target` is what the action works on:
+// a target behind an open menu gives the menus' close plane, since a finger on it lands there and
+// closes the menu, and the next tap then reaches the target.
+bool ResolveHintTarget(const engine::EventSystem& events, const ScriptAction& a, engine::GameObject*& target) {
+  target = HintTapTarget();
+  std::string why;
+  if (target == nullptr) {
+    why = "no hint shows";
+  } else if (!IsReachable(events, target)) {
+    if (engine::GameObject* plane = MenusClosePlaneOver(events, target); plane != nullptr && a.action == "tap") {
+      engine::Log::Info("Script tap on @hint: " + ScenePath(target) + " lies behind the open menu; the tap closes it");
+      target = plane;
+    } else {
+      why = "the hint's target " + ScenePath(target) + " is not reachable (" + WhatCovers(events, target) + ")";
+    }
+  }
+  if (!why.empty()) {
+    engine::Log::Info("Script " + a.action + " on @hint skipped: " + why);
+    return false;
+  }
+  engine::Log::Info("Script " + a.action + " on @hint: " + ScenePath(target));
+  return true;
 }
 
 int FramesOf(const ScriptAction& a, double frameSeconds) {
@@ -202,6 +249,15 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   }
   engine::GameObject* target = FindTarget(a.target);
   glm::vec2 point{0.0f};
+  if (a.target == kHintTarget) {
+    if (!ResolveHintTarget(events, a, target)) return true;
+    if (target->GetComponent<CancelClickPlaneController>() != nullptr) {
+      ScreenPointOf(HintTapTarget(), point);
+      engine::Input::PushPointerDown(0, point);
+      engine::Input::PushPointerUp(0, point);
+      return true;
+    }
+  }
   if (!a.target.empty() || a.action == "tap" || a.action == "click") {
     if (target == nullptr) {
       error = "script target does not exist or is inactive: " + a.target;

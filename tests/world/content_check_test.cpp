@@ -813,8 +813,11 @@ TEST(Tutorial, TreesAreTwoLevelsDeepAndEveryStepCanBeSolved) {
   const std::set<TutorialRequirementType> unsolvable = {
       TutorialRequirementType::Research, TutorialRequirementType::AnomalyStart, TutorialRequirementType::ButtonPress,
       TutorialRequirementType::OpenBaseBuildingMenu, TutorialRequirementType::OpenDomeMenu};
-  const std::set<std::string> dynamicTargets = {"IronDrillerBuyButton", "IronDrillerUpgradeButton",
-                                                "FirstIronMelterBuilding"};
+  const std::set<std::string> dynamicTargets = {
+      "IronDrillerBuyButton",   "IronDrillerUpgradeButton", "FirstIronMelterBuilding", "IronMelterBuyButton",
+      "IronMelterFillButton",   "IronMelterRobotArmButton", "FactoryRecipeButton",     "QuestClaimButton",
+      "RadarStation1BuyButton", "SpaceCraftBuyButton",      "SolarPanelsBuyButton",    "ConnectorBeltSDBuyButton",
+      "MercuryMineBuyButton"};
   const std::set<std::string> methods = {"", "UnlockArea_T00a_Hello2a", "FadeIn_T00a_Hello1"};
   // Steps whose stored state other parts of the game read: they must be
   // stored, so they are top-level steps.
@@ -835,7 +838,10 @@ TEST(Tutorial, TreesAreTwoLevelsDeepAndEveryStepCanBeSolved) {
       const std::string name = Name(s.ID);
       SCOPED_TRACE(name);
       seen[s.ID]++;
-      EXPECT_EQ(PlanetOfStep(name), planet);
+      // The spare ids serve whichever planet needs a further step.
+      if (name.rfind("Dummy_", 0) != 0) {
+        EXPECT_EQ(PlanetOfStep(name), planet);
+      }
       EXPECT_EQ(s.ParentStep, parent);
       ASSERT_TRUE(s.TriggerType.has_value()) << "every step needs a trigger list";
       EXPECT_FALSE(s.TriggerType->empty());

@@ -394,14 +394,20 @@ def step(sid, title, text, requires="OKButton", trigger=("Immediate",), children
 UI_QUEST, UI_SPEED, UI_EVENT, UI_DOME = 0, 1, 2, 3
 
 
+# A step that asks for a building points at its plot; once the plot's buy popup is open its arrow
+# moves to the popup's buy button ("<building>BuyButton") and the hint stays over that popup.
+
+
 def tutorial_p1():
     return [
         step("T00a_Hello1", "Emergency landing", "That was rough, Commander! We made it down to Zevuru 5 in one piece. Well, most of us did.",
              FadeInIntro=True, OnSolvedMethod="FadeIn_T00a_Hello1", children=[
                  step("T00a_Hello1b", "I am KORA", "I am KORA, your construction robot. I will help you build a factory big enough to get us off this planet."),
                  step("T00a_Hello1c", "Our ship", "Our ship will never fly again, but its cargo hold is still full of iron ore."),
-                 step("T00a_Hello2", "Salvage", "Tap the wreck to salvage the iron ore.", requires="CustomEvent",
-                      RequiredCustomEvent="WreckTapped", SkipOnCustomEvent="WreckTapped", TargetNumber=10),
+                 # Nothing records the wreck tap yet, so the hint offers OK; it still skips itself on
+                 # the recorded tap once the wreck records it.
+                 step("T00a_Hello2", "Salvage", "The wreck of our ship lies over there. Its cargo is ours to salvage.",
+                      SkipOnCustomEvent="WreckTapped", TargetNumber=10),
                  step("T00a_Hello2a", "A place to start", "Twenty iron ore! Look over there: an abandoned base. Let's make it ours.",
                       OnSolvedMethod="UnlockArea_T00a_Hello2a"),
              ]),
@@ -415,18 +421,23 @@ def tutorial_p1():
                       RequiredBuilding="IronDriller", RequiredLevel=1, DynamicButtonTarget="IronDrillerBuyButton",
                       OnlyOnPopup=15, ShowOverMenus=True),
              ]),
+        # The arrow starts at the HUD's quest button and moves to the claim button once the quest
+        # menu is open (both register as "QuestClaimButton"); the hint stays over that menu.
         step("T02_ClaimReward", "Quest complete", "You completed a quest. Open the quests and claim your reward.",
-             requires="QuestClaimed", RequiredQuest="BuildFirstOreDriller", TargetNumber=UI_QUEST, Delay=1.0,
-             ShowAgainDelay=3.0),
+             requires="QuestClaimed", RequiredQuest="BuildFirstOreDriller", DynamicButtonTarget="QuestClaimButton",
+             OnlyOnMenu="QuestMenu", ShowOverMenus=True, FailOnMenuClose=False, Delay=1.0, ShowAgainDelay=3.0),
         step("T02a_Blabla", "More plots", "Every plot of First Base is open now. Each new building of a kind costs more than the last one."),
+        # The driller's menu is still open when the upgrade is bought, so the menu tour follows
+        # the upgrade as further children: a parent of its own that asks to open the menu would
+        # be passed over at once while the menu is open, and its children with it. A closed menu
+        # sends the tour back to "open the driller", whose first child is then already done.
         step("T02b_UpgradeDriller", "Upgrades", "Tap your ore driller to open its menu.", requires="OpenBuildingMenuT1",
              TargetNumber=12, ShowAgainDelay=3.0, children=[
                  step("T02b_UpgradeDriller_2", "Upgrade", "Upgrade the driller. An upgrade raises every ore driller at once.",
                       requires="BuildingUpgrade", RequiredBuilding="IronDriller", RequiredLevel=2,
                       DynamicButtonTarget="IronDrillerUpgradeButton", OnlyOnMenu="BuildingT1Menu", ShowOverMenus=True),
-             ]),
-        step("T03_OpenBuildingMenu", "Overcharge", "Open the ore driller again, I want to show you something.",
-             requires="OpenBuildingMenuT1", TargetNumber=12, Delay=2.0, ShowAgainDelay=3.0, children=[
+                 step("T03_OpenBuildingMenu", "Overcharge", "Well done! Stay in the driller's menu, I want to show you something.",
+                      OnlyOnMenu="BuildingT1Menu", ShowOverMenus=True, Position="bottom"),
                  step("T03a_DrillerIntro", "The menu", "Here you see what one cycle yields, how long it takes and what the next upgrade brings.",
                       OnlyOnMenu="BuildingT1Menu", ShowOverMenus=True, Position="bottom"),
                  step("T04_UseSpeedUpButton", "Speed up", "Tap the speed button again and again until the gauge is half full, and keep it there.",
@@ -440,23 +451,31 @@ def tutorial_p1():
                  step("T05_CatchTheGem_Blabla", "Gems", "Gems are rare. They show up during anomalies and now and then while you overcharge."),
                  step("T05_CatchTheGem_Blabla2", "Spending gems", "Keep your gems for robot arms, storage and boosts."),
              ]),
-        step("T07_Blabla", "Steel", "Iron ore alone won't get us off this rock. Build an ore melter to turn it into steel bars.",
-             trigger=("CanAffordBuilding",), RequiredBuilding="IronMelter", TriggerBase="FIRST_BASE", TargetNumber=13,
-             Delay=1.0),
+        # The hint leads to the melter plot and then to the popup's buy button, as for the driller;
+        # a melter that already makes steel passes the step over.
+        step("T07_Blabla", "Steel", "Iron ore alone won't get us off this rock. Tap the empty plot to build an ore melter: it turns ore into steel bars.",
+             requires="OpenBuyBuildingPopup", trigger=("CanAffordBuilding",), RequiredBuilding="IronMelter",
+             TriggerBase="FIRST_BASE", TargetNumber=13, Delay=1.0, ShowAgainDelay=3.0,
+             SkipOnCustomEvent="SteelBarProductionStarted", children=[
+                 step("Dummy_01", "Build it", "Press Build to buy the ore melter.", requires="Building",
+                      RequiredBuilding="IronMelter", RequiredLevel=1, DynamicButtonTarget="IronMelterBuyButton",
+                      OnlyOnPopup=15, ShowOverMenus=True),
+             ]),
+        # The melter's menu is still open when it starts making steel, so the robot-arm tour follows
+        # the filling as further children (a parent that asks to open the menu would be passed
+        # over while it is open). A robot arm bought earlier passes the arm steps over.
         step("T08_FillTheMelter01", "The melter", "Tap the ore melter to open it.", requires="OpenBuildingMenuT2",
              trigger=("BuildingLevel",), TriggerBuilding="IronMelter", TriggerValue=1, TriggerRequired=True,
              DynamicButtonTarget="FirstIronMelterBuilding", ShowAgainDelay=3.0, children=[
                  step("T09_FillTheMelter02", "Fill it", "The melter needs iron ore. Press the fill button to load ore from your storage.",
                       requires="CustomEvent", RequiredCustomEvent="SteelBarProductionStarted", OnlyOnMenu="BuildingT2Menu",
-                      ShowOverMenus=True, Position="bottom"),
-             ]),
-        step("T09_BuyRobot01", "Robot arms", "Filling by hand gets tiring. Open the ore melter again.",
-             requires="OpenBuildingMenuT2", trigger=("BuildingLevel",), TriggerBuilding="IronMelter", TriggerValue=1,
-             TriggerRequired=True, SkipOnCustomEvent="RobotArmBought", DynamicButtonTarget="FirstIronMelterBuilding",
-             Delay=3.0, ShowAgainDelay=3.0, children=[
-                 step("T09_BuyRobot02", "Buy a robot arm", "Buy the robot arm. The first one is on the house.",
-                      requires="BuyRobot", RequiredLevel=1, OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True,
+                      DynamicButtonTarget="IronMelterFillButton", ShowOverMenus=True, Position="bottom"),
+                 step("T09_BuyRobot01", "Robot arms", "Filling by hand gets tiring. A robot arm feeds the melter straight from the belt.",
+                      SkipOnCustomEvent="RobotArmBought", OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True, Delay=3.0,
                       Position="bottom"),
+                 step("T09_BuyRobot02", "Buy a robot arm", "Buy the robot arm. The first one is on the house.",
+                      requires="BuyRobot", RequiredLevel=1, SkipOnCustomEvent="RobotArmBought", OnlyOnMenu="BuildingT2Menu",
+                      ShowOverMenus=True, DynamicButtonTarget="IronMelterRobotArmButton", Position="bottom"),
                  step("T09_BuyRobot03", "Grab ratio", "The arm takes iron ore off the belt for the melter. The slider sets how much of the passing ore it takes.",
                       OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True, SolveOnMenuClose=True, Position="bottom"),
                  step("T09_BuyRobot04", "More arms", "Every tier-2 building can get a robot arm. Further arms cost gems."),
@@ -479,16 +498,23 @@ def tutorial_p1():
         step("T10_MelterOutro", "Machine parts", "Steel is flowing. Next build a machine parts press: machine parts build everything bigger."),
         step("T11_BuyRadarStation", "Radar", "Your radar station is affordable. It reveals the Crystal Ridge and its sulfur.",
              requires="Building", RequiredBuilding="RadarStation1", RequiredLevel=1, trigger=("CanAffordBuilding",),
-             TriggerBase="FIRST_BASE", TargetNumber=14, ShowAgainDelay=10.0),
-        step("T12_ChangeRecipe01", "Recipes", "Refineries can run more than one recipe. Open your refinery and tap the recipe button.",
-             requires="OpenChooseRecipePopup", trigger=("CanChangeRecpe", "BuildingLevel"), TriggerBuilding="Factory",
-             TriggerValue=1, ShowAgainDelay=10.0, children=[
+             TriggerBase="FIRST_BASE", DynamicButtonTarget="RadarStation1BuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=14, ShowAgainDelay=10.0),
+        # The recipe button sits in the refinery's menu: the hint leads to the refinery, then to
+        # the button; opening the recipe popup closes the menu without sending the tutorial back.
+        step("T12_ChangeRecipe01", "Recipes", "Refineries can run more than one recipe. Tap your refinery to open it.",
+             requires="OpenBuildingMenuFactory", trigger=("CanChangeRecpe", "BuildingLevel"), TriggerBuilding="Factory",
+             TriggerValue=1, TargetNumber=19, ShowAgainDelay=10.0, children=[
+                 step("Dummy_02", "Change recipe", "Tap the recipe button to see what the refinery can make.",
+                      requires="OpenChooseRecipePopup", DynamicButtonTarget="FactoryRecipeButton",
+                      OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True, FailOnMenuClose=False, Position="bottom"),
                  step("T12_ChangeRecipe02", "Pick one", "Kerosene needs sulfur, polymer needs blue crystals; both need oil. The spacecraft needs both.",
                       OnlyOnPopup=6, ShowOverMenus=True, SolveOnMenuClose=True),
              ]),
         step("T13_BuySpaceCraft", "The spacecraft", "You can afford the spacecraft! Build it on the Launch Pad, load the fuel and launch.",
              requires="Building", RequiredBuilding="SpaceCraft", RequiredLevel=1, trigger=("CanAffordBuilding",),
-             TriggerBase="LAUNCH_PAD", TargetNumber=18, ShowAgainDelay=10.0),
+             TriggerBase="LAUNCH_PAD", DynamicButtonTarget="SpaceCraftBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=18, ShowAgainDelay=10.0),
     ]
 
 
@@ -503,12 +529,14 @@ def tutorial_p2():
              ]),
         step("P2_T04_Energy", "Solar panels", "Build a solar panel to power more buildings.", requires="Building",
              RequiredBuilding="SolarPanels", RequiredLevel=1, trigger=("CanAffordBuilding",),
-             TriggerBase="BASE_02_01", TargetNumber=20, ShowAgainDelay=10.0),
+             TriggerBase="BASE_02_01", DynamicButtonTarget="SolarPanelsBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=20, ShowAgainDelay=10.0),
         step("P2_T05_ConnectorBelt", "Conveyor link", "The factories of the basin need aluminium and lithium from the flats. Build the conveyor link.",
              requires="Building", RequiredBuilding="ConnectorBeltSD", RequiredLevel=1, trigger=("CanAffordBuilding",),
-             TriggerBase="BASE_02_02", TargetNumber=22, ShowAgainDelay=10.0, children=[
+             TriggerBase="BASE_02_02", DynamicButtonTarget="ConnectorBeltSDBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=22, ShowAgainDelay=10.0, children=[
                  step("P2_T05_Belt02", "Set it up", "Tap the conveyor link to open it.", requires="OpenConveyorBeltMenu",
-                      TargetNumber=22, ShowAgainDelay=3.0),
+                      TargetNumber=28, ShowAgainDelay=3.0),
                  step("P2_T05_Belt03", "Ratios", "Each slider sets the share of a resource the robot sends to the basin. Whatever it leaves goes to the storage.",
                       OnlyOnMenu="ConnectorRobot", ShowOverMenus=True, SolveOnMenuClose=True, Position="bottom"),
              ]),
@@ -525,12 +553,14 @@ def tutorial_p3():
              ]),
         step("P3_T02_Uranium01", "Uranium", "Build a uranium driller. Uranium pays for almost everything here.", requires="Building",
              RequiredBuilding="IronDriller", RequiredLevel=1, trigger=("CanAffordBuilding",), TriggerBase="BASE_03_01",
+             DynamicButtonTarget="IronDrillerBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
              TargetNumber=24, ShowAgainDelay=10.0, children=[
                  step("P3_T02_Uranium02", "Feeding", "Farm bugs eat uranium. Well-fed bugs shed more exoskeleton."),
              ]),
         step("P3_T03_Mercury", "Mercury", "The Mercury Lake is open. Build a mercury mine: the ionizers need mercury for uranium cells.",
              requires="Building", RequiredBuilding="MercuryMine", RequiredLevel=1, trigger=("BuildingLevel",),
-             TriggerBuilding="RadarStation3", TriggerValue=1, TargetNumber=26, Delay=2.0, ShowAgainDelay=10.0),
+             TriggerBuilding="RadarStation3", TriggerValue=1, DynamicButtonTarget="MercuryMineBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=26, Delay=2.0, ShowAgainDelay=10.0),
         step("P3_T04_LaunchArea", "Launch site", "The launch site is open. Build the spacecraft there and fill it with computers, energy packs and uranium cells.",
              trigger=("BuildingLevel",), TriggerBuilding="RadarStation4", TriggerValue=1, TargetNumber=27, Delay=2.0),
     ]

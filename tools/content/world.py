@@ -31,14 +31,14 @@ BELT_KINDS = {"IronDriller", "IronMelter", "MachinePartsPress", "SulfurMiner", "
 # Fixed tutorial hint-target slots of the main scene's interface. Slot 7 is
 # the first artifact tile of the dome popup, which the popup registers itself.
 INTERFACE_HINT_TARGETS = [
-    {"Slot": 0, "Object": "HUD quest button"},
-    {"Slot": 1, "Object": "Speed-up button of the building menus"},
-    {"Slot": 2, "Object": "HUD random-event button"},
-    {"Slot": 3, "Object": "HUD dome button"},
-    {"Slot": 4, "Object": "HUD shop button"},
-    {"Slot": 5, "Object": "HUD drone-reward button"},
-    {"Slot": 6, "Object": "HUD energy display"},
-    {"Slot": 7, "Object": "First artifact tile of the dome popup (registered by the popup)"},
+    {"Slot": 0, "Object": "HUD quest button", "Path": "HUD/MainButtons/QuestButton"},
+    {"Slot": 1, "Object": "Speed-up button of the building menus", "Path": "Menus/SpeedButton"},
+    {"Slot": 2, "Object": "HUD random-event button", "Path": ""},
+    {"Slot": 3, "Object": "HUD dome button", "Path": "HUD/MainButtons/DomeMenuButton"},
+    {"Slot": 4, "Object": "HUD shop button", "Path": "HUD/MainButtons/ShopButton"},
+    {"Slot": 5, "Object": "HUD drone-reward button", "Path": "HUD/NotificationButtons/DroneRewardButton"},
+    {"Slot": 6, "Object": "HUD energy display", "Path": "HUD/TopBar/EnergyGO"},
+    {"Slot": 7, "Object": "First artifact tile of the dome popup (registered by the popup)", "Path": ""},
 ]
 WORLD_HINT_SLOTS = range(10, 30)
 
@@ -137,8 +137,10 @@ class BaseLayout:
         self.start_buildings.append(b)
         return self
 
-    def hint(self, slot_number, obj):
-        self.hints.append({"Slot": slot_number, "Object": obj})
+    def hint(self, slot_number, obj, path):
+        """A fixed hint-target slot: what it is, and the scene path of the object the arrow and
+        a tap on the hint reach (below the planet scene's roots)."""
+        self.hints.append({"Slot": slot_number, "Object": obj, "Path": path})
         return self
 
     def grid_waypoints(self, spacing=28.0, margin=18.0):
@@ -267,9 +269,9 @@ def planet_01():
     first.on_belt("MachinePartsPress", [0.80, 0.94], -1)
     first.at("DroneHangar", [(70, 290)], 90.0)
     first.at("RadarStation1", [(245, 300)], 180.0, UnlockIndex=3)
-    first.hint(10, "The wreck of the landing ship").hint(11, "First iron-driller plot of FIRST_BASE")
-    first.hint(12, "First iron driller of FIRST_BASE").hint(13, "First iron-melter plot of FIRST_BASE")
-    first.hint(14, "Radar-station plot of FIRST_BASE")
+    first.hint(10, "The wreck of the landing ship", "Planet_01/Wreck").hint(11, "First iron-driller plot of FIRST_BASE", "FIRST_BASE/Slots/IronDriller_0")
+    first.hint(12, "First iron driller of FIRST_BASE", "FIRST_BASE/Buildings/IronDriller_0").hint(13, "First iron-melter plot of FIRST_BASE", "FIRST_BASE/Slots/IronMelter_0")
+    first.hint(14, "Radar-station plot of FIRST_BASE", "FIRST_BASE/Slots/RadarStation1_0")
     first.ufo_hover()
 
     ridge = BaseLayout("BASE_01_02", "Crystal Ridge", 3, rect(300, 45, 525, 355),
@@ -278,7 +280,7 @@ def planet_01():
     ridge.on_belt("SulfurMiner", [0.06, 0.20, 0.34, 0.48], -1)
     harvester_row(ridge, "P1_BlueCrystalField", "BlueCrystal", (340, 300), [(340, 240), (380, 240)], 180.0)
     ridge.at("RadarStation2", [(480, 90)], 0.0, UnlockIndex=4)
-    ridge.hint(15, "Radar-station plot of BASE_01_02")
+    ridge.hint(15, "Radar-station plot of BASE_01_02", "BASE_01_02/Slots/RadarStation2_0")
     ridge.ufo_hover()
 
     oil = BaseLayout("BASE_01_03", "Oil Field", 4, rect(540, 45, 785, 355),
@@ -289,14 +291,15 @@ def planet_01():
     oil.at("OilTankExtension", [(630, 295), (655, 295)], 180.0)
     oil.on_belt("Factory", [0.45, 0.62, 0.79], -1, 16.0)
     oil.at("RadarStation3", [(740, 80)], 0.0, UnlockIndex=5)
-    oil.hint(16, "Radar-station plot of BASE_01_03").hint(17, "First factory plot of BASE_01_03")
+    oil.hint(16, "Radar-station plot of BASE_01_03", "BASE_01_03/Slots/RadarStation3_0").hint(17, "First factory plot of BASE_01_03", "BASE_01_03/Slots/Factory_0")
+    oil.hint(19, "First factory of BASE_01_03", "BASE_01_03/Buildings/Factory_0")
     oil.ufo_hover()
 
     pad = BaseLayout("LAUNCH_PAD", "Launch Pad", 5, rect(805, 45, 985, 355),
                      [(820, 120), (935, 120)])
     pad.start("Storage", 950, 120, 270.0).start("Dome", 850, 300, 180.0)
     pad.at("SpaceCraft", [(895, 220)], 180.0)
-    pad.hint(18, "Spacecraft plot of LAUNCH_PAD")
+    pad.hint(18, "Spacecraft plot of LAUNCH_PAD", "LAUNCH_PAD/Slots/SpaceCraft_0")
     pad.ufo_hover()
 
     # Sulfur and crystals leave the ridge near its storage for the refinery
@@ -340,7 +343,7 @@ def planet_02():
     shelf.on_belt("MachinePartsPress", [0.55, 0.75], +1)
     shelf.at("DroneHangar", [(470, 225)], 180.0)
     shelf.at("RadarStation1", [(600, 40)], 0.0, UnlockIndex=1)
-    shelf.hint(20, "First solar-panel plot of BASE_02_01").hint(21, "First harvester plot of BASE_02_01")
+    shelf.hint(20, "First solar-panel plot of BASE_02_01", "BASE_02_01/Slots/SolarPanels_0").hint(21, "First harvester plot of BASE_02_01", "BASE_02_01/Slots/HarvesterStation_0")
     shelf.ufo_hover()
 
     flats = BaseLayout("BASE_02_02", "Aluminium Flats", 1, rect(300, 270, 625, 465),
@@ -352,7 +355,8 @@ def planet_02():
     flats.on_belt("SulfurMiner", [0.08, 0.22, 0.36], +1)
     flats.at("DroneHangar", [(470, 445)], 180.0)
     flats.at("RadarStation2", [(610, 285)], 0.0, UnlockIndex=2)
-    flats.hint(22, "Conveyor-link building of BASE_02_02")
+    flats.hint(22, "Conveyor-link plot of BASE_02_02", "BASE_02_02/Slots/ConnectorBeltSD_0")
+    flats.hint(28, "Conveyor-link building of BASE_02_02", "BASE_02_02/Buildings/ConnectorBeltSD_0")
     flats.ufo_hover()
 
     basin = BaseLayout("BASE_02_03", "Ammonia Basin", 2, rect(270, 480, 625, 705),
@@ -374,7 +378,7 @@ def planet_02():
     ridge.on_belt("IronDriller", [0.10, 0.30], +1)
     ridge.on_belt("SulfurMiner", [0.20, 0.40], -1)
     ridge.at("SpaceCraft", [(150, 650)], 180.0)
-    ridge.hint(23, "Spacecraft plot of BASE_02_04")
+    ridge.hint(23, "Spacecraft plot of BASE_02_04", "BASE_02_04/Slots/SpaceCraft_0")
     ridge.ufo_hover()
 
     connector(flats, "ConnectorBeltSD", (595, 395), "BASE_02_02", "BASE_02_03", basin,
@@ -417,7 +421,7 @@ def planet_03():
     drop.at("DroneHangar", [(370, 215)], 180.0)
     drop.at("RadarStation1", [(610, 35)], 0.0, UnlockIndex=1)
     drop.at("NuclearPowerPlant", [(460, 215)], 180.0)
-    drop.hint(24, "First uranium-driller plot of BASE_03_01").hint(25, "Nuclear-plant plot of BASE_03_01")
+    drop.hint(24, "First uranium-driller plot of BASE_03_01", "BASE_03_01/Slots/IronDriller_0").hint(25, "Nuclear-plant plot of BASE_03_01", "BASE_03_01/Slots/NuclearPowerPlant_0")
     drop.grid_waypoints().ufo_hover()
 
     hollow = BaseLayout("BASE_03_02", "Fungal Hollow", 1, rect(340, 250, 630, 480),
@@ -453,14 +457,14 @@ def planet_03():
     lake.on_belt("BugFarm", [0.35, 0.45], -1, 20.0)
     lake.at("RadarStation4", [(315, 255)], 0.0, UnlockIndex=4)
     lake.at("NuclearSubPlant", [(160, 460), (185, 460)], 90.0)
-    lake.hint(26, "First mercury-mine plot of BASE_03_04")
+    lake.hint(26, "First mercury-mine plot of BASE_03_04", "BASE_03_04/Slots/MercuryMine_0")
     lake.grid_waypoints(spacing=26.0).ufo_hover()
 
     launch = BaseLayout("BASE_03_05", "Launch Site", 4, rect(10, 20, 120, 480),
                         [(65, 40), (65, 180)])
     launch.start("Storage", 65, 192, 0.0).start("Dome", 95, 420, 270.0)
     launch.at("SpaceCraft", [(60, 320)], 90.0)
-    launch.hint(27, "Spacecraft plot of BASE_03_05")
+    launch.hint(27, "Spacecraft plot of BASE_03_05", "BASE_03_05/Slots/SpaceCraft_0")
     launch.grid_waypoints().ufo_hover()
 
     # Bioplastic from the hollow to the factories of the copper ridge.

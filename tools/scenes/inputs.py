@@ -28,6 +28,7 @@ class Inputs:
     def __init__(self):
         self.world = {p: _read_json(os.path.join("data", "world", p + ".json")) for p in PLANETS}
         self.buildings = _read_json(os.path.join("data", "content", "buildings.json"))
+        self.hint_targets = _read_json(os.path.join("data", "world", "hint_targets.json"))
         self.recipes_per_building = _read_json(os.path.join("data", "content", "productionrecipes.json"))
         self.artifacts = _read_json(os.path.join("data", "content", "artifacts.json"))
         self.resource_types = enum_values("ResourceType")

@@ -93,6 +93,7 @@ def central_object(inputs, item_resources):
         comp("BuildingOrderManager"),
         comp("DeviceLogController"),
         comp("SoundFX", {name: "Sounds/" + name for name in SOUND_CLIPS}),
+        comp("TutorialManager"),
         comp("QuestTracker"),
         comp("ResourcePrefabMapper", {
             "MappedResources": list(item_resources),
@@ -139,7 +140,17 @@ def ui(name, components=None, children=None, active=None, size=(100, 100), corne
     return obj(name, [comp("RectTransform", rect)] + (components or []), children, active=active)
 
 
-def interface():
+def interface_hint_paths(inputs):
+    """The interface's fixed hint-target slots by number: the path below the interface root of
+    each slot's object ("" where the slot is registered at run time or has no object)."""
+    entries = inputs.hint_targets["Interface"]
+    paths = [""] * (max(e["Slot"] for e in entries) + 1)
+    for e in entries:
+        paths[e["Slot"]] = e.get("Path", "")
+    return paths
+
+
+def interface(inputs):
     hud = ui("HUD", [comp("HUDController", {"HudAudioSource": HUD + "/HudAudioSource",
                                             "SavingIndicator": HUD + "/SavingIndicator"})], [
         obj("HudAudioSource", [comp("AudioSource", {"volume": 0.0, "loop": False, "playOnAwake": False})]),
@@ -164,7 +175,8 @@ def interface():
     ], size=None)
     popups = ui("Popups", [comp("PopupManager")], size=None)
     # Switched on by the central system at the end of each planet load.
-    tutorial = ui("TutorialDisplay", [comp("TutorialDisplayManager")], active=False, size=None)
+    tutorial = ui("TutorialDisplay", [comp("TutorialDisplayManager", {"InterfaceTargets": interface_hint_paths(inputs)})],
+                  active=False, size=None)
     cheat = ui("CheatMenu", [comp("Text", {"text": "", "fontSize": 12, "alignment": "UpperLeft"})],
                size=(240, 60))
     return obj(UI, [
@@ -204,6 +216,6 @@ def build(inputs):
             comp("BackgroundMusicCrossFader"),
         ]),
         obj("UfoRewardDisplayParent"),
-        interface(),
+        interface(inputs),
     ]
     return {"objects": roots, "templates": templates(item_resources)}

@@ -160,6 +160,12 @@ class PlanetScene:
         children.append(obj("UFOSpawnPoints", children=[
             obj("UFOSpawnPoint_%d" % i, position=ground(pt, 30)) for i, pt in enumerate(p["UFOSpawnPoints"])
         ]))
+        # The layout's hint targets: each puts its object into the tutorial display's fixed slot.
+        hints = [h for b in self.bases for h in b.get("HintTargets", []) if h.get("Path")]
+        if hints:
+            children.append(obj("TutorialTargets", children=[
+                obj("Target_%d" % h["Slot"], [comp("TutorialTarget", {"TargetID": h["Slot"], "Target": h["Path"]})])
+                for h in hints]))
         return obj(pid, [comp("PlanetSceneSystem", fields), comp("ObjectStripper", {"ObjectsToStrip": []})],
                    children)
 

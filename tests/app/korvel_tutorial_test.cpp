@@ -1,0 +1,206 @@
+// The real korvel executable follows the tutorials by tapping "@hint" only: the first planet from
+// a fresh account, the second planet from the prepared save that starts it, and the first planet's
+// recipe tour from a late save.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "engine/data/json.h"
+#include "tests/app/data_folder.h"
+
+namespace {
+
+using korvel::testing::DataFolder;
+
+std::optional<engine::Json> RunWithScript(const std::string& dataDir, double seconds, const std::string& script) {
+  const std::string scriptPath = dataDir + "/hint_script.json";
+  std::ofstream(scriptPath) << script;
+  const std::string command = std::string(KORVEL_EXE) + " --headless --seconds " + std::to_string(seconds) +
+                              " --data-dir '" + dataDir + "' --state --script '" + scriptPath + "' 2>'" + dataDir +
+                              "/run.log'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  if (pclose(pipe) != 0) return std::nullopt;
+  return engine::ParseJson(out);
+}
+
+// The steps the run's log reports solved.
+std::set<std::string> SolvedSteps(const std::string& dataDir) {
+  std::ifstream in(dataDir + "/run.log");
+  std::set<std::string> out;
+  const std::string mark = "Tutorial step solved: ";
+  for (std::string line; std::getline(in, line);) {
+    if (auto at = line.find(mark); at != std::string::npos) out.insert(line.substr(at + mark.size()));
+  }
+  return out;
+}
+
+// A prepared save placed where the first start sends it along, edited by `edit`.
+template <typename Edit>
+bool PlaceSave(const std::string& dataDir, const std::string& name, Edit edit) {
+  std::ifstream in(std::string(KORVEL_SOURCE_DIR) + "/data/cheatsaves/" + name + ".json");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::optional<engine::Json> save = engine::ParseJson(text.str());
+  if (!save) return false;
+  edit(*save);
+  std::ofstream(dataDir + "/korvel_save01.json") << save->dump();
+  return true;
+}
+
+// Collects the offline gains a prepared save brings, then taps on "@hint" every half second.
+std::string CollectThenHintTaps(double until) {
+  engine::Json actions = engine::Json::array();
+  actions.push_back({{"at", 2}, {"do", "tap"}, {"target", "Interface/Popups/OfflineProductionPopup/CloseButton"}});
+  for (double t = 3; t < until; t += 0.5) actions.push_back({{"at", t}, {"do", "tap"}, {"target", "@hint"}});
+  return actions.dump();
+}
+
+// Taps on "@hint" every second from `from` for `count` seconds.
+std::string HintTaps(int from, int count) {
+  engine::Json actions = engine::Json::array();
+  for (int i = 0; i < count; ++i) actions.push_back({{"at", from + i}, {"do", "tap"}, {"target", "@hint"}});
+  return actions.dump();
+}
+
+TEST(KorvelTutorial, HintTapsLeadAFreshAccountThroughTheIntroToTheFirstDriller) {
+  DataFolder folder("korvel-tutorial");
+  ASSERT_FALSE(folder.path().empty());
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 16, HintTaps(3, 10));
+  ASSERT_TRUE(state.has_value());
+  ASSERT_TRUE(state->contains("tutorial")) << state->dump();
+  const engine::Json& t = (*state)["tutorial"];
+  EXPECT_EQ(t["planet"], "Planet_01");
+  EXPECT_EQ(t["finished"], false);
+  // Every OK step of the intro was passed; the hint now points at the first driller plot.
+  EXPECT_EQ(t["step"], "T01_OreDriller") << t.dump();
+  EXPECT_EQ(t["state"], "IsShowing");
+  EXPECT_EQ(t["hintTarget"], "FIRST_BASE/Slots/IronDriller_0");
+  EXPECT_EQ((*state)["tutorialStep"], "T01_OreDriller");
+  // The taps stop with the intro; the plot the hint points at is where a tap reaches it.
+  bool plotReachable = false;
+  for (const engine::Json& c : (*state)["clickable"])
+    plotReachable = plotReachable || c["path"] == "FIRST_BASE/Slots/IronDriller_0";
+  EXPECT_TRUE(plotReachable) << (*state)["clickable"].dump();
+}
+
+TEST(KorvelTutorial, HintTapsReachTheDrillerPlotAndBuyTheFirstDriller) {
+  // The camera has just glided to the dome when the driller hint shows: the hint brings the plot
+  // back on screen and keeps its panel off it, so the taps buy the driller and go on.
+  DataFolder folder("korvel-tutorial-t01");
+  ASSERT_FALSE(folder.path().empty());
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 30, HintTaps(3, 26));
+  ASSERT_TRUE(state.has_value());
+  const engine::Json& t = (*state)["tutorial"];
+  EXPECT_NE(t["step"], "T01_OreDriller") << t.dump();
+  EXPECT_NE(t["step"], "T01_OreDriller_2") << t.dump();
+  int drillers = 0;
+  for (const engine::Json& base : (*state)["bases"])
+    if (base.contains("buildings"))
+      for (const engine::Json& b : base["buildings"])
+        if (b.is_object() && b.value("id", std::string()) == "IronDriller") ++drillers;
+  EXPECT_GE(drillers, 1) << (*state)["bases"].dump();
+}
+
+TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepToTheRandomEventStep) {
+  // Half-second taps hold the speed button's gauge up, catch the gem, buy and fill the melter and
+  // buy its robot arm. The anomaly step then waits for the random-event button, which nothing
+  // shows yet.
+  DataFolder folder("korvel-tutorial-p1");
+  ASSERT_FALSE(folder.path().empty());
+  engine::Json actions = engine::Json::array();
+  for (double t = 3; t < 290; t += 0.5) actions.push_back({{"at", t}, {"do", "tap"}, {"target", "@hint"}});
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 300, actions.dump());
+  ASSERT_TRUE(state.has_value());
+  const engine::Json& t = (*state)["tutorial"];
+  EXPECT_EQ(t["step"], "T09_Anomaly01") << t.dump();
+  EXPECT_EQ(t["state"], "WaitingForTrigger");
+  EXPECT_EQ(t["finished"], false);
+  const std::set<std::string> solved = SolvedSteps(folder.path());
+  for (const char* id : {"T00a_Hello1",
+                         "T00a_Hello1b",
+                         "T00a_Hello1c",
+                         "T00a_Hello2",
+                         "T00a_Hello2a",
+                         "T00b_Hello2",
+                         "T00c_Hello3",
+                         "T01_OreDriller",
+                         "T01_OreDriller_2",
+                         "T02_ClaimReward",
+                         "T02a_Blabla",
+                         "T02b_UpgradeDriller",
+                         "T02b_UpgradeDriller_2",
+                         "T03_OpenBuildingMenu",
+                         "T03a_DrillerIntro",
+                         "T04_UseSpeedUpButton",
+                         "T04a_UseSpeedUpButtonForGem",
+                         "T05_CatchTheGem",
+                         "T05_CatchTheGem_Blabla",
+                         "T05_CatchTheGem_Blabla2",
+                         "T07_Blabla",
+                         "Dummy_01",
+                         "T08_FillTheMelter01",
+                         "T09_FillTheMelter02",
+                         "T09_BuyRobot01",
+                         "T09_BuyRobot02",
+                         "T09_BuyRobot03",
+                         "T09_BuyRobot04"}) {
+    EXPECT_EQ(solved.count(id), 1u) << id;
+  }
+  // The claim step claimed the real quest, so it left the active ones; the hints bought a melter.
+  for (const engine::Json& q : (*state)["quests"]) EXPECT_NE(q["id"], "BuildFirstOreDriller");
+  int melters = 0;
+  for (const engine::Json& base : (*state)["bases"])
+    if (base.contains("buildings"))
+      for (const engine::Json& b : base["buildings"])
+        if (b.is_object() && b.value("id", std::string()) == "IronMelter") ++melters;
+  EXPECT_EQ(melters, 1) << (*state)["bases"].dump();
+}
+
+TEST(KorvelTutorial, HintTapsFinishTheSecondPlanetsTutorialFromItsPreparedSave) {
+  DataFolder folder("korvel-tutorial-p2");
+  ASSERT_FALSE(folder.path().empty());
+  ASSERT_TRUE(PlaceSave(folder.path(), "planet_02_base02", [](engine::Json&) {}));
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 90, CollectThenHintTaps(85));
+  ASSERT_TRUE(state.has_value());
+  const engine::Json& t = (*state)["tutorial"];
+  EXPECT_EQ(t["planet"], "Planet_02");
+  EXPECT_EQ(t["finished"], true) << t.dump();
+  EXPECT_TRUE((*state)["tutorialStep"].is_null());
+  const std::set<std::string> solved = SolvedSteps(folder.path());
+  for (const char* id :
+       {"P2_T01_HelloAgain", "P2_T03_Energy", "P2_T05_ConnectorBelt", "P2_T05_Belt02", "P2_T05_Belt03"})
+    EXPECT_EQ(solved.count(id), 1u) << id;
+}
+
+TEST(KorvelTutorial, HintTapsLeadThroughTheRecipeTourToTheEndOfTheFirstPlanet) {
+  // A late first-planet save whose recipe steps are still open: the hints lead to the refinery,
+  // its recipe button and the recipe popup.
+  DataFolder folder("korvel-tutorial-recipes");
+  ASSERT_FALSE(folder.path().empty());
+  ASSERT_TRUE(PlaceSave(folder.path(), "ready_to_launch", [](engine::Json& save) {
+    engine::Json kept = engine::Json::array();
+    const std::set<std::string> open = {"T12_ChangeRecipe01", "T12_ChangeRecipe02", "Dummy_02", "T13_BuySpaceCraft"};
+    for (const engine::Json& id : save["SolvedTutorialSteps"])
+      if (open.count(id.get<std::string>()) == 0) kept.push_back(id);
+    save["SolvedTutorialSteps"] = kept;
+    save["FinishedTutorials"] = engine::Json::array();
+    save["TutorialFinished"] = false;
+    save["CustomEvents"] = engine::Json::array({"FirstRecipesUnlocked"});
+  }));
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 60, CollectThenHintTaps(55));
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ((*state)["tutorial"]["finished"], true) << (*state)["tutorial"].dump();
+  const std::set<std::string> solved = SolvedSteps(folder.path());
+  for (const char* id : {"T12_ChangeRecipe01", "Dummy_02", "T12_ChangeRecipe02"}) EXPECT_EQ(solved.count(id), 1u) << id;
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The tutorial manager's step machine over a small step tree of its own: the trigger poll and the
+// delay, solving by the OK button and by game events, which steps the save keeps, resuming after a
+// restart, the bound menu sending the tutorial back to the parent, steps passed over by a recorded
+// event, and the end of a planet's tutorial.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/ui/input.h"
+#include "progress/tutorial_manager.h"
+#include "tests/ui/interface_fixture.h"
+#include "ui/tutorial_display.h"
+
+namespace korvel {
+namespace {
+
+using State = TutorialManager::TutorialState;
+
+class TutorialManagerTest : public testing::InterfaceFixture {
+ protected:
+  void SetUp() override {
+    InterfaceFixture::SetUp();
+    engine::GameObject* layer = Layer("TutorialDisplay");
+    display = layer->AddComponent<TutorialDisplayManager>();
+    system->TutorialDisplay = display;
+    sounds->QuestSolved = "QuestSolved";
+    sounds->TutorialHintShown = "TutorialHintShown";
+    sounds->TutorialHintOK = "TutorialHintOK";
+    manager = central_->AddComponent<TutorialManager>();
+  }
+
+  // Loads Planet_01 with `steps` (a JSON list of top-level steps) as its tutorial.
+  void Start(const std::string& steps) {
+    texts_["tutorial"] = R"({"Planet_01": )" + steps + R"(, "Planet_02": [], "Planet_03": []})";
+    ASSERT_TRUE(content->ParseContent(texts_));
+    LoadPlanet01();
+    driller = Building(BuildingId::IronDriller, "Driller");
+    StepFrames(2);
+  }
+
+  TutorialStepId Current() const {
+    const TutorialStepDefinition* s = manager->CurrentStep();
+    return s != nullptr ? s->ID : TutorialStepId::None;
+  }
+  static bool Stored(TutorialStepId id) {
+    const auto& solved = Savegame::Data.SolvedTutorialSteps;
+    return solved && std::find(solved->begin(), solved->end(), id) != solved->end();
+  }
+
+  // A finger's press and release on the widget's screen point, where it must be on top.
+  void PressAt(engine::GameObject* widget) {
+    ASSERT_NE(widget, nullptr);
+    engine::Canvas::ForceUpdateCanvases();
+    const glm::vec2 point = engine::GetRectTransform(widget)->ScreenCenter();
+    const engine::RaycastResult hit = runtime().Get<engine::UiSystems>()->events().Raycast(point);
+    bool onTop = false;
+    for (const engine::GameObject* go = hit.gameObject; go != nullptr && !onTop;) {
+      onTop = go == widget;
+      const engine::Transform* parent = go->transform()->parent();
+      go = parent != nullptr ? parent->gameObject() : nullptr;
+    }
+    ASSERT_TRUE(onTop) << widget->name() << " is covered at its screen point";
+    engine::Input::PushPointerDown(0, point);
+    engine::Input::PushPointerUp(0, point);
+    Step();
+  }
+
+  // Waits for the hint of the current step and presses its OK button.
+  void PressOk() {
+    StepSeconds(0.3);
+    ASSERT_EQ(manager->GetState(), State::IsShowing) << engine::EnumName(Current());
+    TutorialHintController* hint = display->VisibleHint();
+    ASSERT_NE(hint, nullptr);
+    PressAt(hint->OKButton.get());
+  }
+
+  TutorialDisplayManager* display = nullptr;
+  TutorialManager* manager = nullptr;
+  ClickableBuilding* driller = nullptr;
+};
+
+TEST_F(TutorialManagerTest, StepsShowAfterTheirDelayAndOnlyAParentWhoseLastChildIsSolvedIsStored) {
+  Start(R"([
+    {"ID": "T00b_Hello2", "Requires": "OKButton", "TriggerType": ["Immediate"], "Delay": 1.0,
+     "Children": [{"ID": "T00c_Hello3", "Requires": "OKButton", "TriggerType": ["Immediate"], "ParentStep": "T00b_Hello2"}]},
+    {"ID": "T02a_Blabla", "Requires": "OKButton", "TriggerType": ["Immediate"]}])");
+  EXPECT_EQ(Current(), TutorialStepId::T00b_Hello2);
+  EXPECT_EQ(manager->GetActiveStepID(), TutorialStepId::None) << "nothing shows before the poll";
+  StepSeconds(0.25);
+  EXPECT_EQ(manager->GetState(), State::WaitingForShow);
+  StepSeconds(0.6);
+  EXPECT_EQ(manager->GetState(), State::WaitingForShow) << "the delay of 1 s has not passed";
+  StepSeconds(0.5);
+  EXPECT_EQ(manager->GetActiveStepID(), TutorialStepId::T00b_Hello2);
+  ASSERT_NE(display->VisibleHint(), nullptr);
+
+  PressAt(display->VisibleHint()->OKButton.get());
+  EXPECT_EQ(Current(), TutorialStepId::T00c_Hello3);
+  EXPECT_NE(manager->GetState(), State::IsShowing) << "the next step waits for its own poll";
+  EXPECT_FALSE(Stored(TutorialStepId::T00b_Hello2)) << "a parent is stored with its last child";
+  EXPECT_EQ(display->VisibleHint(), nullptr);
+
+  PressOk();
+  EXPECT_TRUE(Stored(TutorialStepId::T00b_Hello2));
+  EXPECT_FALSE(Stored(TutorialStepId::T00c_Hello3)) << "children are never stored";
+  EXPECT_EQ(Current(), TutorialStepId::T02a_Blabla);
+
+  PressOk();
+  EXPECT_TRUE(Stored(TutorialStepId::T02a_Blabla));
+  EXPECT_EQ(manager->GetState(), State::Finished);
+  EXPECT_TRUE(Savegame::IsTutorialFinished());
+  // OK-button solves are silent; the panel's own clips are the only ones.
+  const auto clips = PlayedClips();
+  EXPECT_EQ(std::count(clips.begin(), clips.end(), "QuestSolved"), 0);
+  EXPECT_EQ(std::count(clips.begin(), clips.end(), "TutorialHintOK"), 3);
+}
+
+TEST_F(TutorialManagerTest, AStepWaitsForItsTriggerAndForAForeignPopupAndIsSolvedByItsEvent) {
+  Start(R"([
+    {"ID": "T01_OreDriller", "Requires": "Building", "RequiredBuilding": "IronDriller", "RequiredLevel": 1,
+     "TriggerType": ["CanChangeRecpe"]},
+    {"ID": "T02a_Blabla", "Requires": "OKButton", "TriggerType": ["Immediate"]}])");
+  StepSeconds(1);
+  EXPECT_EQ(manager->GetState(), State::WaitingForTrigger);
+  realPopups->ShowSettingsPopup();
+  Savegame::AddCustomEvent(TutorialEventId::FirstRecipesUnlocked);
+  StepSeconds(1);
+  EXPECT_EQ(manager->GetState(), State::WaitingForTrigger) << "a foreign popup holds the poll";
+  realPopups->CloseAll(false);
+  StepSeconds(0.3);
+  EXPECT_EQ(manager->GetActiveStepID(), TutorialStepId::T01_OreDriller);
+
+  ASSERT_TRUE(bases["FIRST_BASE"]->BuyNewBuilding(BuildingId::IronDriller, 0, false).ok());
+  EXPECT_TRUE(Stored(TutorialStepId::T01_OreDriller));
+  EXPECT_EQ(Current(), TutorialStepId::T02a_Blabla);
+  const auto clips = PlayedClips();
+  EXPECT_NE(std::find(clips.begin(), clips.end(), "QuestSolved"), clips.end()) << "event solves sound";
+}
+
+TEST_F(TutorialManagerTest, ARestartResumesAtTheParentAndPassesOverAFirstChildAlreadyDone) {
+  const std::string tree = R"([
+    {"ID": "T02b_UpgradeDriller", "Requires": "OKButton", "TriggerType": ["Immediate"], "Children": [
+      {"ID": "T02b_UpgradeDriller_2", "Requires": "Building", "RequiredBuilding": "IronDriller", "RequiredLevel": 1,
+       "TriggerType": ["Immediate"], "ParentStep": "T02b_UpgradeDriller"},
+      {"ID": "T03a_DrillerIntro", "Requires": "OKButton", "TriggerType": ["Immediate"], "ParentStep": "T02b_UpgradeDriller"}]},
+    {"ID": "T02a_Blabla", "Requires": "OKButton", "TriggerType": ["Immediate"]}])";
+  Start(tree);
+  PressOk();
+  EXPECT_EQ(Current(), TutorialStepId::T02b_UpgradeDriller_2);
+  ASSERT_TRUE(bases["FIRST_BASE"]->BuyNewBuilding(BuildingId::IronDriller, 0, false).ok());
+  EXPECT_EQ(Current(), TutorialStepId::T03a_DrillerIntro);
+  EXPECT_FALSE(Stored(TutorialStepId::T02b_UpgradeDriller));
+
+  // The save goes out and comes back as the next start reads it.
+  Savegame::SavegameData restored;
+  const std::optional<engine::Json> json = engine::ParseJson(Savegame::Serialize(Savegame::Data));
+  ASSERT_TRUE(json.has_value());
+  ASSERT_TRUE(Savegame::ParseJson(*json, restored));
+  Savegame::Data = restored;
+  manager->OnPlanetLoaded(false);
+  EXPECT_EQ(Current(), TutorialStepId::T02b_UpgradeDriller) << "half-done children resume at their parent";
+  PressOk();
+  EXPECT_EQ(Current(), TutorialStepId::T03a_DrillerIntro) << "the bought driller already meets the first child";
+  PressOk();
+  EXPECT_TRUE(Stored(TutorialStepId::T02b_UpgradeDriller));
+  EXPECT_EQ(Current(), TutorialStepId::T02a_Blabla);
+}
+
+TEST_F(TutorialManagerTest, ClosingTheBoundMenuGoesBackToTheParentAndReopeningItStartsTheChildrenAgain) {
+  Start(R"([
+    {"ID": "T03_OpenBuildingMenu", "Requires": "OpenBuildingMenuT1", "TriggerType": ["Immediate"], "ShowAgainDelay": 3.0,
+     "Children": [
+      {"ID": "T03a_DrillerIntro", "Requires": "OKButton", "TriggerType": ["Immediate"], "OnlyOnMenu": "BuildingT1Menu",
+       "ShowOverMenus": true, "ParentStep": "T03_OpenBuildingMenu"},
+      {"ID": "T04_UseSpeedUpButton", "Requires": "OKButton", "TriggerType": ["Immediate"], "OnlyOnMenu": "BuildingT1Menu",
+       "ShowOverMenus": true, "ParentStep": "T03_OpenBuildingMenu"}]}])");
+  StepSeconds(0.3);
+  EXPECT_EQ(manager->GetActiveStepID(), TutorialStepId::T03_OpenBuildingMenu);
+  driller->Tap();
+  EXPECT_EQ(Current(), TutorialStepId::T03a_DrillerIntro);
+  StepSeconds(0.3);
+  PressOk();
+  EXPECT_EQ(Current(), TutorialStepId::T04_UseSpeedUpButton);
+  StepSeconds(0.3);
+  EXPECT_EQ(manager->GetActiveStepID(), TutorialStepId::T04_UseSpeedUpButton);
+
+  realMenus->CloseAll(false);
+  EXPECT_EQ(Current(), TutorialStepId::T03_OpenBuildingMenu);
+  EXPECT_EQ(manager->GetState(), State::IsHidden);
+  EXPECT_EQ(display->VisibleHint(), nullptr);
+  StepSeconds(3.2);
+  EXPECT_EQ(manager->GetActiveStepID(), TutorialStepId::T03_OpenBuildingMenu) << "shown again after its delay";
+
+  driller->Tap();
+  EXPECT_EQ(Current(), TutorialStepId::T03a_DrillerIntro);
+  EXPECT_FALSE(Stored(TutorialStepId::T03_OpenBuildingMenu));
+}
+
+TEST_F(TutorialManagerTest, AStepWhoseEventIsRecordedIsPassedOverAndAsLastChildStoresItsParent) {
+  Start(R"([
+    {"ID": "T09_Artifact01", "Requires": "OKButton", "TriggerType": ["Immediate"], "Children": [
+      {"ID": "T09_Artifact02", "Requires": "OKButton", "TriggerType": ["Immediate"], "ParentStep": "T09_Artifact01"},
+      {"ID": "T09_Artifact03", "Requires": "CustomEvent", "RequiredCustomEvent": "ArtifactEquipped",
+       "SkipOnCustomEvent": "ArtifactEquipped", "TriggerType": ["Immediate"], "ParentStep": "T09_Artifact01"}]},
+    {"ID": "T09_Anomaly01", "Requires": "OKButton", "SkipOnCustomEvent": "FirstAnomalyStarted", "TriggerType": ["Immediate"]},
+    {"ID": "T10_MelterOutro", "Requires": "OKButton", "TriggerType": ["Immediate"]}])");
+  Savegame::AddCustomEvent(TutorialEventId::ArtifactEquipped);
+  Savegame::AddCustomEvent(TutorialEventId::FirstAnomalyStarted);
+  PressOk();
+  EXPECT_EQ(Current(), TutorialStepId::T09_Artifact02);
+  PressOk();
+  EXPECT_TRUE(Stored(TutorialStepId::T09_Artifact01)) << "its last child was passed over";
+  EXPECT_TRUE(Stored(TutorialStepId::T09_Anomaly01)) << "a passed-over top-level step is stored";
+  EXPECT_EQ(Current(), TutorialStepId::T10_MelterOutro);
+}
+
+TEST_F(TutorialManagerTest, SkipEndsThePlanetsTutorialAndTakesItsPanelAlong) {
+  Start(R"([{"ID": "T02a_Blabla", "Requires": "OKButton", "TriggerType": ["Immediate"]},
+            {"ID": "T10_MelterOutro", "Requires": "OKButton", "TriggerType": ["Immediate"]}])");
+  StepSeconds(0.3);
+  ASSERT_NE(display->VisibleHint(), nullptr);
+  manager->Skip();
+  StepFrames(1);
+  EXPECT_EQ(manager->GetState(), State::Finished);
+  EXPECT_EQ(manager->GetActiveStepID(), TutorialStepId::None);
+  EXPECT_TRUE(Savegame::IsTutorialFinished());
+  EXPECT_EQ(display->VisibleHint(), nullptr) << "no panel is left that nothing answers";
+  EXPECT_EQ(display->currentHint.get(), nullptr);
+
+  manager->OnPlanetLoaded(false);
+  StepSeconds(0.5);
+  EXPECT_EQ(manager->GetState(), State::Finished) << "a finished planet's tutorial stays over";
+  EXPECT_FALSE(Stored(TutorialStepId::T02a_Blabla));
+}
+
+TEST_F(TutorialManagerTest, AHintWhoseTargetGoesAwayKeepsItsPanelWithoutArrow) {
+  Start(R"([{"ID": "T08_FillTheMelter01", "Requires": "OKButton", "TriggerType": ["Immediate"],
+             "DynamicButtonTarget": "FirstIronMelterBuilding"}])");
+  engine::GameObject* target = engine::CreateUiObject("Target", interface_->transform());
+  manager->RegisterDynamicObjectTarget("FirstIronMelterBuilding", target);
+  StepSeconds(0.3);
+  TutorialHintController* hint = display->VisibleHint();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->Target.get(), target);
+  engine::Destroy(target);
+  StepFrames(3);
+  ASSERT_EQ(display->VisibleHint(), hint);
+  EXPECT_EQ(hint->Target.get(), nullptr);
+  EXPECT_EQ(display->HintTapTarget(), hint->OKButton.get());
+}
+
+TEST_F(TutorialManagerTest, ASlotOutsideTheFixedRangeGivesAPanelWithoutArrowAndIsNotStored) {
+  Start(R"([{"ID": "T02a_Blabla", "Requires": "OKButton", "TriggerType": ["Immediate"], "TargetNumber": 30}])");
+  engine::GameObject* target = engine::CreateUiObject("Target", interface_->transform());
+  display->AddTutorialTarget(30, target);
+  display->AddTutorialTarget(-1, target);
+  EXPECT_EQ(display->TargetList.size(), 30u);
+  StepSeconds(0.3);
+  TutorialHintController* hint = display->VisibleHint();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->Target.get(), nullptr);
+  EXPECT_EQ(display->HintTapTarget(), hint->OKButton.get());
+}
+
+TEST_F(TutorialManagerTest, EveryBobOfTheRobotStartsFromItsRestPlace) {
+  Start(R"([{"ID": "T02a_Blabla", "Requires": "OKButton", "TriggerType": ["Immediate"]}])");
+  StepSeconds(0.3);
+  TutorialHintController* hint = display->VisibleHint();
+  ASSERT_NE(hint, nullptr);
+  engine::RectTransform* robot = engine::GetRectTransform(hint->Robot.get());
+  const glm::vec2 rest = hint->robotRest;
+  for (int round = 0; round < 3; ++round) {
+    StepSeconds(1.3);  // half way up, where a bob started from here would drift
+    display->HideHint();
+    display->ShowHint();
+    EXPECT_EQ(robot->anchoredPosition(), rest) << "round " << round;
+  }
+  StepSeconds(2.5);
+  EXPECT_NEAR(robot->anchoredPosition().y, rest.y + 20, 0.5f) << "the bob rises 20 units over 2.5 s";
+}
+
+}  // namespace
+}  // namespace korvel

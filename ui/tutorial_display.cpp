@@ -1,0 +1,510 @@
+#include "ui/tutorial_display.h"
+
+#include "core/delayed_event_handler.h"
+#include "core/pan_zoom_camera.h"
+#include "core/korvel_system.h"
+#include "engine/core/log.h"
+#include "engine/core/template.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/sprites.h"
+#include "engine/world/camera.h"
+#include "engine/world/screen.h"
+#include "progress/tutorial_manager.h"
+#include "progress/tutorial_step_checks.h"
+#include "ui/menu_controller.h"
+#include "ui/popup_manager.h"
+#include "ui/screen_parts.h"
+#include "ui/sound_fx.h"
+#include "ui/ui_services.h"
+
+namespace korvel {
+
+namespace {
+
+using namespace screen;
+
+constexpr float kArrowWidth = 24;
+constexpr float kBobHeight = 20;
+constexpr float kBobSeconds = 2.5f;
+constexpr int kBobLoops = 999999;
+constexpr float kPlaneFadeSeconds = 0.7f;
+constexpr float kPlaneOffSeconds = 0.8f;
+// The camera glide that brings a world target on screen, as the tutorial's own camera moves do.
+constexpr float kTargetFocusSeconds = 1.5f;
+constexpr float kTargetFocusZoom = 45;
+
+void PlayClip(const std::string SoundFX::*clip) {
+  KorvelSystem* system = KorvelSystem::Instance();
+  SoundFX* sounds = system != nullptr ? system->GetComponent<SoundFX>() : nullptr;
+  if (engine::AudioSource* audio = ui::FindHudAudio(); audio != nullptr && sounds != nullptr) {
+    audio->PlayOneShot(sounds->*clip);
+  }
+}
+
+MenuController* Menus() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  return system != nullptr ? dynamic_cast<MenuController*>(system->Menus.component()) : nullptr;
+}
+
+PopupManager* Popups() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  return system != nullptr ? dynamic_cast<PopupManager*>(system->Popups.component()) : nullptr;
+}
+
+// Where the object sits on screen: a widget's centre, or a world object seen by the main camera.
+bool ScreenPointOf(engine::GameObject* target, glm::vec2& out) {
+  if (target == nullptr) return false;
+  if (auto* rt = target->GetComponent<engine::RectTransform>()) {
+    out = rt->ScreenCenter();
+    return true;
+  }
+  const engine::Camera* camera = engine::Camera::main();
+  if (camera == nullptr) return false;
+  const glm::vec3 p = camera->WorldToScreenPoint(target->transform()->position());
+  if (p.z <= 0) return false;
+  out = {p.x, p.y};
+  return true;
+}
+
+// A panel hangs below the top edge's parent and stands on the bottom edge's one, so it stays on
+// screen at either edge.
+void PlaceOnEdge(engine::RectTransform* panel, bool bottom) {
+  panel->SetPivot({0.5f, bottom ? 0.0f : 1.0f});
+  panel->SetAnchoredPosition({0, 0});
+}
+
+engine::RectTransform* AnchorAt(const std::string& name, Transform* panel, glm::vec2 anchor) {
+  return Node(name, panel, anchor, {0.5f, 0.5f}, {0, 0}, {4, 4})->GetComponent<engine::RectTransform>();
+}
+
+}  // namespace
+
+// ---- hint panel ---------------------------------------------------------------------------------
+
+void TutorialHintController::SetTarget(engine::GameObject* target, const TutorialStepDefinition& step) {
+  Target = target;
+  bottom_ = step.Position == HintPosition::bottom;
+  if (target == nullptr) return;
+  engine::UiLine* line = HintLine.get();
+  if (line == nullptr) return;
+  line->SetWidth(kArrowWidth);
+  line->SetCaps("Round", "Arrow");
+  if (ColorManager* colors = ui::FindColors()) line->SetColor(colors->OutlineNormal);
+  lineSetUp = true;
+  UpdateArrow();
+}
+
+void TutorialHintController::UpdateArrow() {
+  engine::UiLine* line = HintLine.get();
+  engine::GameObject* target = Target.get();
+  if (!lineSetUp || line == nullptr) return;
+  glm::vec2 to;
+  if (target == nullptr || !ScreenPointOf(target, to)) {
+    line->SetPoints({});
+    return;
+  }
+  auto* own = gameObject()->GetComponent<engine::RectTransform>();
+  const glm::vec2 centre = own != nullptr ? own->ScreenCenter() : glm::vec2(0.0f);
+  const bool right = to.x > centre.x;
+  engine::RectTransform* start = right ? (bottom_ ? HintLineStartRightBottom.get() : HintLineStartRight.get())
+                                       : (bottom_ ? HintLineStartLeftBottom.get() : HintLineStartLeft.get());
+  const glm::vec2 from = start != nullptr ? start->ScreenCenter() : centre;
+  auto* lineRect = line->gameObject()->GetComponent<engine::RectTransform>();
+  glm::vec2 a{0.0f}, b{0.0f};
+  if (lineRect == nullptr || !lineRect->ScreenPointToLocal(from, a) || !lineRect->ScreenPointToLocal(to, b)) return;
+  line->SetPoints({a, b});
+}
+
+void TutorialHintController::FollowRegisteredTarget() {
+  TutorialDisplayManager* display = Display.get();
+  if (DynamicTargetId.empty() || display == nullptr) return;
+  engine::GameObject* registered = nullptr;
+  if (targetFromRegistry || display->RegistrationCount(DynamicTargetId) != seenRegistration) {
+    auto it = display->DynamicTargetList.find(DynamicTargetId);
+    if (it != display->DynamicTargetList.end()) registered = it->second.get();
+  }
+  engine::GameObject* want = registered != nullptr && registered->activeInHierarchy() ? registered : SpawnTarget.get();
+  if (want == nullptr || want == Target.get()) return;
+  Target = want;
+  movedOffTarget_ = false;
+  if (!lineSetUp && display->currentDef) SetTarget(want, *display->currentDef);
+}
+
+void TutorialHintController::LateUpdate() {
+  FollowRegisteredTarget();
+  MoveOffTarget();
+  if (lineSetUp) UpdateArrow();
+}
+
+void TutorialHintController::MoveOffTarget() {
+  engine::GameObject* target = Target.get();
+  engine::GameObject* other = OtherParent.get();
+  if (movedOffTarget_ || target == nullptr || other == nullptr) return;
+  auto* panel = gameObject()->GetComponent<engine::RectTransform>();
+  glm::vec2 point{0.0f};
+  if (panel == nullptr || !ScreenPointOf(target, point) || !panel->ContainsScreenPoint(point)) return;
+  // Once per panel, so a target between both edges does not make it flicker.
+  movedOffTarget_ = true;
+  transform()->SetParent(other->transform(), false);
+  bottom_ = !bottom_;
+  PlaceOnEdge(panel, bottom_);
+  // The robot's bob runs in the panel's own coordinates, which the new edge has moved: start it
+  // again from the robot's rest place there.
+  KorvelSystem* system = KorvelSystem::Instance();
+  auto* display =
+      system != nullptr ? dynamic_cast<TutorialDisplayManager*>(system->TutorialDisplay.component()) : nullptr;
+  if (display != nullptr && display->currentHint.get() == this) display->ShowHint();
+  engine::Canvas::ForceUpdateCanvases();
+}
+
+void TutorialHintController::OnOKButton() {
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (TutorialManager* manager = system != nullptr ? system->GetComponent<TutorialManager>() : nullptr) {
+    manager->HideHint(true);
+  }
+  PlayClip(&SoundFX::TutorialHintOK);
+}
+
+void TutorialHintController::OnDestroy() {
+  // The arrow lives beside the panel, not under it, so it goes with the panel here.
+  if (engine::UiLine* line = HintLine.get()) engine::Destroy(line->gameObject());
+}
+
+void TutorialHintController::describe(engine::Fields& f) {
+  f("Headline", Headline)("Icon", Icon)("DescriptionBig", DescriptionBig)("DescriptionSmall", DescriptionSmall)(
+      "OKButton", OKButton)("Robot", Robot)("RobotMirrored", RobotMirrored)("HintLineStartRight", HintLineStartRight)(
+      "HintLineStartLeft", HintLineStartLeft)("HintLineStartRightBottom", HintLineStartRightBottom)(
+      "HintLineStartLeftBottom", HintLineStartLeftBottom);
+}
+
+// ---- display ------------------------------------------------------------------------------------
+
+void TutorialDisplayManager::describe(engine::Fields& f) {
+  f("HintPrefab", HintPrefab)("TargetList", TargetList)("InterfaceTargets", InterfaceTargets)(
+      "FadeInPlane", FadeInPlane)("HintParent", HintParent)("HintParentBottom", HintParentBottom);
+}
+
+void TutorialDisplayManager::Awake() {
+  if (TargetList.size() < kTargetSlots) TargetList.resize(kTargetSlots);
+  EnsureParts();
+}
+
+void TutorialDisplayManager::EnsureParts() {
+  Transform* root = transform();
+  if (!FadeInPlane) {
+    GameObject* plane = Fill("FadeInPlane", root);
+    // It only darkens the screen: taps reach what lies below it, as they do once it has faded.
+    FadeInPlane = AddImage(plane, Color{0, 0, 0, 1}, nullptr, false);
+    plane->SetActive(false);
+  }
+  if (!HintParent) HintParent = Node("HintParent", root, {0.5f, 1}, {0.5f, 1}, {0, -130}, {0, 0});
+  if (!HintParentBottom) HintParentBottom = Node("HintParentBottom", root, {0.5f, 0}, {0.5f, 0}, {0, 150}, {0, 0});
+}
+
+void TutorialDisplayManager::OnEnable() {
+  // A panel that was visible when the layer went away is stale: drop it through the one path that
+  // also forgets it, so it is never destroyed twice.
+  if (currentHint && currentHint->gameObject()->activeSelf()) RemoveHint();
+  for (TutorialHintController* hint : gameObject()->GetComponentsInChildren<TutorialHintController>()) {
+    if (hint != currentHint.get()) engine::Destroy(hint->gameObject());
+  }
+}
+
+void TutorialDisplayManager::Start() { Subscribe(); }
+
+void TutorialDisplayManager::OnDestroy() {
+  listening_ = {};
+  isListening_ = false;
+}
+
+void TutorialDisplayManager::Subscribe() {
+  if (isListening_) return;
+  MenuController* menus = Menus();
+  PopupManager* popups = Popups();
+  if (menus == nullptr && popups == nullptr) return;
+  if (menus != nullptr) {
+    listening_ += menus->OnMenuShow.Subscribe([this](MenuType t) { OnMenuShow(t); });
+    listening_ += menus->OnMenuHide.Subscribe([this](MenuType t) { OnMenuHide(t); });
+  }
+  if (popups != nullptr) {
+    listening_ += popups->OnPopupShow.Subscribe([this](PopupType t) { OnPopupShow(t); });
+    listening_ += popups->OnPopupHide.Subscribe([this](PopupType t) { OnPopupHide(t); });
+  }
+  isListening_ = true;
+}
+
+void TutorialDisplayManager::Deactivate() {
+  listening_ = {};
+  isListening_ = false;
+}
+
+engine::GameObject* TutorialDisplayManager::TargetInSlot(int slot) {
+  if (slot < 0 || slot >= kTargetSlots) return nullptr;
+  if (TargetList.size() < kTargetSlots) TargetList.resize(kTargetSlots);
+  if (engine::GameObject* go = TargetList[static_cast<size_t>(slot)].get()) return go;
+  if (static_cast<size_t>(slot) < InterfaceTargets.size() && !InterfaceTargets[static_cast<size_t>(slot)].empty()) {
+    Transform* parent = transform()->parent();
+    if (parent != nullptr) {
+      if (Transform* t = parent->Find(InterfaceTargets[static_cast<size_t>(slot)])) {
+        TargetList[static_cast<size_t>(slot)] = t->gameObject();
+        return t->gameObject();
+      }
+    }
+  }
+  return nullptr;
+}
+
+void TutorialDisplayManager::AddTutorialTarget(int id, engine::GameObject* target) {
+  if (id < 0 || id >= kTargetSlots) {
+    engine::Log::Error("Tutorial target slot " + std::to_string(id) + " is outside 0.." +
+                       std::to_string(kTargetSlots - 1) + "; ignored");
+    return;
+  }
+  if (TargetList.size() < kTargetSlots) TargetList.resize(kTargetSlots);
+  TargetList[static_cast<size_t>(id)] = target;
+}
+
+void TutorialDisplayManager::RegisterDynamicTarget(const std::string& id, engine::GameObject* target) {
+  DynamicTargetList[id] = target;
+  ++registrations_[id];
+}
+
+int TutorialDisplayManager::RegistrationCount(const std::string& id) const {
+  auto it = registrations_.find(id);
+  return it != registrations_.end() ? it->second : 0;
+}
+
+engine::GameObject* TutorialDisplayManager::BuildPanel(Transform* parent) {
+  GameObject* panel = Node("TutorialHint", parent, {0.5f, 0.5f}, {0.5f, 1}, {0, 0}, {1000, 300});
+  AddImage(panel, kPanel, "UI/TutorialHint");
+  auto* hint = panel->AddComponent<TutorialHintController>();
+  hint->Headline = TextAt("Headline", panel->transform(), {0, 1}, {0, 1}, {200, -16}, {780, 56}, "", kFont, kGold);
+  hint->Icon = IconAt("Icon", panel->transform(), {0, 1}, {0, 1}, {200, -80}, 160);
+  hint->DescriptionBig =
+      TextAt("DescriptionBig", panel->transform(), {0, 1}, {0, 1}, {370, -80}, {610, 150}, "", kSmallFont);
+  hint->DescriptionSmall =
+      TextAt("DescriptionSmall", panel->transform(), {0, 1}, {0, 1}, {200, -80}, {780, 150}, "", kSmallFont);
+  KorvelStandardButton* ok =
+      StandardButton("OKButton", panel->transform(), {1, 0}, {1, 0}, {-20, 16}, {200, 70}, "OK", hint, "OnOKButton");
+  hint->OKButton = ok->gameObject();
+  GameObject* robot = Node("Robot", panel->transform(), {0, 0.5f}, {0.5f, 0.5f}, {90, 0}, {150, 190});
+  AddImage(robot, Color::White(), "UI/Robot", false);
+  GameObject* mirrored = Node("RobotMirrored", panel->transform(), {1, 0.5f}, {0.5f, 0.5f}, {-90, 40}, {150, 190});
+  AddImage(mirrored, Color::White(), "UI/RobotMirrored", false);
+  hint->Robot = robot;
+  hint->RobotMirrored = mirrored;
+  hint->robotRest = engine::GetRectTransform(robot)->anchoredPosition();
+  hint->robotMirroredRest = engine::GetRectTransform(mirrored)->anchoredPosition();
+  hint->restTaken = true;
+  hint->HintLineStartRight = AnchorAt("HintLineStartRight", panel->transform(), {1, 0.5f});
+  hint->HintLineStartLeft = AnchorAt("HintLineStartLeft", panel->transform(), {0, 0.5f});
+  hint->HintLineStartRightBottom = AnchorAt("HintLineStartRightBottom", panel->transform(), {1, 1});
+  hint->HintLineStartLeftBottom = AnchorAt("HintLineStartLeftBottom", panel->transform(), {0, 1});
+  return panel;
+}
+
+void TutorialDisplayManager::SpawnHint(const TutorialStepDefinition& def, engine::GameObject* target) {
+  EnsureParts();
+  GameObject* parentObject = def.Position == HintPosition::bottom ? HintParentBottom.get() : HintParent.get();
+  Transform* parent = parentObject != nullptr ? parentObject->transform() : transform();
+  GameObject* panel = nullptr;
+  if (HintPrefab.valid()) panel = engine::Instantiate(HintPrefab, parent);
+  if (panel == nullptr || panel->GetComponent<TutorialHintController>() == nullptr) panel = BuildPanel(parent);
+  panel->transform()->SetLocalScale({1, 1, 1});
+  if (auto* rt = panel->GetComponent<engine::RectTransform>()) PlaceOnEdge(rt, def.Position == HintPosition::bottom);
+  TutorialHintController* hint = panel->GetComponent<TutorialHintController>();
+  if (!hint->restTaken) {
+    // A panel from the scene's template rests its robots where the template put them.
+    if (auto* rt = engine::GetRectTransform(hint->Robot.get())) hint->robotRest = rt->anchoredPosition();
+    if (auto* rt = engine::GetRectTransform(hint->RobotMirrored.get()))
+      hint->robotMirroredRest = rt->anchoredPosition();
+    hint->restTaken = true;
+  }
+
+  // The arrow: a full-screen line layer beside the panel, drawn over it.
+  GameObject* lineObject = Fill("HintLine", transform());
+  hint->HintLine = lineObject->AddComponent<engine::UiLine>();
+
+  engine::GameObject* arrowTarget = nullptr;
+  if (def.TargetNumber != -1) {
+    if (def.TargetNumber < 0 || def.TargetNumber >= kTargetSlots) {
+      engine::Log::Error(std::string("Tutorial step ") + std::string(engine::EnumName(def.ID)) + " names target slot " +
+                         std::to_string(def.TargetNumber) + " outside 0.." + std::to_string(kTargetSlots - 1) +
+                         "; shown without arrow");
+    } else {
+      arrowTarget = TargetInSlot(def.TargetNumber);
+    }
+  } else if (target != nullptr) {
+    arrowTarget = target;
+  } else if (def.DynamicButtonTarget && !def.DynamicButtonTarget->empty()) {
+    auto it = DynamicTargetList.find(*def.DynamicButtonTarget);
+    if (it != DynamicTargetList.end()) arrowTarget = it->second.get();
+    hint->targetFromRegistry = true;
+  }
+  if (def.DynamicButtonTarget && !def.DynamicButtonTarget->empty()) {
+    hint->DynamicTargetId = *def.DynamicButtonTarget;
+    hint->seenRegistration = RegistrationCount(hint->DynamicTargetId);
+    hint->Display = this;
+  }
+  hint->SpawnTarget = arrowTarget;
+  hint->SetTarget(arrowTarget, def);
+
+  const std::string picture = std::string("TutorialHints/") + std::string(engine::EnumName(def.ID));
+  const bool hasPicture = engine::Sprites::Exists(picture);
+  if (engine::Image* icon = hint->Icon.get()) {
+    icon->gameObject()->SetActive(hasPicture);
+    if (hasPicture) icon->SetSprite(std::string_view(picture));
+  }
+  engine::Text* used = hasPicture ? hint->DescriptionBig.get() : hint->DescriptionSmall.get();
+  engine::Text* unused = hasPicture ? hint->DescriptionSmall.get() : hint->DescriptionBig.get();
+  if (unused != nullptr) unused->gameObject()->SetActive(false);
+  if (used != nullptr) used->gameObject()->SetActive(true);
+  hint->Description = used;
+  if (engine::GameObject* ok = hint->OKButton.get()) {
+    ok->SetActive(def.Requires == TutorialRequirementType::OKButton || RequirementHasNoSolver(def));
+  }
+  if (used != nullptr) used->SetText(def.Text.value_or(""));
+  if (engine::Text* headline = hint->Headline.get()) headline->SetText(def.Title.value_or(""));
+
+  if (currentHint && currentHint.get() != hint) RemoveHint();
+  currentHint = hint;
+  currentDef = def;
+  KeepTargetInView(hint, arrowTarget, def);
+  PlayClip(&SoundFX::TutorialHintShown);
+  ShowHint();
+  PopupManager* popups = Popups();
+  if (popups != nullptr && popups->GetCurrentPopup() != PopupType::None &&
+      popups->GetCurrentPopup() != def.OnlyOnPopup) {
+    HideHint();
+  }
+}
+
+void TutorialDisplayManager::KeepTargetInView(TutorialHintController* hint, engine::GameObject* target,
+                                              const TutorialStepDefinition& def) {
+  if (hint == nullptr || target == nullptr) return;
+  hint->OtherParent = def.Position == HintPosition::bottom ? HintParent.get() : HintParentBottom.get();
+  if (target->GetComponent<engine::RectTransform>() != nullptr) return;
+  // A world target off screen is glided into view, where a tap can reach it.
+  glm::vec2 seen{0.0f};
+  const bool onScreen = ScreenPointOf(target, seen) && seen.x >= 0 && seen.y >= 0 &&
+                        seen.x < float(engine::Screen::width()) && seen.y < float(engine::Screen::height());
+  KorvelSystem* system = KorvelSystem::Instance();
+  engine::Camera* camera = system != nullptr ? system->SurfaceCamera.get() : nullptr;
+  PanZoomCamera* cam = camera != nullptr ? camera->GetComponent<PanZoomCamera>() : nullptr;
+  if (!onScreen && cam != nullptr) {
+    cam->FocusOnObject(target->transform()->position(), kTargetFocusSeconds, false, kTargetFocusZoom, false, nullptr);
+  }
+}
+
+void TutorialDisplayManager::RemoveHint() {
+  TutorialHintController* hint = currentHint.get();
+  currentHint = nullptr;
+  RobotTween.Stop();
+  if (hint != nullptr) engine::Destroy(hint->gameObject());
+}
+
+void TutorialDisplayManager::ShowHint() {
+  TutorialHintController* hint = currentHint.get();
+  if (hint == nullptr || !currentDef || !CheckTrigger(*currentDef)) return;
+  hint->gameObject()->SetActive(true);
+  if (engine::UiLine* line = hint->HintLine.get()) line->gameObject()->SetActive(true);
+  MenuController* menus = Menus();
+  const bool menuOpen = menus != nullptr && menus->GetActiveMenu() != MenuType::None;
+  engine::GameObject* robot = hint->Robot.get();
+  engine::GameObject* mirrored = hint->RobotMirrored.get();
+  if (robot != nullptr) robot->SetActive(!menuOpen);
+  if (mirrored != nullptr) mirrored->SetActive(menuOpen);
+  engine::GameObject* shown = menuOpen ? mirrored : robot;
+  RobotTween.Stop();
+  if (shown != nullptr) {
+    // Every bob starts from the rest place, so shows and hides never add up to a drift.
+    if (engine::RectTransform* rt = engine::GetRectTransform(shown)) {
+      rt->SetAnchoredPosition(menuOpen ? hint->robotMirroredRest : hint->robotRest);
+    }
+    const glm::vec3 rest = shown->transform()->localPosition();
+    RobotTween = engine::Tween::MoveLocal(shown->transform(), rest + glm::vec3(0, kBobHeight, 0), kBobSeconds)
+                     .SetEase(engine::Ease::SineInOut)
+                     .SetLoops(kBobLoops, engine::LoopType::PingPong);
+  }
+}
+
+void TutorialDisplayManager::HideHint() {
+  TutorialHintController* hint = currentHint.get();
+  if (hint == nullptr) return;
+  hint->gameObject()->SetActive(false);
+  if (engine::UiLine* line = hint->HintLine.get()) line->gameObject()->SetActive(false);
+  RobotTween.Pause();
+}
+
+TutorialHintController* TutorialDisplayManager::VisibleHint() const {
+  TutorialHintController* hint = currentHint.get();
+  return hint != nullptr && hint->gameObject()->activeInHierarchy() ? hint : nullptr;
+}
+
+engine::GameObject* TutorialDisplayManager::HintTapTarget() const {
+  TutorialHintController* hint = VisibleHint();
+  if (hint == nullptr) return nullptr;
+  if (engine::GameObject* ok = hint->OKButton.get(); ok != nullptr && ok->activeSelf()) return ok;
+  return hint->Target.get();
+}
+
+void TutorialDisplayManager::ShowIntroPlane() {
+  engine::Image* plane = FadeInPlane.get();
+  if (plane == nullptr) return;
+  plane->SetColor(Color{0, 0, 0, 1});
+  plane->gameObject()->SetActive(true);
+  planeFadingOut = false;
+}
+
+void TutorialDisplayManager::FadeOutPlane(float delay) {
+  engine::Image* plane = FadeInPlane.get();
+  // The layer itself may still be switched off while the planet loads; the plane's own flag counts.
+  if (plane == nullptr || !plane->gameObject()->activeSelf() || !plane->enabled() || planeFadingOut) return;
+  planeFadingOut = true;
+  engine::TweenHandle fade = engine::Tween::Alpha(plane, 0, kPlaneFadeSeconds);
+  if (delay > 0) fade.SetDelay(delay);
+  engine::Ref<engine::Image> planeRef = plane;
+  engine::Ref<TutorialDisplayManager> self = this;
+  auto off = [planeRef, self] {
+    if (engine::Image* p = planeRef.get()) p->gameObject()->SetActive(false);
+    if (TutorialDisplayManager* d = self.get()) d->planeFadingOut = false;
+  };
+  KorvelSystem* system = KorvelSystem::Instance();
+  DelayedEventHandler* queue = system != nullptr ? system->GetComponent<DelayedEventHandler>() : nullptr;
+  if (queue != nullptr) {
+    queue->EnqueueEntry(kPlaneOffSeconds, off);
+  } else {
+    off();
+  }
+}
+
+void TutorialDisplayManager::OnMenuShow(MenuType type) {
+  if (currentHint && currentDef && !currentDef->ShowOverMenus) HideHint();
+  if (currentDef && type == currentDef->OnlyOnMenu) ShowHint();
+}
+
+void TutorialDisplayManager::OnPopupShow(PopupType type) {
+  if (currentHint && currentDef && !currentDef->ShowOverMenus) HideHint();
+  if (currentHint && currentDef && type != currentDef->OnlyOnPopup) HideHint();
+}
+
+void TutorialDisplayManager::OnMenuHide(MenuType) {
+  if (!currentHint || !currentDef) return;
+  if (currentDef->OnlyOnMenu != MenuType::None) {
+    HideHint();
+  } else {
+    ShowHint();
+  }
+}
+
+void TutorialDisplayManager::OnPopupHide(PopupType) {
+  if (!currentHint || !currentDef) return;
+  if (currentDef->OnlyOnPopup != PopupType::None) {
+    HideHint();
+  } else {
+    ShowHint();
+  }
+}
+
+}  // namespace korvel
