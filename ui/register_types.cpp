@@ -14,6 +14,7 @@
 #include "ui/popup_manager.h"
 #include "ui/progress_bar.h"
 #include "ui/resource_displays.h"
+#include "ui/small_effects.h"
 #include "ui/sound_fx.h"
 #include "ui/speed_up_button.h"
 #include "ui/switches.h"
@@ -120,6 +121,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::ChooseRecipePopupController, OnCloseButton);
   ENGINE_REGISTER_HANDLER(r, korvel::ChoosableRecipeController, OnSelect);
   ENGINE_REGISTER_HANDLER(r, korvel::UpgradePanelUpdater, BuyUpgrade);
+  RegisterMusicAndEffectTypes(r);
 }
 
 }  // namespace korvel

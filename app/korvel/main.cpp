@@ -3,7 +3,10 @@
 // "Scenes/loading", which takes consent, logs in or registers, downloads the content and loads the
 // main scene and the planet. Headless runs fixed 1/60 s frames for the requested game time, plays a
 // --script of player actions at their game times, saves, and can print the game state.
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -34,6 +37,7 @@
 #include "engine/core/time.h"
 #include "engine/data/enum_traits.h"
 #include "engine/data/json.h"
+#include "engine/data/random.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
@@ -44,6 +48,7 @@
 #include "save/savegame.h"
 #include "server/config.h"
 #include "server/server.h"
+#include "ui/background_music.h"
 #include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
 #include "ui/ui_services.h"
@@ -66,12 +71,13 @@ struct Options {
   std::string script;
   bool state = false;
   bool window = false;
+  std::optional<int32_t> seed;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
-               "              [--script FILE] [--window] [--screenshot FILE] [--frames N]\n");
+               "              [--script FILE] [--window] [--screenshot FILE] [--frames N] [--seed N]\n");
 }
 
 bool ParseNumber(const char* text, double& out) {
@@ -80,6 +86,25 @@ bool ParseNumber(const char* text, double& out) {
   if (end == text || *end != '\0' || !std::isfinite(v) || v < 0) return false;
   out = v;
   return true;
+}
+
+// A whole number that fits 32 bits (negative ones too).
+bool ParseSeed(const char* text, std::optional<int32_t>& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+// The background music: the audible track's clip, its pitch and volume.
+void AddMusicState(engine::Json& state, const korvel::KorvelSystem* central) {
+  if (central == nullptr) return;
+  const auto* music = dynamic_cast<const korvel::BackgroundMusicCrossFader*>(central->BackgroundMusic.component());
+  const engine::AudioSource* track = music != nullptr ? music->CurrentTrack() : nullptr;
+  if (track == nullptr) return;
+  state["music"] = {{"track", music->CurrentTrackName()}, {"pitch", track->pitch()}, {"volume", track->volume()}};
 }
 
 // Returns false on a malformed command line.
@@ -116,6 +141,8 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--script") {
       if (!value(v)) return false;
       o.script = v;
+    } else if (a == "--seed") {
+      if (!value(v) || !ParseSeed(v, o.seed)) return false;
     } else {
       std::fprintf(stderr, "unknown option: %s\n", a.c_str());
       return false;
@@ -157,6 +184,8 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
+  // Every generator made from here on draws from the seed (and its owner's id), so runs repeat.
+  engine::Random::SetRunSeed(o.seed);
   if (o.dataDir.empty()) o.dataDir = engine::DefaultDataFolderPath().string();
   std::error_code ec;
   std::filesystem::create_directories(o.dataDir, ec);
@@ -403,6 +432,7 @@ int main(int argc, char** argv) {
       }
       if (central->Menus) state["menu"] = std::string(engine::EnumName(central->Menus->GetActiveMenu()));
     }
+    AddMusicState(state, central);
     // The artifact inventory (it carries over a planet change, as the gems do).
     engine::Json artifacts = engine::Json::array();
     if (save.Artifacts) {
