@@ -84,6 +84,7 @@ void RandomEventsManager::OnPlanetUnloaded() {
   if (UfoController* ufo = ufo_.get()) engine::Destroy(ufo->gameObject());
   ufo_ = nullptr;
   offerPopupOpen_ = false;
+  offerClosed_ = false;
   activeEvent = RandomEventType::None;
   UFOHoverPointsPerBase.clear();
 }
@@ -221,16 +222,15 @@ void RandomEventsManager::OnAnomalyButton() {
 void RandomEventsManager::OnOfferPopupClosed() {
   if (!offerPopupOpen_) return;
   offerPopupOpen_ = false;
-  if (activeEventDuration > 0 || anomalyActive_ || bugSwarmActive_ || EventButtonIsShowing) return;
-  if (IsOfferable(activeEvent)) {
-    activeEvent = RandomEventType::None;
-    SetQuestListVisible(true);
-  }
+  // Decided on the next frame: a rewarded video closes the popups just before it hands out the
+  // long start, which must still find its offer.
+  offerClosed_ = true;
 }
 
 void RandomEventsManager::StartEventFromPopup(bool boostedFromAd) {
   if (!IsOfferable(activeEvent) || activeEventDuration > 0 || anomalyActive_ || bugSwarmActive_) return;
   offerPopupOpen_ = false;
+  offerClosed_ = false;
   anomalyDurationIsBoosted = boostedFromAd;
   ResearchEffectManager* research = Game().Research();
   activeEventDuration =
@@ -255,6 +255,14 @@ void RandomEventsManager::StartEventFromPopup(bool boostedFromAd) {
 
 void RandomEventsManager::Update() {
   const float dt = engine::Time::deltaTime();
+  if (offerClosed_) {
+    offerClosed_ = false;
+    const bool started = activeEventDuration > 0 || anomalyActive_ || bugSwarmActive_;
+    if (!started && !EventButtonIsShowing && IsOfferable(activeEvent)) {
+      activeEvent = RandomEventType::None;
+      SetQuestListVisible(true);
+    }
+  }
   if (UfoController* gone = ufoToDestroy.get()) engine::Destroy(gone->gameObject());
   ufoToDestroy = nullptr;
   if (CooldownTimer >= 0) CooldownTimer -= dt;

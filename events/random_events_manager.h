@@ -107,7 +107,7 @@ class RandomEventsManager : public engine::Component {
   float AppearanceChance() const { return RandomEventAppearanceChance; }
   // The event button's click: opens the anomaly popup for the offered event.
   void OnAnomalyButton();
-  // The anomaly popup closed: an offer that was not started is over.
+  // The anomaly popup closed: an offer that is not started by the next frame is over.
   void OnOfferPopupClosed();
   void OnUfoTap();
   // The UFO reached its exit; it is destroyed on the next frame.
@@ -150,6 +150,7 @@ class RandomEventsManager : public engine::Component {
   bool bugSwarmActive_ = false;
   float startedDuration_ = 0;
   bool offerPopupOpen_ = false;
+  bool offerClosed_ = false;
   engine::Ref<UfoController> ufo_;
   engine::Ref<UfoController> ufoToDestroy;
   engine::Ref<ColorManager> colors_;

@@ -45,7 +45,6 @@ void AnomalyPopupController::OnShow(int rtype) {
   ++shows;
   eventType = rtype;
   open_ = true;
-  videoRequested_ = false;
   if (!research) research = Game().Research();
   const ResearchEffectManager* r = research.get();
   const int normalSeconds = r != nullptr ? r->GetAnomalyDuration(false) : 20;
@@ -80,9 +79,9 @@ bool AnomalyPopupController::VideoReady() {
 }
 
 void AnomalyPopupController::Update() {
-  // The long start is offered while a video can be shown (and not once one was asked for).
+  // The long start is offered while a video can be shown.
   if (KorvelStandardButton* ad = AdButton.get()) {
-    const bool ready = !videoRequested_ && VideoReady();
+    const bool ready = VideoReady();
     if (ad->Active() != ready) ad->SetActive(ready);
   }
 }
@@ -94,14 +93,10 @@ void AnomalyPopupController::OnShowButton() {
 
 void AnomalyPopupController::OnAdShowButton() {
   AdManager* ads = Game().CentralComponent<AdManager>();
-  if (ads == nullptr || !VideoReady() || videoRequested_) return;
-  videoRequested_ = true;
-  engine::Ref<AnomalyPopupController> self = this;
-  ads->ServeVideo([self](bool completed, const std::string&) {
-    AnomalyPopupController* popup = self.get();
-    if (popup != nullptr) popup->videoRequested_ = false;
-    // A video closed early gives no long start; the popup stays for the normal one.
-    if (!completed || popup == nullptr || !popup->open_) return;
+  if (ads == nullptr || !VideoReady()) return;
+  ads->ServeVideo([](bool completed, const std::string&) {
+    // Only a rewarded video starts the long event; the manager refuses an offer that ended meanwhile.
+    if (!completed) return;
     if (RandomEventsManager* events = Events()) events->StartEventFromPopup(true);
     CloseAllPopups();
   });
@@ -110,7 +105,6 @@ void AnomalyPopupController::OnAdShowButton() {
 void AnomalyPopupController::OnHide() {
   if (!open_) return;
   open_ = false;
-  videoRequested_ = false;
   if (RandomEventsManager* events = Events()) events->OnOfferPopupClosed();
 }
 

@@ -54,7 +54,6 @@ class AnomalyPopupController : public PopupController {
 
  private:
   bool open_ = false;
-  bool videoRequested_ = false;
 };
 
 void BuildAnomalyPopup(AnomalyPopupController& popup, PopupManager& popups);

@@ -32,18 +32,21 @@ class RandomEventsTest : public testing::CentralFixture {
     planet->BugSpawner = planet->gameObject()->AddComponent<BugManager>();
     Bind();
     ASSERT_TRUE(system->IsPlanetLoaded());
-    wallet->ChangeResources(ResourceType::IronOre, 1'000'000);
-    wallet->ChangeResources(ResourceType::Copper, 1'000'000);
+    for (ResourceType r : {ResourceType::IronOre, ResourceType::Uranium}) wallet->ChangeResources(r, 1'000'000);
     ASSERT_NE(bases[base]->BuyNewBuilding(BuildingId::IronDriller, 0, false).value, nullptr);
     ASSERT_GT(bases[base]->GetProductionBuildingCount(), 0);
     Step();
+    sounds = central_->AddComponent<testing::RecordingSoundFX>();
   }
+
+  testing::RecordingSoundFX* sounds = nullptr;
 
   // Offers an event as a won roll would, without waiting for the dice.
   void Offer(Type type) {
     events->RandomEventAppearanceChance = 1000;
     events->AppearanceChanceP3 = {{type, 1.0f}};
-    StepSeconds(events->RandomEventCheckInterval + 0.1);
+    // The next check that is not blocked wins (at most two intervals after a won roll).
+    for (int i = 0; i < 40 && events->OfferedEvent() != type; ++i) StepSeconds(0.25);
     ASSERT_EQ(events->OfferedEvent(), type);
   }
 
@@ -104,19 +107,20 @@ TEST_F(RandomEventsTest, TheFirstPlanetsTutorialGatesAndHurriesTheChance) {
 
 TEST_F(RandomEventsTest, AMissedOfferEndsAfterTwentySecondsAndTheCooldownHoldsTheChance) {
   LoadPlanet();
-  content->ServerConfig().AnomalyCooldown = 60;
+  const float cooldown = content->ServerConfig().AnomalyCooldown;
+  ASSERT_GT(cooldown, 30);
   Offer(Type::Anomaly);
   EXPECT_FLOAT_EQ(events->RandomEventAppearanceChance, 0);
-  EXPECT_FLOAT_EQ(events->eventCountdown, RandomEventsManager::ANOMALY_BUTTON_DURATION);
+  EXPECT_NEAR(events->eventCountdown, RandomEventsManager::ANOMALY_BUTTON_DURATION, 0.3f);
   EXPECT_EQ(hudAudio->oneShotHistory().size(), 1u) << "the offer's notification";
-  StepSeconds(19.5);
+  StepSeconds(events->eventCountdown - 0.1);
   EXPECT_EQ(events->OfferedEvent(), Type::Anomaly);
-  StepSeconds(1);
+  StepSeconds(0.2);
   EXPECT_EQ(events->OfferedEvent(), Type::None);
   EXPECT_EQ(events->activeEvent, Type::None);
-  StepSeconds(30);  // still inside the cooldown set when the button appeared
+  StepSeconds(cooldown - 25);  // still inside the cooldown set when the button appeared
   EXPECT_FLOAT_EQ(events->RandomEventAppearanceChance, 0);
-  StepSeconds(15);
+  StepSeconds(10);
   EXPECT_GT(events->RandomEventAppearanceChance, 0);
 }
 
@@ -146,7 +150,9 @@ TEST_F(RandomEventsTest, AStartedAnomalyBoostsEveryBeltCountsOnceAndEndsOnTime) 
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(events->RunningEvent(), Type::None);
   EXPECT_FLOAT_EQ(system->GlobalConveyorSpeed(), events->normalConveyorSpeed);
-  // The next offer can come: the chance builds again.
+  // Back to no event: once the offer's cooldown is over the chance builds again.
+  EXPECT_EQ(events->activeEvent, Type::None);
+  events->CooldownTimer = 0;
   StepSeconds(6.1);
   EXPECT_GT(events->RandomEventAppearanceChance, 0);
 }
@@ -211,6 +217,7 @@ TEST_F(RandomEventsTest, AnOfferPopupThatClosesOrCannotOpenEndsTheOffer) {
   Offer(Type::Anomaly);
   Tap();
   events->OnOfferPopupClosed();
+  Step();
   EXPECT_EQ(events->activeEvent, Type::None);
   // Refused (the launch countdown): nothing shows, so nothing would close.
   Offer(Type::Anomaly);
@@ -220,8 +227,8 @@ TEST_F(RandomEventsTest, AnOfferPopupThatClosesOrCannotOpenEndsTheOffer) {
   // The start's own closing keeps the started event.
   Offer(Type::Anomaly);
   Tap();
-  events->StartEventFromPopup(false);
-  events->OnOfferPopupClosed();
+  events->OnOfferPopupClosed();  // the popup closes as the rewarded video hands out its start
+  events->StartEventFromPopup(true);
   Step();
   EXPECT_TRUE(events->AnomalyIsActive());
 }
@@ -236,22 +243,21 @@ TEST_F(RandomEventsTest, AUfoFliesItsPathOverTheHoverPointsAndItsExitEndsTheEven
   engine::GameObject* exit = engine::GameObject::Create("Exit");
   exit->transform()->SetPosition({-50, 30, 0});
   events->UFOSpawnPoints = {exit->transform()};
-  events->UfoPrefab = engine::Template::FromJson(
-      engine::Json::parse(R"({"name": "Ufo", "components": [{"type": "UfoController", "FlightSpeed": 20}]})"));
+  events->UfoPrefab = engine::Template::FromJson(engine::Json::parse(
+      R"({"name": "Ufo", "components": [{"type": "UfoController", "fields": {"FlightSpeed": 20}}]})"));
   Bind();
-  wallet->ChangeResources(ResourceType::IronOre, 1'000'000);
+  wallet->ChangeResources(ResourceType::Uranium, 1'000'000);
   ASSERT_NE(bases["BASE_03_01"]->BuyNewBuilding(BuildingId::IronDriller, 0, false).value, nullptr);
-  content->ServerConfig().UFOCooldown = 45;
   events->RandomEventAppearanceChance = 1000;
   events->AppearanceChanceP3 = {{Type::UFO, 1.0f}};
   StepSeconds(3.1);
   ASSERT_EQ(events->RunningEvent(), Type::UFO);
   EXPECT_EQ(events->OfferedEvent(), Type::None) << "a UFO comes without an offer";
-  EXPECT_GT(events->CooldownTimer, 40);
+  EXPECT_GT(events->CooldownTimer, content->ServerConfig().UFOCooldown - 4);
   std::vector<UfoController*> ufos = engine::FindObjectsOfType<UfoController>();
   ASSERT_EQ(ufos.size(), 1u);
   EXPECT_TRUE(ufos[0]->IsFlying());
-  StepSeconds(2);
+  StepSeconds(3);
   EXPECT_GE(ufos[0]->NextPoint(), 1u) << "over its first hover point";
   StepSeconds(20);  // three hover points of at most 10 apart, then 50 out to the exit
   EXPECT_EQ(events->activeEvent, Type::None);
