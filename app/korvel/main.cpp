@@ -43,6 +43,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_systems.h"
+#include "engine/world/audio.h"
 #include "engine/world/screen.h"
 #include "engine/world/world_systems.h"
 #include "save/savegame.h"
@@ -303,6 +304,7 @@ int main(int argc, char** argv) {
   });
 
   int rc = engine::render::kRunOk;
+  engine::RecordingAudioOutput recordedSound;
   if (useWindow) {
     // The window plays the script too, by game time; a failed action ends the run like a headless one.
     size_t nextInWindow = 0;
@@ -323,11 +325,14 @@ int main(int argc, char** argv) {
       });
     }
     engine::render::WindowOptions w;
+    w.sound = true;
     w.frames = o.frames;
     w.screenshotPath = o.screenshot;
     rc = engine::render::RunWindow(runtime, w);
     if (scriptFailed) return 1;
   } else {
+    // What would be heard is recorded, so a run's sound can be checked without a sound device.
+    engine::SetAudioOutput(&recordedSound);
     // Fixed frames: the run takes as long as the machine needs, the game sees steady 1/60 s steps.
     const float dt = 1.0f / 60.0f;
     const long frames = o.frames > 0 ? o.frames : static_cast<long>(std::llround(o.seconds * 60.0));
@@ -355,6 +360,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (engine::CurrentAudioOutput() == &recordedSound) {
+    engine::SetAudioOutput(nullptr);
+    Log::Info("Sound: " + std::to_string(recordedSound.shotCount()) + " one-shots, " +
+              std::to_string(recordedSound.voices().size()) + " voices sounding at the end");
+  }
   char line[160];
   std::snprintf(line, sizeof line, "korvel %s: %ld frames, %.2f s of game time", useWindow ? "window" : "headless",
                 static_cast<long>(engine::Time::frameCount()), engine::Time::timeAsDouble());
