@@ -187,8 +187,8 @@ def bar(name, fill_color, with_text, size, corner, active):
     children = [ui("FillerBar", [comp("Image", {"color": fill_color, "type": "Filled", "fillMethod": "Horizontal",
                                                 "fillAmount": 1.0, "raycastTarget": False})], size=None)]
     if with_text:
+        # The fill is the part still to run, so the text shows the seconds left.
         fields["RemainingDurationText"] = "%s/%s/RemainingDurationText" % (HUD, name)
-        fields["CountBackwards"] = True
         children.append(ui("RemainingDurationText", [comp("Text", {"text": "", "fontSize": 24,
                                                                    "alignment": "MiddleCenter"})], size=None))
     return ui(name.split("/")[-1], [comp("Image", {"color": "#FFFFFF26", "raycastTarget": False}),
