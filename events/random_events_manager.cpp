@@ -288,7 +288,8 @@ void RandomEventsManager::Update() {
 
   if (activeEventDuration <= 0 && (anomalyActive_ || bugSwarmActive_)) {
     activeEventDuration = 0;
-    EndEvent();
+    // Only a started event ends here; a flag forced from outside (SetAnomalyActive) stays.
+    if (IsOfferable(activeEvent)) EndEvent();
   }
 }
 
