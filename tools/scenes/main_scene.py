@@ -212,7 +212,7 @@ def event_hud():
                                                "alignment": "MiddleLeft", "raycastTarget": False})],
            size=(200, 72), corner=((1.0, 0.5), (-8.0, 4.0))),
         countdown,
-    ], active=False, size=(300, 104), corner=((0.0, 0.5), (16.0, 160.0)))
+    ], active=False, size=(300, 104), corner=((0.0, 0.5), (16.0, -40.0)))
     event_bar = bar("EventBar", "#FF5FC8", True, (520, 40), ((0.5, 1.0), (0.0, -190.0)), False)
     return [button, event_bar]
 
