@@ -27,7 +27,7 @@ class AdBoost final : public IProductionFactors {
   // OnAdBoostStatusChanged and sets the belt speed again.
   engine::Routine MonitorAdBoostStatus();
   // Boosted while the ad boost runs (content's AdBoostSpeedFactor); the materials follow.
-  void ChangeConveyorSpeed(float speed);
+  void ChangeConveyorSpeed(float speed) override;
   void SetAdBoostActive(bool active);
   // The flag as the save has it at `now`, without an event (the after-load sequence).
   void ReadFromSave(engine::DateTime now);

@@ -111,6 +111,8 @@ class IProductionFactors {
   virtual float GlobalConveyorSpeed() const = 0;
   // The central system's OnAdBoostStatusChanged.
   virtual engine::Event<bool>& AdBoostStatusChanged() = 0;
+  // Sets the belt speed of every belt (times the ad boost's factor while it runs).
+  virtual void ChangeConveyorSpeed(float newSpeed) = 0;
 };
 
 // The few operations of the central system that lower layers ask for.
@@ -134,6 +136,8 @@ class IBugSpawner {
   virtual ~IBugSpawner() = default;
   virtual void AddWaypoints(const std::string& baseId, const std::vector<engine::Ref<engine::Transform>>& waypoints,
                             const std::vector<engine::Ref<engine::Transform>>& spawnPoints) = 0;
+  // A swarm of wild bugs for that many seconds (the random events' bug frenzy).
+  virtual void ActivateBugFrenzy(float seconds) = 0;
 };
 
 // Area unlocks on the central object (`AreaProgressManager`).

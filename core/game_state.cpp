@@ -9,6 +9,7 @@
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
 #include "engine/data/json.h"
+#include "events/random_events_manager.h"
 #include "save/savegame.h"
 
 namespace korvel {
@@ -55,6 +56,18 @@ engine::Json BaseState(const BaseController& base) {
   b["buildings"] = std::move(buildings);
   b["slots"] = std::move(slots);
   return b;
+}
+
+// The random events: what runs or flies, its seconds left, what the event button offers, and the
+// appearance chance in percent points.
+void AddEventsState(engine::Json& state, const KorvelSystem* system) {
+  const RandomEventsManager* events = system != nullptr ? system->RandomEvents.get() : nullptr;
+  if (events == nullptr) return;
+  using Type = RandomEventsManager::RandomEventType;
+  state["events"] = {{"active", std::string(engine::EnumName(events->RunningEvent()))},
+                     {"remaining", events->RunningEvent() == Type::UFO ? 0.0f : events->RemainingSeconds()},
+                     {"offered", std::string(engine::EnumName(events->OfferedEvent()))},
+                     {"chance", events->RandomEventAppearanceChance}};
 }
 
 // Every bought hangar's drone: its mission, where it flies (the destination the hangar's reward
@@ -123,6 +136,7 @@ engine::Json DumpGameState() {
     state["energy"] = std::move(energy);
     state["drones"] = DronesState(*system);
   }
+  AddEventsState(state, system);
   state["frames"] = engine::Time::frameCount();
   state["gameSeconds"] = engine::Time::timeAsDouble();
   return state;

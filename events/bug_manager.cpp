@@ -1,10 +1,19 @@
 #include "events/bug_manager.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/core/component_registry.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
 
 namespace korvel {
+
+void BugManager::ActivateBugFrenzy(float seconds) {
+  frenzyEndsAt_ = engine::Time::timeAsDouble() + std::max(0.0f, seconds);
+  ++frenzies_;
+  engine::Log::Milestone("Bug frenzy for " + std::to_string(static_cast<int>(seconds)) + " s");
+}
 
 void BugManager::AddWaypoints(const std::string& baseId, const std::vector<engine::Ref<engine::Transform>>& waypoints,
                               const std::vector<engine::Ref<engine::Transform>>& spawnPoints) {

@@ -1,6 +1,6 @@
 // Stand-in for the planet's bug spawner (`PlanetSceneSystem.BugSpawner`): it keeps the bases that
-// registered their waypoints and the spawn points, which is what the bases give it. Walking bugs
-// come with the bug work.
+// registered their waypoints and the spawn points, which is what the bases give it, and the end of
+// a bug frenzy the random events asked for. Walking bugs come with the bug work.
 #pragma once
 
 #include <string>
@@ -23,6 +23,12 @@ class BugManager : public engine::Component, public IBugSpawner {
   void AddWaypoints(const std::string& baseId, const std::vector<engine::Ref<engine::Transform>>& waypoints,
                     const std::vector<engine::Ref<engine::Transform>>& spawnPoints) override;
 
+  // Remembers until when the frenzy runs (game time); no bug walks yet.
+  void ActivateBugFrenzy(float seconds) override;
+  // The game time the last frenzy ends at; 0 before the first.
+  double FrenzyEndsAt() const { return frenzyEndsAt_; }
+  int FrenzyCount() const { return frenzies_; }
+
   const std::vector<std::string>& EnabledBases() const { return enabledBases_; }
   int TotalBugMax() const { return totalBugMax_; }
   size_t WaypointCount() const { return waypoints_.size(); }
@@ -35,6 +41,8 @@ class BugManager : public engine::Component, public IBugSpawner {
   std::vector<engine::Ref<engine::Transform>> waypoints_;
   std::vector<engine::Ref<engine::Transform>> spawnPoints_;
   int totalBugMax_ = 0;
+  double frenzyEndsAt_ = 0;
+  int frenzies_ = 0;
 };
 
 }  // namespace korvel

@@ -4,14 +4,18 @@
 #include "events/bug_manager.h"
 #include "events/premium_collectable_controller.h"
 #include "events/random_events_manager.h"
+#include "events/ufo_controller.h"
+#include "engine/ui/handlers.h"
 
 namespace korvel {
 
 void RegisterEventsTypes(engine::ComponentRegistry& r) {
   r.Add<RandomEventsManager>("RandomEventsManager");
+  ENGINE_REGISTER_HANDLER(r, korvel::RandomEventsManager, OnAnomalyButton);
   r.Add<BugManager>("BugManager");
   r.Add<BugFarmController>("BugFarmController");
   r.Add<PremiumCollectableController>("PremiumCollectableController");
+  r.Add<UfoController>("UfoController");
 }
 
 }  // namespace korvel

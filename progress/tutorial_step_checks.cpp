@@ -57,8 +57,8 @@ bool TriggerHolds(const TutorialStepDefinition& step, TutorialTriggerType type) 
       if (HasCustomEvent(TutorialEventId::FirstAnomalyStarted)) return false;
       KorvelSystem* system = KorvelSystem::Instance();
       RandomEventsManager* events = system != nullptr ? system->RandomEvents.get() : nullptr;
-      const engine::GameObject* button = events != nullptr ? events->EventButton.get() : nullptr;
-      return button != nullptr && button->activeInHierarchy();
+      const engine::Button* button = events != nullptr ? events->EventButton.get() : nullptr;
+      return button != nullptr && button->gameObject()->activeInHierarchy();
     }
     case TutorialTriggerType::CanAffordBuilding: {
       KorvelSystem* system = KorvelSystem::Instance();

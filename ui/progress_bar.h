@@ -19,7 +19,7 @@
 
 namespace korvel {
 
-class ProgressBarController : public engine::Component {
+class ProgressBarController : public engine::Component, public IProgressBar {
  public:
   engine::Ref<engine::Image> FillerBar;
   engine::Ref<engine::Text> RemainingDurationText;  // may be absent
@@ -27,12 +27,12 @@ class ProgressBarController : public engine::Component {
   bool AutoUpdateText = true;
 
   // Clamped to 0..1; rewrites the time text when it updates automatically.
-  void SetFillAmount(float value);
-  float FillAmount() const;
+  void SetFillAmount(float value) override;
+  float FillAmount() const override;
   // Stored only: the text follows at the next fill.
-  void SetMaxValue(int value) { _maxValue = value; }
+  void SetMaxValue(int value) override { _maxValue = value; }
   int MaxValue() const { return _maxValue; }
-  void SetFillerColor(engine::Color color);
+  void SetFillerColor(engine::Color color) override;
 
   // The time text of a span of whole seconds.
   static std::string TimeText(double seconds);

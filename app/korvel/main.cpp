@@ -4,7 +4,10 @@
 // main scene and the planet. Headless runs fixed 1/60 s frames for the requested game time, plays a
 // --script of player actions at their times (counted in its own frames), saves, and can print the game
 // state.
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -37,16 +40,19 @@
 #include "engine/core/time.h"
 #include "engine/data/enum_traits.h"
 #include "engine/data/json.h"
+#include "engine/data/random.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_systems.h"
+#include "engine/world/audio.h"
 #include "engine/world/screen.h"
 #include "engine/world/world_systems.h"
 #include "save/savegame.h"
 #include "server/config.h"
 #include "server/server.h"
+#include "ui/background_music.h"
 #include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
 #include "ui/quest_menu.h"
@@ -71,12 +77,13 @@ struct Options {
   bool state = false;
   bool window = false;
   bool help = false;
+  std::optional<int32_t> seed;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
-               "              [--script FILE] [--window] [--screenshot FILE] [--frames N] [--help]\n");
+               "              [--script FILE] [--window] [--screenshot FILE] [--frames N] [--seed N] [--help]\n");
 }
 
 // One line per flag, for --help.
@@ -93,6 +100,7 @@ void Help() {
       "                      focus)\n"
       "  --window            open the window even when --headless would be the default\n"
       "  --screenshot FILE   write a PNG of the last frame\n"
+      "  --seed N            seed every random generator from N (and its owner's id), so runs repeat\n"
       "  --help              this list\n");
 }
 
@@ -102,6 +110,25 @@ bool ParseNumber(const char* text, double& out) {
   if (end == text || *end != '\0' || !std::isfinite(v) || v < 0) return false;
   out = v;
   return true;
+}
+
+// A whole number that fits 32 bits (negative ones too).
+bool ParseSeed(const char* text, std::optional<int32_t>& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+// The background music: the audible track's clip, its pitch and volume.
+void AddMusicState(engine::Json& state, const korvel::KorvelSystem* central) {
+  if (central == nullptr) return;
+  const auto* music = dynamic_cast<const korvel::BackgroundMusicCrossFader*>(central->BackgroundMusic.component());
+  const engine::AudioSource* track = music != nullptr ? music->CurrentTrack() : nullptr;
+  if (track == nullptr) return;
+  state["music"] = {{"track", music->CurrentTrackName()}, {"pitch", track->pitch()}, {"volume", track->volume()}};
 }
 
 // Returns false on a malformed command line.
@@ -140,6 +167,8 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--script") {
       if (!value(v)) return false;
       o.script = v;
+    } else if (a == "--seed") {
+      if (!value(v) || !ParseSeed(v, o.seed)) return false;
     } else {
       std::fprintf(stderr, "unknown option: %s\n", a.c_str());
       return false;
@@ -185,6 +214,8 @@ int main(int argc, char** argv) {
     Help();
     return 0;
   }
+  // Every generator made from here on draws from the seed (and its owner's id), so runs repeat.
+  engine::Random::SetRunSeed(o.seed);
   if (o.dataDir.empty()) o.dataDir = engine::DefaultDataFolderPath().string();
   std::error_code ec;
   std::filesystem::create_directories(o.dataDir, ec);
@@ -303,6 +334,7 @@ int main(int argc, char** argv) {
   });
 
   int rc = engine::render::kRunOk;
+  engine::RecordingAudioOutput recordedSound;
   if (useWindow) {
     // The window plays the script too, by the runner's own clock; a failed action ends the run
     // like a headless one.
@@ -321,11 +353,14 @@ int main(int argc, char** argv) {
       });
     }
     engine::render::WindowOptions w;
+    w.sound = true;
     w.frames = o.frames;
     w.screenshotPath = o.screenshot;
     rc = engine::render::RunWindow(runtime, w);
     if (scriptFailed) return 1;
   } else {
+    // What would be heard is recorded, so a run's sound can be checked without a sound device.
+    engine::SetAudioOutput(&recordedSound);
     // Fixed frames: the run takes as long as the machine needs, the game sees steady 1/60 s steps.
     const float dt = 1.0f / 60.0f;
     const long frames = o.frames > 0 ? o.frames : static_cast<long>(std::llround(o.seconds * 60.0));
@@ -349,6 +384,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (engine::CurrentAudioOutput() == &recordedSound) {
+    engine::SetAudioOutput(nullptr);
+    Log::Info("Sound: " + std::to_string(recordedSound.shotCount()) + " one-shots, " +
+              std::to_string(recordedSound.voices().size()) + " voices sounding at the end");
+  }
   char line[160];
   std::snprintf(line, sizeof line, "korvel %s: %ld frames, %.2f s of game time", useWindow ? "window" : "headless",
                 static_cast<long>(engine::Time::frameCount()), engine::Time::timeAsDouble());
@@ -426,6 +466,7 @@ int main(int argc, char** argv) {
       }
       if (central->Menus) state["menu"] = std::string(engine::EnumName(central->Menus->GetActiveMenu()));
     }
+    AddMusicState(state, central);
     // The artifact inventory (it carries over a planet change, as the gems do).
     engine::Json artifacts = engine::Json::array();
     if (save.Artifacts) {

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <random>
+#include <string>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -17,11 +19,61 @@ uint64_t SplitMix64(uint64_t& x) {
 
 inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
+struct RunSeedState {
+  std::optional<int32_t> seed;
+  uint64_t anonymous = 0;  // generators made without an id
+  std::unordered_map<std::string, uint64_t> perId;
+};
+
+RunSeedState& Seeds() {
+  static RunSeedState state;
+  return state;
+}
+
+// FNV-1a: stable over platforms and builds, unlike std::hash.
+uint64_t HashId(std::string_view id) {
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : id) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+int32_t Derive(int32_t seed, uint64_t idHash, uint64_t occurrence) {
+  uint64_t x = static_cast<uint64_t>(static_cast<uint32_t>(seed)) ^ (idHash * 0x9E3779B97F4A7C15ULL);
+  uint64_t a = SplitMix64(x);
+  x = a ^ (occurrence * 0xD1B54A32D192ED03ULL);
+  const uint64_t b = SplitMix64(x);
+  return static_cast<int32_t>(static_cast<uint32_t>(b ^ (b >> 32)));
+}
+
 }  // namespace
 
-Random Random::FromNewGuid() { return Random(Guid::NewGuid().HashCode()); }
+void Random::SetRunSeed(std::optional<int32_t> seed) {
+  RunSeedState& s = Seeds();
+  s = RunSeedState{};
+  s.seed = seed;
+  if (seed) SeedSharedRandom(Derive(*seed, HashId("shared"), 0));
+}
+
+std::optional<int32_t> Random::RunSeed() { return Seeds().seed; }
+
+Random Random::ForId(std::string_view id) {
+  RunSeedState& s = Seeds();
+  if (!s.seed) return FromNewGuid();
+  uint64_t& n = s.perId[std::string(id)];
+  return Random(Derive(*s.seed, HashId(id), n++));
+}
+
+Random Random::FromNewGuid() {
+  RunSeedState& s = Seeds();
+  if (s.seed) return Random(Derive(*s.seed, 0, s.anonymous++));
+  return Random(Guid::NewGuid().HashCode());
+}
 
 Random Random::FromClock() {
+  if (Seeds().seed) return FromNewGuid();
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   return Random(static_cast<int32_t>(static_cast<uint64_t>(ticks) ^ (static_cast<uint64_t>(ticks) >> 32)));
 }

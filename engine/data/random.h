@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,8 +16,19 @@ class Random {
   explicit Random(int32_t seed);
 
   // A component's own generator: seeded with the hash of a newly drawn GUID, or from the clock.
+  // While a run seed is set both are seeded from it and the order in which generators are made,
+  // so a run that makes them in the same order repeats exactly.
   static Random FromNewGuid();
   static Random FromClock();
+
+  // The generator of the owner named `id` (an object path and type, say): from the run seed and
+  // the id while a run seed is set (the n-th generator asked for one id gets the n-th seed of
+  // that id), else from a new GUID.
+  static Random ForId(std::string_view id);
+  // Seeds every generator made from now on (the executable's --seed); nullopt goes back to the
+  // clock. Setting a seed also restarts the per-id and per-order counts.
+  static void SetRunSeed(std::optional<int32_t> seed);
+  static std::optional<int32_t> RunSeed();
 
   // Raw 32 random bits.
   uint32_t NextUInt32();

@@ -37,6 +37,7 @@ struct WindowOptions {
   bool showFrameRate = true;
   float fixedDelta = 0.0f;   // > 0: every frame advances exactly this (reproducible pictures)
   int targetFrameRate = 60;  // pacing of real-time frames; 0 = as fast as possible
+  bool sound = false;        // the sources sound through the sound device when there is one (the game)
   float maxDelta = 0.1f;     // longest real frame time passed on (stalls, debugger)
 };
 

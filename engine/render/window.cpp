@@ -18,6 +18,7 @@
 #include <SDL2/SDL_image.h>
 
 #include "engine/render/detail/painter.h"
+#include "engine/render/detail/sound_device.h"
 #endif
 
 namespace engine::render {
@@ -80,7 +81,7 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& o) {
 
 // libdbus, which SDL's video brings in, keeps a list it frees only in its own shutdown; the leak
 // checker of sanitizer builds would report it for every program that opened a window.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libasound.so\nleak:libpulse\n"; }
 
 namespace engine::render {
 namespace {
@@ -477,6 +478,17 @@ void Window::InjectKey(Key key, bool down) {
 int RunWindow(Runtime& runtime, const WindowOptions& o) {
   Window w;
   if (!w.Open(o)) return kRunNoWindow;
+  // The sources sound through the device while the window runs (a run without one stays silent).
+  detail::SoundDevice sound;
+  IAudioOutput* previousOutput = CurrentAudioOutput();
+  if (o.sound && sound.Open()) SetAudioOutput(&sound);
+  struct RestoreOutput {
+    IAudioOutput* previous;
+    detail::SoundDevice* mine;
+    ~RestoreOutput() {
+      if (CurrentAudioOutput() == mine) SetAudioOutput(previous);
+    }
+  } restore{previousOutput, &sound};
   runtime.SetMaximumDeltaTime(o.maxDelta);
   const uint64_t freq = SDL_GetPerformanceFrequency();
   uint64_t last = SDL_GetPerformanceCounter();

@@ -24,7 +24,45 @@ std::map<std::string, std::shared_ptr<AudioMixer>, std::less<>>& MixerMap() {
 
 constexpr size_t kHistory = 256;
 
+IAudioOutput*& Output() {
+  static IAudioOutput* output = nullptr;
+  return output;
+}
+
 }  // namespace
+
+void SetAudioOutput(IAudioOutput* output) { Output() = output; }
+IAudioOutput* CurrentAudioOutput() { return Output(); }
+
+void RecordingAudioOutput::VoiceChanged(const AudioSource& source) {
+  Voice v{source.clip() ? source.clip()->name : std::string(), source.mute() ? 0.0f : source.volume(), source.pitch()};
+  for (auto& [s, voice] : voices_) {
+    if (s == &source) {
+      voice = std::move(v);
+      return;
+    }
+  }
+  voices_.emplace_back(&source, std::move(v));
+}
+
+void RecordingAudioOutput::VoiceStopped(const AudioSource& source) {
+  voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const auto& e) { return e.first == &source; }),
+                voices_.end());
+}
+
+void RecordingAudioOutput::OneShotPlayed(const AudioSource&, std::string_view clip, float volume, float pitch) {
+  ++shotCount_;
+  shots_.push_back({std::string(clip), volume, pitch});
+  if (shots_.size() > kHistory) shots_.erase(shots_.begin());
+}
+
+void AudioSource::Voice() const {
+  if (IAudioOutput* out = Output(); out != nullptr && playing_ && !paused_) out->VoiceChanged(*this);
+}
+
+void AudioSource::Silence() const {
+  if (IAudioOutput* out = Output()) out->VoiceStopped(*this);
+}
 
 std::shared_ptr<AudioClip> AudioClips::Register(std::string name, float lengthSeconds) {
   auto clip = std::make_shared<AudioClip>();
@@ -89,7 +127,20 @@ float LinearToDecibels(float linear) {
   return 20.0f * std::log10(linear);
 }
 
-void AudioSource::SetVolume(float v) { volume_ = std::clamp(v == v ? v : 0.0f, 0.0f, 1.0f); }
+void AudioSource::SetVolume(float v) {
+  volume_ = std::clamp(v == v ? v : 0.0f, 0.0f, 1.0f);
+  Voice();
+}
+
+void AudioSource::SetPitch(float p) {
+  pitch_ = p;
+  Voice();
+}
+
+void AudioSource::SetMute(bool m) {
+  mute_ = m;
+  Voice();
+}
 
 void AudioSource::Play() {
   if (!clip_) return;
@@ -97,6 +148,7 @@ void AudioSource::Play() {
   paused_ = false;
   time_ = 0.0f;
   ++playCount_;
+  Voice();
 }
 
 void AudioSource::Stop() {
@@ -104,13 +156,18 @@ void AudioSource::Stop() {
   paused_ = false;
   time_ = 0.0f;
   active_.clear();
+  Silence();
 }
 
 void AudioSource::Pause() {
   if (playing_) paused_ = true;
+  Silence();
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() {
+  paused_ = false;
+  Voice();
+}
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
   if (!clip) return;
@@ -121,6 +178,8 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volu
   s.pitch = pitch_;
   float p = std::fabs(pitch_) > 1e-3f ? std::fabs(pitch_) : 1e-3f;
   s.remaining = clip->length / p;
+  if (IAudioOutput* out = Output(); out != nullptr && !mute_)
+    out->OneShotPlayed(*this, s.clip, volume_ * volumeScale, pitch_);
   active_.push_back(s);
   history_.push_back(s);
   if (history_.size() > kHistory) history_.erase(history_.begin());
@@ -139,6 +198,7 @@ void AudioSource::Advance(float realSeconds) {
     else {
       playing_ = false;
       time_ = 0.0f;
+      Silence();
     }
   }
 }
@@ -151,7 +211,10 @@ void AudioSource::OnDisable() {
   playing_ = false;
   paused_ = false;
   active_.clear();
+  Silence();
 }
+
+void AudioSource::OnDestroy() { Silence(); }
 
 void AudioSource::Update() { Advance(Time::unscaledDeltaTime()); }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Audio as a playback model (no sound output yet): clips by name, sources that play a clip or
-// one-shots, and mixers with exposed parameters in decibels. Playback time runs on real time, so
-// sounds go on while the game is paused by the time scale.
+// Audio as a playback model: clips by name, sources that play a clip or one-shots, and mixers with
+// exposed parameters in decibels. Playback time runs on real time, so sounds go on while the game
+// is paused by the time scale. What the sources sound goes to the installed IAudioOutput: the
+// window's sound device, or a recording in a headless run; with none installed nothing is heard
+// and nothing is spent.
 
 #include <memory>
 #include <string>
@@ -48,6 +50,52 @@ float DecibelsToLinear(float decibels);
 // Gains at or below 0.0001 give -80 dB.
 float LinearToDecibels(float linear);
 
+class AudioSource;
+
+// Where the sources' sound goes. Called on the main thread as the sources change.
+class IAudioOutput {
+ public:
+  virtual ~IAudioOutput() = default;
+  // The source's own clip started to sound, or changed its volume, pitch or mute.
+  virtual void VoiceChanged(const AudioSource& source) = 0;
+  // The source's own clip stopped (stopped, paused, ended, disabled or destroyed).
+  virtual void VoiceStopped(const AudioSource& source) = 0;
+  virtual void OneShotPlayed(const AudioSource& source, std::string_view clip, float volume, float pitch) = 0;
+};
+
+// The installed output (null: none). The installer keeps it alive while installed.
+void SetAudioOutput(IAudioOutput* output);
+IAudioOutput* CurrentAudioOutput();
+
+// An output that keeps what would be heard: the sounding voices by source and the last one-shots.
+class RecordingAudioOutput final : public IAudioOutput {
+ public:
+  struct Voice {
+    std::string clip;
+    float volume = 0;
+    float pitch = 1;
+  };
+  struct Shot {
+    std::string clip;
+    float volume = 0;
+    float pitch = 1;
+  };
+  void VoiceChanged(const AudioSource& source) override;
+  void VoiceStopped(const AudioSource& source) override;
+  void OneShotPlayed(const AudioSource& source, std::string_view clip, float volume, float pitch) override;
+
+  // Sounding voices, in the order they began.
+  const std::vector<std::pair<const AudioSource*, Voice>>& voices() const { return voices_; }
+  // The last 256 one-shots, oldest first, and how many were played in all.
+  const std::vector<Shot>& shots() const { return shots_; }
+  long shotCount() const { return shotCount_; }
+
+ private:
+  std::vector<std::pair<const AudioSource*, Voice>> voices_;
+  std::vector<Shot> shots_;
+  long shotCount_ = 0;
+};
+
 class AudioSource final : public Component {
  public:
   struct OneShot {
@@ -63,11 +111,11 @@ class AudioSource final : public Component {
   float volume() const { return volume_; }
   void SetVolume(float v);
   float pitch() const { return pitch_; }
-  void SetPitch(float p) { pitch_ = p; }
+  void SetPitch(float p);
   bool loop() const { return loop_; }
   void SetLoop(bool l) { loop_ = l; }
   bool mute() const { return mute_; }
-  void SetMute(bool m) { mute_ = m; }
+  void SetMute(bool m);
   bool playOnAwake() const { return playOnAwake_; }
   void SetPlayOnAwake(bool p) { playOnAwake_ = p; }
   const std::string& mixerGroup() const { return mixerGroup_; }
@@ -101,9 +149,13 @@ class AudioSource final : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
   void Update() override;
 
  private:
+  // Tells the output how the own clip sounds now.
+  void Voice() const;
+  void Silence() const;
   std::shared_ptr<AudioClip> clip_;
   std::string clipName_;
   float volume_ = 1.0f;

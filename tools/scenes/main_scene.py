@@ -55,6 +55,25 @@ def gem():
     ])
 
 
+def ufo():
+    return obj("Ufo", [
+        comp("UfoController", {"FlightSpeed": 14.0}),
+        comp("Renderer", {"boundsCenter": v3(0, 0, 0), "boundsSize": v3(6, 2, 6), "material": "Events/Ufo"}),
+        comp("SphereCollider", {"center": v3(0, 0, 0), "radius": 3.0}),
+    ])
+
+
+def background_music():
+    """Tracks that loop side by side from the start; the cross-fader makes one audible at a time."""
+    tracks = [obj("Track%d" % (i + 1), [comp("AudioSource", {"clip": clip, "volume": 0.0, "loop": True,
+                                                              "playOnAwake": True})])
+              for i, clip in enumerate(MUSIC_TRACKS)]
+    return obj("BackgroundMusic", [
+        comp("BackgroundMusicCrossFader", {"Tracks": ["BackgroundMusic/" + t["name"] for t in tracks],
+                                           "trackDuration": 30.0, "FadeDuration": 3.0}),
+    ], tracks)
+
+
 def central_object(inputs, item_resources):
     pools = "@PrefabSpawnPools"
     korvel = {
@@ -150,6 +169,65 @@ def interface_hint_paths(inputs):
     return paths
 
 
+MUSIC_TRACKS = ["Music/Track1", "Music/Track2", "Music/Track3"]
+UFO_SPAWN_POINTS = [(-120.0, -120.0), (420.0, -120.0), (-120.0, 440.0), (420.0, 440.0)]
+
+
+def random_events():
+    """The random-event manager, its UFO entry points and the HUD parts it drives."""
+    fields = {
+        "normalConveyorSpeed": 6.0, "boostedConveyorSpeed": 12.0,
+        "progressBar": HUD + "/EventBar",
+        "EventButton": HUD + "/EventButton",
+        "AnomalyButtonImage": HUD + "/EventButton/AnomalyButtonImage",
+        "AnomalyButtonText": HUD + "/EventButton/AnomalyButtonText",
+        "AnomalyButtonBackground": HUD + "/EventButton",
+        "AnomalyIcon": "UI/Anomaly", "BugFrenzyIcon": "UI/BugFrenzy",
+        "AnomalyDisappearanceProgressbar": HUD + "/EventButton/AnomalyDisappearanceProgressbar",
+        "UFOSpawnPoints": ["RandomEvents/UFOSpawnPoints/UFOSpawnPoint_%d" % i for i in range(len(UFO_SPAWN_POINTS))],
+        "UfoPrefab": "@Ufo",
+    }
+    points = obj("UFOSpawnPoints", children=[
+        obj("UFOSpawnPoint_%d" % i, position=v3(x, 30, z)) for i, (x, z) in enumerate(UFO_SPAWN_POINTS)])
+    return obj("RandomEvents", [comp("RandomEventsManager", fields)], [points])
+
+
+def bar(name, fill_color, with_text, size, corner, active):
+    """A progress bar: a track with a horizontally filled image and an optional time text."""
+    fields = {"FillerBar": "%s/%s/FillerBar" % (HUD, name) if "/" not in name else name + "/FillerBar"}
+    children = [ui("FillerBar", [comp("Image", {"color": fill_color, "type": "Filled", "fillMethod": "Horizontal",
+                                                "fillAmount": 1.0, "raycastTarget": False})], size=None)]
+    if with_text:
+        # The fill is the part still to run, so the text shows the seconds left.
+        fields["RemainingDurationText"] = "%s/%s/RemainingDurationText" % (HUD, name)
+        children.append(ui("RemainingDurationText", [comp("Text", {"text": "", "fontSize": 24,
+                                                                   "alignment": "MiddleCenter"})], size=None))
+    return ui(name.split("/")[-1], [comp("Image", {"color": "#FFFFFF26", "raycastTarget": False}),
+                                    comp("ProgressBarController", fields)],
+              children, active=active, size=size, corner=corner)
+
+
+def event_hud():
+    """The event button (with its countdown bar) and the event bar of a running event."""
+    button_path = HUD + "/EventButton"
+    countdown = bar(button_path + "/AnomalyDisappearanceProgressbar", "#FFFFFF", False, (280, 10),
+                    ((0.5, 0.0), (0.0, 6.0)), None)
+    button = ui("EventButton", [
+        comp("Image", {"color": "#2F9BFF"}),
+        comp("Button", {"onClick": [{"target": "RandomEvents", "component": "RandomEventsManager",
+                                     "method": "OnAnomalyButton"}]}),
+    ], [
+        ui("AnomalyButtonImage", [comp("Image", {"sprite": "UI/Anomaly", "raycastTarget": False})], size=(72, 72),
+           corner=((0.0, 0.5), (10.0, 4.0))),
+        ui("AnomalyButtonText", [comp("Text", {"text": "Anomaly detected!", "fontSize": 26,
+                                               "alignment": "MiddleLeft", "raycastTarget": False})],
+           size=(200, 72), corner=((1.0, 0.5), (-8.0, 4.0))),
+        countdown,
+    ], active=False, size=(300, 104), corner=((0.0, 0.5), (16.0, -40.0)))
+    event_bar = bar("EventBar", "#FF5FC8", True, (520, 40), ((0.5, 1.0), (0.0, -190.0)), False)
+    return [button, event_bar]
+
+
 def interface(inputs):
     hud = ui("HUD", [comp("HUDController", {"HudAudioSource": HUD + "/HudAudioSource",
                                             "SavingIndicator": HUD + "/SavingIndicator"})], [
@@ -164,7 +242,7 @@ def interface(inputs):
                size=(40, 40)),
         ], size=(56, 56), corner=((1.0, 1.0), (-16.0, -72.0))),
         ui("Minimap", [comp("MinimapController")], size=(200, 200)),
-    ], size=None)
+    ] + event_hud(), size=None)
     menus = ui("Menus", [comp("MenuController", {"SpeedButton": UI + "/Menus/SpeedButton"})], [
         ui("SpeedButton", [
             comp("Image", {"sprite": "UI/SpeedButton"}),
@@ -197,6 +275,7 @@ def templates(item_resources):
         obj("Resources", [comp("SpawnPool", {"poolName": "Resources"})]),
         obj("UI", [comp("SpawnPool", {"poolName": "UI"})]),
     ])
+    out["Ufo"] = ufo()
     out["NetworkAndGameServices"] = obj("NetworkAndGameServices", [
         comp("NetworkManager"),
         comp("GameServicesManager"),
@@ -210,11 +289,8 @@ def build(inputs):
     roots = [
         central_object(inputs, item_resources),
         surface_camera(),
-        obj("RandomEvents", [comp("RandomEventsManager", {"normalConveyorSpeed": 6.0, "boostedConveyorSpeed": 12.0})]),
-        obj("BackgroundMusic", [
-            comp("AudioSource", {"volume": 0.0, "loop": True, "playOnAwake": False}),
-            comp("BackgroundMusicCrossFader"),
-        ]),
+        random_events(),
+        background_music(),
         obj("UfoRewardDisplayParent"),
         interface(inputs),
     ]
