@@ -3,7 +3,8 @@
 // free-gems offer end with their popups closed and the HUD's gems equal to the wallet; a purchase
 // reaches the backend's analytics table and a reminder is scheduled; every bought tier-2 building
 // carries a bound billboard; a harvester tap follows its vehicle; a game-services id already
-// linked to another account brings up the restore popup.
+// linked to another account brings up the restore popup; the achievement of a planet change is
+// reported to the game services the game signed in to at start.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -213,6 +214,23 @@ TEST(KorvelPlayerPaths, AGameServicesIdOfAnotherAccountBringsUpTheRestorePopup) 
   ASSERT_TRUE(other.state.has_value()) << other.log;
   EXPECT_NE((*other.state)["user"]["userid"], (*linked.state)["user"]["userid"]);
   EXPECT_EQ((*other.state)["popup"], "GameRestore");
+}
+
+TEST(KorvelPlayerPaths, ReachingThePlanetAfterALaunchUnlocksItsAchievement) {
+  DataFolder root("korvel-paths");
+  ASSERT_FALSE(root.path().empty());
+  // The game services signed the player in at start, so the planet change reports "finish_p1".
+  const std::string dir = FolderWithSave(root, "launch", "ready_to_launch");
+  const RunResult run = RunKorvel(
+      dir, 22,
+      Script({R"({"at": 3, "do": "tap", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"})",
+              R"({"at": 4, "do": "click", "target": "Interface/Menus/SpacecraftMenu/LaunchButton"})",
+              R"({"at": 16, "do": "click", "target": "Interface/Popups/PlanetSelectionPopup/PlayPlanet_02"})"}));
+  ASSERT_TRUE(run.state.has_value()) << run.log;
+  ASSERT_EQ((*run.state)["planet"], "Planet_02");
+  const std::optional<engine::Json> services = engine::ParseJson(ReadFile(dir + "/game_services.json"));
+  ASSERT_TRUE(services.has_value()) << ReadFile(dir + "/game_services.json");
+  EXPECT_EQ((*services)["Achievements"], engine::Json::array({"finish_p1"}));
 }
 
 }  // namespace
