@@ -101,6 +101,19 @@ engine::Json DronesState(KorvelSystem& system) {
   return drones;
 }
 
+// Every enabled building that runs overcharged: its path and the extra speed it has now.
+engine::Json OverchargedState(KorvelSystem& system) {
+  engine::Json out = engine::Json::array();
+  for (const auto& [id, models] : system.GetAllBuildingModelsFromAllBases()) {
+    for (const BuildingModel* model : models) {
+      if (model == nullptr || !(model->GetOverchargedProductionSpeed() > 0)) continue;
+      out.push_back({{"path", engine::detail::ReferencePath(model->gameObject())},
+                     {"additionalSpeed", model->GetOverchargedProductionSpeed()}});
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 engine::Json DumpGameState() {
@@ -135,6 +148,7 @@ engine::Json DumpGameState() {
     energy["used"] = used;
     state["energy"] = std::move(energy);
     state["drones"] = DronesState(*system);
+    state["overcharged"] = OverchargedState(*system);
   }
   AddEventsState(state, system);
   state["frames"] = engine::Time::frameCount();

@@ -53,6 +53,9 @@ class IHUDController {
   virtual void ShowOilTankButton(OilTankMonitorController* mainTank) = 0;
   virtual void HideOilTankButton() = 0;
   virtual void HideWatchVideoForGemsButton() = 0;
+  // The free-gems offer's button, which the shop's video timer brings up.
+  virtual void ShowWatchVideoForGemsButton() = 0;
+  virtual bool IsWatchVideoButtonShowing() const = 0;
 };
 
 // ---- popup requests ---------------------------------------------------------------------------

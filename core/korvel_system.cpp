@@ -15,8 +15,11 @@
 #include "engine/core/object_refs.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/data/numbers.h"
 #include "engine/platform/device_info.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/ui_systems.h"
+#include "engine/world/screen.h"
 #include "events/random_events_manager.h"
 #include "save/savegame.h"
 #include "services/ad_manager.h"
@@ -32,6 +35,16 @@ constexpr float kMaxLoginRetrySeconds = 30;
 constexpr float kDevelopmentLoginTimeout = 30;
 
 IAnalyticsHooks* CurrentAnalytics() { return AnalyticsManager::Instance(); }
+
+// A finger that wobbles a little still taps: the toolkit's drag threshold grows with the screen's
+// density (20 pixels at 210 dpi).
+void ApplyDragThreshold() {
+  if (!engine::Runtime::HasCurrent()) return;
+  if (auto* ui = engine::Runtime::Current().Get<engine::UiSystems>()) {
+    const float pixels = engine::Screen::dpi() * 20.0f / 210.0f;
+    ui->events().SetPixelDragThreshold(static_cast<float>(engine::RoundHalfEvenToInt(pixels)));
+  }
+}
 
 }  // namespace
 
@@ -100,6 +113,7 @@ void KorvelSystem::Awake() {
     InitialCamRotation = cam->transform()->rotation();
     cam->gameObject()->SetActive(false);
   }
+  ApplyDragThreshold();
   totals_.Subscribe(OnBaseEnabled);
   // A planet opened together with the main scene at a development start is bound here.
   sceneLoadedHook_ = engine::SceneManager::sceneLoaded().Subscribe([this](engine::Scene scene, engine::LoadSceneMode) {

@@ -27,10 +27,9 @@ void OfflineTrigger::CheckForOfflineProduction() {
   if (hasSuspendedTS_ && suspendedTS_ > start) start = suspendedTS_;
   engine::TimeSpan span = start != engine::DateTime::MinValue() ? now - start : engine::TimeSpan{};
   if (span < engine::TimeSpan{}) span = engine::TimeSpan{};
+  // The player is shown the whole time away; the computation credits at most the planet's
+  // MaxOfflineTime of it (it caps the span itself).
   spanUncapped_ = span;
-  ContentManager* c = system_.content();
-  const double cap = c != nullptr ? c->ServerConfig().MaxOfflineTime : 0.0;
-  if (cap > 0 && span.TotalSeconds() > cap) span = engine::TimeSpan::FromSeconds(cap);
   OfflineTime = span;
   engine::Log::Info("Offline time (was initialized): " + std::to_string(OfflineTime.TotalSeconds()) +
                     " now : " + now.ToIso8601() + " offline time started: " + start.ToIso8601());

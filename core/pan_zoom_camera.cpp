@@ -330,12 +330,9 @@ void PanZoomCamera::EndFocus(uint64_t focus, bool zoomBackOut, bool stickToIt, e
 }
 
 void PanZoomCamera::UnfocusObject(bool noZoomOut) {
-  if (!isFocusing_) return;
-  if (noZoomOut) {
-    // The camera stays where the focus put it, and the player gets it back.
-    CancelFocus();
-    return;
-  }
+  // Without the zoom-out the focus is kept: the camera stays where it was put (ending the focus
+  // here would pull it back inside its limits) until the next focus or unfocus takes over.
+  if (!isFocusing_ || noZoomOut) return;
   cameraFocusTarget_ = glm::vec3(0.0f);
   FocusOnObject(ZoomPoint(), kUnfocusSeconds, false, std::clamp(zoomLerpStartZoom_, camZoomMin, camZoomMax), true,
                 nullptr);

@@ -57,15 +57,15 @@ void SaveLoop::DoSendSavegame() {
     // The queue was emptied (a planet change): that attempt is given up, not waited for forever.
     saveTimeoutHandle_.clear();
   }
-  if (!CanUpload()) {
-    // Nothing would be sent and no reply would ever come: count it now instead of waiting out
-    // the time-out.
-    engine::Log::Error("Save not sent: no planet loaded or no login yet");
-    OnSavingFailed();
-    return;
-  }
   const uint64_t attempt = ++saveAttempt_;
   engine::Ref<KorvelSystem> self(&system_);
+  if (!CanUpload()) {
+    // Nothing goes out and nothing will answer: the attempt fails as an unanswered one does, when
+    // its time-out ends, so the retries keep their usual pace.
+    engine::Log::Error("Save not sent: no planet loaded or no login yet");
+    ArmSaveTimeout(attempt);
+    return;
+  }
   NetworkManager::Instance()->Save(
       [self, this, attempt](ResponseObject& response) {
         KorvelSystem* system = self.get();
@@ -81,14 +81,19 @@ void SaveLoop::DoSendSavegame() {
         }
       },
       SaveErrorCount);
-  if (queue != nullptr) {
-    saveTimeoutHandle_ = queue->EnqueueEntry(static_cast<float>(saveTimeout_), [self, this, attempt] {
-      if (self.get() == nullptr || attempt != saveAttempt_) return;
-      saveTimeoutHandle_.clear();
-      engine::Log::Error("Save timed out");
-      OnSavingFailed();
-    });
-  }
+  ArmSaveTimeout(attempt);
+}
+
+void SaveLoop::ArmSaveTimeout(uint64_t attempt) {
+  DelayedEventHandler* queue = Queue(system_);
+  if (queue == nullptr) return;
+  engine::Ref<KorvelSystem> self(&system_);
+  saveTimeoutHandle_ = queue->EnqueueEntry(static_cast<float>(saveTimeout_), [self, this, attempt] {
+    if (self.get() == nullptr || attempt != saveAttempt_) return;
+    saveTimeoutHandle_.clear();
+    engine::Log::Error("Save timed out");
+    OnSavingFailed();
+  });
 }
 
 void SaveLoop::SaveCallback(ResponseObject& response) {

@@ -48,6 +48,9 @@ class SaveLoop {
   bool SavingFromLeaveInProgress = false;
 
  private:
+  // Counts the attempt as failed when it is still unanswered after saveTimeout_ seconds.
+  void ArmSaveTimeout(uint64_t attempt);
+
   KorvelSystem& system_;
   int32_t saveTimeout_ = 20;
   std::string saveTimeoutHandle_;

@@ -6,6 +6,8 @@
 #include "core/korvel_system.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/object_refs.h"
+#include "engine/core/scene_manager.h"
 #include "engine/data/json.h"
 #include "engine/ui/canvas.h"
 #include "save/savegame.h"
@@ -52,7 +54,21 @@ void ProductionBuildingBillboardController::SetProductionBuilding(ProductionBuil
     engine::Log::Info("A little billboard has lost its production building!");
     return;
   }
-  // The tier-2 controller hands its model over through BindModel until it is part of the game.
+  // The base binds again at every enable; the newest binding replaces the old one's handlers.
+  building_ = building;
+  buildingEvents_.Clear();
+  buildingEvents_ += building->OnStorageChange.Subscribe(
+      [this](ResourceType type, double oldAmount, double newAmount) { OnStorageChange(type, oldAmount, newAmount); });
+  buildingEvents_ +=
+      building->OnRecipeChanged.Subscribe([this](const ProductionRecipeDefinition* recipe) { OnRecipeChange(recipe); });
+  engine::Ref<ProductionBuildingTier2Controller> bound(building);
+  ProductionProgress = [bound] {
+    ProductionBuildingTier2Controller* b = bound.get();
+    return b != nullptr ? b->GetProductionProgress() : 0.0f;
+  };
+  BindModel(building->GetModel());
+  building->GetInitials();
+  UpdateStorageDisplay();
 }
 
 void ProductionBuildingBillboardController::BindModel(BuildingModel* model) {
@@ -154,6 +170,32 @@ void ProductionBuildingBillboardController::describe(engine::Fields& f) {
       "ProductionProgressBar", ProductionProgressBar)("FillAmountText1", FillAmountText1)(
       "FillAmountText2", FillAmountText2)("StorageIcon1", StorageIcon1)("StorageIcon2", StorageIcon2)("OutputIcon",
                                                                                                       OutputIcon);
+}
+
+void AddBillboardState(engine::Json& state) {
+  engine::Json boards = engine::Json::array();
+  for (ProductionBuildingBillboardController* board :
+       engine::FindObjectsOfType<ProductionBuildingBillboardController>()) {
+    if (!board->isActiveAndEnabled()) continue;
+    engine::Json b = engine::Json::object();
+    b["path"] = engine::detail::ReferencePath(board->gameObject());
+    const ProductionBuildingTier2Controller* building = board->productionBuilding();
+    b["building"] =
+        building != nullptr ? engine::Json(engine::detail::ReferencePath(building->gameObject())) : engine::Json();
+    engine::Json stocks = engine::Json::object();
+    const auto stock = [&](ResourceType type, const engine::Ref<engine::Text>& text) {
+      if (type != ResourceType::None && text.get() != nullptr) {
+        stocks[std::string(engine::EnumName(type))] = text->text();
+      }
+    };
+    stock(board->storageRes1(), board->FillAmountText1);
+    stock(board->storageRes2(), board->FillAmountText2);
+    b["stocks"] = std::move(stocks);
+    const ProgressBarController* bar = board->ProductionProgressBar.get();
+    b["progress"] = bar != nullptr ? bar->FillAmount() : 0.0f;
+    boards.push_back(std::move(b));
+  }
+  state["billboards"] = std::move(boards);
 }
 
 // ---- facing the camera ------------------------------------------------------------------------

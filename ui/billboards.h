@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "bases/building_model.h"
+#include "buildings/production_building_tier2_controller.h"
 #include "content/definitions.h"
 #include "content/mappers.h"
 #include "core/interface_seams.h"
@@ -36,7 +37,8 @@ class ProductionBuildingBillboardController : public engine::Component, public I
   engine::Ref<engine::Text> FillAmountText1, FillAmountText2;
   engine::Ref<engine::Image> StorageIcon1, StorageIcon2, OutputIcon;
 
-  // The tier-2 controller binds through its model; a missing building is logged and ignored.
+  // Follows the building's recipe and stocks and shows its cycle; a missing building is logged and
+  // ignored.
   void SetProductionBuilding(ProductionBuildingTier2Controller* building) override;
   // Binds the billboard to a tier-2 building's model and shows its active recipe.
   void BindModel(BuildingModel* model);
@@ -48,6 +50,8 @@ class ProductionBuildingBillboardController : public engine::Component, public I
 
   ResourceType storageRes1() const { return storageRes1_; }
   ResourceType storageRes2() const { return storageRes2_; }
+  ProductionBuildingTier2Controller* productionBuilding() const { return building_.get(); }
+  BuildingModel* model() const { return model_.get(); }
   bool storageDisplayUpdated() const { return storageDisplayUpdated_; }
   // The cycle's progress the bar shows each frame (the timer over the duration; below 0 idle).
   std::function<float()> ProductionProgress;
@@ -62,13 +66,19 @@ class ProductionBuildingBillboardController : public engine::Component, public I
   engine::Routine RefreshUntilDone();
 
   engine::Ref<BuildingModel> model_;
+  engine::Ref<ProductionBuildingTier2Controller> building_;
   const ProductionRecipeDefinition* recipe_ = nullptr;
   ResourceType storageRes1_ = ResourceType::None;
   ResourceType storageRes2_ = ResourceType::None;
   bool storageDisplayUpdated_ = false;
   engine::SubscriptionBag subscriptions_;
   engine::Subscription modelEnabled_;
+  engine::SubscriptionBag buildingEvents_;
 };
+
+// `--state`'s "billboards": every active tier-2 billboard of the loaded planet with the building it
+// is bound to, the stocks its amount texts show and its cycle bar's fill.
+void AddBillboardState(engine::Json& state);
 
 class Billboard : public engine::Component {
  public:

@@ -6,6 +6,8 @@
 #include "engine/data/json.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input.h"
+#include "engine/world/spline_component.h"
+#include "logistics/harvester_station.h"
 #include "ui/camera_link.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
@@ -65,8 +67,14 @@ void ClickableBuilding::OnPointerClick(engine::PointerEventData&) {
 }
 
 void ClickableBuilding::FocusOnThis() {
-  // A harvester station's vehicle moves; the camera follows it once the station carries one.
-  ui::FocusOnObject(transform()->position(), kFocusSeconds, true, kFocusZoom, false, nullptr);
+  // A harvester station's vehicle moves: the camera goes to it and follows it.
+  const HarvesterStationController* station = GetComponent<HarvesterStationController>();
+  engine::SplineFollower* vehicle = station != nullptr ? station->PathController.get() : nullptr;
+  if (vehicle != nullptr) {
+    ui::FocusOnObject(vehicle->transform()->position(), kFocusSeconds, true, kFocusZoom, false, vehicle->transform());
+  } else {
+    ui::FocusOnObject(transform()->position(), kFocusSeconds, true, kFocusZoom, false, nullptr);
+  }
   if (engine::GameObject* o = outline.get()) o->SetActive(true);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/data/json.h"
 #include "progress/quest_tracker.h"
 #include "save/savegame.h"
+#include "services/free_gems.h"
 #include "ui/clickable_building.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
@@ -382,7 +383,7 @@ void HUDController::HideWatchVideoForGemsButton() { SetActive(WatchVideoForGemsB
 bool HUDController::IsWatchVideoButtonShowing() const { return IsActive(WatchVideoForGemsButton); }
 
 void HUDController::OnWatchVideoButton() {
-  // The shop counts the videos left today; until it does, the popup opens while the button shows.
+  if (AvailableGemVideosToday() <= 0) return;
   if (PopupManager* popups = Popups()) popups->ShowWatchAdPopup();
 }
 
@@ -489,6 +490,24 @@ void HUDController::describe(engine::Fields& f) {
       "SpacecraftCountdown", SpacecraftCountdown)("FloatingButtonParent", FloatingButtonParent)(
       "OfflineStorageNotificationPrefab", OfflineStorageNotificationPrefab)("ShinyQuestButton", ShinyQuestButton)(
       "SavingIndicator", SavingIndicator)("AdBoostIndicator", AdBoostIndicator);
+}
+
+void AddHudState(engine::Json& state) {
+  const HUDController* hud = HUDController::Instance();
+  if (hud == nullptr) return;
+  engine::Json resources = engine::Json::object();
+  if (const ResourceDisplay* line = hud->TopHUDResouceLineRef.get()) {
+    for (const ResourceType type : engine::EnumValues<ResourceType>()) {
+      const engine::Text* text = line->TextOf(type);
+      if (text != nullptr && text->isActiveAndEnabled()) resources[std::string(engine::EnumName(type))] = text->text();
+    }
+  }
+  engine::Json h = engine::Json::object();
+  h["resources"] = std::move(resources);
+  h["watchVideoButton"] = hud->IsWatchVideoButtonShowing();
+  const engine::Text* boost = hud->AdBoostIndicator.get();
+  h["adBoost"] = boost != nullptr && boost->isActiveAndEnabled() ? engine::Json(boost->text()) : engine::Json();
+  state["hud"] = std::move(h);
 }
 
 }  // namespace korvel

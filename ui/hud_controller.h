@@ -29,6 +29,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/singleton.h"
 #include "engine/core/template.h"
+#include "engine/data/json.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/world/audio.h"
@@ -83,9 +84,9 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   void ShowOilTankButton(OilTankMonitorController* mainTank) override;
   void HideOilTankButton() override;
   void HideWatchVideoForGemsButton() override;
+  void ShowWatchVideoForGemsButton() override;
+  bool IsWatchVideoButtonShowing() const override;
 
-  void ShowWatchVideoForGemsButton();
-  bool IsWatchVideoButtonShowing() const;
   void CheckServerMessageButton();
   void CheckPlanetButton();
   void HideGPConnectSettingsButtonBadge();
@@ -143,5 +144,9 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   engine::SubscriptionBag subscriptions_;
   engine::SubscriptionBag screenBindings_;
 };
+
+// `--state`'s "hud": the amount texts of the resource line by resource, whether the free-gems
+// button shows, and the ad boost's time text while it shows (else null).
+void AddHudState(engine::Json& state);
 
 }  // namespace korvel

@@ -103,7 +103,8 @@ void ShinyButton::Shine() {
   running_ = true;
   badgePosition_ = badge->transform()->localPosition();
   hop_ = StartRoutine(BadgeWobbler());
-  if (EffectImage) glow_ = StartRoutine(ZoomEffect());
+  // A glow still finishing its sweep after a stop simply carries on.
+  if (EffectImage && !glowRunning_) glow_ = StartRoutine(ZoomEffect());
 }
 
 void ShinyButton::StopShine() {
@@ -113,11 +114,10 @@ void ShinyButton::StopShine() {
   BadgeWobbleTween = {};
   isAnimating_ = false;
   running_ = false;
-  // Ended here rather than at their next check, so a Shine right after starts one pair only.
+  // The hop ends here, so a Shine right after starts one hop only; the glow finishes its current
+  // sweep and pause and then hides itself.
   StopRoutine(hop_);
-  StopRoutine(glow_);
   if (engine::GameObject* badge = Badge.get()) badge->transform()->SetLocalPosition(badgePosition_);
-  if (engine::Image* glow = EffectImage.get()) glow->gameObject()->SetActive(false);
 }
 
 void ShinyButton::Hop(int leg) {
@@ -140,6 +140,11 @@ engine::Routine ShinyButton::BadgeWobbler() {
 }
 
 engine::Routine ShinyButton::ZoomEffect() {
+  struct Running {
+    bool& flag;
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+  } running{glowRunning_};
   engine::Image* glow = EffectImage.get();
   if (glow == nullptr) co_return;
   glow->gameObject()->SetActive(true);

@@ -92,7 +92,8 @@ class ShinyButton : public engine::Component {
 
   // Starts the effect; repeated calls while it runs (or is starting) change nothing.
   void Shine();
-  // Stops it and puts the badge back where it stood before the first Shine.
+  // Stops it and puts the badge back where it stood before the first Shine; the glow finishes its
+  // current sweep and pause before it hides.
   void StopShine();
 
   bool isAnimating() const { return isAnimating_; }
@@ -116,6 +117,7 @@ class ShinyButton : public engine::Component {
   bool running_ = false;
   engine::RoutineHandle hop_;
   engine::RoutineHandle glow_;
+  bool glowRunning_ = false;  // the glow routine is alive (it outlives a stop by its last sweep)
 };
 
 }  // namespace korvel

@@ -290,8 +290,8 @@ void PopupManager::Handle(const PlanetSelectionRequest&) {
   if (KorvelSystem* system = KorvelSystem::Instance()) system->SkipOfflineProduction = true;
   ++generation_;
   currentPopup = showingType_ = PopupType::PlanetSelection;
-  // Opened without OnPopupShow, so its closing raises no OnPopupHide either.
-  announced_ = false;
+  // Opened without OnPopupShow; its closing still tells that a popup went away.
+  announced_ = true;
   PlanetSelectionPopupController* p = PlanetSelectionPopup.get();
   if (p == nullptr) return;
   engine::CanvasGroup* group = p->AlphaCanvasGroup.get();

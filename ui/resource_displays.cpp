@@ -137,7 +137,10 @@ void ResourceDisplay::UpdateAllDisplays() {
     engine::Text* text = TextOf(r);
     if (text == nullptr) continue;
     text->SetText(ui::AmountText(resourceCache[r]));
-    if (std::find(unlocked.begin(), unlocked.end(), r) == unlocked.end()) SetParentActive(text, false);
+    // Gems are the currency of every planet and no content unlocks them: their field stays.
+    if (r != ResourceType::Premium && std::find(unlocked.begin(), unlocked.end(), r) == unlocked.end()) {
+      SetParentActive(text, false);
+    }
   }
   ResourceUpdateRequested = false;
 }

@@ -208,6 +208,9 @@ void BuildMenuLayer(MenuController& menus) {
     plane->SetActive(false);
     menus.CancelClickPlane = plane;
   }
+  // The plane catches taps beside the open menu; everything else of the layer (the menus, the
+  // speed button the scene may hold) is drawn and hit above it.
+  if (GameObject* plane = menus.CancelClickPlane.get()) plane->transform()->SetAsFirstSibling();
   // Menus rest just left of the screen and slide in by their width. Every menu the scene leaves
   // empty: a panel named after its row, put away, with its controller and its screen.
   for (const MenuRow& row : MenuTable()) {

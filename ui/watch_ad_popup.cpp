@@ -71,9 +71,30 @@ void WatchAdPopupController::OnYesButton() {
   CloseAllPopups();
 }
 
-void BuildWatchAdPopup(WatchAdPopupController& popup, PopupManager&) {
-  screen::PopupTitle(popup.transform(), "Gems for a video");
-  engine::BindClick(screen::PopupCloseButton(popup.transform())->button(), &popup, "OnYesButton");
+void BuildWatchAdPopup(WatchAdPopupController& popup, PopupManager& popups) {
+  engine::Transform* root = popup.transform();
+  screen::PopupTitle(root, "Gems for a video");
+  const auto row = [&](const char* name, const char* caption, float y, engine::Ref<engine::Text>& value) {
+    screen::TextAt(std::string(name) + "Caption", root, {0.5f, 0.5f}, {1, 0.5f}, {-10, y}, {420, 60}, caption,
+                   screen::kFont, engine::Color::White(), engine::TextAnchor::MiddleRight);
+    value = screen::TextAt(name, root, {0.5f, 0.5f}, {0, 0.5f}, {10, y}, {300, 60}, "", screen::kFont, screen::kGold);
+  };
+  row("RewardAmountText", "Gems", 120, popup.RewardAmountText);
+  row("AvailableTodayText", "Left today", 50, popup.AvailableTodayText);
+  row("NextAvailableInText", "Next in", -20, popup.NextAvailableInText);
+  KorvelStandardButton* yes =
+      screen::StandardButton("YesButton", root, {0.5f, 0}, {1, 0}, {-20, 30}, {320, 100}, "Yes", &popup, "OnYesButton");
+  yes->SetActive(true);
+  popup.YesButton = yes->button();
+  popup.YesButtonPanel = yes->BackgroundPanel.get();
+  popup.YesButtonText = yes->Label.get();
+  KorvelStandardButton* close = screen::PopupCloseButton(root);
+  if (engine::RectTransform* rt = engine::GetRectTransform(close->gameObject())) {
+    rt->SetPivot({0, 0});
+    rt->SetAnchoredPosition({20, 30});
+  }
+  if (engine::Text* label = close->Label.get()) label->SetText("No");
+  close->button()->clickBindings().Add(&popups, "CloseAll", false);
 }
 
 }  // namespace korvel

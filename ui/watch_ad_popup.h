@@ -2,7 +2,7 @@
 // RemoteConfig::GemRewardForVideo gems, shows how many of the day's gem rewards are left and when
 // the next one is offered, and its Yes button takes the offer (services/free_gems.h) while rewards
 // remain today; at none left the button is not interactable. The popup manager activates the
-// popup and calls OnShow; the screen binds the close button to OnYesButton.
+// popup and calls OnShow; its close button ("No") closes it without a grant.
 #pragma once
 
 #include "engine/core/ref.h"

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -50,9 +51,12 @@
 #include "engine/world/screen.h"
 #include "engine/world/world_systems.h"
 #include "save/savegame.h"
+#include "services/game_services_manager.h"
 #include "server/config.h"
 #include "server/server.h"
 #include "ui/background_music.h"
+#include "ui/billboards.h"
+#include "ui/hud_controller.h"
 #include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
 #include "ui/quest_menu.h"
@@ -200,6 +204,19 @@ void InstallStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+// The phone's game services sign the player in by themselves when the game starts; the local ones
+// are asked once, as soon as the manager that hears the answer is listening.
+engine::Subscription SignInToGameServicesAtStart(engine::Runtime& runtime, engine::IGameServices& services) {
+  auto asked = std::make_shared<bool>(false);
+  return runtime.AddFrameHook(engine::FramePhase::Update, [&services, asked] {
+    const korvel::GameServicesManager* manager = korvel::GameServicesManager::Instance();
+    if (*asked || manager == nullptr || !manager->isActiveAndEnabled()) return;
+    *asked = true;
+    Log::Info("Game services: signing in at start");
+    services.SignIn();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,6 +313,7 @@ int main(int argc, char** argv) {
     const korvel::KorvelSystem* central = korvel::KorvelSystem::Instance();
     return central != nullptr && central->IsPlanetLoaded();
   };
+  engine::Subscription gameServicesSignIn = SignInToGameServicesAtStart(runtime, platform.gameServices());
 
   // Until the central system is a component of the main scene, the program holds its stand-in so
   // the boot can hand the planet over.
@@ -480,6 +498,8 @@ int main(int argc, char** argv) {
     korvel::app::AddTutorialState(state);
     // The active quests in screen order, their progress and the claim buttons of reached ones.
     korvel::AddQuestState(state);
+    korvel::AddBillboardState(state);
+    korvel::AddHudState(state);
     engine::Json clickable = engine::Json::array();
     for (const auto& c : korvel::app::FindClickables(ui.events())) {
       clickable.push_back({{"path", c.path}, {"label", c.label}});

@@ -65,7 +65,16 @@ class RecordingHUD final : public engine::Component, public IHUDController, publ
   }
   void ShowOilTankButton(OilTankMonitorController*) override { Note("ShowOilTankButton"); }
   void HideOilTankButton() override { Note("HideOilTankButton"); }
-  void HideWatchVideoForGemsButton() override { Note("HideWatchVideoForGemsButton"); }
+  void HideWatchVideoForGemsButton() override {
+    Note("HideWatchVideoForGemsButton");
+    watchVideoButtonShowing = false;
+  }
+  void ShowWatchVideoForGemsButton() override {
+    Note("ShowWatchVideoForGemsButton");
+    watchVideoButtonShowing = true;
+  }
+  bool IsWatchVideoButtonShowing() const override { return watchVideoButtonShowing; }
+  bool watchVideoButtonShowing = false;
 };
 
 // Every popup request goes through one override: `requests` keeps the records (credentials

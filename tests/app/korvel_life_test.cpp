@@ -50,7 +50,7 @@ TEST(KorvelLife, ARunStoppedWithSigtermUploadsItsSaveBeforeItExits) {
 TEST(KorvelLife, TheTimeAwayIsOfferedAndCollectingItCreditsTheWallet) {
   DataFolder folder("korvel-life");
   ASSERT_FALSE(folder.path().empty());
-  // A legacy save last stored long ago: the time away is capped at the planet's maximum.
+  // A legacy save last stored long ago: more than the planet's maximum time away.
   std::ofstream(folder.path() + "/korvel_save01.json") << Prepared("ready_to_launch");
   std::ofstream(folder.path() + "/collect.json")
       << R"([{"at": 2, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"}])";
@@ -64,7 +64,8 @@ TEST(KorvelLife, TheTimeAwayIsOfferedAndCollectingItCreditsTheWallet) {
   ASSERT_EQ((*look.state)["popup"], "OfflineProduction") << look.log;
   const engine::Json offered = (*look.state)["offlinePopup"]["amounts"];
   EXPECT_EQ(offered, (*look.state)["offline"]["amounts"]) << "the popup shows what was computed";
-  EXPECT_DOUBLE_EQ((*look.state)["offlinePopup"]["seconds"].get<double>(), 28800.0);
+  // The popup tells the whole time away; what it offers was computed over the planet's 8 h cap.
+  EXPECT_GT((*look.state)["offlinePopup"]["seconds"].get<double>(), 28800.0);
   ASSERT_GT(offered.value("IronOre", 0), 0);
 
   const RunResult collect = RunKorvel({"--headless", "--seconds", "3", "--data-dir", folder.path() + "/c", "--script",

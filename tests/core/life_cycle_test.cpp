@@ -151,12 +151,16 @@ TEST_F(LifeCycleTest, ThePauseButtonHoldsTheLoopButNotTheRealTimeQueue) {
   EXPECT_EQ(Saves().size(), 1u);
 }
 
-TEST_F(LifeCycleTest, ASaveWithNoPlanetIsReportedAtOnce) {
+TEST_F(LifeCycleTest, ASaveWithNoPlanetFailsWhenItsTimeOutEnds) {
   system->BindPlanetForTesting(nullptr, {}, false);
   system->DoSendSavegame();
   EXPECT_TRUE(Saves().empty());
-  EXPECT_EQ(system->SaveErrorCount, 1) << "nothing was sent, so nothing would ever answer";
-  EXPECT_FALSE(system->SaveTimeoutArmed());
+  EXPECT_TRUE(system->SaveTimeoutArmed());
+  StepSeconds(19.5);
+  EXPECT_EQ(system->SaveErrorCount, 0) << "nothing counts before the time-out";
+  StepSeconds(1.0);
+  EXPECT_EQ(system->SaveErrorCount, 1) << "nothing was sent, so it fails as an unanswered upload";
+  EXPECT_TRUE(Saves().empty());
 }
 
 // ---- pause, focus, quit -----------------------------------------------------------------------
@@ -278,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OfflineCase{"OneSecond", 1, 5, false, false, false, false, false, 1},
                       OfflineCase{"HalfAMinute", 30, 40, false, false, true, false, true, 30},
                       OfflineCase{"TwoHours", 7200, 8000, false, false, true, true, false, 7200},
-                      OfflineCase{"BeyondTheCap", 100000, 200000, false, false, true, true, false, 28800},
+                      OfflineCase{"BeyondTheCapShowsTheWholeTimeAway", 100000, 200000, false, false, true, true, false,
+                                  100000},
                       OfflineCase{"VideoPending", 7200, 8000, true, false, false, false, false, 7200},
                       OfflineCase{"DuringTheLaunchCountdown", 7200, 8000, false, true, true, false, true, 7200},
                       OfflineCase{"NeverUploadedCountsFromCreation", -1, 3600, false, false, true, true, false, 3600},

@@ -181,14 +181,17 @@ TEST_F(PanZoomCameraTest, FocusWithMinusOneKeepsTheZoomAndUnfocusZoomsBackOut) {
   EXPECT_NEAR(glm::length(touchCam->ZoomPoint() - focused), 0.0f, 0.2f) << "it only backs out";
 }
 
-TEST_F(PanZoomCameraTest, UnfocusWithoutZoomOutLeavesTheCameraAndEndsTheFocus) {
+TEST_F(PanZoomCameraTest, UnfocusWithoutZoomOutLeavesTheCameraWhereTheFocusPutIt) {
   touchCam->FocusOnObject({200, 0, 200}, 0.3f, true, 25, false, nullptr);
   StepSeconds(0.35);
   const glm::vec3 at = Pos();
   touchCam->UnfocusObject(true);
-  StepFrames(3);
-  EXPECT_EQ(Pos(), at);
-  EXPECT_FALSE(touchCam->IsFocusing()) << "the player gets the camera back";
+  StepSeconds(1.0);
+  EXPECT_EQ(Pos(), at) << "no pull back inside the limits";
+  EXPECT_TRUE(touchCam->IsFocusing()) << "the focus stays until the next unfocus";
+  touchCam->UnfocusObject(false);
+  StepSeconds(0.35);
+  EXPECT_FALSE(touchCam->IsFocusing());
 }
 
 TEST_F(PanZoomCameraTest, FollowKeepsTheOffsetToAMovingTargetUntilUnfollowed) {

@@ -150,6 +150,20 @@ TEST_F(ShinyTest, StopMidHopPutsTheBadgeBackExactly) {
   }
 }
 
+TEST_F(ShinyTest, AfterAStopTheGlowEndsItsSweepAndPauseBeforeItHides) {
+  ShinyButton* shiny = MakeShiny(true);
+  shiny->Shine();
+  StepSeconds(1.2);
+  ASSERT_TRUE(shiny->EffectImage->gameObject()->activeSelf());
+  shiny->StopShine();
+  StepSeconds(0.3);
+  EXPECT_TRUE(shiny->EffectImage->gameObject()->activeSelf()) << "the running sweep goes on";
+  shiny->Shine();  // back on before the glow ended: the same glow carries on
+  shiny->StopShine();
+  StepSeconds(5.5);
+  EXPECT_FALSE(shiny->EffectImage->gameObject()->activeSelf()) << "hidden once its pause is over";
+}
+
 TEST_F(ShinyTest, WithoutBadgeOnlyTheSweepRuns) {
   ShinyButton* shiny = MakeShiny(true);
   shiny->Badge = nullptr;

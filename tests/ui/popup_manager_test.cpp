@@ -117,8 +117,9 @@ TEST_F(PopupManagerTest, DuringTheLaunchOnlyThePlanetSelectionOpensAndBackKeepsI
   EXPECT_TRUE(system->SkipOfflineProduction);
   PressBack();
   EXPECT_EQ(realPopups->GetCurrentPopup(), PopupType::PlanetSelection) << "back never strands the launch";
+  EXPECT_TRUE(events.empty()) << "the fade-in raises no OnPopupShow";
   realPopups->CloseAll(false);
-  EXPECT_TRUE(events.empty()) << "opened without OnPopupShow, it closes without OnPopupHide";
+  EXPECT_EQ(events, std::vector<std::string>{"hide PlanetSelection"}) << "its closing is heard like any popup's";
 }
 
 TEST_F(PopupManagerTest, BackKeyByPopup) {

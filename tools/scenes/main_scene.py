@@ -124,8 +124,14 @@ def central_object(inputs, item_resources):
             "ArtifactMappingID": artifacts,
             "ArtifactMappingImage": ["ArtifactIcons/" + a for a in artifacts],
         }),
-    ]
+    ] + service_managers()
     return obj(CENTRAL, components)
+
+
+def service_managers():
+    """The managers found by their instance: analytics (engine and backend), the local reminder
+    notifications and the shop with its free-gems timer."""
+    return [comp("AnalyticsManager"), comp("NotificationManager"), comp("ShopManager")]
 
 
 def surface_camera():

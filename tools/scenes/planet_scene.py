@@ -405,6 +405,8 @@ class PlanetScene:
                 arm_fields.update(rig_fields)
                 children.append(obj("RobotArm", [comp("RobotArmController", arm_fields)], children=rig_children,
                                     position=toward(pos, belt_point, 0.7), active=False))
+            t2["BillboardDefaultOrSingleInput"] = path + "/" + TIER2_BILLBOARD
+            children.append(tier2_billboard(path + "/" + TIER2_BILLBOARD))
             comps.append(comp("ProductionBuildingTier2Controller", t2))
         elif btype == "ProductionHarvester":
             comps.append(comp("HarvesterStationController",
@@ -607,6 +609,59 @@ def slot_template():
         ]),
         canvas_node,
     ])
+
+
+# ---- the stock display over tier-2 buildings -----------------------------------------------
+
+TIER2_BILLBOARD = "Billboard"
+
+
+def tier2_billboard(path):
+    """A world-space panel above a tier-2 building facing the camera: per input an icon, a storage
+    bar and the loaded amount (the second row shows only for two-input recipes), the output's icon
+    and the running cycle's bar. Nothing on it takes a tap, so the building below stays tappable."""
+    def ui(name, comps=None, children=None, position=None, size=(40, 20)):
+        return obj(name, [comp("RectTransform", {"sizeDelta": [num(size[0]), num(size[1])]})] + (comps or []),
+                   children, position=position)
+
+    def image(name, position, size, sprite=None, fill=False):
+        fields = {"raycastTarget": False}
+        if sprite:
+            fields["sprite"] = sprite
+        if fill:
+            fields.update({"type": "Filled", "fillMethod": "Horizontal", "fillAmount": 0.0})
+        return ui(name, [comp("Image", fields)], position=position, size=size)
+
+    def bar(name, position):
+        return ui(name, [comp("ProgressBarController", {"FillerBar": path + "/" + name + "/Filler"})],
+                  [image("Filler", v3(0, 0, 0), (50, 8), fill=True)], position=position, size=(50, 8))
+
+    def text(name, position):
+        return ui(name, [comp("Text", {"text": "", "fontSize": 12, "alignment": "MiddleLeft", "raycastTarget": False})],
+                  position=position, size=(36, 16))
+
+    fields = {"FillAmountProgessBar1": path + "/FillAmountProgessBar1",
+              "FillAmountProgessBar2": path + "/FillAmountProgessBar2",
+              "ProductionProgressBar": path + "/ProductionProgressBar",
+              "FillAmountText1": path + "/FillAmountText1", "FillAmountText2": path + "/FillAmountText2",
+              "StorageIcon1": path + "/StorageIcon1", "StorageIcon2": path + "/StorageIcon2",
+              "OutputIcon": path + "/OutputIcon"}
+    node = ui(TIER2_BILLBOARD, [
+        comp("Canvas", {"renderMode": "WorldSpace"}),
+        comp("Billboard", {"CanvasPosition": path}),
+        comp("ProductionBuildingBillboardController", fields),
+    ], [
+        image("StorageIcon1", v3(-38, 12, 0), (14, 14)),
+        bar("FillAmountProgessBar1", v3(0, 12, 0)),
+        text("FillAmountText1", v3(46, 12, 0)),
+        image("StorageIcon2", v3(-38, -4, 0), (14, 14)),
+        bar("FillAmountProgessBar2", v3(0, -4, 0)),
+        text("FillAmountText2", v3(46, -4, 0)),
+        image("OutputIcon", v3(-38, -20, 0), (14, 14)),
+        bar("ProductionProgressBar", v3(0, -20, 0)),
+    ], position=v3(0, 9, 0), size=(110, 50))
+    node["scale"] = 0.05
+    return node
 
 
 # ---- moving parts of buildings and the hangars' drones ------------------------------------
