@@ -92,11 +92,13 @@ void Transform::MarkDirty() {
 // ---- children ----------------------------------------------------------------------
 
 void Transform::AddChild(Transform* child) {
+  childrenStamp_ = detail::NextStamp();
   child->siblingIndex_ = static_cast<int>(children_.size());
   children_.push_back(child);
 }
 
 void Transform::RemoveChild(Transform* child) {
+  childrenStamp_ = detail::NextStamp();
   const int i = child->siblingIndex_;
   child->siblingIndex_ = -1;
   if (i < 0 || static_cast<size_t>(i) >= children_.size() || children_[static_cast<size_t>(i)] != child) {
@@ -332,6 +334,7 @@ void Transform::SetSiblingIndex(int index) {
   };
   if (parent_ != nullptr) {
     parent_->CompactChildren();
+    parent_->childrenStamp_ = detail::NextStamp();
     reorder(parent_->children_, this);
     for (size_t i = 0; i < parent_->children_.size(); ++i) parent_->children_[i]->siblingIndex_ = static_cast<int>(i);
     return;

@@ -101,6 +101,8 @@ class Transform final : public Component {
   uint64_t version() const { return version_; }
   // Bumped together with any transform's version: a reader holding it knows nothing moved since.
   static uint64_t changes() { return changes_; }
+  // Changes whenever a child joins, leaves or changes place (a value never given twice).
+  uint64_t childrenStamp() const { return childrenStamp_; }
 
  private:
   friend class GameObject;
@@ -130,6 +132,7 @@ class Transform final : public Component {
 
   mutable bool dirty_ = true;
   uint64_t version_ = 0;
+  uint64_t childrenStamp_ = 0;
   static inline uint64_t changes_ = 0;
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};

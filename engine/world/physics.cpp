@@ -348,7 +348,7 @@ void Dispatch(Collider& self, Collider& other, int kind) {
   for (Component* c : go->components()) {
     if (!selfRef.alive() || !otherRef.alive() || !self.participating() || !other.participating()) return;
     if (!c->isActiveAndEnabled()) continue;
-    auto* h = dynamic_cast<ITriggerHandler*>(c);
+    auto* h = c->As<ITriggerHandler>();
     if (h == nullptr) continue;
     if (kind == 0)
       h->OnTriggerEnter(other);
