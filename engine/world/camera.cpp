@@ -126,11 +126,23 @@ glm::mat4 Camera::projectionMatrix() const {
   return glm::perspectiveLH_NO(fieldOfView_ * kDeg2Rad, aspect(), near_, far_);
 }
 
-bool Camera::CanSee(const Bounds& b) const {
+Camera::View Camera::view() const {
   const Transform* t = transform();
-  glm::quat inv = glm::inverse(t->rotation());
-  glm::vec3 pos = t->position();
-  float th = tanHalfFov(), ta = th * aspect();
+  View v;
+  v.inverseRotation = glm::inverse(t->rotation());
+  v.position = t->position();
+  v.tanHalfHeight = tanHalfFov();
+  v.tanHalfWidth = v.tanHalfHeight * aspect();
+  v.nearPlane = near_;
+  v.farPlane = far_;
+  return v;
+}
+
+bool Camera::CanSee(const View& view, const Bounds& b) {
+  const glm::quat& inv = view.inverseRotation;
+  const glm::vec3& pos = view.position;
+  const float th = view.tanHalfHeight, ta = view.tanHalfWidth;
+  const float nearPlane = view.nearPlane, farPlane = view.farPlane;
   glm::vec3 mn = b.min(), mx = b.max();
   glm::vec3 corners[8];
   for (int i = 0; i < 8; ++i) {
@@ -142,8 +154,8 @@ bool Camera::CanSee(const Bounds& b) const {
       if (!outside(c)) return false;
     return true;
   };
-  if (allOutside([&](const glm::vec3& c) { return c.z < near_; })) return false;
-  if (allOutside([&](const glm::vec3& c) { return c.z > far_; })) return false;
+  if (allOutside([&](const glm::vec3& c) { return c.z < nearPlane; })) return false;
+  if (allOutside([&](const glm::vec3& c) { return c.z > farPlane; })) return false;
   if (allOutside([&](const glm::vec3& c) { return c.x > c.z * ta; })) return false;
   if (allOutside([&](const glm::vec3& c) { return c.x < -c.z * ta; })) return false;
   if (allOutside([&](const glm::vec3& c) { return c.y > c.z * th; })) return false;

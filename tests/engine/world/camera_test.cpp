@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/core/object.h"
 #include "engine/world/camera.h"
 #include "engine/world/renderer.h"
@@ -66,6 +69,77 @@ TEST_F(CameraTest, RenderersHearWhenTheyComeIntoView) {
   EXPECT_EQ(seen, 2);
   EXPECT_EQ(lost, 1);
   EXPECT_EQ(Camera::main(), cam);
+}
+
+// A renderer keeps its last answer until something the test reads changes; each change below must
+// reach isVisible by the end of the next frame.
+TEST_F(CameraTest, EveryChangeTheVisibilityTestReadsIsSeenByTheNextFrame) {
+  GameObject* holder = GameObject::Create("Holder");
+  GameObject* rock = GameObject::Create("Rock", holder->transform());
+  auto* r = rock->AddComponent<Renderer>();
+  GameObject* second = GameObject::Create("Second Camera");
+  second->SetActive(false);
+  Camera* other = second->AddComponent<Camera>();
+  other->SetPixelSize(1600, 900);
+  second->transform()->SetPosition({0, 0, -500});
+  Step();
+  ASSERT_TRUE(r->isVisible());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool visible;
+  };
+  const std::vector<Case> cases = {
+      {"own move",
+       [&] {
+         rock->transform()->SetPosition({0, 0, -200});
+       },
+       false},
+      {"parent move",
+       [&] {
+         holder->transform()->SetPosition({0, 0, 200});
+       },
+       true},
+      {"bounds",
+       [&] {
+         r->SetLocalBounds(Bounds({0, 0, -400}, {1, 1, 1}));
+       },
+       false},
+      {"second camera on", [&] { second->SetActive(true); }, true},
+      {"second camera off", [&] { other->SetEnabled(false); }, false},
+      {"camera moved",
+       [&] {
+         cam->transform()->SetPosition({0, 30, -430});
+       },
+       true},
+      {"camera near plane", [&] { cam->SetClipPlanes(400, 1000); }, false},
+      {"camera far plane", [&] { cam->SetClipPlanes(0.3f, 1000); }, true},
+      {"camera turned",
+       [&] {
+         cam->transform()->SetEulerAngles({0, 0, 0});
+       },
+       false},
+      {"camera turned back",
+       [&] {
+         cam->transform()->SetEulerAngles({45, 0, 0});
+       },
+       true},
+      {"renderer off and on",
+       [&] {
+         r->SetEnabled(false);
+         Step();
+         r->SetEnabled(true);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    Step();
+    EXPECT_EQ(r->isVisible(), c.visible);
+    Step();
+    EXPECT_EQ(r->isVisible(), c.visible) << "a quiet frame keeps the answer";
+  }
 }
 
 }  // namespace
