@@ -82,6 +82,7 @@ void Transform::MarkDirty() {
   // If this one is dirty, so is everything below it (a clean child implies a clean parent).
   if (dirty_) return;
   dirty_ = true;
+  worldToLocalValid_ = false;
   ++version_;
   ++changes_;
   for (Transform* c : children_) {
@@ -148,6 +149,25 @@ void Transform::UpdateWorld() const {
   dirty_ = false;
 }
 
+void Transform::UpdateWorldToLocal() const {
+  UpdateWorld();
+  // This link undone: the inverse local rotation, then each axis divided by its scale.
+  glm::mat3 a = glm::mat3_cast(inverseLocalRotation_);
+  for (int row = 0; row < 3; ++row) {
+    const float inverse = localScale_[row] != 0.0f ? 1.0f / localScale_[row] : 0.0f;
+    for (int col = 0; col < 3; ++col) a[col][row] *= inverse;
+  }
+  glm::vec3 b = -(a * localPosition_);
+  if (parent_ != nullptr) {
+    if (!parent_->worldToLocalValid_) parent_->UpdateWorldToLocal();
+    b = a * parent_->worldToLocalOffset_ + b;
+    a = a * parent_->worldToLocal_;
+  }
+  worldToLocal_ = a;
+  worldToLocalOffset_ = b;
+  worldToLocalValid_ = true;
+}
+
 glm::mat4 Transform::localMatrix() const {
   glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
   m = m * glm::mat4_cast(localRotation_);
@@ -178,7 +198,7 @@ glm::vec3 Transform::position() const {
   return glm::vec3(world_[3]);
 }
 
-void Transform::SetPosition(glm::vec3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
+void Transform::SetPosition(glm::vec3 p) { SetLocalPosition(parent_ ? parent_->WorldToLocalPoint(p) : p); }
 
 glm::quat Transform::rotation() const {
   UpdateWorld();
@@ -195,8 +215,17 @@ void Transform::SetRotation(glm::quat q) {
 }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
-  SetPosition(p);
-  SetRotation(q);
+  // SetPosition then SetRotation, with one dirty mark: the parent's pose does not depend on ours.
+  if (parent_ != nullptr) {
+    localPosition_ = parent_->WorldToLocalPoint(p);  // leaves the parent's pose computed
+    q = parent_->inverseWorldRotation_ * q;
+  } else {
+    localPosition_ = p;
+  }
+  localRotation_ = glm::normalize(q);
+  inverseLocalRotation_ = glm::inverse(localRotation_);
+  dirty_ = false;
+  MarkDirty();
 }
 
 glm::vec3 Transform::lossyScale() const {

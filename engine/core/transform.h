@@ -37,6 +37,7 @@ class Transform final : public Component {
   void SetLocalScale(glm::vec3 s);
 
   glm::vec3 position() const;
+  // Through the parent's kept world-to-local map: one multiply however deep the parent sits.
   void SetPosition(glm::vec3 p);
   glm::quat rotation() const;
   void SetRotation(glm::quat q);
@@ -119,6 +120,13 @@ class Transform final : public Component {
   }
   void CompactChildrenNow() const;
   void UpdateWorld() const;
+  // A world point in this transform's local space through the kept map (made again after a move
+  // of this transform or an ancestor); a zero scale maps its axis to 0, as InverseTransformPoint.
+  glm::vec3 WorldToLocalPoint(glm::vec3 p) const {
+    if (dirty_ || !worldToLocalValid_) UpdateWorldToLocal();
+    return worldToLocal_ * p + worldToLocalOffset_;
+  }
+  void UpdateWorldToLocal() const;
 
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -140,6 +148,10 @@ class Transform final : public Component {
   // glm::inverse(localRotation_), kept beside it: moving children undoes it every call.
   glm::quat inverseLocalRotation_{1.0f, -0.0f, -0.0f, -0.0f};  // what glm::inverse gives, signed zeros too
   mutable glm::vec3 worldScale_{1.0f};
+  // World-to-local map: worldToLocal_ * p + worldToLocalOffset_ (valid only while clean).
+  mutable glm::mat3 worldToLocal_{1.0f};
+  mutable glm::vec3 worldToLocalOffset_{0.0f};
+  mutable bool worldToLocalValid_ = false;
 };
 
 }  // namespace engine

@@ -230,4 +230,53 @@ TEST_F(TransformTest, CachedInversesFollowEveryChange) {
   }
 }
 
+// SetPosition places through the parent's kept world-to-local map; after every change of the
+// chain (a move, turn or scale of any ancestor, a reparent) the object lands where it was asked
+// to, and its local position is what undoing the chain gives, a flattened axis included.
+TEST_F(TransformTest, PlacingThroughTheKeptInverseFollowsEveryChangeOfTheChain) {
+  Transform* top = GameObject::Create("Top")->transform();
+  Transform* mid = GameObject::Create("Mid", top)->transform();
+  Transform* other = GameObject::Create("Other")->transform();
+  other->SetLocalEulerAngles({0, 30, 10});
+  other->SetLocalPosition({-3, 2, 8});
+  Transform* item = GameObject::Create("Item", mid)->transform();
+  const std::vector<std::function<void()>> changes = {
+      [] {},
+      [&] {
+        top->SetLocalEulerAngles({10, 47, 3});
+      },
+      [&] {
+        mid->SetLocalPosition({1, -2, 0.5f});
+      },
+      [&] {
+        top->SetLocalScale({2, 0.5f, 3});
+      },
+      [&] { item->SetParent(other, true); },
+      [&] {
+        other->SetLocalRotation(engine::EulerToQuat({-20, 5, 90}));
+      },
+      [&] { item->SetParent(mid, false); },
+      [&] { mid->SetParent(other, true); },
+      [&] {
+        other->SetLocalScale({1, 1, 0});
+      },
+  };
+  const glm::vec3 points[] = {{3.5f, -1.25f, 7.0f}, {-40, 2, 0.25f}};
+  const glm::quat turn = engine::EulerToQuat({12, 200, -40});
+  for (size_t i = 0; i < changes.size(); ++i) {
+    changes[i]();
+    SCOPED_TRACE(i);
+    for (const glm::vec3& p : points) {
+      item->SetPosition(p);
+      EXPECT_TRUE(Near(item->localPosition(), UndoChain(item->parent(), p), 1e-3f));
+      if (i + 1 < changes.size()) {
+        EXPECT_TRUE(Near(item->position(), p, 1e-3f));
+      }
+      item->SetPositionAndRotation(p, turn);
+      EXPECT_TRUE(Near(item->localPosition(), UndoChain(item->parent(), p), 1e-3f));
+      EXPECT_EQ(item->localRotation(), glm::normalize(glm::inverse(item->parent()->rotation()) * turn));
+    }
+  }
+}
+
 }  // namespace
