@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -180,9 +181,17 @@ void Transform::SetLocalPosition(glm::vec3 p) {
   MarkDirty();
 }
 
-void Transform::SetLocalRotation(glm::quat q) {
-  localRotation_ = glm::normalize(q);
+void Transform::TakeLocalRotation(glm::quat raw) {
+  // The same raw value gives the same normalised rotation and inverse: nothing to work out.
+  if (rawRotationKept_ && std::memcmp(&raw, &rawRotation_, sizeof raw) == 0) return;
+  localRotation_ = glm::normalize(raw);
   inverseLocalRotation_ = glm::inverse(localRotation_);
+  rawRotation_ = raw;
+  rawRotationKept_ = true;
+}
+
+void Transform::SetLocalRotation(glm::quat q) {
+  TakeLocalRotation(q);
   dirty_ = false;
   MarkDirty();
 }
@@ -222,8 +231,7 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
   } else {
     localPosition_ = p;
   }
-  localRotation_ = glm::normalize(q);
-  inverseLocalRotation_ = glm::inverse(localRotation_);
+  TakeLocalRotation(q);
   dirty_ = false;
   MarkDirty();
 }
@@ -295,6 +303,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
       localScale_ = s;
     }
     inverseLocalRotation_ = glm::inverse(localRotation_);
+    rawRotationKept_ = false;
   }
   detail::W().Reparent(this, parent);  // marks the cached pose dirty
   return true;

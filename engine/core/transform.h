@@ -127,6 +127,8 @@ class Transform final : public Component {
     return worldToLocal_ * p + worldToLocalOffset_;
   }
   void UpdateWorldToLocal() const;
+  // localRotation_ = normalize(raw) and its inverse.
+  void TakeLocalRotation(glm::quat raw);
 
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -147,6 +149,9 @@ class Transform final : public Component {
   mutable glm::quat inverseWorldRotation_{1.0f, 0.0f, 0.0f, 0.0f};  // glm::inverse(worldRotation_)
   // glm::inverse(localRotation_), kept beside it: moving children undoes it every call.
   glm::quat inverseLocalRotation_{1.0f, -0.0f, -0.0f, -0.0f};  // what glm::inverse gives, signed zeros too
+  // The value localRotation_ was last normalised from, while rawRotationKept_.
+  glm::quat rawRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  bool rawRotationKept_ = false;
   mutable glm::vec3 worldScale_{1.0f};
   // World-to-local map: worldToLocal_ * p + worldToLocalOffset_ (valid only while clean).
   mutable glm::mat3 worldToLocal_{1.0f};

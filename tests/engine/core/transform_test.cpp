@@ -279,4 +279,22 @@ TEST_F(TransformTest, PlacingThroughTheKeptInverseFollowsEveryChangeOfTheChain) 
   }
 }
 
+// A local rotation given again is not worked out again, unless something else set the local
+// rotation meanwhile (a reparent keeping the world pose).
+TEST_F(TransformTest, ALocalRotationGivenAgainAfterAReparentIsTakenAgain) {
+  Transform* turned = GameObject::Create("Turned")->transform();
+  turned->SetLocalEulerAngles({0, 90, 0});
+  Transform* item = GameObject::Create("Item")->transform();
+  const glm::quat q = engine::EulerToQuat({10, 20, 30}) * 1.5f;  // not unit: it is normalised
+  item->SetLocalRotation(q);
+  item->SetLocalRotation(q);
+  EXPECT_EQ(item->localRotation(), glm::normalize(q));
+  item->SetParent(turned, true);
+  ASSERT_FALSE(SameRotation(item->localRotation(), glm::normalize(q)));
+  item->SetLocalRotation(q);
+  EXPECT_EQ(item->localRotation(), glm::normalize(q));
+  EXPECT_TRUE(SameRotation(item->rotation(), turned->rotation() * glm::normalize(q)));
+  EXPECT_EQ(item->InverseTransformDirection({1, 2, 3}), glm::inverse(item->rotation()) * glm::vec3(1, 2, 3));
+}
+
 }  // namespace
