@@ -25,7 +25,7 @@ class SeamRef {
   SeamRef(engine::Component* component) { Set(component); }
 
   void Set(engine::Component* component) {
-    iface_ = component != nullptr ? dynamic_cast<I*>(component) : nullptr;
+    iface_ = component != nullptr ? component->template As<I>() : nullptr;
     comp_ = iface_ != nullptr ? component : nullptr;
   }
   // The first component of the object that implements I.
@@ -33,7 +33,7 @@ class SeamRef {
     Set(nullptr);
     if (object == nullptr) return;
     for (engine::Component* c : object->components()) {
-      if (dynamic_cast<I*>(c) != nullptr) {
+      if (c->template As<I>() != nullptr) {
         Set(c);
         return;
       }
