@@ -7,6 +7,7 @@
 #include "backend/backend_settings.h"
 #include "engine/core/log.h"
 #include "engine/platform/crypto.h"
+#include "engine/platform/http_client.h"
 #include "engine/platform/platform.h"
 
 namespace korvel {
@@ -66,14 +67,16 @@ bool IsSuccessStatus(long status) { return (status >= 200 && status <= 299) || s
 void LogCompletion(const engine::HttpResult& result, const std::string& url) {
   switch (result.state) {
     case engine::HttpState::Finished:
-      // Plain lines for a refusal or an abort; only failures of the transport are errors.
+      // Plain lines for a refusal or an abort; only failures of the transport are errors. An
+      // error body can be anything up to the reply cap: the line shows its start.
       if (!IsSuccessStatus(result.status)) {
         Log::Info("Request finished Successfully, but the server sent an error. Status Code: " +
-                  std::to_string(result.status) + "-" + result.statusMessage + " Message: " + result.body + " URL " +
-                  url);
+                  std::to_string(result.status) + "-" + result.statusMessage +
+                  " Message: " + engine::ReplyExcerpt(result.body) + " URL " + url);
       }
       break;
     case engine::HttpState::Error:
+    case engine::HttpState::TooLarge:
       Log::Write(engine::LogLevel::Error,
                  "Request Finished with Error! " + (result.error.empty() ? std::string("No Exception") : result.error));
       break;

@@ -52,7 +52,7 @@ struct LoginUser {
   // The stored savegame as it came (null for an account without one). Kept as JSON so that a save
   // this build cannot read never fails the login; Savegame::SetDataFromServerJson adopts it.
   engine::Json Savegame;
-  std::string GPID;                          // "-" or empty when none is linked
+  std::string GPID;  // "-" or empty when none is linked
   bool debugMode = false;
   std::optional<engine::OrderedMap<std::string, ServerMessage>> serverMessages;
 

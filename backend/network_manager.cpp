@@ -11,6 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_manager.h"
+#include "engine/platform/http_client.h"
 #include "engine/platform/platform.h"
 
 namespace korvel {
@@ -178,8 +179,9 @@ bool NetworkManager::AfterLogin(ResponseObject& response) {
   auto parsed = std::make_shared<LoginDTO>();
   std::string error;
   if (response.ResponseBody.empty() || !engine::ReadJsonText(response.ResponseBody, *parsed, &error)) {
-    Log::Write(engine::LogLevel::Error,
-               "Error while registering or logging in!" + (error.empty() ? std::string() : " " + error));
+    // A reader's error quotes the text it stopped at, which can be most of the body.
+    Log::Write(engine::LogLevel::Error, "Error while registering or logging in!" +
+                                            (error.empty() ? std::string() : " " + engine::ReplyExcerpt(error)));
     return false;
   }
   // A refusal carries no account: it is no login reply, and the previous one (if any) stays.
@@ -281,7 +283,7 @@ void NetworkManager::OnSaveReply(ResponseObject& response, std::vector<Callback>
       Savegame::SetSavedTime(saved->savedTS);
       RaiseIndicator(false, "", SavingIndicatorColor::OverchargeFuelBar);
     } else {
-      Log::Error("Save reply could not be read: " + error);
+      Log::Error("Save reply could not be read: " + engine::ReplyExcerpt(error));
       callBack = false;
     }
   } else {
@@ -353,6 +355,8 @@ void NetworkManager::OnContentReply(ResponseObject& response, const std::string&
     Invoke(callback, response);
     return;
   }
+  // The message also goes to analytics; a reader's error can quote most of the body.
+  error = engine::ReplyExcerpt(error);
   Log::Error("Load Content Error: " + error);
   _contentErrorLoadingMessage = error;
   _contentHasLoadedOkay = false;
@@ -389,7 +393,7 @@ void NetworkManager::ConnectGP(const std::string& gpId, ConnectGPCallback callba
         ConnectGPResponeDTO reply;
         std::string error;
         if (!engine::ReadJsonText(response.ResponseBody, reply, &error)) {
-          Log::Error("Connect GP reply could not be read: " + error);
+          Log::Error("Connect GP reply could not be read: " + engine::ReplyExcerpt(error));
           return;
         }
         NetworkManager* manager = self.get();

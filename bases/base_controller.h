@@ -21,6 +21,7 @@
 
 #include "bases/resource_wallet.h"
 #include "content/enums.h"
+#include "content/purchase_result.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
@@ -145,11 +146,20 @@ class BaseController : public engine::Component {
   std::optional<ResourceAmounts> GetUpgradeCosts(BuildingModel* model) const;
 
   // Pays and records a new building on the plot buildingIndex (-1: the first free plot) and
-  // enables it; null, with nothing paid or changed, when refused.
-  BuildingModel* BuyNewBuilding(BuildingId id, int buildingIndex, bool buySolarPanelsWithGems);
+  // enables it; the new model, or the reason it was refused with nothing paid or changed. The
+  // checks run in this order: UnknownBuilding (NoPlanet without content), BaseLocked,
+  // UnlockMissing, MaxReached, NoSuchPlot, PlotTaken, NotSoldForGems, NoGemPrice, PriceListEnded,
+  // NoPlanet (no wallet), CannotAfford.
+  PurchaseResult<BuildingModel*> BuyNewBuilding(BuildingId id, int buildingIndex, bool buySolarPanelsWithGems);
   bool BuildingIsBuyable(BuildingId id) const;
-  bool BuyUpgrade(BuildingModel* model);
-  bool BuyRobotArm(BuildingModel* model);
+  // Pays the model's next upgrade and raises its level. Refusals, in order: NoBuilding, NoPlanet,
+  // UnknownBuilding, NotBought (a nuclear plant without a record), NotForSale, PriceListEnded,
+  // CannotAfford.
+  PurchaseResult<> BuyUpgrade(BuildingModel* model);
+  // Pays and shows the robot arm of one of this base's bought tier-2 buildings. Refusals, in
+  // order: NoBuilding, NoPlanet, UnknownBuilding, NotTier2, NotBought, AlreadyBought,
+  // NotInThisBase, NotForSale, PriceListEnded, CannotAfford.
+  PurchaseResult<> BuyRobotArm(BuildingModel* model);
   // Starts the planet's launch: countdown, camera flight, ignition after 5 s, the planet
   // selection after 10 s. Runs once per base; needs exactly one spacecraft with its fuel loaded.
   void LaunchSpacecraft();

@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/premium_spent.h"
-#include "buildings/building_model.h"
 #include "buildings/production_building_tier2_controller.h"
 #include "content/content_manager.h"
 #include "core/delayed_event_handler.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "core/pan_zoom_camera.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -18,7 +18,6 @@
 #include "engine/world/math.h"
 #include "logistics/robot_arm_controller.h"
 #include "logistics/spacecraft.h"
-#include "services/analytics_manager.h"
 
 namespace korvel {
 
@@ -33,7 +32,7 @@ constexpr float kFirstArmOfGameRatio = 0.7f;
 constexpr size_t kPremiumReportsKept = 64;
 
 const BuildingDefinition* Definition(BuildingId id) {
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   return content != nullptr ? content->GetBuilding(id) : nullptr;
 }
 
@@ -62,20 +61,33 @@ bool Covers(const ResourceAmounts& wallet, const ResourceAmounts& costs) {
   });
 }
 
-ISoundFX* Sounds() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr) return nullptr;
-  for (engine::Component* c : system->gameObject()->GetComponents<engine::Component>()) {
-    if (auto* sounds = dynamic_cast<ISoundFX*>(c)) return sounds;
+// The costs of the model's next upgrade, or why it has none.
+PurchaseResult<ResourceAmounts> PricedUpgrade(BuildingModel* model) {
+  if (model == nullptr) return Refusal::NoBuilding;
+  ContentManager* content = Game().Content();
+  if (content == nullptr) return Refusal::NoPlanet;
+  const BuildingDefinition* def = model->ContentDefinition();
+  if (def == nullptr) return Refusal::UnknownBuilding;
+  int level = Savegame::GetUpgradeLevel(model->ID);
+  if (def->Type == BuildingType::Energy) {
+    // Only nuclear buildings keep a level of their own; a solar panel has no upgrade.
+    BuildingModelData* record = model->Data();
+    if (record == nullptr) return Refusal::NotBought;
+    if (!record->NPP) return Refusal::NotForSale;
+    level = record->NPP->Level;
   }
-  return nullptr;
+  const UpgradeRewardDefinition* upgrade = content->GetUpgrade(model->ID);
+  if (upgrade == nullptr) return Refusal::NotForSale;
+  std::optional<ResourceAmounts> costs = BaseController::CostsAtLevel(upgrade->Costs, level);
+  if (!costs) return Refusal::PriceListEnded;
+  return PurchaseResult<ResourceAmounts>(std::move(*costs));
 }
 
 void PlayLevelUp() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  IHUDController* hud = system != nullptr ? system->HUD.get() : nullptr;
+  const GameContext& game = Game();
+  IHUDController* hud = game.HUD();
   engine::AudioSource* audio = hud != nullptr ? hud->HudAudioSource() : nullptr;
-  ISoundFX* sounds = Sounds();
+  ISoundFX* sounds = game.SoundFX();
   if (audio != nullptr && sounds != nullptr) audio->PlayOneShot(sounds->LevelupBuilding());
 }
 
@@ -85,7 +97,7 @@ void TrackPremiumSpent(const std::string& onWhat, const std::string& type, int a
   auto& reports = PremiumSpentReports();
   if (reports.size() >= kPremiumReportsKept) reports.erase(reports.begin());
   reports.push_back({onWhat, type, amount});
-  if (AnalyticsManager* analytics = AnalyticsManager::Instance()) analytics->TrackPremiumSpent(onWhat, type, amount);
+  if (IAnalyticsHooks* analytics = Game().Analytics()) analytics->TrackPremiumSpent(onWhat, type, amount);
 }
 
 std::vector<PremiumSpentReport>& PremiumSpentReports() {
@@ -122,20 +134,9 @@ std::optional<ResourceAmounts> BaseController::GetBuildingCosts(BuildingId id) c
 }
 
 std::optional<ResourceAmounts> BaseController::GetUpgradeCosts(BuildingModel* model) const {
-  if (model == nullptr) return std::nullopt;
-  ContentManager* content = KorvelSystem::CurrentContent();
-  const BuildingDefinition* def = model->ContentDefinition();
-  if (content == nullptr || def == nullptr) return std::nullopt;
-  int level = Savegame::GetUpgradeLevel(model->ID);
-  if (def->Type == BuildingType::Energy) {
-    // Only nuclear buildings keep a level of their own; a solar panel has no upgrade.
-    BuildingModelData* record = model->Data();
-    if (record == nullptr || !record->NPP) return std::nullopt;
-    level = record->NPP->Level;
-  }
-  const UpgradeRewardDefinition* upgrade = content->GetUpgrade(model->ID);
-  if (upgrade == nullptr) return std::nullopt;
-  return CostsAtLevel(upgrade->Costs, level);
+  PurchaseResult<ResourceAmounts> costs = PricedUpgrade(model);
+  if (!costs) return std::nullopt;
+  return std::move(costs.value);
 }
 
 int BaseController::FirstFreeIndex(BuildingId id) const {
@@ -148,46 +149,50 @@ int BaseController::FirstFreeIndex(BuildingId id) const {
 
 // ---- buying ---------------------------------------------------------------------------------------
 
-BuildingModel* BaseController::BuyNewBuilding(BuildingId id, int buildingIndex, bool buySolarPanelsWithGems) {
+PurchaseResult<BuildingModel*> BaseController::BuyNewBuilding(BuildingId id, int buildingIndex,
+                                                              bool buySolarPanelsWithGems) {
   const int before = GetProductionBuildingCount();
-  const BuildingDefinition* def = Definition(id);
+  ContentManager* content = Game().Content();
+  const BuildingDefinition* def = content != nullptr ? content->GetBuilding(id) : nullptr;
   if (def == nullptr) {
-    engine::Log::Error("BuyNewBuilding: no definition of " + std::string(engine::EnumName(id)));
-    return nullptr;
+    const Refusal reason = content == nullptr ? Refusal::NoPlanet : Refusal::UnknownBuilding;
+    engine::Log::Error("BuyNewBuilding refused (" + std::string(ToString(reason)) + "): no definition of " +
+                       std::string(engine::EnumName(id)));
+    return reason;
   }
   // A locked base shows no plots; nothing can be built there before its area opens.
-  if (!isEnabled) return nullptr;
-  if (!UnlockMet(*def)) return nullptr;
+  if (!isEnabled) return Refusal::BaseLocked;
+  if (!UnlockMet(*def)) return Refusal::UnlockMissing;
   const int owned = RecordsInBase(BaseID, id);
-  if (owned >= GetMaxBuildings(id)) return nullptr;
+  if (owned >= GetMaxBuildings(id)) return Refusal::MaxReached;
   // The plot must be one of this base's and still free: the record could not be stored otherwise,
   // and the player would have paid for nothing.
   if (buildingIndex == -1) buildingIndex = FirstFreeIndex(id);
-  if (buildingIndex < 0 || buildingIndex >= GetMaxBuildings(id) || HasRecord(id, buildingIndex)) return nullptr;
+  if (buildingIndex < 0 || buildingIndex >= GetMaxBuildings(id)) return Refusal::NoSuchPlot;
+  if (HasRecord(id, buildingIndex)) return Refusal::PlotTaken;
   // Only solar panels are sold for gems.
-  if (buySolarPanelsWithGems && id != BuildingId::SolarPanels) return nullptr;
+  if (buySolarPanelsWithGems && id != BuildingId::SolarPanels) return Refusal::NotSoldForGems;
 
-  ContentManager* content = KorvelSystem::CurrentContent();
   ResourceAmounts cost;
   int64_t gemsSpent = 0;
-  const int gemPrice = content != nullptr ? std::max(0, content->ServerConfig().SolarPanelGemPrice) : 0;
+  const int gemPrice = std::max(0, content->ServerConfig().SolarPanelGemPrice);
   if (buySolarPanelsWithGems) {
     // A planet whose tuning names no gem price sells no panels for gems rather than for free.
-    if (gemPrice <= 0) return nullptr;
+    if (gemPrice <= 0) return Refusal::NoGemPrice;
     cost.insert_or_assign(ResourceType::Premium, gemPrice);
   } else {
     std::optional<ResourceAmounts> costs = GetBuildingCosts(id);
-    if (!costs) return nullptr;  // the price list has run out: not for sale
+    if (!costs) return Refusal::PriceListEnded;
     cost = std::move(*costs);
     gemsSpent = Premium(cost);
   }
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
-  if (wallet == nullptr || !wallet->RemoveResources(cost)) return nullptr;
+  ResourceWallet* wallet = Game().Wallet();
+  if (wallet == nullptr) return Refusal::NoPlanet;
+  if (!wallet->RemoveResources(cost)) return Refusal::CannotAfford;
 
   auto record = CreateBuildingModelData(*def, buildingIndex);
   if (id == BuildingId::IronMelter && Savegame::GetBuildingCount(BuildingId::IronMelter) == 1) {
-    KorvelSystem* system = KorvelSystem::Instance();
-    ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr;
+    ITutorialDisplayManager* tutorial = Game().TutorialDisplay();
     const ObjectList* list = GetAllBuildingsOfType(id);
     if (tutorial != nullptr && list != nullptr) {
       tutorial->RegisterDynamicTarget("FirstIronMelterBuilding", (*list)[static_cast<size_t>(buildingIndex)].get());
@@ -202,16 +207,15 @@ BuildingModel* BaseController::BuyNewBuilding(BuildingId id, int buildingIndex, 
   Savegame::AddBuilding(BaseID, id, std::move(record), true);
   BuildingModel* model = EnableBuilding(id, buildingIndex, true);
   if (before == 0 && GetProductionBuildingCount() == 1) {
-    if (KorvelSystem* system = KorvelSystem::Instance()) system->RaiseFirstProdBuildingBought(BaseID);
+    if (ICentralSystem* system = Game().system) system->RaiseFirstProdBuildingBought(BaseID);
   }
   CheckBuildingSupports();
   if (def->OfflineStorageIncrease) {
-    KorvelSystem* system = KorvelSystem::Instance();
-    if (IHUDController* hud = system != nullptr ? system->HUD.get() : nullptr) {
+    if (IHUDController* hud = Game().HUD()) {
       hud->ShowOfflineStorageNotification(*def->OfflineStorageIncrease);
     }
   }
-  return model;
+  return PurchaseResult<BuildingModel*>(model);
 }
 
 bool BaseController::BuildingIsBuyable(BuildingId id) const {
@@ -219,19 +223,19 @@ bool BaseController::BuildingIsBuyable(BuildingId id) const {
   const BuildingDefinition* def = Definition(id);
   if (def == nullptr || !UnlockMet(*def)) return false;
   std::optional<ResourceAmounts> costs = GetBuildingCosts(id);
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   return costs && wallet != nullptr && Covers(wallet->GetResources(), *costs);
 }
 
 // ---- upgrades -------------------------------------------------------------------------------------
 
-bool BaseController::BuyUpgrade(BuildingModel* model) {
-  if (model == nullptr) return false;
-  const BuildingDefinition* def = model->ContentDefinition();
-  std::optional<ResourceAmounts> cost = GetUpgradeCosts(model);
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
-  if (def == nullptr || !cost || wallet == nullptr) return false;
-  if (!wallet->RemoveResources(*cost)) return false;
+PurchaseResult<> BaseController::BuyUpgrade(BuildingModel* model) {
+  PurchaseResult<ResourceAmounts> cost = PricedUpgrade(model);
+  if (!cost) return cost.reason;
+  ResourceWallet* wallet = Game().Wallet();
+  if (wallet == nullptr) return Refusal::NoPlanet;
+  if (!wallet->RemoveResources(cost.value)) return Refusal::CannotAfford;
+  const BuildingDefinition* def = model->ContentDefinition();  // PricedUpgrade found it
   if (def->Type == BuildingType::Energy) {
     // The record's own level; the model reads its record through Data().
     if (std::optional<int> newLevel = Savegame::UpgradeEnergyRecord(model->Data())) {
@@ -240,18 +244,18 @@ bool BaseController::BuyUpgrade(BuildingModel* model) {
   } else {
     Savegame::AddUpgradeLevel(model->ID);
   }
-  if (KorvelSystem* system = KorvelSystem::Instance()) system->InvalidateTotals();
-  const int64_t gemsSpent = Premium(*cost);
+  Game().InvalidateTotals();
+  const int64_t gemsSpent = Premium(cost.value);
   if (gemsSpent > 0)
     TrackPremiumSpent("UpgradeBuilding", std::string(engine::EnumName(model->ID)), ToReportedAmount(gemsSpent));
   PlayLevelUp();
   CheckForUpgradeIcons();
-  return true;
+  return Refusal::Ok;
 }
 
 bool BaseController::CanAffordBuildingUpgrade(BuildingId id, const ResourceAmounts& wallet) const {
   if (GetEnabledBuildings(id).empty()) return false;
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   const UpgradeRewardDefinition* upgrade = content != nullptr ? content->GetUpgrade(id) : nullptr;
   // No icon for a kind that cannot be upgraded: the icon promises a purchase the menu allows.
   if (upgrade == nullptr) return false;
@@ -262,13 +266,13 @@ bool BaseController::CanAffordBuildingUpgrade(BuildingId id, const ResourceAmoun
 bool BaseController::CanAffordPowerPlantUpgrade(BuildingModel* model) const {
   if (model == nullptr || model->Data() == nullptr || !model->Data()->NPP) return false;
   std::optional<ResourceAmounts> cost = GetUpgradeCosts(model);
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   return cost && wallet != nullptr && wallet->CanAfford(*cost);
 }
 
 void BaseController::RefreshUpgradeIcons() {
   upgradeIconsDirty_ = false;
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   for (const auto& [id, list] : buildings) {
     const BuildingDefinition* def = Definition(id);
     if (def == nullptr) continue;
@@ -296,35 +300,39 @@ void BaseController::RefreshUpgradeIcons() {
 
 // ---- robot arms -----------------------------------------------------------------------------------
 
-bool BaseController::BuyRobotArm(BuildingModel* model) {
-  if (model == nullptr) return false;
-  ContentManager* content = KorvelSystem::CurrentContent();
+PurchaseResult<> BaseController::BuyRobotArm(BuildingModel* model) {
+  if (model == nullptr) return Refusal::NoBuilding;
+  ContentManager* content = Game().Content();
   const BuildingDefinition* def = model->ContentDefinition();
   BuildingModelData* record = model->Data();
   // Only a bought tier-2 building of this base takes an arm, and only one.
-  if (content == nullptr || def == nullptr || def->Type != BuildingType::ProductionTier2) return false;
-  if (record == nullptr || !record->ProductionT2 || record->ProductionT2->RobotArmBought) return false;
+  if (content == nullptr) return Refusal::NoPlanet;
+  if (def == nullptr) return Refusal::UnknownBuilding;
+  if (def->Type != BuildingType::ProductionTier2) return Refusal::NotTier2;
+  if (record == nullptr || !record->ProductionT2) return Refusal::NotBought;
+  if (record->ProductionT2->RobotArmBought) return Refusal::AlreadyBought;
   const int index = model->GetSavegameIndex();
   const ObjectList* list = GetAllBuildingsOfType(model->ID);
   if (model->GetBaseId() != BaseID || list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size() ||
       (*list)[static_cast<size_t>(index)].get() != model->gameObject()) {
-    return false;
+    return Refusal::NotInThisBase;
   }
   const CostMap* costs = content->GetAddOnCosts(BaseID, AddOnId::RobotArmCosts, model->ID);
-  if (costs == nullptr || costs->empty()) return false;
+  if (costs == nullptr || costs->empty()) return Refusal::NotForSale;
   const int level = GetAmountOfAllEnabledRobotArms();
   // Only the first entry is priced.
   std::optional<CostMap> first(std::in_place);
   first->insert_or_assign(costs->begin()->first, costs->begin()->second);
   std::optional<ResourceAmounts> cost = CostsAtLevel(first, level);
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
-  if (!cost || wallet == nullptr || !wallet->RemoveResources(*cost)) return false;
+  if (!cost) return Refusal::PriceListEnded;
+  ResourceWallet* wallet = Game().Wallet();
+  if (wallet == nullptr) return Refusal::NoPlanet;
+  if (!wallet->RemoveResources(*cost)) return Refusal::CannotAfford;
 
-  KorvelSystem* system = KorvelSystem::Instance();
-  const bool firstArmOfGame = system != nullptr && system->GetCurrentPlanetID() == "Planet_01" &&
-                              system->GetTotalAmountOfBoughtRobotArms() == 0;
+  const GameContext& game = Game();
+  const bool firstArmOfGame = game.GetCurrentPlanetID() == "Planet_01" && game.GetTotalAmountOfBoughtRobotArms() == 0;
   Savegame::BuyRobotArm(BaseID, model->ID, index);
-  if (system != nullptr) system->InvalidateTotals();
+  game.InvalidateTotals();
   const float ratio = firstArmOfGame ? kFirstArmOfGameRatio : 1.0f;
   auto* t2 = model->GetComponent<ProductionBuildingTier2Controller>();
   if (RobotArmController* arm = t2 != nullptr ? t2->RobotArm.get() : nullptr) {
@@ -340,7 +348,7 @@ bool BaseController::BuyRobotArm(BuildingModel* model) {
   const int64_t gems = Premium(*cost);
   if (gems > 0) TrackPremiumSpent("BuyRobot", std::string(engine::EnumName(model->ID)), ToReportedAmount(gems));
   Savegame::AddCustomEvent(TutorialEventId::RobotArmBought);
-  return true;
+  return Refusal::Ok;
 }
 
 // ---- launch ---------------------------------------------------------------------------------------
@@ -356,15 +364,14 @@ void BaseController::LaunchSpacecraft() {
     engine::Log::Info("LaunchSpacecraft refused: the spacecraft of " + BaseID + " is not bought or not fuelled");
     return;
   }
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr) return;
-  auto* queue = system->GetComponent<DelayedEventHandler>();
+  const GameContext& game = Game();
+  DelayedEventHandler* queue = game.DelayedEvents();
   if (queue == nullptr) return;
   launchStarted_ = true;
-  system->ShowBackground();
-  if (IMenuController* menus = system->Menus.get()) menus->CloseAll(false);
-  if (IHUDController* hud = system->HUD.get()) hud->ShowLaunchCountdown(kLaunchCountdownSeconds);
-  if (PanZoomCamera* cam = system->touchCam()) cam->LockInput();
+  if (IPlanetLookup* planet = game.planet) planet->ShowBackground();
+  if (IMenuController* menus = game.Menus()) menus->CloseAll(false);
+  if (IHUDController* hud = game.HUD()) hud->ShowLaunchCountdown(kLaunchCountdownSeconds);
+  if (PanZoomCamera* cam = game.TouchCam()) cam->LockInput();
   SpacecraftController* rocket = model->gameObject()->GetComponentInChildren<SpacecraftController>(true);
   engine::Transform* target = rocket != nullptr ? rocket->LookAtPoint.get() : nullptr;
   StartRoutine(LaunchCameraRoutine(target != nullptr ? target : model->gameObject()->transform()));
@@ -373,8 +380,7 @@ void BaseController::LaunchSpacecraft() {
     if (SpacecraftController* r = rocketRef.get()) r->Launch();
   });
   queue->EnqueueEntry(kPlanetSelectionSeconds, [] {
-    KorvelSystem* s = KorvelSystem::Instance();
-    if (IPopupManager* popups = s != nullptr ? s->Popups.get() : nullptr) popups->FadeInPlanetSelection(true);
+    if (IPopupManager* popups = Game().Popups()) popups->FadeInPlanetSelection(true);
   });
 }
 
@@ -382,8 +388,7 @@ engine::Routine BaseController::LaunchCameraRoutine(engine::Transform* target) {
   engine::Ref<engine::Transform> targetRef(target);
   float t = 0;
   while (t < kCameraFlightSeconds) {
-    KorvelSystem* system = KorvelSystem::Instance();
-    PanZoomCamera* cam = system != nullptr ? system->touchCam() : nullptr;
+    PanZoomCamera* cam = Game().TouchCam();
     engine::Transform* look = targetRef.get();
     if (cam == nullptr || look == nullptr) co_return;
     engine::Transform* camTransform = cam->transform();

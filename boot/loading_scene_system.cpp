@@ -8,7 +8,7 @@
 #include "boot/boot_settings.h"
 #include "boot/planet_loader.h"
 #include "core/delayed_event_handler.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -36,8 +36,6 @@ BootSettings& CurrentBootSettings() {
 namespace {
 
 using engine::Log;
-
-LoadingSceneSystem* g_instance = nullptr;
 
 constexpr const char* kMainScene = "Scenes/Planet";
 constexpr const char* kDefaultPlanet = "Planet_01";
@@ -71,8 +69,6 @@ bool StoreCredentials(const std::string& credentials) {
 
 }  // namespace
 
-LoadingSceneSystem* LoadingSceneSystem::Instance() { return g_instance; }
-
 void LoadingSceneSystem::describe(engine::Fields& f) {
   f("StatusText", StatusText)("LoadingProgressBar", LoadingProgressBar)(
       "LoadingProgressBarText", LoadingProgressBarText)("CanNotConnect", CanNotConnect)(
@@ -104,12 +100,10 @@ void LoadingSceneSystem::SetFill(float fill) {
 // ---- life cycle ------------------------------------------------------------------------------
 
 void LoadingSceneSystem::Awake() {
-  if (g_instance != nullptr && g_instance != this) {
+  if (!ClaimInstance(engine::SecondCopy::DestroysItsObject)) {
     alive_ = false;
-    engine::Destroy(gameObject());
     return;
   }
-  g_instance = this;
   SetText(StatusText, "");
   if (engine::Image* bar = LoadingProgressBar.get()) bar->SetFillAmount(0);
   SetText(LoadingProgressBarText, "");
@@ -159,7 +153,7 @@ void LoadingSceneSystem::OnDisable() { lowMemory_ = {}; }
 
 void LoadingSceneSystem::OnDestroy() {
   lowMemory_ = {};
-  if (g_instance == this) g_instance = nullptr;
+  ReleaseInstance();
 }
 
 void LoadingSceneSystem::OnApplicationPause(bool paused) {
@@ -171,7 +165,7 @@ void LoadingSceneSystem::OnLowMemory() {
   if (const engine::IDeviceInfo* device = engine::GetPlatform().device) memory = device->Memory();
   const std::string text = "Memory warning! total: " + std::to_string(memory.reservedBytes / MEMORY_DIVIDER) +
                            " MB  alloc: " + std::to_string(memory.allocatedBytes / MEMORY_DIVIDER) + " MB";
-  Log::Warn("#### " + text);
+  Log::Error(text);
   engine::Transform* parent = LogMessageParent.get();
   if (!LogMessagePrefab || parent == nullptr) return;
   engine::GameObject* entry = engine::GameObject::Create("LogMessage");
@@ -215,7 +209,7 @@ void LoadingSceneSystem::PrivacyOkay() {
 }
 
 void LoadingSceneSystem::OnNotLoadedQuitButton() {
-  if (KorvelSystem* central = KorvelSystem::Instance()) central->SkipSaveOnExit = true;
+  if (ICentralSystem* central = Game().system) central->SkipSavingOnExit();
   if (engine::ApplicationEvents* app = engine::GetPlatform().app) app->RequestQuit();
 }
 
@@ -231,7 +225,7 @@ void LoadingSceneSystem::ArmTimeout(const char* message) {
     if (boot == nullptr || attempt != boot->attempt_ || boot->afterLoginDone_) return;
     Log::Info(message);
     if (boot->restoring_) {
-      Log::Warn("#### Account restore failed; the stored account stays");
+      Log::Error("Account restore failed; the stored account stays");
       boot->restoring_ = false;
       GameServicesManager::PendingRestoreCredentials().reset();
     }
@@ -306,7 +300,7 @@ void LoadingSceneSystem::OnLoginReply(uint64_t attempt, ResponseObject& response
   CancelTimeout();
   if (response.StatusCode != 200) {
     if (restoring_) {
-      Log::Warn("#### Account restore failed; the stored account stays");
+      Log::Error("Account restore failed; the stored account stays");
       restoring_ = false;
       GameServicesManager::PendingRestoreCredentials().reset();
     }

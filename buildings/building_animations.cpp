@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "bases/building_model.h"
 #include "bases/building_slot.h"
-#include "buildings/building_model.h"
 #include "buildings/production_building_tier1_controller.h"
 #include "buildings/production_state.h"
 #include "engine/core/component_registry.h"
@@ -461,16 +461,9 @@ void MercuryMineController::Update() {
 
 // ---- rotators, panels and data holders ------------------------------------------------------
 
-void RadarDishController::describe(engine::Fields& f) { f("Rotatables", Rotatables)("rotateVelocity", rotateVelocity); }
+void SpinningParts::describe(engine::Fields& f) { f("Rotatables", Rotatables)("rotateVelocity", rotateVelocity); }
 
-void RadarDishController::Update() {
-  const float degrees = rotateVelocity * engine::Time::deltaTime();
-  for (const auto& part : Rotatables) SpinUp(PartOf(part), degrees);
-}
-
-void SiloController::describe(engine::Fields& f) { f("Rotatables", Rotatables)("rotateVelocity", rotateVelocity); }
-
-void SiloController::Update() {
+void SpinningParts::Update() {
   const float degrees = rotateVelocity * engine::Time::deltaTime();
   for (const auto& part : Rotatables) SpinUp(PartOf(part), degrees);
 }

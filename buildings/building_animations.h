@@ -273,25 +273,28 @@ class MercuryMineController : public engine::Component {
   engine::Subscription modelEnabled_, produced_;
 };
 
-// Turns each of its parts about its own up axis, whatever the building does.
-class RadarDishController : public engine::Component {
+// Turns each of its parts about the part's own up axis at rotateVelocity degrees per second,
+// whatever the building does. The radar dish and the silo are this one animation at their own
+// default speeds.
+class SpinningParts : public engine::Component {
  public:
   std::vector<engine::Ref<engine::GameObject>> Rotatables;
-  float rotateVelocity = 3.0f;
+  float rotateVelocity;
   void describe(engine::Fields& f) override;
 
  protected:
+  explicit SpinningParts(float defaultVelocity) : rotateVelocity(defaultVelocity) {}
   void Update() override;
 };
 
-class SiloController : public engine::Component {
+class RadarDishController final : public SpinningParts {
  public:
-  std::vector<engine::Ref<engine::GameObject>> Rotatables;
-  float rotateVelocity = 30.0f;
-  void describe(engine::Fields& f) override;
+  RadarDishController() : SpinningParts(3.0f) {}
+};
 
- protected:
-  void Update() override;
+class SiloController final : public SpinningParts {
+ public:
+  SiloController() : SpinningParts(30.0f) {}
 };
 
 class SolarPanelController : public engine::Component {

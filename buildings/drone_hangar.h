@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/enums.h"
+#include "content/purchase_result.h"
 #include "core/interface_seams.h"
 #include "core/seam_ref.h"
 #include "engine/core/component.h"
@@ -46,9 +47,9 @@ class DroneHangarController : public engine::Component {
   // Shared by every hangar; created anew from the clock when a hangar wakes (tests seed it).
   static inline engine::Random rnd{engine::Random::FromClock()};
 
-  // Starts a mission; false (nothing changes) while one runs or its reward is still owed, or
-  // without a save record.
-  bool DroneTakeoff(int minutes, DroneMissionType missionType, int selectedArea);
+  // Starts a mission; refused with nothing changed while one runs or its reward is still owed
+  // (MissionRunning), or without a save record (NotBought).
+  PurchaseResult<> DroneTakeoff(int minutes, DroneMissionType missionType, int selectedArea);
   bool IsOnMission() const { return DroneOnMission; }
   void ResetDrone();
   // Ends the running mission at the next frame's check (the hangar menu's paid recall).

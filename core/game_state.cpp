@@ -1,7 +1,7 @@
 #include "core/game_state.h"
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/korvel_system.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
@@ -38,11 +38,14 @@ engine::Json BaseState(const BaseController& base) {
       const bool isStart = std::any_of(base.StartBuildings.begin(), base.StartBuildings.end(),
                                        [model](const auto& r) { return model != nullptr && r.get() == model; });
       if (isStart) continue;
+      // The object a tap reaches: the plot's slot display until the building is bought (the
+      // building object stays inactive till then), the building afterwards.
+      engine::GameObject* slot = model != nullptr ? model->BuildingSlot.get() : nullptr;
       engine::Json s = engine::Json::object();
       s["building"] = std::string(engine::EnumName(id));
       s["index"] = static_cast<int>(k);
       s["bought"] = bought;
-      s["path"] = path;
+      s["path"] = !bought && slot != nullptr ? engine::detail::ReferencePath(slot) : path;
       slots.push_back(std::move(s));
     }
   }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -28,6 +29,7 @@ class BuildingModel;
 struct BuildingDefinition;
 class OilTankMonitorController;
 class ProductionBuildingTier2Controller;
+struct ServerMessage;
 
 // The HUD's resource line (`HUDController::TopHUDResouceLine`).
 class IResourceDisplay {
@@ -53,21 +55,170 @@ class IHUDController {
   virtual void HideWatchVideoForGemsButton() = 0;
 };
 
+// ---- popup requests ---------------------------------------------------------------------------
+// One record per operation of the popup manager, named after the popup it opens (or what it
+// does); `kOperation` is the operation's name. Pointers in a record are only read while the
+// request is carried out.
+
+struct CloseAllRequest {
+  static constexpr const char* kOperation = "CloseAll";
+  bool skipQueue = false;  // true: no queued announcement follows
+};
+struct CheatRequest {
+  static constexpr const char* kOperation = "ShowCheatPopup";
+};
+struct SettingsRequest {
+  static constexpr const char* kOperation = "ShowSettingsPopup";
+};
+// The popup credits the amounts itself when it is collected.
+struct OfflineProductionRequest {
+  static constexpr const char* kOperation = "ShowOfflineProdPopup";
+  ResourceAmounts amounts;
+  engine::TimeSpan duration;
+};
+struct DroneRewardsRequest {
+  static constexpr const char* kOperation = "ShowDroneRewards";
+  Savegame::DroneReward reward;
+  BuildingModel* droneHangarModel = nullptr;  // the hangar whose menu opened it, or null
+};
+struct AnomalyRequest {
+  static constexpr const char* kOperation = "ShowAnomalyPopup";
+  int rtype = 0;
+};
+struct RecipeRequest {
+  static constexpr const char* kOperation = "ShowRecipePopup";
+  BuildingModel* buildingModel = nullptr;
+};
+struct ArtifactRequest {
+  static constexpr const char* kOperation = "ShowArtifactPopup";
+  BuildingModel* domeModel = nullptr;
+  ArtifactId artifactId = ArtifactId{};
+  ArtifactRarity artifactRarity = ArtifactRarity{};
+  engine::Color artifactColor;
+  bool isEquipped = false;
+};
+struct ShopRequest {
+  static constexpr const char* kOperation = "ShowShopPopup";
+};
+struct ArtifactBoughtRequest {
+  static constexpr const char* kOperation = "ShowArtifactBoughtPopup";
+  ArtifactId artifact = ArtifactId{};
+  ArtifactRarity rarity = ArtifactRarity{};
+  engine::Color color;
+  ArtifactMissionType mission = ArtifactMissionType{};
+  int showAgainCounter = 0;
+};
+// Shown (visible) or, when it is the open one, hidden again.
+struct NoInternetRequest {
+  static constexpr const char* kOperation = "HandleNoInternetPopup";
+  bool visible = false;
+  float tryAgainTime = 0;  // seconds
+};
+struct WatchAdRequest {
+  static constexpr const char* kOperation = "ShowWatchAdPopup";
+};
+struct FastForwardRequest {
+  static constexpr const char* kOperation = "ShowFastForwardPopup";
+  ResourceAmounts resources;
+};
+// Refused without a base.
+struct BuyBuildingRequest {
+  static constexpr const char* kOperation = "ShowBuyBuildingController";
+  const BuildingDefinition* definition = nullptr;
+  int buildingSpotIndex = 0;
+  bool isUnlocked = false;
+  BaseController* homeBase = nullptr;
+};
+struct DomeRequest {
+  static constexpr const char* kOperation = "ShowDomePopup";
+  BuildingModel* model = nullptr;
+};
+// The dome popup on the first frame with no popup open.
+struct DomeNextFrameRequest {
+  static constexpr const char* kOperation = "ShowDomePopupNextFrame";
+  BuildingModel* model = nullptr;
+};
+struct ServerMessageRequest {
+  static constexpr const char* kOperation = "ShowServerMessagePopup";
+  const ServerMessage* message = nullptr;
+};
+struct Planet3Request {
+  static constexpr const char* kOperation = "ShowPlanet3Popup";
+};
+// The fade-in at the end of a launch: the one popup that opens during the countdown.
+struct PlanetSelectionRequest {
+  static constexpr const char* kOperation = "FadeInPlanetSelection";
+};
+// The credentials are a secret: never logged, shown or written out.
+struct AccountRestoreRequest {
+  static constexpr const char* kOperation = "ShowAccountRestorePopup";
+  std::string gpId;
+  engine::DateTime lastSaved;
+  std::string lastPlanet;
+  std::string credentials;
+};
+struct HideAccountRestoreRequest {
+  static constexpr const char* kOperation = "HideAccountRestorePopup";
+};
+
+using PopupRequest =
+    std::variant<CloseAllRequest, CheatRequest, SettingsRequest, OfflineProductionRequest, DroneRewardsRequest,
+                 AnomalyRequest, RecipeRequest, ArtifactRequest, ShopRequest, ArtifactBoughtRequest, NoInternetRequest,
+                 WatchAdRequest, FastForwardRequest, BuyBuildingRequest, DomeRequest, DomeNextFrameRequest,
+                 ServerMessageRequest, Planet3Request, PlanetSelectionRequest, AccountRestoreRequest,
+                 HideAccountRestoreRequest>;
+
+// The popup manager. Every open and close is one request; the named operations below only build
+// the record, so a new popup adds a record, and an implementation or a fake sees every request in
+// one place.
 class IPopupManager {
  public:
   virtual ~IPopupManager() = default;
-  virtual void CloseAll(bool skipQueue) = 0;
+  // Carried out at once, or refused as the request's operation says (during the launch countdown
+  // nothing but the planet selection opens).
+  virtual void Request(const PopupRequest& request) = 0;
   virtual bool IsPopupShowing() const = 0;
-  virtual void HandleNoInternetPopup(bool visible, float tryAgainTime) = 0;
-  // The popup credits the amounts itself when it is closed.
-  virtual void ShowOfflineProdPopup(const ResourceAmounts& amounts, engine::TimeSpan duration) = 0;
-  virtual void ShowBuyBuildingController(const BuildingDefinition& definition, int slotIndex, bool isUnlocked,
-                                         BaseController* base) = 0;
-  virtual void ShowWatchAdPopup() = 0;
-  virtual void ShowAccountRestorePopup(const std::string& gpId, engine::DateTime lastSaved,
-                                       const std::string& lastPlanet, const std::string& creds) = 0;
-  virtual void HideAccountRestorePopup() = 0;
-  virtual void FadeInPlanetSelection(bool unused) = 0;
+
+  void CloseAll(bool skipQueue) { Request(CloseAllRequest{skipQueue}); }
+  void ShowCheatPopup() { Request(CheatRequest{}); }
+  void ShowSettingsPopup() { Request(SettingsRequest{}); }
+  void ShowOfflineProdPopup(const ResourceAmounts& amounts, engine::TimeSpan duration) {
+    Request(OfflineProductionRequest{amounts, duration});
+  }
+  void ShowDroneRewards(const Savegame::DroneReward& reward, BuildingModel* droneHangarModel) {
+    Request(DroneRewardsRequest{reward, droneHangarModel});
+  }
+  void ShowAnomalyPopup(int rtype) { Request(AnomalyRequest{rtype}); }
+  void ShowRecipePopup(BuildingModel* buildingModel) { Request(RecipeRequest{buildingModel}); }
+  void ShowArtifactPopup(BuildingModel* domeModel, ArtifactId artifactId, ArtifactRarity artifactRarity,
+                         engine::Color artifactColor, bool isEquipped) {
+    Request(ArtifactRequest{domeModel, artifactId, artifactRarity, artifactColor, isEquipped});
+  }
+  void ShowShopPopup() { Request(ShopRequest{}); }
+  void ShowArtifactBoughtPopup(ArtifactId artifact, ArtifactRarity rarity, engine::Color color,
+                               ArtifactMissionType mission, int showAgainCounter) {
+    Request(ArtifactBoughtRequest{artifact, rarity, color, mission, showAgainCounter});
+  }
+  void HandleNoInternetPopup(bool visible, float tryAgainTime) { Request(NoInternetRequest{visible, tryAgainTime}); }
+  void ShowWatchAdPopup() { Request(WatchAdRequest{}); }
+  void ShowFastForwardPopup(const ResourceAmounts& resources) { Request(FastForwardRequest{resources}); }
+  void ShowBuyBuildingController(const BuildingDefinition& definition, int slotIndex, bool isUnlocked,
+                                 BaseController* base) {
+    Request(BuyBuildingRequest{&definition, slotIndex, isUnlocked, base});
+  }
+  void ShowDomePopup(BuildingModel* model) { Request(DomeRequest{model}); }
+  void ShowDomePopupNextFrame(BuildingModel* model) { Request(DomeNextFrameRequest{model}); }
+  void ShowServerMessagePopup(const ServerMessage& message) { Request(ServerMessageRequest{&message}); }
+  void ShowPlanet3Popup() { Request(Planet3Request{}); }
+  void FadeInPlanetSelection(bool unused = false) {
+    (void)unused;
+    Request(PlanetSelectionRequest{});
+  }
+  void ShowAccountRestorePopup(const std::string& gpId, engine::DateTime lastSaved, const std::string& lastPlanet,
+                               const std::string& credentials) {
+    Request(AccountRestoreRequest{gpId, lastSaved, lastPlanet, credentials});
+  }
+  void HideAccountRestorePopup() { Request(HideAccountRestoreRequest{}); }
 };
 
 class IMenuController {

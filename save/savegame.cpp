@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "core/korvel_system.h"
 #include "engine/core/log.h"
 #include "engine/data/json.h"
 #include "save/savegame_internal.h"
@@ -18,12 +17,12 @@ using engine::Log;
 namespace savegame_detail {
 
 std::string CurrentPlanetId() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->GetCurrentPlanetID() : std::string();
+  const IGameQueries* game = Savegame::services.game;
+  return game != nullptr ? game->CurrentPlanetID() : std::string();
 }
 
 void LogRejected(std::string_view textName, std::string_view reason) {
-  Log::Error("#### Savegame \"" + std::string(textName) + "\" rejected: " + std::string(reason));
+  Log::Error("Savegame \"" + std::string(textName) + "\" rejected: " + std::string(reason));
 }
 
 }  // namespace savegame_detail
@@ -42,7 +41,7 @@ bool AdoptParsed(std::shared_ptr<Savegame::SavegameData> serverData, const std::
   }
   // Another version is never adopted, whatever else it holds.
   if (serverData->SavegameVersion != Savegame::CURRENT_SAVEGAME_VERSION) {
-    Log::Warn("#### OLD savegame found, not loading");
+    Log::Milestone("OLD savegame found, not loading");
     // The next upload replaces the stored save; keep this one.
     Savegame::WriteBackup("version" + std::to_string(serverData->SavegameVersion), original());
     Savegame::HasLoadedData = false;
@@ -190,7 +189,7 @@ bool Savegame::SetDataFromServerJson(const engine::Json& serverSave) {
   if (!DropNullEntries(pruned) || !ParseJson(pruned, *parsed, "server savegame without its null entries")) {
     return false;
   }
-  Log::Warn("#### Server savegame adopted without its null entries");
+  Log::Milestone("Server savegame adopted without its null entries");
   return AdoptParsed(std::move(parsed), original);
 }
 

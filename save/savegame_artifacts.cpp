@@ -80,11 +80,11 @@ bool Savegame::EquipArtifact(const std::shared_ptr<InventoryArtifact>& art, cons
     }
   }
   if (dome == nullptr) {
-    Log::Error("#### EquipArtifact: base " + baseId + " has no dome record");
+    Log::Error("EquipArtifact: base " + baseId + " has no dome record");
     return false;
   }
   if (dome->Equipped.contains(art->ID) || dome->Equipped.size() >= static_cast<std::size_t>(DomeArtifactSlots)) {
-    Log::Error("#### EquipArtifact: the dome of " + baseId + " cannot take " + std::string(engine::EnumName(art->ID)));
+    Log::Error("EquipArtifact: the dome of " + baseId + " cannot take " + std::string(engine::EnumName(art->ID)));
     return false;
   }
   const InventoryArtifact equipped = *art;

@@ -92,11 +92,11 @@ void Savegame::AddBuilding(const std::string& BaseID, BuildingId id, std::shared
   }
   const int index = modelData->SavegameIndex;
   if (!town) {
-    Log::Error("#### AddBuilding: the savegame has no town " + BaseID);
+    Log::Error("AddBuilding: the savegame has no town " + BaseID);
     return;
   }
   if (!town->AddBuilding(id, std::move(modelData))) {
-    Log::Error("#### AddBuilding: " + BaseID + " already holds " + std::string(engine::EnumName(id)) + " " +
+    Log::Error("AddBuilding: " + BaseID + " already holds " + std::string(engine::EnumName(id)) + " " +
                std::to_string(index));
     return;
   }
@@ -116,8 +116,8 @@ void Savegame::BuyRobotArm(const std::string& baseId, BuildingId building, int s
     }
   }
   if (record == nullptr || !record->ProductionT2) {
-    Log::Error("#### BuyRobotArm: no tier-2 record for " + baseId + " " + std::string(engine::EnumName(building)) +
-               " " + std::to_string(savegameIndex));
+    Log::Error("BuyRobotArm: no tier-2 record for " + baseId + " " + std::string(engine::EnumName(building)) + " " +
+               std::to_string(savegameIndex));
     return;
   }
   record->ProductionT2->RobotArmBought = true;

@@ -17,12 +17,12 @@ std::string Savegame::SaveFilePath() {
 }
 
 void Savegame::LoadFromFile() {
-  Log::Info("#### Loading savegame from path: " + SaveFilePath());
+  Log::Milestone("Loading savegame from path: " + SaveFilePath());
   std::string text;
   if (services.dataFolder != nullptr && services.dataFolder->Exists(SaveFileName)) {
     text = services.dataFolder->ReadText(SaveFileName).value_or(std::string());
   } else {
-    Log::Info("#### Savegame path not found");
+    Log::Milestone("Savegame path not found");
   }
   if (text.empty()) return;
   SavegameData parsed;
@@ -33,7 +33,7 @@ void Savegame::LoadFromFile() {
     HasLoadedData = true;
     Data.Loaded = Now();
   } else {
-    Log::Warn("#### OLD savegame found, not loading");
+    Log::Milestone("OLD savegame found, not loading");
     // A fresh save will replace this file on the next write; keep it.
     WriteBackup("version" + std::to_string(Data.SavegameVersion), text);
     HasLoadedData = false;
@@ -45,7 +45,7 @@ void Savegame::Write() {
   Data.SavegameVersion = CURRENT_SAVEGAME_VERSION;
   Data.Saved = Now();
   if (services.dataFolder == nullptr || !services.dataFolder->WriteText(SaveFileName, GetSerializedData(false))) {
-    Log::Error("#### Savegame could not be written to " + SaveFilePath());
+    Log::Error("Savegame could not be written to " + SaveFilePath());
   }
 }
 
@@ -66,9 +66,9 @@ std::shared_ptr<Savegame::SavegameData> Savegame::ReadLegacySave() {
 
 bool Savegame::MoveLegacySaveToBackup() {
   if (services.dataFolder == nullptr || !services.dataFolder->Exists(SaveFileName)) return false;
-  Log::Info("#### Savegame was migrated! Will pseudo delete the file now");
+  Log::Milestone("Savegame was migrated! Will pseudo delete the file now");
   if (!services.dataFolder->Move(SaveFileName, MigrationBackupFileName)) {
-    Log::Error("#### Legacy savegame could not be moved to " + std::string(MigrationBackupFileName));
+    Log::Error("Legacy savegame could not be moved to " + std::string(MigrationBackupFileName));
     return false;
   }
   return true;
@@ -76,7 +76,7 @@ bool Savegame::MoveLegacySaveToBackup() {
 
 std::string Savegame::WriteBackup(std::string_view reason, std::string_view text) {
   if (services.dataFolder == nullptr) {
-    Log::Error("#### No data folder: savegame backup (" + std::string(reason) + ") not written");
+    Log::Error("No data folder: savegame backup (" + std::string(reason) + ") not written");
     return {};
   }
   std::string stamp;
@@ -87,10 +87,10 @@ std::string Savegame::WriteBackup(std::string_view reason, std::string_view text
   std::string name = base + ".json";
   for (int n = 2; services.dataFolder->Exists(name) && n < 1000; ++n) name = base + "_" + std::to_string(n) + ".json";
   if (!services.dataFolder->WriteText(name, text)) {
-    Log::Error("#### Savegame backup could not be written: " + name);
+    Log::Error("Savegame backup could not be written: " + name);
     return {};
   }
-  Log::Info("#### Savegame backup written: " + name);
+  Log::Milestone("Savegame backup written: " + name);
   return name;
 }
 

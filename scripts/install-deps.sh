@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build, the game and the tests need. Safe to run again.
 set -euo pipefail
 PKGS=(
-  build-essential cmake pkg-config ccache git python3
+  build-essential cmake pkg-config ccache git python3 clang-format
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libglm-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev

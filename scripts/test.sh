@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: a release build and an
-# AddressSanitizer+UBSan build (warnings are errors in both). Then a plain Release build as a user
-# types it (warnings allowed) must build, and where clang is present the fuzz targets run for a
-# bounded time. The last line gives the test counts of both runs.
+# Installs what is missing, checks that every tracked C++ file is formatted, then builds and runs
+# every test: a release build and an AddressSanitizer+UBSan build (warnings are errors in both).
+# Then a plain Release build as a user types it (warnings allowed) must build, and where clang is
+# present the fuzz targets run for a bounded time. The last line gives the test counts of both runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The layout of .clang-format, checked before anything is built: a file that needs formatting
+# fails the run (clang-format -i on the files named fixes it).
+if ! git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "#### clang-format: the files above need formatting"
+  exit 1
+fi
+echo "#### clang-format: ok"
 jobs="$(nproc 2>/dev/null || echo 4)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -59,6 +59,17 @@ ApiResponse Error(int status, std::string_view reason) {
 
 ApiResponse Ok(const Json& j) { return {status::kOk, j.dump()}; }
 
+// Long enough for a restarted database to come back, short beside the game's own retries.
+constexpr int kStoreRetryAfterSeconds = 30;
+
+// The store failed, so nothing was decided about the request: the game tries again later, and
+// never takes it for an unknown account or an ended session.
+ApiResponse StoreUnavailable() {
+  ApiResponse r = Error(status::kServiceUnavailable, "store unavailable");
+  r.retryAfterSeconds = kStoreRetryAfterSeconds;
+  return r;
+}
+
 // Parses a body that must be a JSON object; nullopt for anything else. The nesting limit is
 // checked first, so the tree built here is always shallow.
 std::optional<Json> ParseObject(std::string_view body) {
@@ -235,7 +246,14 @@ ApiResponse Api::Route(const ApiRequest& req, bool& touch, int64_t& sessionId) {
   if (op == Op::Login) return Login(req);
 
   UserRecord user;
-  if (!Authenticate(req, user, sessionId, touch)) return Error(status::kUnauthorized, "no valid session");
+  switch (Authenticate(req, user, sessionId, touch)) {
+    case AuthResult::Ok:
+      break;
+    case AuthResult::Refused:
+      return Error(status::kUnauthorized, "no valid session");
+    case AuthResult::StoreFailed:
+      return StoreUnavailable();
+  }
 
   switch (op) {
     case Op::Save:
@@ -264,27 +282,30 @@ ApiResponse Api::Route(const ApiRequest& req, bool& touch, int64_t& sessionId) {
   return Error(status::kNotFound, "unknown path");
 }
 
-bool Api::Authenticate(const ApiRequest& req, UserRecord& user, int64_t& sessionId, bool& touch) {
+Api::AuthResult Api::Authenticate(const ApiRequest& req, UserRecord& user, int64_t& sessionId, bool& touch) {
   const std::string* handle = req.Header(header::kUserHandle);
   const std::string* token = req.Header(header::kSessionToken);
   if (!handle || !token || handle->empty() || token->empty() || handle->size() > kMaxUserHandleLength ||
       token->size() > kMaxTokenLength)
-    return false;
+    return AuthResult::Refused;
   auto found = store_.FindUser(*handle);
-  if (!found) return false;
+  if (found.failed()) return AuthResult::StoreFailed;
+  if (!found) return AuthResult::Refused;
+  auto sessions = store_.Sessions(*handle);
+  if (sessions.failed()) return AuthResult::StoreFailed;
   const std::string tokenHash = HashSessionToken(*token);
   const UnixMillis now = Now();
   const UnixMillis idleMs = config_.sessionIdleSeconds * 1000;
   // Sessions are looked up by the user handle, so a token only ever opens its own account.
-  for (const SessionRecord& s : store_.Sessions(*handle)) {
+  for (const SessionRecord& s : *sessions) {
     if (!engine::ConstantTimeEquals(tokenHash, s.tokenHash)) continue;
-    if (now - s.lastUsedMs > idleMs) return false;
+    if (now - s.lastUsedMs > idleMs) return AuthResult::Refused;
     user = std::move(*found);
     sessionId = s.id;
     touch = now - s.lastUsedMs >= touchIntervalMs_;
-    return true;
+    return AuthResult::Ok;
   }
-  return false;
+  return AuthResult::Refused;
 }
 
 ApiResponse Api::LoginReply(const UserRecord& user, const std::string& token, const std::string& secret,
@@ -292,7 +313,10 @@ ApiResponse Api::LoginReply(const UserRecord& user, const std::string& token, co
   // The stored save goes out as the text that was stored: it is never parsed again here, so
   // no stored row can make a login fail or crash.
   std::string save = "null";
-  if (auto stored = store_.NewestSave(user.id)) save = std::move(stored->body);
+  auto stored = store_.NewestSave(user.id);
+  // A reply without the savegame would start the game afresh over the player's progress.
+  if (stored.failed()) return StoreUnavailable();
+  if (stored) save = std::move(stored->body);
   Json messages = Json::object();
   for (const MessageRecord& m : store_.OpenMessages(user.id)) {
     Json entry = Json::object();
@@ -354,8 +378,7 @@ ApiResponse Api::Register(const ApiRequest& req) {
   if (const std::string* s = StringMember(*body, "Language")) user.language = Truncated(*s, kMaxProfileTextBytes);
   if (const std::string* s = StringMember(*body, "Referrer")) user.referrer = Truncated(*s, kMaxProfileTextBytes);
 
-  if (!store_.CreateUser(user, HashSessionToken(token), now, firstSave))
-    return Error(status::kServerError, "internal error");
+  if (!store_.CreateUser(user, HashSessionToken(token), now, firstSave)) return StoreUnavailable();
   return LoginReply(user, token, secret, firstSave ? kMigrated : kRegistered);
 }
 
@@ -369,11 +392,15 @@ ApiResponse Api::Login(const ApiRequest& req) {
     return Error(status::kUnauthorized, "unknown user or wrong secret");
 
   auto user = store_.FindUser(*handle);
+  if (user.failed()) return StoreUnavailable();
   bool ok = VerifySecret(*secret, user ? user->secretHash : dummySecretHash_);
   // Further devices of a game-services player each hold a secret of their own.
-  if (user && !ok)
-    for (const std::string& hash : store_.CredentialHashes(user->id))
+  if (user && !ok) {
+    auto hashes = store_.CredentialHashes(user->id);
+    if (hashes.failed()) return StoreUnavailable();
+    for (const std::string& hash : *hashes)
       if ((ok = VerifySecret(*secret, hash))) break;
+  }
   if (!user || !ok) return Error(status::kUnauthorized, "unknown user or wrong secret");
 
   std::string token = engine::RandomHex(kTokenBytes);
@@ -381,7 +408,7 @@ ApiResponse Api::Login(const ApiRequest& req) {
   const UnixMillis now = Now();
   if (!store_.AddSession(user->id, HashSessionToken(token), now, now - config_.sessionIdleSeconds * 1000,
                          config_.maxSessionsPerUser))
-    return Error(status::kServerError, "internal error");
+    return StoreUnavailable();
   user->loggedInMs = now;
   return LoginReply(*user, token, std::string(), kLoggedIn);
 }
@@ -400,7 +427,7 @@ ApiResponse Api::Save(const UserRecord& user, const ApiRequest& req) {
     case SaveOutcome::Failed:
       break;
   }
-  return Error(status::kServerError, "internal error");
+  return StoreUnavailable();
 }
 
 ApiResponse Api::Content(std::string_view version) {
@@ -432,8 +459,7 @@ ApiResponse Api::CheatSave(const UserRecord& user, std::string_view name) {
   const UnixMillis now = Now();
   // The debug user asked for this one, so it replaces whatever is newest.
   SaveRecord save{0, std::move(*text), now, order.planetStartedTicks, order.savedTicks};
-  if (store_.AddSave(user.id, save, true, config_.savesKept) != SaveOutcome::Stored)
-    return Error(status::kServerError, "internal error");
+  if (store_.AddSave(user.id, save, true, config_.savesKept) != SaveOutcome::Stored) return StoreUnavailable();
   return Ok(Json{{"savedTS", FormatIsoUtc(now)}});
 }
 
@@ -452,7 +478,7 @@ ApiResponse Api::Claim(const UserRecord& user, const ApiRequest& req) {
     case ClaimOutcome::Failed:
       break;
   }
-  return Error(status::kServerError, "internal error");
+  return StoreUnavailable();
 }
 
 namespace {
@@ -493,7 +519,7 @@ std::optional<GpRequest> CheckGpRequest(const std::string& bodyText, Store& stor
   const int64_t nowSeconds = now / 1000;
   auto learned = store.GpidKey(*gpid);
   if (!learned) {
-    refusal = Error(status::kServerError, "internal error");
+    refusal = StoreUnavailable();
     return std::nullopt;
   }
   auto signs = [&](const std::optional<std::string>& id) { return id && *id == *gpid; };
@@ -529,11 +555,11 @@ ApiResponse Api::ConnectGP(const UserRecord& user, const ApiRequest& req) {
   switch (link.kind) {
     case GpLinkResult::Kind::Linked:
     case GpLinkResult::Kind::AlreadyMine:
-      if (!LearnGpidKey(store_, *request, Now())) return Error(status::kServerError, "internal error");
+      if (!LearnGpidKey(store_, *request, Now())) return StoreUnavailable();
       reply["Status"] = link.kind == GpLinkResult::Kind::Linked ? kOkNew : kOkRepeat;
       return Ok(reply);
     case GpLinkResult::Kind::Failed:
-      return Error(status::kServerError, "internal error");
+      return StoreUnavailable();
     case GpLinkResult::Kind::HeldByOther:
       break;
   }
@@ -545,11 +571,14 @@ ApiResponse Api::ConnectGP(const UserRecord& user, const ApiRequest& req) {
   // own, and the account's other devices keep theirs and their sessions.
   std::string secret = engine::RandomHex(kSecretBytes);
   std::string hash = secret.empty() ? std::string() : HashSecret(secret, config_.secretHashIterations);
-  if (hash.empty() || !store_.AddCredential(link.otherUser, hash, Now(), kMaxDeviceCredentials))
-    return Error(status::kServerError, "internal error");
+  if (hash.empty()) return Error(status::kServerError, "internal error");
+  // Read first: the player picks an account by these, so they never stand in for a failed read.
+  auto save = store_.NewestSave(link.otherUser);
+  if (save.failed()) return StoreUnavailable();
+  if (!store_.AddCredential(link.otherUser, hash, Now(), kMaxDeviceCredentials)) return StoreUnavailable();
   std::string lastSaved = engine::DateTime::MinValue().ToIso8601();
   std::string lastPlanet;
-  if (auto save = store_.NewestSave(link.otherUser)) {
+  if (save) {
     lastSaved = FormatIsoUtc(save->storedMs);
     if (auto planet = TopLevelString(save->body, "PlanetScene")) lastPlanet = std::move(*planet);
   }
@@ -568,14 +597,14 @@ ApiResponse Api::ResetGP(const UserRecord& user, const ApiRequest& req) {
   switch (link.kind) {
     case GpLinkResult::Kind::Linked:
     case GpLinkResult::Kind::AlreadyMine:
-      if (!LearnGpidKey(store_, *request, Now())) return Error(status::kServerError, "internal error");
+      if (!LearnGpidKey(store_, *request, Now())) return StoreUnavailable();
       break;
     case GpLinkResult::Kind::Failed:
-      return Error(status::kServerError, "internal error");
+      return StoreUnavailable();
     case GpLinkResult::Kind::HeldByOther:
       // Taking the id from another account needs the same proof as its credentials.
       if (request->proof != GpProof::LearnedKey) return Error(status::kForbidden, "game-services id not verified");
-      if (!store_.MoveGpid(user.id, request->gpid)) return Error(status::kServerError, "internal error");
+      if (!store_.MoveGpid(user.id, request->gpid)) return StoreUnavailable();
       break;
   }
   return Ok(Json{{"GPID", request->gpid}});
@@ -594,7 +623,7 @@ ApiResponse Api::Analytics(const UserRecord& user, const ApiRequest& req) {
   const UnixMillis now = Now();
   const UnixMillis retention = static_cast<UnixMillis>(config_.analyticsRetentionDays) * 86'400'000;
   if (!store_.AddAnalytics(user.id, *type, dataText, now, config_.analyticsKeptPerUser, now - retention))
-    return Error(status::kServerError, "internal error");
+    return StoreUnavailable();
   return Ok(Json::object());
 }
 
@@ -602,8 +631,7 @@ ApiResponse Api::Bucket(const UserRecord& user, const ApiRequest& req, std::stri
   if (!user.debug) return Error(status::kForbidden, "debug users only");
   // The log upload is plain text; the savegame upload must be one.
   if (kind == "save" && !ParseObject(req.body)) return Error(status::kBadRequest, "savegame is not a JSON object");
-  if (!store_.AddBucketEntry(user.id, kind, req.body, Now(), config_.bucketEntriesKept))
-    return Error(status::kServerError, "internal error");
+  if (!store_.AddBucketEntry(user.id, kind, req.body, Now(), config_.bucketEntriesKept)) return StoreUnavailable();
   return Ok(Json::object());
 }
 

@@ -28,7 +28,8 @@ struct ApiRequest {
 
 struct ApiResponse {
   int status = 200;
-  std::string body;  // JSON text; errors are {"error": reason} and never carry secrets
+  std::string body;           // JSON text; errors are {"error": reason} and never carry secrets
+  int retryAfterSeconds = 0;  // > 0: sent as a Retry-After header (the store is unavailable)
 };
 
 class Api {
@@ -45,7 +46,9 @@ class Api {
  private:
   UnixMillis Now() const;
   ApiResponse Route(const ApiRequest& request, bool& touchSession, int64_t& sessionId);
-  bool Authenticate(const ApiRequest& request, UserRecord& user, int64_t& sessionId, bool& touch);
+  // Refused: no valid session for the handle (401); StoreFailed: the store could not tell (503).
+  enum class AuthResult { Ok, Refused, StoreFailed };
+  AuthResult Authenticate(const ApiRequest& request, UserRecord& user, int64_t& sessionId, bool& touch);
 
   ApiResponse Register(const ApiRequest& request);
   ApiResponse Login(const ApiRequest& request);

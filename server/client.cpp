@@ -24,6 +24,7 @@ ClientReply ToReply(const httplib::Result& r) {
   }
   out.status = r->status;
   out.body = r->body;
+  for (const auto& [name, value] : r->headers) out.headers.emplace_back(name, value);
   return out;
 }
 

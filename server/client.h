@@ -14,7 +14,8 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 struct ClientReply {
   int status = 0;  // 0 when no HTTP reply arrived
   std::string body;
-  std::string error;  // transport failure, when status is 0
+  std::string error;   // transport failure, when status is 0
+  HeaderList headers;  // the reply's headers
 };
 
 class Client {

@@ -207,10 +207,10 @@ class PostgresStore final : public Store {
     });
   }
 
-  std::optional<UserRecord> FindUser(std::string_view id) override {
-    if (HasNul(id)) return std::nullopt;
-    std::optional<UserRecord> out;
-    Run("find user", [&](pqxx::work& w) {
+  Lookup<UserRecord> FindUser(std::string_view id) override {
+    if (HasNul(id)) return Lookup<UserRecord>::Miss();
+    Lookup<UserRecord> out = Lookup<UserRecord>::Miss();
+    bool ok = Run("find user", [&](pqxx::work& w) {
       pqxx::result r = w.exec_prepared("find_user", std::string(id));
       if (r.empty()) return true;
       const pqxx::row row = r[0];
@@ -224,10 +224,10 @@ class PostgresStore final : public Store {
       u.device = row[6].as<std::string>();
       u.language = row[7].as<std::string>();
       u.referrer = row[8].as<std::string>();
-      out = std::move(u);
+      out = Lookup<UserRecord>::Hit(std::move(u));
       return true;
     });
-    return out;
+    return ok ? out : Lookup<UserRecord>::Failure();
   }
 
   bool SetDebug(std::string_view user, bool debug) override {
@@ -249,15 +249,17 @@ class PostgresStore final : public Store {
     });
   }
 
-  std::vector<SessionRecord> Sessions(std::string_view user) override {
+  Lookup<std::vector<SessionRecord>> Sessions(std::string_view user) override {
     std::vector<SessionRecord> out;
-    if (HasNul(user)) return out;
-    Run("sessions", [&](pqxx::work& w) {
+    if (HasNul(user)) return Lookup<std::vector<SessionRecord>>::Hit({});
+    bool ok = Run("sessions", [&](pqxx::work& w) {
+      out.clear();  // a retried run starts over
       for (const pqxx::row& row : w.exec_prepared("sessions", std::string(user)))
         out.push_back({row[0].as<int64_t>(), row[1].as<std::string>(), row[2].as<int64_t>()});
       return true;
     });
-    return out;
+    if (!ok) return Lookup<std::vector<SessionRecord>>::Failure();
+    return Lookup<std::vector<SessionRecord>>::Hit(std::move(out));
   }
 
   bool TouchSession(int64_t sessionId, UnixMillis now) override {
@@ -285,15 +287,17 @@ class PostgresStore final : public Store {
     });
   }
 
-  std::vector<std::string> CredentialHashes(std::string_view user) override {
+  Lookup<std::vector<std::string>> CredentialHashes(std::string_view user) override {
     std::vector<std::string> out;
-    if (HasNul(user)) return out;
-    Run("credentials", [&](pqxx::work& w) {
+    if (HasNul(user)) return Lookup<std::vector<std::string>>::Hit({});
+    bool ok = Run("credentials", [&](pqxx::work& w) {
+      out.clear();  // a retried run starts over
       for (const pqxx::row& row : w.exec_prepared("credentials", std::string(user)))
         out.push_back(row[0].as<std::string>());
       return true;
     });
-    return out;
+    if (!ok) return Lookup<std::vector<std::string>>::Failure();
+    return Lookup<std::vector<std::string>>::Hit(std::move(out));
   }
 
   SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {
@@ -322,10 +326,10 @@ class PostgresStore final : public Store {
     return outcome == SaveOutcome::Older ? SaveOutcome::Older : SaveOutcome::Failed;
   }
 
-  std::optional<SaveRecord> NewestSave(std::string_view user) override {
-    if (HasNul(user)) return std::nullopt;
-    std::optional<SaveRecord> out;
-    Run("newest save", [&](pqxx::work& w) {
+  Lookup<SaveRecord> NewestSave(std::string_view user) override {
+    if (HasNul(user)) return Lookup<SaveRecord>::Miss();
+    Lookup<SaveRecord> out = Lookup<SaveRecord>::Miss();
+    bool ok = Run("newest save", [&](pqxx::work& w) {
       pqxx::result r = w.exec_prepared("newest_save", std::string(user));
       if (r.empty()) return true;
       const pqxx::row row = r[0];
@@ -336,11 +340,11 @@ class PostgresStore final : public Store {
         LogError("#### a stored savegame cannot be read");
         return true;
       }
-      out = SaveRecord{row[0].as<int64_t>(), std::move(*body), row[2].as<int64_t>(), row[3].as<int64_t>(),
-                       row[4].as<int64_t>()};
+      out = Lookup<SaveRecord>::Hit(SaveRecord{row[0].as<int64_t>(), std::move(*body), row[2].as<int64_t>(),
+                                               row[3].as<int64_t>(), row[4].as<int64_t>()});
       return true;
     });
-    return out;
+    return ok ? out : Lookup<SaveRecord>::Failure();
   }
 
   int CountSaves(std::string_view user) override {

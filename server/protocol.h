@@ -56,6 +56,7 @@ inline constexpr int kPayloadTooLarge = 413;
 inline constexpr int kHeaderTooLarge = 431;
 inline constexpr int kTooManyRequests = 429;  // registrations from one address
 inline constexpr int kServerError = 500;
+inline constexpr int kServiceUnavailable = 503;  // the store failed; the reply says when to try again
 }  // namespace status
 
 // Lowercase hex SHA-256 of the body text followed by the salt.

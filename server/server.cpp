@@ -207,13 +207,15 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     // the reply comes back to this connection's strand.
     net::post(*server_.workers, [self = this->shared_from_this(), a] {
       auto res = std::make_shared<ApiResponse>(self->server_.api->Handle(*a));
-      net::post(self->stream_.get_executor(), [self, res] { self->Reply(res->status, std::move(res->body), false); });
+      net::post(self->stream_.get_executor(),
+                [self, res] { self->Reply(res->status, std::move(res->body), false, res->retryAfterSeconds); });
     });
   }
 
-  void Reply(int status, std::string body, bool close) {
+  void Reply(int status, std::string body, bool close, int retryAfterSeconds = 0) {
     auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status), 11);
     res->set(http::field::content_type, "application/json");
+    if (retryAfterSeconds > 0) res->set(http::field::retry_after, std::to_string(retryAfterSeconds));
     res->keep_alive(keepAlive_ && !close);
     res->body() = std::move(body);
     res->prepare_payload();

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -193,6 +195,12 @@ class Stmt {
   bool ok_ = true;
 };
 
+// The codes of a file that is no database or a damaged one, unlike busy, locked or unreadable.
+bool IsDamage(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 bool Exec(sqlite3* db, const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -237,36 +245,43 @@ class SqliteStore final : public Store {
     if (writer_) sqlite3_wal_checkpoint_v2(writer_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   }
 
+  // After a failed Open: true when the file is no usable database (not a database, damaged, or
+  // an existing file that is empty), as opposed to one that is busy, unreadable or newer.
+  bool damaged() const { return damaged_; }
+
   bool Open(const std::string& path, int connections, std::string* error) {
+    std::error_code ec;
+    // An empty file can only be told from a new database before the first connection makes one.
+    const bool existedEmpty = std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0;
+    auto fail = [&](sqlite3* db, const std::string& reason) {
+      damaged_ = damaged_ || (db && IsDamage(sqlite3_errcode(db)));
+      if (error && error->empty()) *error = reason + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
+      return false;
+    };
     // One write connection, the readers and the checkpointing one.
     for (int i = 0; i <= connections + 1; ++i) {
-      auto conn = std::make_unique<Conn>();
-      int rc = sqlite3_open_v2(path.c_str(), &conn->db,
+      // Kept open even when it fails here, until the caller has moved a damaged file aside.
+      all_.push_back(std::make_unique<Conn>());
+      Conn& conn = *all_.back();
+      int rc = sqlite3_open_v2(path.c_str(), &conn.db,
                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-      if (rc != SQLITE_OK) {
-        if (error) *error = std::string("cannot open database: ") + (conn->db ? sqlite3_errmsg(conn->db) : "?");
-        return false;
-      }
-      sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
-      if (!Exec(conn->db, "PRAGMA foreign_keys = ON") || !Exec(conn->db, "PRAGMA synchronous = NORMAL") ||
-          !Exec(conn->db, "PRAGMA wal_autocheckpoint = 0")) {
-        if (error) *error = "cannot configure database";
-        return false;
-      }
+      if (rc != SQLITE_OK) return fail(conn.db, "cannot open database");
+      sqlite3_busy_timeout(conn.db, kBusyTimeoutMs);
+      if (!Exec(conn.db, "PRAGMA foreign_keys = ON") || !Exec(conn.db, "PRAGMA synchronous = NORMAL") ||
+          !Exec(conn.db, "PRAGMA wal_autocheckpoint = 0"))
+        return fail(conn.db, "cannot configure database");
       // Recent saves and the indexes stay in memory for the next batch.
-      Exec(conn->db, "PRAGMA cache_size = -32768");
+      Exec(conn.db, "PRAGMA cache_size = -32768");
       if (i == 0) {
-        if (!EnableWal(*conn) || !Migrate(*conn, error) || !Exec(conn->db, "PRAGMA journal_size_limit = 67108864")) {
-          if (error && error->empty()) *error = "cannot prepare database";
-          return false;
-        }
-        writer_ = conn.get();
+        if (!Check(conn, existedEmpty, error)) return fail(conn.db, "cannot check database");
+        if (!EnableWal(conn) || !Migrate(conn, error) || !Exec(conn.db, "PRAGMA journal_size_limit = 67108864"))
+          return fail(conn.db, "cannot prepare database");
+        writer_ = &conn;
       } else if (i == connections + 1) {
-        checkpointConn_ = conn.get();
+        checkpointConn_ = &conn;
       } else {
-        free_.push_back(conn.get());
+        free_.push_back(&conn);
       }
-      all_.push_back(std::move(conn));
     }
     checkpointer_ = std::thread([this] { CheckpointLoop(); });
     return true;
@@ -289,13 +304,15 @@ class SqliteStore final : public Store {
     return t.Commit();
   }
 
-  std::optional<UserRecord> FindUser(std::string_view id) override {
+  Lookup<UserRecord> FindUser(std::string_view id) override {
     Lease l(*this, false);
     Stmt s(l.c(),
            "SELECT id, secret_hash, created_ms, logged_in_ms, gpid, debug, device, language, referrer "
            "FROM users WHERE id = ?1");
     s.Bind(1, id);
-    if (s.Step() != SQLITE_ROW) return std::nullopt;
+    const int rc = s.Step();
+    if (rc == SQLITE_DONE) return Lookup<UserRecord>::Miss();
+    if (rc != SQLITE_ROW) return Lookup<UserRecord>::Failure();
     UserRecord u;
     u.id = s.Text(0);
     u.secretHash = s.Text(1);
@@ -306,7 +323,7 @@ class SqliteStore final : public Store {
     u.device = s.Text(6);
     u.language = s.Text(7);
     u.referrer = s.Text(8);
-    return u;
+    return Lookup<UserRecord>::Hit(std::move(u));
   }
 
   bool SetDebug(std::string_view user, bool debug) override {
@@ -334,13 +351,15 @@ class SqliteStore final : public Store {
     return t.Commit();
   }
 
-  std::vector<SessionRecord> Sessions(std::string_view user) override {
+  Lookup<std::vector<SessionRecord>> Sessions(std::string_view user) override {
     Lease l(*this, false);
     Stmt s(l.c(), "SELECT id, token_hash, last_used_ms FROM sessions WHERE user_id = ?1 ORDER BY id");
     s.Bind(1, user);
     std::vector<SessionRecord> out;
-    while (s.Step() == SQLITE_ROW) out.push_back({s.Int(0), s.Text(1), s.Int(2)});
-    return out;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) out.push_back({s.Int(0), s.Text(1), s.Int(2)});
+    if (rc != SQLITE_DONE) return Lookup<std::vector<SessionRecord>>::Failure();
+    return Lookup<std::vector<SessionRecord>>::Hit(std::move(out));
   }
 
   bool TouchSession(int64_t sessionId, UnixMillis now) override {
@@ -378,13 +397,15 @@ class SqliteStore final : public Store {
     return t.Commit();
   }
 
-  std::vector<std::string> CredentialHashes(std::string_view user) override {
+  Lookup<std::vector<std::string>> CredentialHashes(std::string_view user) override {
     Lease l(*this, false);
     Stmt s(l.c(), "SELECT secret_hash FROM credentials WHERE user_id = ?1 ORDER BY id DESC");
     s.Bind(1, user);
     std::vector<std::string> out;
-    while (s.Step() == SQLITE_ROW) out.push_back(s.Text(0));
-    return out;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) out.push_back(s.Text(0));
+    if (rc != SQLITE_DONE) return Lookup<std::vector<std::string>>::Failure();
+    return Lookup<std::vector<std::string>>::Hit(std::move(out));
   }
 
   SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {
@@ -413,19 +434,21 @@ class SqliteStore final : public Store {
     return p.outcome;
   }
 
-  std::optional<SaveRecord> NewestSave(std::string_view user) override {
+  Lookup<SaveRecord> NewestSave(std::string_view user) override {
     Lease l(*this, false);
     Stmt s(l.c(),
            "SELECT id, body, stored_ms, planet_started_ticks, saved_ticks FROM saves WHERE user_id = ?1 "
            "ORDER BY id DESC LIMIT 1");
     s.Bind(1, user);
-    if (s.Step() != SQLITE_ROW) return std::nullopt;
+    const int rc = s.Step();
+    if (rc == SQLITE_DONE) return Lookup<SaveRecord>::Miss();
+    if (rc != SQLITE_ROW) return Lookup<SaveRecord>::Failure();
     auto body = ExpandBody(s.Bytes(1), kMaxStoredBodyBytes);
     if (!body) {
       LogError("#### a stored savegame cannot be read");
-      return std::nullopt;
+      return Lookup<SaveRecord>::Miss();
     }
-    return SaveRecord{s.Int(0), std::move(*body), s.Int(2), s.Int(3), s.Int(4)};
+    return Lookup<SaveRecord>::Hit(SaveRecord{s.Int(0), std::move(*body), s.Int(2), s.Int(3), s.Int(4)});
   }
 
   int CountSaves(std::string_view user) override {
@@ -666,6 +689,33 @@ class SqliteStore final : public Store {
     }
   }
 
+  // Reads the structure of every page (not the index contents), about one pass over the file.
+  bool Check(Conn& c, bool existedEmpty, std::string* error) {
+    std::string verdict;
+    {
+      Stmt s(c, "PRAGMA quick_check(1)");
+      if (s.Step() != SQLITE_ROW) {
+        damaged_ = IsDamage(sqlite3_extended_errcode(c.db));
+        return false;
+      }
+      verdict = s.Text(0);
+    }
+    if (verdict != "ok") {
+      damaged_ = true;
+      if (error) *error = "database check failed: " + verdict;
+      return false;
+    }
+    if (existedEmpty) {
+      Stmt s(c, "SELECT 1 FROM sqlite_master LIMIT 1");
+      if (s.Step() != SQLITE_ROW) {
+        damaged_ = true;
+        if (error) *error = "database file is empty";
+        return false;
+      }
+    }
+    return true;
+  }
+
   static bool EnableWal(Conn& c) {
     Stmt s(c, "PRAGMA journal_mode = WAL");
     if (s.Step() != SQLITE_ROW) return false;
@@ -740,14 +790,62 @@ class SqliteStore final : public Store {
   bool stopping_ = false;
   Conn* checkpointConn_ = nullptr;
   std::thread checkpointer_;
+  bool damaged_ = false;
 };
+
+// "20261226T051827Z" for now.
+std::string UtcStamp() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char out[32];
+  std::strftime(out, sizeof out, "%Y%m%dT%H%M%SZ", &tm);
+  return out;
+}
+
+// Moves the database and its -wal and -shm files to "<path>.broken-<stamp>[-n]" (the same
+// suffixes, so SQLite can still open the set there). The name taken, or "" when the main file
+// could not be moved.
+std::string SetAside(const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string stamp = path + ".broken-" + UtcStamp();
+  std::string aside = stamp;
+  std::error_code ec;
+  for (int n = 2; fs::exists(aside, ec) || fs::exists(aside + "-wal", ec); ++n) aside = stamp + "-" + std::to_string(n);
+  fs::rename(path, aside, ec);
+  if (ec) return std::string();
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (fs::exists(path + suffix, ec)) fs::rename(path + suffix, aside + suffix, ec);
+    if (ec) LogError("#### cannot move " + path + suffix + " aside: " + ec.message());
+  }
+  return aside;
+}
 
 }  // namespace
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path, int connections, std::string* error) {
+  connections = connections < 1 ? 1 : connections;
   auto store = std::make_unique<SqliteStore>();
-  if (!store->Open(path, connections < 1 ? 1 : connections, error)) return nullptr;
-  return store;
+  std::string reason;
+  if (store->Open(path, connections, &reason)) return store;
+  if (!store->damaged()) {
+    if (error) *error = reason;
+    return nullptr;
+  }
+  // The files move while the connections are still open: closing the last one over a file that
+  // is no database deletes the -wal and -shm beside it, and the log may hold the newest data.
+  const std::string aside = SetAside(path);
+  store.reset();
+  if (aside.empty()) {
+    if (error) *error = reason + " (and it cannot be moved aside)";
+    return nullptr;
+  }
+  LogError("#### database " + path + " is damaged (" + reason + "): kept as " + aside + ", starting a fresh one");
+  store = std::make_unique<SqliteStore>();
+  reason.clear();
+  if (store->Open(path, connections, &reason)) return store;
+  if (error) *error = reason;
+  return nullptr;
 }
 
 }  // namespace korvel::server

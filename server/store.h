@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvel::server {
@@ -47,6 +48,29 @@ struct MessageRecord {
   std::string itemsJson;  // a JSON array of {"Resource", "Value"}; "" = no items
 };
 
+// What a look-up found: a value, a real miss, or nothing because the store failed. Handlers
+// answer a miss by the protocol (401, 404) and a failure with 503, so an outage never looks
+// like an unknown account or an ended session. Lists are Found (maybe empty) or Failed.
+enum class LookupStatus { Found, Missing, Failed };
+
+template <class T>
+struct Lookup {
+  LookupStatus status = LookupStatus::Failed;
+  T value{};
+
+  static Lookup Hit(T v) { return {LookupStatus::Found, std::move(v)}; }
+  static Lookup Miss() { return {LookupStatus::Missing, T{}}; }
+  static Lookup Failure() { return {LookupStatus::Failed, T{}}; }
+
+  bool found() const { return status == LookupStatus::Found; }
+  bool failed() const { return status == LookupStatus::Failed; }
+  explicit operator bool() const { return found(); }
+  T& operator*() { return value; }
+  const T& operator*() const { return value; }
+  T* operator->() { return &value; }
+  const T* operator->() const { return &value; }
+};
+
 enum class SaveOutcome { Stored, Older, Failed };
 enum class ClaimOutcome { Claimed, AlreadyClaimed, NotFound, Failed };
 
@@ -62,14 +86,14 @@ class Store {
   // Creates the user, its first session and, when given, its first save in one step.
   virtual bool CreateUser(const UserRecord& user, std::string_view sessionTokenHash, UnixMillis now,
                           const std::optional<SaveRecord>& firstSave) = 0;
-  virtual std::optional<UserRecord> FindUser(std::string_view id) = 0;
+  virtual Lookup<UserRecord> FindUser(std::string_view id) = 0;
   virtual bool SetDebug(std::string_view user, bool debug) = 0;
 
   // Adds a session, drops the user's sessions idle since before `expiredBefore` and keeps at
   // most `maxPerUser` (the most recently used), and records the login time.
   virtual bool AddSession(std::string_view user, std::string_view tokenHash, UnixMillis now, UnixMillis expiredBefore,
                           int maxPerUser) = 0;
-  virtual std::vector<SessionRecord> Sessions(std::string_view user) = 0;
+  virtual Lookup<std::vector<SessionRecord>> Sessions(std::string_view user) = 0;
   virtual bool TouchSession(int64_t sessionId, UnixMillis now) = 0;
   // Replaces the secret and ends every session of the user.
   virtual bool RotateSecret(std::string_view user, std::string_view newSecretHash) = 0;
@@ -77,14 +101,15 @@ class Store {
   // secrets; the account's first secret and its sessions stay as they are.
   virtual bool AddCredential(std::string_view user, std::string_view secretHash, UnixMillis now, int keep) = 0;
   // The hashes of the user's further secrets, newest first.
-  virtual std::vector<std::string> CredentialHashes(std::string_view user) = 0;
+  virtual Lookup<std::vector<std::string>> CredentialHashes(std::string_view user) = 0;
 
   // Stores a save as the user's newest unless it is older than the newest stored one: lower
   // planet-start ticks, or equal planet-start and lower saved ticks. `force` skips the
   // comparison (prepared savegames). Keeps the `keep` newest saves of the user. Concurrent
   // calls may share one transaction; each returns only after its own save is committed.
   virtual SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) = 0;
-  virtual std::optional<SaveRecord> NewestSave(std::string_view user) = 0;
+  // Missing also when the newest stored body cannot be read (logged).
+  virtual Lookup<SaveRecord> NewestSave(std::string_view user) = 0;
   virtual int CountSaves(std::string_view user) = 0;
 
   // False when the user is unknown or already has a message with that id.
@@ -111,8 +136,11 @@ class Store {
                               int keep) = 0;
 };
 
-// Opens (creating when missing) the SQLite database at path and brings its schema up to date.
-// nullptr with a reason on failure.
+// Opens (creating when missing) the SQLite database at path, checks it and brings its schema up
+// to date. A damaged database (not a database, failing the check, or an existing file that is
+// empty) is moved aside with its -wal and -shm files as "<path>.broken-<UTC time>" and a fresh
+// one is made, so a spoiled file never keeps the server from starting. nullptr with a reason
+// on any other failure.
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path, int connections, std::string* error);
 
 // Connects to the PostgreSQL database of a "postgresql://" URL and brings its schema up to

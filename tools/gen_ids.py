@@ -1,32 +1,31 @@
 #!/usr/bin/env python3
-"""Writes content/generated_ids.h: every content-id enumeration with its fixed
-numbers and its JSON form, taken from the design text of the content ids.
+"""Writes content/generated_ids.h from content/ids.json: every content-id
+enumeration with its fixed numbers and its JSON form.
 
-The design text holds one table row per enumeration,
+content/ids.json maps each enumeration name to its JSON form ("Name": written
+by the value name, "Number": by the number, "None": no stored file holds it,
+so a number if it is ever written) and its values in declaration order:
 
-    | `ResourceType` | None 0, GreenCrystal 1, ... Bioplastic 29. ... | *name* |
+    {"ResourceType": {"form": "Name", "values": {"None": 0, "GreenCrystal": 1}}}
 
-and two long paragraphs for QuestId and TutorialStepId that list the values
-in number order ("... numbers its values 0 to 161 in this order: A, B, ...").
+The numbers are stored in savegames, content and the server's tables, so a
+value keeps its number for good. Run this after editing the id list; the build
+never runs it, the header it writes is checked in:
 
-Run it by hand after the id list changes; the build never runs it, the header
-it writes is checked in:
-
-    python3 tools/gen_ids.py <design-text.md> [content/generated_ids.h]
-    python3 tools/gen_ids.py <design-text.md> --check   # exit 1 when stale
+    python3 tools/gen_ids.py            # write content/generated_ids.h
+    python3 tools/gen_ids.py --check    # exit 1 when the header is stale
 """
 
+import json
 import os
 import re
 import sys
 
-SECTION_TITLE = "Content ids and level formula"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+IDS = os.path.join(ROOT, "content", "ids.json")
+HEADER = os.path.join(ROOT, "content", "generated_ids.h")
 
-# Enumerations named in the table that live elsewhere in the game (savegame,
-# events) or whose names are nested types there.
-SKIP_PREFIXES = ("Savegame::", "RandomEventsManager::", "BugManager::")
-
-FORMS = {"name": "Name", "number": "Number", "none": "None"}
+FORMS = ("Name", "Number", "None")
 
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 
@@ -35,132 +34,55 @@ class GenError(Exception):
     pass
 
 
-def section_text(text):
-    """The text of the section whose heading carries SECTION_TITLE, up to the
-    next top-level heading."""
-    lines = text.splitlines()
-    start = None
-    for i, line in enumerate(lines):
-        if line.startswith("# ") and SECTION_TITLE in line:
-            start = i
-            break
-    if start is None:
-        raise GenError("section '%s' not found" % SECTION_TITLE)
-    end = len(lines)
-    for j in range(start + 1, len(lines)):
-        if lines[j].startswith("# "):
-            end = j
-            break
-    return lines[start:end]
+def parse(doc):
+    """[(name, form, [(value, number)])] in file order, checked."""
+    if not isinstance(doc, dict) or not doc:
+        raise GenError("content/ids.json holds no enumerations")
+    enums = []
+    for name, entry in doc.items():
+        if not IDENT.match(name):
+            raise GenError("bad enumeration name '%s'" % name)
+        if not isinstance(entry, dict) or set(entry) != {"form", "values"}:
+            raise GenError("%s: needs exactly a \"form\" and \"values\"" % name)
+        form, values = entry["form"], entry["values"]
+        if form not in FORMS:
+            raise GenError("%s: form '%s' is not one of %s" % (name, form, ", ".join(FORMS)))
+        if not isinstance(values, dict) or not values:
+            raise GenError("%s: no values" % name)
+        for vname, num in values.items():
+            if not IDENT.match(vname):
+                raise GenError("%s: bad value name '%s'" % (name, vname))
+            if not isinstance(num, int) or isinstance(num, bool):
+                raise GenError("%s::%s: the number must be an integer" % (name, vname))
+        if len(set(values.values())) != len(values):
+            raise GenError("%s: two values share a number" % name)
+        enums.append((name, form, list(values.items())))
+    return enums
 
 
-def parse_value_list(text, enum_name):
-    """'None 0, GreenCrystal 1, ...' -> [(name, number)]. The list ends at the
-    first '(' or sentence end; what follows is commentary."""
-    cut = len(text)
-    for stop in ("(", ". "):
-        pos = text.find(stop)
-        if pos != -1:
-            cut = min(cut, pos)
-    body = text[:cut].strip().rstrip(".")
-    values = []
-    for item in body.split(","):
-        item = item.strip()
-        m = re.match(r"^([A-Za-z_][A-Za-z0-9_]*) (-?\d+)$", item)
-        if not m:
-            raise GenError("%s: cannot read value '%s'" % (enum_name, item))
-        values.append((m.group(1), int(m.group(2))))
-    return values
+def _unique_keys(pairs):
+    # A plain read would keep the last of two equal names without a word.
+    seen = set()
+    for key, _ in pairs:
+        if key in seen:
+            raise GenError("'%s' is listed twice" % key)
+        seen.add(key)
+    return dict(pairs)
 
 
-def parse_ordered_list(paragraph, enum_name):
-    """'`QuestId` numbers its values 0 to 161 in this order: A, B, ... Z. More.'
-    -> [(name, number)], checking the stated number range."""
-    m = re.search(r"numbers its values (\d+) to (\d+) in this order: (.*)$", paragraph)
-    if not m:
-        raise GenError("%s: ordered list not found" % enum_name)
-    first, last, rest = int(m.group(1)), int(m.group(2)), m.group(3)
-    # The list ends at the first sentence end that is not inside parentheses.
-    depth = 0
-    end = len(rest)
-    for i, ch in enumerate(rest):
-        if ch == "(":
-            depth += 1
-        elif ch == ")":
-            depth -= 1
-        elif ch == "." and depth == 0 and (i + 1 == len(rest) or rest[i + 1] == " "):
-            end = i
-            break
-    names = []
-    for item in rest[:end].split(","):
-        item = item.strip()
-        rng = re.match(
-            r"^([A-Za-z_][A-Za-z0-9_]*?)(\d+) to ([A-Za-z_][A-Za-z0-9_]*?)(\d+) \((\d+) to (\d+)\)$",
-            item)
-        if rng:
-            stem, lo_txt, stem2, hi_txt = rng.group(1), rng.group(2), rng.group(3), rng.group(4)
-            if stem != stem2:
-                raise GenError("%s: range '%s' mixes stems" % (enum_name, item))
-            width = len(lo_txt)
-            lo, hi = int(lo_txt), int(hi_txt)
-            expanded = ["%s%0*d" % (stem, width, k) for k in range(lo, hi + 1)]
-            num_lo, num_hi = int(rng.group(5)), int(rng.group(6))
-            if num_lo != first + len(names) or num_hi - num_lo + 1 != len(expanded):
-                raise GenError("%s: range '%s' does not fit its numbers" % (enum_name, item))
-            names.extend(expanded)
-        elif IDENT.match(item):
-            names.append(item)
-        else:
-            raise GenError("%s: cannot read value '%s'" % (enum_name, item))
-    if len(names) != last - first + 1:
-        raise GenError("%s: %d values listed, %d stated" % (enum_name, len(names), last - first + 1))
-    values = [(n, first + i) for i, n in enumerate(names)]
-    # Spot checks the text states in words ("`T09_Artifact01` is 29").
-    by_name = dict(values)
-    for name, num in re.findall(r"`([A-Za-z_][A-Za-z0-9_]*)` is (\d+)", paragraph):
-        if by_name.get(name) != int(num):
-            raise GenError("%s: %s should be %s" % (enum_name, name, num))
-    return values
-
-
-def parse(text):
-    lines = section_text(text)
-    enums = []  # (name, form, values or None for ordered-list enums)
-    for line in lines:
-        m = re.match(r"^\| `([^`]+)` \| (.*) \| \*(name|number|none)\* \|\s*$", line)
-        if not m:
-            continue
-        name, values_text, form = m.group(1), m.group(2), FORMS[m.group(3)]
-        if name.startswith(SKIP_PREFIXES):
-            continue
-        if re.match(r"^\d+ \w+, see the list below$", values_text):
-            enums.append([name, form, None, int(values_text.split()[0])])
-        else:
-            enums.append([name, form, parse_value_list(values_text, name), None])
-    if not enums:
-        raise GenError("no enumeration rows found")
-    for entry in enums:
-        name, _, values, count = entry
-        if values is not None:
-            continue
-        para = next((l for l in lines if l.startswith("`%s` numbers its values" % name)), None)
-        if para is None:
-            raise GenError("%s: list paragraph missing" % name)
-        entry[2] = parse_ordered_list(para, name)
-        if len(entry[2]) != count:
-            raise GenError("%s: %d values, table says %d" % (name, len(entry[2]), count))
-    for name, _, values, _ in enums:
-        names = [v[0] for v in values]
-        nums = [v[1] for v in values]
-        if len(set(names)) != len(names) or len(set(nums)) != len(nums):
-            raise GenError("%s: duplicate names or numbers" % name)
-    return [(n, f, v) for n, f, v, _ in enums]
+def read_ids(path):
+    with open(path, encoding="utf-8") as f:
+        try:
+            doc = json.load(f, object_pairs_hook=_unique_keys)
+        except ValueError as e:
+            raise GenError("content/ids.json: %s" % e)
+    return parse(doc)
 
 
 def render(enums):
     out = []
     w = out.append
-    w("// Generated by tools/gen_ids.py from the content-id tables; do not edit by hand.")
+    w("// Generated by tools/gen_ids.py from content/ids.json; do not edit by hand.")
     w("// Every content enumeration with its fixed numbers and its JSON form.")
     w("#pragma once")
     w("")
@@ -199,31 +121,26 @@ def render(enums):
 
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith("--")]
-    check = "--check" in argv[1:]
-    if not args:
+    check = argv[1:] == ["--check"]
+    if argv[1:] and not check:
         sys.stderr.write(__doc__)
         return 2
-    src = args[0]
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    dst = args[1] if len(args) > 1 else os.path.join(root, "content", "generated_ids.h")
     try:
-        with open(src, encoding="utf-8") as f:
-            header = render(parse(f.read()))
+        header = render(read_ids(IDS))
     except (OSError, GenError) as e:
         sys.stderr.write("gen_ids: %s\n" % e)
         return 1
     if check:
         try:
-            with open(dst, encoding="utf-8") as f:
+            with open(HEADER, encoding="utf-8") as f:
                 same = f.read() == header
         except OSError:
             same = False
         if not same:
-            sys.stderr.write("gen_ids: %s is stale\n" % dst)
+            sys.stderr.write("gen_ids: content/generated_ids.h is stale (run python3 tools/gen_ids.py)\n")
             return 1
         return 0
-    with open(dst, "w", encoding="utf-8") as f:
+    with open(HEADER, "w", encoding="utf-8", newline="\n") as f:
         f.write(header)
     return 0
 

@@ -9,6 +9,7 @@
 #include "engine/data/json.h"
 #include "engine/ui/canvas.h"
 #include "save/savegame.h"
+#include "ui/menu_controller.h"
 #include "ui/resource_displays.h"
 #include "ui/ui_services.h"
 

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/definitions.h"
 #include "content/mappers.h"
 #include "core/interface_seams.h"
@@ -23,7 +23,7 @@
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/text.h"
 #include "engine/world/camera.h"
-#include "ui/menu_controller.h"
+#include "ui/clickable_building.h"
 #include "ui/progress_bar.h"
 
 namespace korvel {

@@ -1,19 +1,21 @@
 #include "ui/buy_building_popup.h"
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "core/planet_scene_system.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/effects.h"
+#include "engine/ui/layout.h"
 #include "ui/camera_link.h"
-#include "ui/hud_controller.h"
 #include "ui/korvel_standard_button.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/resource_displays.h"
+#include "ui/screen_parts.h"
+#include "ui/sound_fx.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
@@ -197,13 +199,13 @@ void BuyBuildingPopupController::OnResourcesChanged(ResourceType, int64_t, int64
 void BuyBuildingPopupController::BuyBuilding() {
   BaseController* base = homeBase.get();
   if (base == nullptr || !isUnlocked || energyShort_) return;
-  Bought(base->BuyNewBuilding(BuildingId_, BuildingSavegameIndex, false));
+  Bought(base->BuyNewBuilding(BuildingId_, BuildingSavegameIndex, false).value);
 }
 
 void BuyBuildingPopupController::BuyBuildingWithGems() {
   BaseController* base = homeBase.get();
   if (base == nullptr || BuildingId_ != BuildingId::SolarPanels) return;
-  Bought(base->BuyNewBuilding(BuildingId_, BuildingSavegameIndex, true));
+  Bought(base->BuyNewBuilding(BuildingId_, BuildingSavegameIndex, true).value);
 }
 
 void BuyBuildingPopupController::Bought(BuildingModel* model) {
@@ -226,6 +228,67 @@ void BuyBuildingPopupController::describe(engine::Fields& f) {
       "BuyButtonNotNow", BuyButtonNotNow)("NeededToUnlock", NeededToUnlock)("EnergyDisplay", EnergyDisplay)(
       "NeededEnergyText", NeededEnergyText)("BuyWithGemsButton", BuyWithGemsButton)("BuyWithGemsPriceText",
                                                                                     BuyWithGemsPriceText);
+}
+
+void BuildBuyBuildingPopup(BuyBuildingPopupController& popup, PopupManager& popups) {
+  using namespace screen;
+  Transform* root = popup.transform();
+  PopupTitle(root, "Buy building");
+  constexpr float kW = 1000, kH = 640;
+  if (engine::RectTransform* rt = engine::GetRectTransform(popup.gameObject())) rt->SetSizeDelta({kW, kH});
+  if (Transform* title = root->Find("Title")) title->gameObject()->SetActive(false);
+
+  popup.Headline = TextAt("Headline", root, {0.5f, 1}, {0.5f, 1}, {0, -20}, {kW - 80, 70}, "", 44, kGold,
+                          engine::TextAnchor::MiddleCenter);
+  popup.BuildingIcon = IconAt("BuildingIcon", root, {0, 1}, {0, 1}, {50, -110}, 180);
+
+  // Facts beside the icon: slots taken here and the energy need or yield.
+  GameObject* facts = Node("Facts", root, {0, 1}, {0, 1}, {270, -110}, {680, 130});
+  TextAt("AmountLabel", facts->transform(), {0, 1}, {0, 1}, {0, 0}, {280, 56}, "Built in this base", kSmallFont, kDim);
+  popup.AmountText = TextAt("AmountText", facts->transform(), {0, 1}, {0, 1}, {290, 0}, {160, 56}, "0/0", kFont);
+  GameObject* energy = Node("EnergyDisplay", facts->transform(), {0, 0}, {0, 0}, {0, 0}, {460, 56});
+  TextAt("EnergyLabel", energy->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {220, 56}, "Energy", kSmallFont, kDim);
+  IconAt("EnergyIcon", energy->transform(), {0, 0.5f}, {0, 0.5f}, {240, 0}, 44, "UI/Energy");
+  popup.NeededEnergyText =
+      TextAt("NeededEnergyText", energy->transform(), {0, 0.5f}, {0, 0.5f}, {290, 0}, {160, 56}, "0", kFont);
+  popup.EnergyDisplay = energy;
+
+  // Costs, or what unlocks the building.
+  GameObject* unlocked = Node("UnlockedContent", root, {0.5f, 1}, {0.5f, 1}, {0, -320}, {kW - 100, 120});
+  TextAt("CostsLabel", unlocked->transform(), {0, 1}, {0, 1}, {0, 0}, {300, 40}, "Costs", kSmallFont, kDim);
+  GameObject* rows = Node("BuyCosts", unlocked->transform(), {0, 0}, {0, 0}, {0, 0}, {kW - 100, 70});
+  auto* rowLayout = rows->AddComponent<engine::HorizontalLayoutGroup>();
+  rowLayout->SetSpacing(16);
+  for (int i = 0; i < 4; ++i) {
+    popup.BuyCosts.emplace_back(CostRow("Cost" + std::to_string(i), rows->transform(), {210, 70}));
+  }
+  popup.UnlockedContent = unlocked;
+  GameObject* locked = Node("LockedContent", root, {0.5f, 1}, {0.5f, 1}, {0, -320}, {kW - 100, 120});
+  TextAt("LockedLabel", locked->transform(), {0, 1}, {0, 1}, {0, 0}, {kW - 100, 44}, "Locked - unlocks with",
+         kSmallFont, kDim);
+  popup.NeededToUnlock =
+      TextAt("NeededToUnlock", locked->transform(), {0, 0}, {0, 0}, {0, 10}, {kW - 100, 60}, "", kFont, kGold);
+  popup.LockedContent = locked;
+  locked->SetActive(false);
+
+  // Buttons along the bottom: not now, gems (solar panels only), buy.
+  KorvelStandardButton* notNow =
+      SmallButton("BuyButtonNotNow", root, {0, 0}, {0, 0}, {50, 40}, {260, 96}, "Not now", nullptr, nullptr);
+  notNow->button()->clickBindings().Add(&popups, "CloseAll", false);
+  popup.BuyButtonNotNow = notNow;
+  KorvelStandardButton* gems = SmallButton("BuyWithGemsButton", root, {0.5f, 0}, {0.5f, 0}, {0, 40}, {260, 96}, "",
+                                           &popup, "BuyBuildingWithGems");
+  if (engine::Text* t = gems->Label.get()) t->gameObject()->SetActive(false);
+  IconAt("GemIcon", gems->transform(), {0, 0.5f}, {0, 0.5f}, {20, 0}, 56, "ResIcons/Premium");
+  popup.BuyWithGemsPriceText = TextAt("BuyWithGemsPriceText", gems->transform(), {1, 0.5f}, {1, 0.5f}, {-20, 0},
+                                      {160, 60}, "0", kFont, Color::White(), engine::TextAnchor::MiddleRight);
+  gems->gameObject()->AddComponent<engine::ShineEffect>()->SetEnabled(false);
+  gems->gameObject()->SetActive(false);
+  popup.BuyWithGemsButton = gems;
+  KorvelStandardButton* buy =
+      SmallButton("BuyButtonBuy", root, {1, 0}, {1, 0}, {-50, 40}, {260, 96}, "Buy", &popup, "BuyBuilding");
+  if (engine::Text* t = buy->Label.get()) t->SetFontSize(kFont);
+  popup.BuyButtonBuy = buy;
 }
 
 }  // namespace korvel

@@ -25,6 +25,7 @@ namespace korvel {
 
 class BaseController;
 class KorvelStandardButton;
+class PopupManager;
 class ResourceDisplayController;
 
 class BuyBuildingPopupController : public PopupController {
@@ -85,5 +86,8 @@ class BuyBuildingPopupController : public PopupController {
   bool isInitialized = false;
   ResourceWallet::Listener ResourceChangeHandler;
 };
+
+// The popup's screen: headline, icon, facts, costs or what unlocks it, and the three buttons.
+void BuildBuyBuildingPopup(BuyBuildingPopupController& popup, PopupManager& popups);
 
 }  // namespace korvel

@@ -13,19 +13,16 @@
 #include "engine/core/time.h"
 #include "engine/data/json.h"
 #include "save/savegame.h"
+#include "ui/clickable_building.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/screens.h"
+#include "ui/sound_fx.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
 
 namespace {
-
-HUDController*& InstanceSlot() {
-  static HUDController* instance = nullptr;
-  return instance;
-}
 
 PopupManager* Popups() {
   KorvelSystem* system = KorvelSystem::Instance();
@@ -58,18 +55,6 @@ constexpr int kPlanet3Index = 2;
 
 }  // namespace
 
-void SoundFX::describe(engine::Fields& f) {
-  f("GemCollectFX", GemCollectFX)("GemSpawnedFX", GemSpawnedFX)("UfoCrashFX", UfoCrashFX)("UFOAppearsFX", UFOAppearsFX)(
-      "FillBuildingStorageFX", FillBuildingStorageFXName)("LevelupBuilding", LevelupBuildingName)(
-      "EquipArtifact", EquipArtifact)("UnequipArtifact", UnequipArtifact)("FuseArtifact", FuseArtifact)(
-      "Notification", NotificationName)("RobotArmUnpaused", RobotArmUnpaused)("TutorialHintShown", TutorialHintShown)(
-      "TutorialHintOK", TutorialHintOK)("QuestSolved", QuestSolved)("ClaimQuest", ClaimQuest)(
-      "BuildingBought", BuildingBoughtName)("DroneLeave", DroneLeaveName)("BugSplatter", BugSplatter)(
-      "StandardButtonGood", StandardButtonGood)("RobotArmPaused", RobotArmPaused);
-}
-
-HUDController* HUDController::Instance() { return InstanceSlot(); }
-
 ColorManager* HUDController::Colors() {
   if (!colors_) colors_ = ui::FindColors();
   return colors_.get();
@@ -87,7 +72,7 @@ void HUDController::SetGroupsActive(bool active) {
 }
 
 void HUDController::Awake() {
-  if (InstanceSlot() == nullptr) InstanceSlot() = this;
+  ClaimInstance(engine::SecondCopy::KeepsFirst);
   BuildHudScreen(*this);
   if (KorvelSystem* system = KorvelSystem::Instance()) {
     subscriptions_ += system->OnPlanetLoaded.Subscribe([this](bool s) { OnPlanetLoaded(s); });
@@ -156,7 +141,7 @@ void HUDController::Start() {
 
 void HUDController::OnDestroy() {
   subscriptions_ = {};
-  if (InstanceSlot() == this) InstanceSlot() = nullptr;
+  ReleaseInstance();
 }
 
 void HUDController::OnPlanetLoaded(bool isStartupPlanet) {

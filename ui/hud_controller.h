@@ -27,6 +27,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/ref.h"
+#include "engine/core/singleton.h"
 #include "engine/core/template.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
@@ -39,57 +40,7 @@ namespace korvel {
 class BaseController;
 class OilTankMonitorController;
 
-// The named interface and effect sounds, played as one-shots on the HUD's audio source. Each is a
-// clip name; an empty name is silent.
-class SoundFX : public engine::Component, public ISoundFX {
- public:
-  std::string GemCollectFX, GemSpawnedFX, UfoCrashFX, UFOAppearsFX,
-      FillBuildingStorageFXName = "FillBuildingStorage", LevelupBuildingName = "LevelupBuilding", EquipArtifact,
-      UnequipArtifact, FuseArtifact, NotificationName = "Notification", RobotArmUnpaused, TutorialHintShown,
-      TutorialHintOK, QuestSolved, ClaimQuest, BuildingBoughtName = "BuildingBought", DroneLeaveName = "DroneLeave",
-      BugSplatter, StandardButtonGood, RobotArmPaused;
-
-  std::shared_ptr<engine::AudioClip> Notification() const override { return Clip(NotificationName); }
-  std::shared_ptr<engine::AudioClip> FillBuildingStorageFX() const override { return Clip(FillBuildingStorageFXName); }
-  std::shared_ptr<engine::AudioClip> DroneLeave() const override { return Clip(DroneLeaveName); }
-  std::shared_ptr<engine::AudioClip> LevelupBuilding() const override { return Clip(LevelupBuildingName); }
-  std::shared_ptr<engine::AudioClip> BuildingBought() const override { return Clip(BuildingBoughtName); }
-
-  void describe(engine::Fields& f) override;
-
- private:
-  static std::shared_ptr<engine::AudioClip> Clip(const std::string& name) {
-    return name.empty() ? nullptr : engine::AudioClips::Get(name);
-  }
-};
-
-// The device log: least behaviour until the debug popup's log lands: it records nothing.
-class DeviceLogController : public engine::Component, public IDeviceLog {
- public:
-  bool HasExceptions() const override { return false; }
-  std::vector<std::string> GetErrors() const override { return {}; }
-};
-
-// The minimap: least behaviour until its own screen lands: it keeps the scaling and the cleared
-// fog rectangles it was given.
-class MinimapController : public engine::Component, public IMinimapController {
- public:
-  glm::vec2 terrainSize{0.0f};
-  glm::vec3 terrainOffset{0.0f};
-  float camToMapOffset = 0;
-  std::vector<glm::vec4> clearedFog;  // minX, minZ, maxX, maxZ
-  void InitScaling(glm::vec2 size, glm::vec3 offset, float camOffset) override {
-    terrainSize = size;
-    terrainOffset = offset;
-    camToMapOffset = camOffset;
-  }
-  void Reset() override { clearedFog.clear(); }
-  void UpdateFOWTexture(float minX, float minZ, float maxX, float maxZ) override {
-    clearedFog.emplace_back(minX, minZ, maxX, maxZ);
-  }
-};
-
-class HUDController : public engine::Component, public IHUDController {
+class HUDController : public engine::Component, public engine::Singleton<HUDController>, public IHUDController {
  public:
   // ---- scene fields (the screen builder fills what the scene leaves empty) --------------------
   engine::Ref<engine::AudioSource> HudAudioSourceRef;
@@ -119,8 +70,7 @@ class HUDController : public engine::Component, public IHUDController {
   engine::Ref<engine::Text> SavingIndicator;
   engine::Ref<engine::Text> AdBoostIndicator;
 
-  // The one live HUD, or null.
-  static HUDController* Instance();
+  // Instance(): the one live HUD, or null; a second HUD lives on without becoming it.
 
   // ---- seam of the simulation -----------------------------------------------------------------
   engine::AudioSource* HudAudioSource() override { return HudAudioSourceRef.get(); }

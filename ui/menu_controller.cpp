@@ -1,7 +1,7 @@
 #include "ui/menu_controller.h"
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/delayed_event_handler.h"
 #include "core/korvel_system.h"
 #include "engine/core/object.h"
@@ -10,25 +10,20 @@
 #include "engine/ui/input.h"
 #include "engine/ui/rect_transform.h"
 #include "ui/camera_link.h"
+#include "ui/clickable_building.h"
+#include "ui/menu_table.h"
 #include "ui/popup_manager.h"
 #include "ui/screens.h"
+#include "ui/speed_up_button.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
 
 namespace {
 
-constexpr float kFocusSeconds = 0.3f;
-constexpr float kFocusZoom = 25.0f;
-
 PopupManager* Popups() {
   KorvelSystem* system = KorvelSystem::Instance();
   return system != nullptr ? dynamic_cast<PopupManager*>(system->Popups.get()) : nullptr;
-}
-
-MenuController* Menus() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? dynamic_cast<MenuController*>(system->Menus.get()) : nullptr;
 }
 
 void SetLocalX(engine::GameObject* object, float x) {
@@ -37,75 +32,6 @@ void SetLocalX(engine::GameObject* object, float x) {
 }
 
 }  // namespace
-
-// ---- building menus ---------------------------------------------------------------------------
-
-void BuildingMenu::OnHide() {
-  BuildingModel* model = building.get();
-  building = nullptr;
-  robot = nullptr;
-  if (model == nullptr) return;
-  if (ClickableBuilding* clickable = ClickableOf(model)) clickable->Unfocus();
-}
-
-void SpaceCraftMenuController::OnLaunchButton() {
-  BuildingModel* model = building.get();
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (model == nullptr || system == nullptr) return;
-  if (BaseController* base = system->GetBase(model->BaseID)) base->LaunchSpacecraft();
-}
-
-// ---- ClickableBuilding ------------------------------------------------------------------------
-
-ClickableBuilding* ClickableOf(BuildingModel* model) {
-  return model != nullptr ? model->GetComponent<ClickableBuilding>() : nullptr;
-}
-
-void ClickableBuilding::Start() {
-  if (engine::GameObject* o = outline.get()) o->SetActive(false);
-  if (!buildingModel) buildingModel = GetComponent<BuildingModel>();
-}
-
-void ClickableBuilding::Update() {
-  engine::GameObject* o = outline.get();
-  BuildingModel* model = buildingModel.get();
-  if (o == nullptr || model == nullptr || !o->activeSelf()) return;
-  ColorManager* colors = ui::FindColors();
-  engine::Image* image = o->GetComponent<engine::Image>();
-  if (colors == nullptr || image == nullptr) return;
-  image->SetColor(model->additionalProductionSpeed > 0 ? colors->OutlineOvercharging : colors->OutlineNormal);
-}
-
-void ClickableBuilding::OnPointerClick(engine::PointerEventData&) {
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr || !system->IsPlanetLoaded()) return;
-  if (IHUDController* hud = system->HUD.get(); hud != nullptr && hud->IsRocketLaunchInProgress()) return;
-  if (ui::CameraIsDraggingOrPinching() || engine::Input::touchCount() > 1) return;
-  BuildingModel* model = buildingModel.get();
-  if (model == nullptr) return;
-  FocusOnThis();
-  if (model->ID == BuildingId::Dome) {
-    if (PopupManager* popups = Popups()) popups->ShowDomePopup(model);
-  } else if (MenuController* menus = Menus()) {
-    menus->OpenBuildingHudMenu(model, Robot.get());
-  }
-}
-
-void ClickableBuilding::FocusOnThis() {
-  // A harvester station's vehicle moves; the camera follows it once the station carries one.
-  ui::FocusOnObject(transform()->position(), kFocusSeconds, true, kFocusZoom, false, nullptr);
-  if (engine::GameObject* o = outline.get()) o->SetActive(true);
-}
-
-void ClickableBuilding::Unfocus() {
-  if (engine::GameObject* o = outline.get()) o->SetActive(false);
-  ui::UnfollowTarget();
-}
-
-void ClickableBuilding::describe(engine::Fields& f) {
-  f("outline", outline)("buildingModel", buildingModel)("ClickableIndexOrder", ClickableIndexOrder)(
-      "OrderFlag", OrderFlag)("Robot", Robot);
-}
 
 // ---- MenuController ---------------------------------------------------------------------------
 
@@ -135,9 +61,12 @@ bool MenuController::LaunchInProgress() const {
 }
 
 std::vector<BuildingMenu*> MenuController::AllMenus() const {
-  return {BuildingHudMenuT1.get(), BuildingHudMenuT2.get(),    ConnectorRobotMenu.get(), OilTankMenu.get(),
-          DomeMenu.get(),          HarvesterStationMenu.get(), WarehouseMenu.get(),      BugFarmMenu.get(),
-          SpacecraftMenu.get(),    PowerPlantMenu.get(),       DroneHangarMenu.get()};
+  // The menus that hold a building; the quest menu has none.
+  std::vector<BuildingMenu*> out;
+  for (const MenuRow& row : MenuTable()) {
+    if (row.opensFor) out.push_back(row.menu(*this));
+  }
+  return out;
 }
 
 void MenuController::Awake() { BuildMenuLayer(*this); }
@@ -152,8 +81,10 @@ void MenuController::Start() {
     }
   };
   remember(SpeedButton.get());
-  for (BuildingMenu* m : AllMenus()) remember(m != nullptr ? m->gameObject() : nullptr);
-  remember(QuestMenu ? QuestMenu->gameObject() : nullptr);
+  for (const MenuRow& row : MenuTable()) {
+    BuildingMenu* m = row.menu(*this);
+    remember(m != nullptr ? m->gameObject() : nullptr);
+  }
   if (engine::GameObject* button = SpeedButton.get()) {
     SpeedButtonOutOfView = button->transform()->localPosition().x;
     SpeedButtonInView = SpeedButtonOutOfView - SpeedButtonDistance;
@@ -165,13 +96,8 @@ void MenuController::Start() {
   }
   if (engine::GameObject* plane = CancelClickPlane.get()) plane->SetActive(false);
   CloseAll(false);
-  for (BuildingMenu* m :
-       {static_cast<BuildingMenu*>(BuildingHudMenuT1.get()), static_cast<BuildingMenu*>(BuildingHudMenuT2.get()),
-        static_cast<BuildingMenu*>(DroneHangarMenu.get()), static_cast<BuildingMenu*>(QuestMenu.get()),
-        static_cast<BuildingMenu*>(ConnectorRobotMenu.get()), static_cast<BuildingMenu*>(DomeMenu.get()),
-        static_cast<BuildingMenu*>(SpacecraftMenu.get()), static_cast<BuildingMenu*>(WarehouseMenu.get()),
-        static_cast<BuildingMenu*>(PowerPlantMenu.get())}) {
-    if (m != nullptr) m->gameObject()->SetActive(false);
+  for (const MenuRow& row : MenuTable()) {
+    if (BuildingMenu* m = row.menu(*this)) m->gameObject()->SetActive(false);
   }
 }
 
@@ -188,46 +114,10 @@ void MenuController::OpenBuildingHudMenu(BuildingModel* buildingModel, engine::C
   activeBuilding = buildingModel;
   const BuildingDefinition* def = buildingModel != nullptr ? buildingModel->ContentDefinition() : nullptr;
   if (def == nullptr) return;
-  Request r;
-  r.building = buildingModel;
-  r.robot = robot;
-  switch (def->Type) {
-    case BuildingType::ProductionTier1:
-      r = {BuildingHudMenuT1.get(), MenuType::BuildingT1Menu, buildingModel, robot, true, false};
-      break;
-    case BuildingType::ProductionTier2:
-      r = {BuildingHudMenuT2.get(), MenuType::BuildingT2Menu, buildingModel, robot, true, false};
-      break;
-    case BuildingType::ProductionHarvester:
-      r = {HarvesterStationMenu.get(), MenuType::HarvesterStationMenu, buildingModel, robot, true, false};
-      break;
-    case BuildingType::ProductionBugFarm:
-      r = {BugFarmMenu.get(), MenuType::BugFarmMenu, buildingModel, robot, true, false};
-      break;
-    case BuildingType::Energy:
-      r = {PowerPlantMenu.get(), MenuType::PowerPlant, buildingModel, robot, false, false};
-      break;
-    case BuildingType::DroneHangar:
-      r = {DroneHangarMenu.get(), MenuType::DroneHangar, buildingModel, robot, false, false};
-      break;
-    case BuildingType::Storage:
-      r = {WarehouseMenu.get(), MenuType::Storage, buildingModel, robot, false, false};
-      break;
-    case BuildingType::ConnectorRobot:
-      r = {ConnectorRobotMenu.get(), MenuType::ConnectorRobot, buildingModel, robot, false, false};
-      break;
-    case BuildingType::Dome:
-      r = {DomeMenu.get(), MenuType::Dome, buildingModel, robot, false, false};
-      break;
-    case BuildingType::SpaceCraft:
-      r = {SpacecraftMenu.get(), MenuType::Spacecraft, buildingModel, robot, false, false};
-      break;
-    case BuildingType::OilTank:
-      r = {OilTankMenu.get(), MenuType::OilTank, buildingModel, robot, false, false};
-      break;
-    default:
-      return;  // Other and radar stations have no menu; the tap only focused the camera
-  }
+  // Other and radar stations have no menu; the tap only focused the camera.
+  const MenuRow* row = MenuRowFor(def->Type);
+  if (row == nullptr) return;
+  Request r{row->menu(*this), row->type, buildingModel, robot, row->speedButton, false};
   if (slideIn(r)) Open(r);
 }
 
@@ -429,31 +319,9 @@ void MenuController::OnSpeedButtonDown() {
 }
 
 void MenuController::describe(engine::Fields& f) {
-  f("SlideInSound", SlideInSound)("SlideOutSound", SlideOutSound)("BuildingHudMenuT1", BuildingHudMenuT1)(
-      "BuildingHudMenuT2", BuildingHudMenuT2)("HarvesterStationMenu", HarvesterStationMenu)("BugFarmMenu", BugFarmMenu)(
-      "OilTankMenu", OilTankMenu)("DroneHangarMenu", DroneHangarMenu)("QuestMenu", QuestMenu)(
-      "ConnectorRobotMenu", ConnectorRobotMenu)("DomeMenu", DomeMenu)("SpacecraftMenu", SpacecraftMenu)(
-      "WarehouseMenu", WarehouseMenu)("PowerPlantMenu", PowerPlantMenu)("SpeedButton", SpeedButton)(
-      "CancelClickPlane", CancelClickPlane)("SlideInOutDuration", SlideInOutDuration);
-}
-
-// ---- small closers ----------------------------------------------------------------------------
-
-void CancelClickPlaneController::OnPointerDown(engine::PointerEventData&) {
-  if (MenuController* menus = Menus()) menus->CloseAll(false);
-  if (PopupManager* popups = Popups()) popups->CloseAll(false);
-}
-
-void HIdeMenuOnClick::OnPointerDown(engine::PointerEventData&) {
-  if (MenuController* menus = Menus()) menus->CloseAll(false);
-}
-
-void LoadingSpinnerController::Update() {
-  engine::Image* spinner = Spinner.get();
-  if (spinner == nullptr) return;
-  engine::Transform* t = spinner->transform();
-  t->SetLocalRotation(t->localRotation() * glm::angleAxis(glm::radians(kDegreesPerSecond * engine::Time::deltaTime()),
-                                                          glm::vec3(0.0f, 0.0f, 1.0f)));
+  f("SlideInSound", SlideInSound)("SlideOutSound", SlideOutSound);
+  for (const MenuRow& row : MenuTable()) row.describe(f, *this, row.name);
+  f("SpeedButton", SpeedButton)("CancelClickPlane", CancelClickPlane)("SlideInOutDuration", SlideInOutDuration);
 }
 
 }  // namespace korvel

@@ -7,80 +7,39 @@
 // building, robot and speed button included, when the old menu has slid out; a later request
 // replaces an earlier one, so the newest wins and none is lost.
 //
-// ClickableBuilding: the tap target of a building. A tap focuses the camera on it (0.3 s, zoom 25)
-// and opens its menu, or the dome popup for a dome. Taps are ignored without a loaded planet,
-// during the launch countdown, while the camera drags or pinches and with more than one finger.
-//
-// CancelClickPlaneController closes menus and popups on a press; HIdeMenuOnClick closes menus.
+// The menus themselves are the rows of the menu table (ui/menu_table.h): each row's field below,
+// its object, its builder and the building type it opens for. Opening, hiding, the rest places,
+// the scene fields and the menu layer's builder walk the table.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/enums.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/interface_seams.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/ref.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/pointer_events.h"
 #include "engine/world/tween.h"
 #include "ui/building_menu.h"
+#include "ui/connector_robot_menu.h"
+#include "ui/dome_menu.h"
+#include "ui/drone_hangar_menu.h"
+#include "ui/oil_tank_menu.h"
+#include "ui/power_plant_menu.h"
 #include "ui/production_building_menu.h"
-#include "ui/speed_up_button.h"
+#include "ui/quest_menu.h"
+#include "ui/spacecraft_menu.h"
+#include "ui/warehouse_menu.h"
 
 namespace korvel {
 
 class BuildingModel;
+class ClickableBuilding;
 class DelayedEventHandler;
-class MenuController;
-class PopupManager;
-
-class OilTankMenuController : public BuildingMenu {};
-class DroneHangarBuildingMenu : public BuildingMenu {};
-class QuestMenuController : public BuildingMenu {
- public:
-  void OnShow() { ++shows; }
-};
-class ConnectorRobotMenuController : public BuildingMenu {};
-class DomeMenuController : public BuildingMenu {};
-class SpaceCraftMenuController : public BuildingMenu {
- public:
-  // The launch button: the base's launch sequence (it refuses a spacecraft that is not fuelled).
-  void OnLaunchButton();
-};
-class WarehouseMenuController : public BuildingMenu {};
-class PowerPlantMenuController : public BuildingMenu {};
-
-class ClickableBuilding : public engine::Component, public engine::IPointerClickHandler {
- public:
-  engine::Ref<engine::GameObject> outline;  // the selection outline, shown while focused
-  engine::Ref<BuildingModel> buildingModel;
-  int ClickableIndexOrder = -1;
-  int OrderFlag = 0;
-  // The connector robot of a connector robot building, handed to its menu.
-  engine::Ref<engine::Component> Robot;
-
-  void OnPointerClick(engine::PointerEventData& e) override;
-  // A tap from code (the HUD's buttons, hide hooks): the same rules as a finger.
-  void Tap() {
-    engine::PointerEventData e;
-    OnPointerClick(e);
-  }
-  void FocusOnThis();
-  void Unfocus();
-
-  void describe(engine::Fields& f) override;
-
- protected:
-  void Start() override;
-  void Update() override;
-};
-
-// The clickable of a building's object, or null.
-ClickableBuilding* ClickableOf(BuildingModel* model);
 
 class MenuController : public engine::Component, public IMenuController {
  public:
@@ -89,6 +48,7 @@ class MenuController : public engine::Component, public IMenuController {
 
   std::string SlideInSound;
   std::string SlideOutSound;
+  // The menu table's fields, in its order.
   engine::Ref<ProductionBuildingMenu> BuildingHudMenuT1;
   engine::Ref<ProductionBuildingMenu> BuildingHudMenuT2;
   engine::Ref<ProductionBuildingMenu> HarvesterStationMenu;
@@ -176,26 +136,6 @@ class MenuController : public engine::Component, public IMenuController {
   std::string slideOutEventHandle;
   std::string HideSpeedButtonEventHandle;
   std::vector<std::pair<engine::Ref<engine::GameObject>, glm::vec2>> restAnchors_;
-};
-
-class CancelClickPlaneController : public engine::Component, public engine::IPointerDownHandler {
- public:
-  void OnPointerDown(engine::PointerEventData& e) override;
-};
-
-class HIdeMenuOnClick : public engine::Component, public engine::IPointerDownHandler {
- public:
-  void OnPointerDown(engine::PointerEventData& e) override;
-};
-
-class LoadingSpinnerController : public engine::Component {
- public:
-  engine::Ref<engine::Image> Spinner;
-  static constexpr float kDegreesPerSecond = 150.0f;
-  void describe(engine::Fields& f) override { f("Spinner", Spinner); }
-
- protected:
-  void Update() override;
 };
 
 }  // namespace korvel

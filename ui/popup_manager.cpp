@@ -1,10 +1,11 @@
 #include "ui/popup_manager.h"
 
 #include <utility>
+#include <variant>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/resource_wallet.h"
-#include "buildings/building_model.h"
 #include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
@@ -12,8 +13,10 @@
 #include "engine/world/tween.h"
 #include "save/savegame.h"
 #include "ui/camera_link.h"
+#include "ui/clickable_building.h"
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
+#include "ui/popup_table.h"
 #include "ui/screens.h"
 
 namespace korvel {
@@ -40,10 +43,10 @@ void PopupManager::Initialize() {
   subscriptions_ += system->OnFirstProductionBuildingBought.Subscribe(
       [this](const std::string& baseId) { OnFirstProductionBuildingBought(baseId); });
   subscriptions_ += system->OnPlanetLoaded.Subscribe([this](bool isStartupPlanet) {
-    if (isStartupPlanet) CloseAll(false);
+    if (isStartupPlanet) Close(false);
   });
   isInitialized = true;
-  CloseAll(false);
+  Close(false);
 }
 
 bool PopupManager::LaunchInProgress() const {
@@ -65,15 +68,18 @@ void PopupManager::PlayFx(const std::string& clip) const {
 }
 
 PopupType PopupManager::GetCurrentPopup() const {
-  if (currentPopup == PopupType::None && accountRestoreShowing_) return PopupType::GameRestore;
-  return currentPopup;
+  if (currentPopup != PopupType::None) return currentPopup;
+  for (const PopupRow& row : PopupTable()) {
+    if (row.standsApart && ApartShowing(row.type)) return row.type;
+  }
+  return PopupType::None;
 }
 
 // ---- the common steps -------------------------------------------------------------------------
 
 bool PopupManager::BeginShow() {
   if (LaunchInProgress()) return false;
-  CloseAll(true);
+  Close(true);
   return true;
 }
 
@@ -99,18 +105,20 @@ void PopupManager::ShowPopup(PopupType popupType) {
 }
 
 void PopupManager::DeactivateAll() {
-  engine::Component* popups[] = {
-      SettingsPopup.get(),     CheatPopup.get(),          AnomalyPopup.get(),     OfflineProductionPopup.get(),
-      DroneRewardsPopup.get(), RecipePopup.get(),         AreaUnlockPopup.get(),  ArtifactPopup.get(),
-      ShopPopup.get(),         ArtifactBoughtPopup.get(), UnlockedPopup.get(),    NoInternetPopup.get(),
-      WatchAdPopup.get(),      FastForwardPopup.get(),    BuyBuildingPopup.get(), PlanetSelectionPopup.get(),
-      DomePopup.get(),         ServerMessagePopup.get(),  Planet3Popup.get()};
-  for (engine::Component* p : popups) {
-    if (p != nullptr) p->gameObject()->SetActive(false);
+  for (const PopupRow& row : PopupTable()) {
+    if (row.standsApart) continue;
+    if (PopupController* p = row.popup(*this)) p->gameObject()->SetActive(false);
   }
 }
 
-void PopupManager::CloseAll(bool skipQueue) {
+bool PopupManager::ApartShowing(PopupType type) const { return ((apartShowing_ >> static_cast<int>(type)) & 1u) != 0; }
+
+void PopupManager::SetApartShowing(PopupType type, bool showing) {
+  const uint64_t bit = uint64_t{1} << static_cast<int>(type);
+  apartShowing_ = showing ? apartShowing_ | bit : apartShowing_ & ~bit;
+}
+
+void PopupManager::Close(bool skipQueue) {
   if (engine::GameObject* plane = DarkPlane.get()) plane->SetActive(false);
   const bool wasShowing = isShowing;
   const PopupType was = showingType_;
@@ -133,146 +141,151 @@ void PopupManager::CloseAll(bool skipQueue) {
   DeactivateAll();
   if (wasShowing && wasAnnounced) OnPopupHide.Raise(was);
   // The hooks may open a menu or a popup; everything is put away by now, so what they open stays.
-  if (DroneRewardsPopupController* drone = DroneRewardsPopup.get()) drone->OnHide();
-  if (ArtifactPopupController* artifact = ArtifactPopup.get()) artifact->OnHide();
+  for (const PopupRow& row : PopupTable()) {
+    if (PopupController* p = row.popup(*this)) p->OnHide();
+  }
   if (!skipQueue) CheckQueued();
 }
 
-// ---- show operations --------------------------------------------------------------------------
+// ---- requests ----------------------------------------------------------------------------------
 
-void PopupManager::ShowCheatPopup() {
+void PopupManager::Request(const PopupRequest& request) {
+  std::visit([this](const auto& r) { Handle(r); }, request);
+}
+
+void PopupManager::Handle(const CloseAllRequest& r) { Close(r.skipQueue); }
+
+void PopupManager::Handle(const CheatRequest&) {
   if (!BeginShow()) return;
   Activate(CheatPopup.get());
   ShowPopup(PopupType::Cheat);
 }
 
-void PopupManager::ShowSettingsPopup() {
+void PopupManager::Handle(const SettingsRequest&) {
   if (!BeginShow()) return;
   Activate(SettingsPopup.get());
   ShowPopup(PopupType::Settings);
 }
 
-void PopupManager::ShowOfflineProdPopup(const ResourceAmounts& amounts, engine::TimeSpan duration) {
+void PopupManager::Handle(const OfflineProductionRequest& r) {
   if (!BeginShow()) return;
   if (OfflineProductionPopupController* p = OfflineProductionPopup.get()) {
-    p->SetOfflineDuration(duration);
-    p->SetValues(amounts, this);
+    p->SetOfflineDuration(r.duration);
+    p->SetValues(r.amounts, this);
   }
   Activate(OfflineProductionPopup.get());
   ShowPopup(PopupType::OfflineProduction);
 }
 
-void PopupManager::ShowDroneRewards(const Savegame::DroneReward& reward, BuildingModel* droneHangarModel) {
+void PopupManager::Handle(const DroneRewardsRequest& r) {
   if (!BeginShow()) return;
   Activate(DroneRewardsPopup.get());
   ShowPopup(PopupType::DroneRewards);
-  if (DroneRewardsPopupController* p = DroneRewardsPopup.get()) p->SetValues(reward, this, droneHangarModel);
+  if (DroneRewardsPopupController* p = DroneRewardsPopup.get()) p->SetValues(r.reward, this, r.droneHangarModel);
 }
 
-void PopupManager::ShowAnomalyPopup(int rtype) {
+void PopupManager::Handle(const AnomalyRequest& r) {
   if (!BeginShow()) return;
   Activate(AnomalyPopup.get());
-  if (AnomalyPopupController* p = AnomalyPopup.get()) p->OnShow(rtype);
+  if (AnomalyPopupController* p = AnomalyPopup.get()) p->OnShow(r.rtype);
   ShowPopup(PopupType::Anomaly);
 }
 
-void PopupManager::ShowRecipePopup(BuildingModel* buildingModel) {
+void PopupManager::Handle(const RecipeRequest& r) {
   if (!BeginShow()) return;
   Activate(RecipePopup.get());
-  if (ChooseRecipePopupController* p = RecipePopup.get()) p->Init(buildingModel);
+  if (ChooseRecipePopupController* p = RecipePopup.get()) p->Init(r.buildingModel);
   ShowPopup(PopupType::Recipe);
 }
 
-void PopupManager::ShowArtifactPopup(BuildingModel* domeModel, ArtifactId artifactId, ArtifactRarity artifactRarity,
-                                     engine::Color artifactColor, bool isEquipped) {
+void PopupManager::Handle(const ArtifactRequest& r) {
   if (!BeginShow()) return;
   Activate(ArtifactPopup.get());
   if (ArtifactPopupController* p = ArtifactPopup.get()) {
-    p->OnShow(domeModel, artifactId, artifactRarity, artifactColor, isEquipped);
+    p->OnShow(r.domeModel, r.artifactId, r.artifactRarity, r.artifactColor, r.isEquipped);
   }
   ShowPopup(PopupType::Artifact);
 }
 
-void PopupManager::ShowShopPopup() {
+void PopupManager::Handle(const ShopRequest&) {
   if (!BeginShow()) return;
   Activate(ShopPopup.get());
   ShowPopup(PopupType::Shop);
 }
 
-void PopupManager::ShowArtifactBoughtPopup(ArtifactId artifact, ArtifactRarity rarity, engine::Color color,
-                                           ArtifactMissionType mission, int showAgainCounter) {
+void PopupManager::Handle(const ArtifactBoughtRequest& r) {
   if (!BeginShow()) return;
   Activate(ArtifactBoughtPopup.get());
   ShowPopup(PopupType::ArtifactBought);
   if (ArtifactBoughtPopupController* p = ArtifactBoughtPopup.get()) {
-    p->OnShow(artifact, rarity, color, mission, showAgainCounter);
+    p->OnShow(r.artifact, r.rarity, r.color, r.mission, r.showAgainCounter);
   }
 }
 
-void PopupManager::HandleNoInternetPopup(bool visible, float tryAgainTime) {
+void PopupManager::Handle(const NoInternetRequest& r) {
   if (LaunchInProgress()) return;
-  if (visible) {
-    CloseAll(true);
+  if (r.visible) {
+    Close(true);
     Activate(NoInternetPopup.get());
-    if (NoInternetPopupController* p = NoInternetPopup.get()) p->OnShow(tryAgainTime);
+    if (NoInternetPopupController* p = NoInternetPopup.get()) p->OnShow(r.tryAgainTime);
     noInternetShowing_ = true;
     ShowPopup(PopupType::NoInternet);
   } else if (noInternetShowing_) {
     noInternetShowing_ = false;
-    CloseAll(false);
+    Close(false);
   }
 }
 
-void PopupManager::ShowWatchAdPopup() {
+void PopupManager::Handle(const WatchAdRequest&) {
   if (!BeginShow()) return;
   Activate(WatchAdPopup.get());
   if (WatchAdPopupController* p = WatchAdPopup.get()) p->OnShow();
   ShowPopup(PopupType::WatchAd);
 }
 
-void PopupManager::ShowFastForwardPopup(const ResourceAmounts& resources) {
+void PopupManager::Handle(const FastForwardRequest& r) {
   if (!BeginShow()) return;
   Activate(FastForwardPopup.get());
-  if (FastForwardPopupController* p = FastForwardPopup.get()) p->OnShow(resources);
+  if (FastForwardPopupController* p = FastForwardPopup.get()) p->OnShow(r.resources);
   ShowPopup(PopupType::FastForward);
 }
 
-void PopupManager::ShowBuyBuildingController(const BuildingDefinition& def, int buildingSpotIndex, bool isUnlocked,
-                                             BaseController* homeBase) {
-  if (homeBase == nullptr || !BeginShow()) return;
+void PopupManager::Handle(const BuyBuildingRequest& r) {
+  if (r.homeBase == nullptr || r.definition == nullptr || !BeginShow()) return;
   Activate(BuyBuildingPopup.get());
-  if (BuyBuildingPopupController* p = BuyBuildingPopup.get()) p->Init(def, buildingSpotIndex, isUnlocked, homeBase);
+  if (BuyBuildingPopupController* p = BuyBuildingPopup.get())
+    p->Init(*r.definition, r.buildingSpotIndex, r.isUnlocked, r.homeBase);
   ShowPopup(PopupType::BuyBuilding);
 }
 
-void PopupManager::ShowDomePopup(BuildingModel* model) {
+void PopupManager::Handle(const DomeRequest& r) {
   if (!BeginShow()) return;
   Activate(DomePopup.get());
-  if (DomePopupController* p = DomePopup.get()) p->SetBuildingModel(model);
+  if (DomePopupController* p = DomePopup.get()) p->SetBuildingModel(r.model);
   ShowPopup(PopupType::Dome);
 }
 
-void PopupManager::ShowDomePopupNextFrame(BuildingModel* model) {
+void PopupManager::Handle(const DomeNextFrameRequest& r) {
   if (LaunchInProgress()) return;
-  showNextFrameModel = model;
+  showNextFrameModel = r.model;
   shouldOpenNextFrame = true;
 }
 
-void PopupManager::ShowServerMessagePopup(const ServerMessage& message) {
-  if (!BeginShow()) return;
+void PopupManager::Handle(const ServerMessageRequest& r) {
+  if (r.message == nullptr || !BeginShow()) return;
   Activate(ServerMessagePopup.get());
-  if (ServerMessagePopupController* p = ServerMessagePopup.get()) p->OnShow(message);
+  if (ServerMessagePopupController* p = ServerMessagePopup.get()) p->OnShow(*r.message);
   ShowPopup(PopupType::ServerMessage);
 }
 
-void PopupManager::ShowPlanet3Popup() {
+void PopupManager::Handle(const Planet3Request&) {
   if (!BeginShow()) return;
   Activate(Planet3Popup.get());
   if (Planet3PopupController* p = Planet3Popup.get()) p->OnShow(this);
   ShowPopup(PopupType::Planet3);
 }
 
-void PopupManager::FadeInPlanetSelection(bool) {
+void PopupManager::Handle(const PlanetSelectionRequest&) {
   isShowing = true;
   if (KorvelSystem* system = KorvelSystem::Instance()) system->SkipOfflineProduction = true;
   ++generation_;
@@ -288,27 +301,26 @@ void PopupManager::FadeInPlanetSelection(bool) {
   p->OnShow();
 }
 
-void PopupManager::ShowAccountRestorePopup(const std::string& gpId, engine::DateTime lastSaved,
-                                           const std::string& lastPlanet, const std::string& credentials) {
+void PopupManager::Handle(const AccountRestoreRequest& r) {
   if (LaunchInProgress()) return;
-  CloseAll(false);
+  Close(false);
   GameServicesAccountRestorePopupController* p = AccountRestorePopup.get();
   if (p != nullptr) {
     p->gameObject()->SetActive(true);
-    p->OnShow(gpId, lastSaved, lastPlanet, credentials);
+    p->OnShow(r.gpId, r.lastSaved, r.lastPlanet, r.credentials);
   }
   PlayFx(ShowPopupFX);
-  const bool wasShowing = accountRestoreShowing_;
-  accountRestoreShowing_ = true;
+  const bool wasShowing = ApartShowing(PopupType::GameRestore);
+  SetApartShowing(PopupType::GameRestore, true);
   if (HUDController* hud = HUDController::Instance()) hud->HideGPConnectSettingsButtonBadge();
   // Shown a second time it is still one open popup: one show, one hide.
   if (!wasShowing) OnPopupShow.Raise(PopupType::GameRestore);
 }
 
-void PopupManager::HideAccountRestorePopup() {
+void PopupManager::Handle(const HideAccountRestoreRequest&) {
   if (GameServicesAccountRestorePopupController* p = AccountRestorePopup.get()) p->gameObject()->SetActive(false);
-  if (!accountRestoreShowing_) return;
-  accountRestoreShowing_ = false;
+  if (!ApartShowing(PopupType::GameRestore)) return;
+  SetApartShowing(PopupType::GameRestore, false);
   OnPopupHide.Raise(PopupType::GameRestore);
 }
 
@@ -322,7 +334,7 @@ void PopupManager::OnBackKey() {
     case PopupType::PlanetSelection:
       // The launch waits on screen for a planet to be chosen; back must not strand it.
       if (LaunchInProgress()) return;
-      CloseAll(false);
+      Close(false);
       return;
     case PopupType::OfflineProduction:
       if (OfflineProductionPopupController* p = OfflineProductionPopup.get()) {
@@ -345,7 +357,7 @@ void PopupManager::OnBackKey() {
     default:
       break;
   }
-  CloseAll(false);
+  Close(false);
 }
 
 void PopupManager::Update() {
@@ -428,7 +440,7 @@ void PopupManager::CheckQueued() {
   const size_t length = queue_.size();
   QueueableAttributes entry = std::move(queue_.front());
   queue_.pop_front();
-  CloseAll(true);
+  Close(true);
   if (entry.QType == QueueablePopupType::AreaUnlocked) {
     if (NewAreaPopupController* p = AreaUnlockPopup.get()) p->OnShow(entry.UnlockedBase.get());
     Activate(AreaUnlockPopup.get());
@@ -444,114 +456,8 @@ void PopupManager::CheckQueued() {
 }
 
 void PopupManager::describe(engine::Fields& f) {
-  f("DarkPlane", DarkPlane)("ShowPopupFX", ShowPopupFX)("HidePopupFX", HidePopupFX)("CheatPopup", CheatPopup)(
-      "SettingsPopup", SettingsPopup)("OfflineProductionPopup", OfflineProductionPopup)(
-      "DroneRewardsPopup", DroneRewardsPopup)("AnomalyPopup", AnomalyPopup)("RecipePopup", RecipePopup)(
-      "AreaUnlockPopup", AreaUnlockPopup)("ArtifactPopup", ArtifactPopup)("ShopPopup", ShopPopup)(
-      "ArtifactBoughtPopup", ArtifactBoughtPopup)("UnlockedPopup", UnlockedPopup)("NoInternetPopup", NoInternetPopup)(
-      "WatchAdPopup", WatchAdPopup)("FastForwardPopup", FastForwardPopup)("BuyBuildingPopup", BuyBuildingPopup)(
-      "PlanetSelectionPopup", PlanetSelectionPopup)("DomePopup", DomePopup)("AccountRestorePopup", AccountRestorePopup)(
-      "ServerMessagePopup", ServerMessagePopup)("Planet3Popup", Planet3Popup);
-}
-
-// ---- the popups' own controllers --------------------------------------------------------------
-
-void GainsPopupController::Collect() {
-  if (collected_) return;
-  collected_ = true;
-  KorvelSystem* system = KorvelSystem::Instance();
-  ResourceWallet* wallet = system != nullptr ? system->GetComponent<ResourceWallet>() : nullptr;
-  if (wallet != nullptr) wallet->ChangeResources(gains);
-  gains.clear();
-}
-
-void GainsPopupController::SaveAndClose() {
-  Collect();
-  if (PopupManager* m = manager_.get()) m->CloseAll(false);
-}
-
-void PlanetSelectionPopupController::OnPlayButton(std::string planetId) {
-  if (KorvelSystem* system = KorvelSystem::Instance()) system->LoadFromPopup(planetId);
-}
-
-void OfflineProductionPopupController::SetValues(const ResourceAmounts& values, PopupManager* manager) {
-  gains = values;
-  manager_ = manager;
-  collected_ = false;
-  ++shows;
-}
-
-void DroneRewardsPopupController::SetValues(const Savegame::DroneReward& reward, PopupManager* manager,
-                                            BuildingModel* droneHangarModel) {
-  gains = reward.res;
-  manager_ = manager;
-  hangar_ = droneHangarModel;
-  collected_ = false;
-  ++shows;
-}
-
-void DroneRewardsPopupController::OnHide() {
-  BuildingModel* hangar = hangar_.get();
-  hangar_ = nullptr;
-  if (hangar == nullptr) return;
-  if (ClickableBuilding* clickable = ClickableOf(hangar)) clickable->Tap();
-}
-
-void FastForwardPopupController::OnShow(const ResourceAmounts& resources) {
-  gains = resources;
-  collected_ = false;
-  manager_ = GetComponentInParent<PopupManager>(true);
-  if (!manager_) {
-    if (KorvelSystem* system = KorvelSystem::Instance()) {
-      manager_ = dynamic_cast<PopupManager*>(system->Popups.get());
-    }
-  }
-  ++shows;
-}
-
-void ArtifactPopupController::OnShow(BuildingModel* domeModel, ArtifactId id, ArtifactRarity r, engine::Color,
-                                     bool equipped) {
-  dome = domeModel;
-  artifact = id;
-  rarity = r;
-  isEquipped = equipped;
-  ++shows;
-}
-
-void ArtifactPopupController::OnHide() {
-  BuildingModel* d = dome.get();
-  dome = nullptr;
-  if (d == nullptr) return;
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (auto* popups = system != nullptr ? dynamic_cast<PopupManager*>(system->Popups.get()) : nullptr) {
-    popups->ShowDomePopupNextFrame(d);
-  }
-}
-
-void ArtifactBoughtPopupController::OnShow(ArtifactId id, ArtifactRarity r, engine::Color, ArtifactMissionType,
-                                           int counter) {
-  artifact = id;
-  rarity = r;
-  showAgainCounter = counter;
-  ++shows;
-}
-
-void DomePopupController::SetBuildingModel(BuildingModel* model) {
-  dome = model;
-  ++shows;
-}
-
-void NewAreaPopupController::OnShow(BaseController* unlockedBase) {
-  base = unlockedBase;
-  ++shows;
-}
-
-void UnlockPopupController::OnShow(const std::vector<ResourceType>& res, const std::vector<RecipeId>& rec,
-                                   const std::optional<DroneDestinationDefinition>& dest) {
-  resources = res;
-  recipes = rec;
-  destination = dest;
-  ++shows;
+  f("DarkPlane", DarkPlane)("ShowPopupFX", ShowPopupFX)("HidePopupFX", HidePopupFX);
+  for (const PopupRow& row : PopupTable()) row.describe(f, *this, row.name);
 }
 
 }  // namespace korvel

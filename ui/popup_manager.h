@@ -7,14 +7,18 @@
 // the end of the launch excepted).
 //
 // Order of CloseAll: backdrop off; the closed popup is forgotten (sound, ready after-queue
-// callback); every popup object goes inactive; OnPopupHide; then the two hide hooks (a drone-reward
-// popup opened from a hangar taps it again, an artifact popup asks for its dome's popup); then,
-// unless skipQueue, the next announcement. The hooks run after the popups are put away, so a
+// callback); every popup object goes inactive; OnPopupHide; then every popup's OnHide hook (a
+// drone-reward popup opened from a hangar taps it again, an artifact popup asks for its dome's
+// popup; the others do nothing); then, unless skipQueue, the next announcement. The hooks run after the popups are put away, so a
 // popup or menu they open stays open and counted. OnPopupHide only follows an OnPopupShow: a popup
 // that was opened without one (the planet selection's fade-in) closes silently.
 //
 // The account-restore popup stands apart: no backdrop, not counted in IsPopupShowing, left open by
 // CloseAll until HideAccountRestorePopup.
+//
+// The popups themselves are the rows of the popup table (ui/popup_table.h): each row's field
+// below, its object and its builder. Closing, the current popup, the hide hooks, the scene fields
+// and the popup layer's builder walk the table.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +36,26 @@
 #include "engine/core/event.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/ref.h"
-#include "ui/popup_controllers.h"
+#include "ui/account_restore_popup.h"
+#include "ui/anomaly_popup.h"
+#include "ui/area_unlock_popup.h"
+#include "ui/artifact_bought_popup.h"
+#include "ui/artifact_popup.h"
+#include "ui/buy_building_popup.h"
+#include "ui/cheat_popup.h"
+#include "ui/dome_popup.h"
+#include "ui/drone_rewards_popup.h"
+#include "ui/fast_forward_popup.h"
+#include "ui/no_internet_popup.h"
+#include "ui/offline_production_popup.h"
+#include "ui/planet3_popup.h"
+#include "ui/planet_selection_popup.h"
+#include "ui/recipe_popup.h"
+#include "ui/server_message_popup.h"
+#include "ui/settings_popup.h"
+#include "ui/shop_popup.h"
+#include "ui/unlocked_popup.h"
+#include "ui/watch_ad_popup.h"
 
 namespace korvel {
 
@@ -54,7 +77,7 @@ class PopupManager : public engine::Component, public IPopupManager {
   using OnPopupShowDelegate = engine::Event<PopupType>;
   using OnPopupHideDelegate = engine::Event<PopupType>;
 
-  // ---- scene fields ---------------------------------------------------------------------------
+  // ---- scene fields (the popup fields are the popup table's rows, in its order) -----------
   engine::Ref<engine::GameObject> DarkPlane;
   std::string ShowPopupFX;
   std::string HidePopupFX;
@@ -87,35 +110,16 @@ class PopupManager : public engine::Component, public IPopupManager {
   // GameRestore while only the account-restore popup is open.
   PopupType GetCurrentPopup() const;
   bool NoInternetPopupIsShowing() const { return noInternetShowing_; }
-  bool AccountRestorePopupIsShowing() const { return accountRestoreShowing_; }
+  bool AccountRestorePopupIsShowing() const { return ApartShowing(PopupType::GameRestore); }
   const std::deque<QueueableAttributes>& PopupQueue() const { return queue_; }
 
-  // ---- show and close -------------------------------------------------------------------------
-  void ShowCheatPopup();
-  void ShowSettingsPopup();
-  void ShowOfflineProdPopup(const ResourceAmounts& amounts, engine::TimeSpan duration) override;
-  void ShowDroneRewards(const Savegame::DroneReward& reward, BuildingModel* droneHangarModel);
-  void ShowAnomalyPopup(int rtype);
-  void ShowRecipePopup(BuildingModel* buildingModel);
-  void ShowArtifactPopup(BuildingModel* domeModel, ArtifactId artifactId, ArtifactRarity artifactRarity,
-                         engine::Color artifactColor, bool isEquipped);
-  void ShowShopPopup();
-  void ShowArtifactBoughtPopup(ArtifactId artifact, ArtifactRarity rarity, engine::Color color,
-                               ArtifactMissionType mission, int showAgainCounter);
-  void HandleNoInternetPopup(bool visible, float tryAgainTime) override;
-  void ShowWatchAdPopup() override;
-  void ShowFastForwardPopup(const ResourceAmounts& resources);
-  void ShowBuyBuildingController(const BuildingDefinition& def, int buildingSpotIndex, bool isUnlocked,
-                                 BaseController* homeBase) override;
-  void ShowDomePopup(BuildingModel* model);
-  void ShowDomePopupNextFrame(BuildingModel* model);
-  void ShowServerMessagePopup(const ServerMessage& message);
-  void ShowPlanet3Popup();
-  void FadeInPlanetSelection(bool unused = false) override;
-  void ShowAccountRestorePopup(const std::string& gpId, engine::DateTime lastSaved, const std::string& lastPlanet,
-                               const std::string& credentials) override;
-  void HideAccountRestorePopup() override;
-  void CloseAll(bool skipQueue) override;
+  // ---- show and close: every named operation of IPopupManager arrives here ------------------
+  void Request(const PopupRequest& request) override;
+  // The operations buttons bind by name (the handlers registered for this type): the seam's
+  // wrappers again, declared here so that a binding calls a member of the manager itself.
+  void CloseAll(bool skipQueue) { IPopupManager::CloseAll(skipQueue); }
+  void ShowSettingsPopup() { IPopupManager::ShowSettingsPopup(); }
+  void ShowCheatPopup() { IPopupManager::ShowCheatPopup(); }
 
   // The back key's action, run on its release.
   void OnBackKey();
@@ -141,6 +145,32 @@ class PopupManager : public engine::Component, public IPopupManager {
   void ShowPopup(PopupType popupType);
   static void Activate(engine::Component* popup);
   void DeactivateAll();
+  void Close(bool skipQueue);
+  bool ApartShowing(PopupType type) const;
+  void SetApartShowing(PopupType type, bool showing);
+
+  // One per request record.
+  void Handle(const CloseAllRequest& r);
+  void Handle(const CheatRequest& r);
+  void Handle(const SettingsRequest& r);
+  void Handle(const OfflineProductionRequest& r);
+  void Handle(const DroneRewardsRequest& r);
+  void Handle(const AnomalyRequest& r);
+  void Handle(const RecipeRequest& r);
+  void Handle(const ArtifactRequest& r);
+  void Handle(const ShopRequest& r);
+  void Handle(const ArtifactBoughtRequest& r);
+  void Handle(const NoInternetRequest& r);
+  void Handle(const WatchAdRequest& r);
+  void Handle(const FastForwardRequest& r);
+  void Handle(const BuyBuildingRequest& r);
+  void Handle(const DomeRequest& r);
+  void Handle(const DomeNextFrameRequest& r);
+  void Handle(const ServerMessageRequest& r);
+  void Handle(const Planet3Request& r);
+  void Handle(const PlanetSelectionRequest& r);
+  void Handle(const AccountRestoreRequest& r);
+  void Handle(const HideAccountRestoreRequest& r);
 
   bool isShowing = false;
   PopupType currentPopup = PopupType::None;
@@ -151,7 +181,8 @@ class PopupManager : public engine::Component, public IPopupManager {
   // Counts every open and close, so a close inside OnPopupShow is noticed.
   uint64_t generation_ = 0;
   bool noInternetShowing_ = false;
-  bool accountRestoreShowing_ = false;
+  // The popups standing apart that are open, one bit per PopupType.
+  uint64_t apartShowing_ = 0;
   std::deque<QueueableAttributes> queue_;
   std::function<void()> AfterQueueCallback;
   bool QueueCallbackReady = false;

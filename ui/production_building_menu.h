@@ -155,4 +155,8 @@ class ProductionBuildingMenu : public BuildingMenu {
   engine::RoutineHandle rebuild_;
 };
 
+// The menu's screen for one production kind: header, cycle, overcharge, the kind's own sections
+// (tier-2 recipe, stocks and robot arm; harvester vehicle) and the upgrade panel.
+void BuildProductionMenu(ProductionBuildingMenu& menu, BuildingType kind);
+
 }  // namespace korvel

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
 #include "content/loca.h"
@@ -10,9 +10,12 @@
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/data/numbers.h"
+#include "engine/ui/layout.h"
+#include "ui/clickable_building.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/resource_displays.h"
+#include "ui/screen_parts.h"
 
 namespace korvel {
 
@@ -157,6 +160,60 @@ void ChooseRecipePopupController::OnCloseButton() {
 
 void ChooseRecipePopupController::describe(engine::Fields& f) {
   f("popups", popups)("RecipeEntryPrefab", RecipeEntryPrefab)("EntryParent", EntryParent);
+}
+
+void BuildRecipePopup(ChooseRecipePopupController& popup, PopupManager& popups) {
+  using namespace screen;
+  Transform* root = popup.transform();
+  PopupTitle(root, "Choose a recipe");
+  constexpr float kW = 1240, kH = 640;
+  if (engine::RectTransform* rt = engine::GetRectTransform(popup.gameObject())) rt->SetSizeDelta({kW, kH});
+  popup.popups = &popups;
+  GameObject* parent = Node("EntryParent", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {kW - 60, 400});
+  auto* layout = parent->AddComponent<engine::HorizontalLayoutGroup>();
+  layout->SetSpacing(20);
+  layout->SetChildAlignment(engine::TextAnchor::MiddleCenter);
+  popup.EntryParent = parent;
+  popup.MakeEntry = [](Transform* under) {
+    GameObject* card = Node("RecipeEntry", under, {0, 0.5f}, {0, 0.5f}, {0, 0}, {280, 380});
+    auto* c = card->AddComponent<ChoosableRecipeController>();
+    // Names the placeholder art draws without a label, which would sit behind the card's texts.
+    c->SelectedBackground = "UI/_recipe_card_on";
+    c->UnselectedBackground = "UI/_recipe_card_off";
+    c->BackgroundPanel = AddImage(card, Color{0.55f, 0.55f, 0.6f, 1.0f});
+    auto* button = card->AddComponent<engine::Button>();
+    engine::BindClick(button, c, "OnSelect");
+    Transform* t = card->transform();
+    auto input = [&](int i, float y) {
+      const std::string n = std::to_string(i);
+      engine::Image* icon = IconAt("InputIcon" + n, t, {0, 1}, {0, 1}, {20, y}, 52);
+      engine::Text* amount =
+          TextAt("InputAmountText" + n, icon->transform(), {1, 0.5f}, {0, 0.5f}, {8, 0}, {60, 40}, "0", kSmallFont);
+      engine::Text* name = TextAt("InputResourceText" + n, t, {0, 1}, {0, 1}, {140, y}, {130, 52}, "", kTinyFont);
+      if (i == 1) {
+        c->InputIcon1 = icon;
+        c->InputAmountText1 = amount;
+        c->InputResourceText1 = name;
+      } else {
+        c->InputIcon2 = icon;
+        c->InputAmountText2 = amount;
+        c->InputResourceText2 = name;
+      }
+    };
+    input(1, -24);
+    input(2, -90);
+    TextAt("Arrow", t, {0.5f, 1}, {0.5f, 1}, {0, -150}, {200, 50}, "makes", kTinyFont, kDim,
+           engine::TextAnchor::MiddleCenter);
+    c->OutputIcon = IconAt("OutputIcon", t, {0, 1}, {0, 1}, {20, -206}, 60);
+    c->OutputAmountText = TextAt("OutputAmountText", t, {0, 1}, {0, 1}, {88, -206}, {50, 60}, "0", kFont);
+    c->OutputResourceText = TextAt("OutputResourceText", t, {0, 1}, {0, 1}, {140, -206}, {130, 60}, "", kTinyFont);
+    c->DurationText = TextAt("DurationText", t, {0.5f, 0}, {0.5f, 0}, {0, 24}, {240, 50}, "00:00:00", kSmallFont,
+                             Color::White(), engine::TextAnchor::MiddleCenter);
+    return c;
+  };
+  KorvelStandardButton* close =
+      SmallButton("CloseButton", root, {0.5f, 0}, {0.5f, 0}, {0, 30}, {320, 96}, "OK", &popup, "OnCloseButton");
+  if (engine::Text* t = close->Label.get()) t->SetFontSize(kFont);
 }
 
 }  // namespace korvel

@@ -80,4 +80,7 @@ class ChooseRecipePopupController : public PopupController {
   engine::Ref<BuildingModel> model_;
 };
 
+// The popup's screen: the row the recipe cards go into, the card factory and the close button.
+void BuildRecipePopup(ChooseRecipePopupController& popup, PopupManager& popups);
+
 }  // namespace korvel

@@ -2,15 +2,22 @@
 #include "core/registration.h"
 #include "engine/core/component_registry.h"
 #include "engine/ui/handlers.h"
+#include "ui/billboards.h"
+#include "ui/click_closers.h"
+#include "ui/clickable_building.h"
+#include "ui/device_log.h"
+#include "ui/hud_controller.h"
 #include "ui/korvel_standard_button.h"
+#include "ui/loading_spinner.h"
+#include "ui/menu_controller.h"
+#include "ui/minimap_controller.h"
+#include "ui/popup_manager.h"
 #include "ui/progress_bar.h"
+#include "ui/resource_displays.h"
+#include "ui/sound_fx.h"
+#include "ui/speed_up_button.h"
 #include "ui/switches.h"
 #include "ui/ui_services.h"
-#include "ui/billboards.h"
-#include "ui/hud_controller.h"
-#include "ui/menu_controller.h"
-#include "ui/popup_manager.h"
-#include "ui/resource_displays.h"
 #include "ui/upgrade_panel.h"
 
 namespace korvel {
@@ -66,8 +73,14 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::ArtifactPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::ArtifactBoughtPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::NoInternetPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::WatchAdPopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::WatchAdPopupController, OnShow);
+  ENGINE_REGISTER_HANDLER(r, korvel::WatchAdPopupController, OnYesButton);
   ENGINE_REGISTER_COMPONENT(r, korvel::BuyBuildingPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::DomePopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::GameServicesAccountRestorePopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::GameServicesAccountRestorePopupController, OnRestoreButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::GameServicesAccountRestorePopupController, OnStayButton);
   ENGINE_REGISTER_COMPONENT(r, korvel::ServerMessagePopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::Planet3PopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::PlanetSelectionPopupController);

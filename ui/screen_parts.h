@@ -1,5 +1,6 @@
-// Pieces the interface's screen builders share: positioned nodes, images, texts and standard
-// buttons with placeholder art, in the overlay canvas's units.
+// Pieces the interface's screen builders share: positioned nodes, images, texts, standard
+// buttons, cost rows and the parts every popup and menu starts from, with placeholder art, in the
+// overlay canvas's units.
 #pragma once
 
 #include <string>
@@ -14,6 +15,10 @@
 #include "engine/ui/text.h"
 #include "ui/korvel_standard_button.h"
 
+namespace korvel {
+class ResourceDisplayController;
+}  // namespace korvel
+
 namespace korvel::screen {
 
 using engine::Color;
@@ -24,8 +29,11 @@ inline constexpr Color kPanel{0.043f, 0.09f, 0.141f, 0.85f};  // KorvelBackgroun
 inline constexpr Color kButton{0.114f, 0.361f, 0.62f, 1.0f};  // KorvelBlueDark
 inline constexpr Color kBadge{1.0f, 0.294f, 0.294f, 1.0f};    // WarningRed
 inline constexpr Color kGold{1.0f, 0.788f, 0.251f, 1.0f};     // UIGold
+inline constexpr Color kTrack{1, 1, 1, 0.12f};                // behind bars and fills
+inline constexpr Color kDim{0.75f, 0.8f, 0.88f, 1.0f};        // labels beside values
 inline constexpr int kFont = 30;
 inline constexpr int kSmallFont = 24;
+inline constexpr int kTinyFont = 20;
 
 inline GameObject* Node(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
                         glm::vec2 size) {
@@ -101,6 +109,50 @@ inline GameObject* Badge(const std::string& name, Transform* parent, engine::Ref
   if (amount != nullptr) *amount = t;
   go->SetActive(false);
   return go;
+}
+
+inline engine::Text* TextAt(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot,
+                            glm::vec2 pos, glm::vec2 size, const std::string& text, int font,
+                            Color color = Color::White(), engine::TextAnchor align = engine::TextAnchor::MiddleLeft) {
+  return AddText(Node(name, parent, anchor, pivot, pos, size), text, font, color, align);
+}
+
+inline engine::Image* IconAt(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot,
+                             glm::vec2 pos, float size, const char* sprite = nullptr) {
+  return AddImage(Node(name, parent, anchor, pivot, pos, {size, size}), Color::White(), sprite, false);
+}
+
+// A standard button with the small font, shown.
+inline KorvelStandardButton* SmallButton(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pivot,
+                                         glm::vec2 pos, glm::vec2 size, const std::string& label,
+                                         engine::Component* target, const char* handler) {
+  KorvelStandardButton* b = StandardButton(name, parent, anchor, pivot, pos, size, label, target, handler);
+  if (engine::Text* t = b->Label.get()) t->SetFontSize(kSmallFont);
+  b->SetActive(true);
+  return b;
+}
+
+// An icon-and-amount cost row.
+ResourceDisplayController* CostRow(const std::string& name, Transform* parent, glm::vec2 size);
+
+// ---- popups and menus -------------------------------------------------------------------------
+
+// A popup's title along its top edge.
+inline engine::Text* PopupTitle(Transform* popup, const std::string& title) {
+  return AddText(Node("Title", popup, {0.5f, 1}, {0.5f, 1}, {0, -20}, {900, 80}), title, 44, kGold);
+}
+
+// A popup's close button along its bottom edge, shown and not yet bound.
+inline KorvelStandardButton* PopupCloseButton(Transform* popup) {
+  KorvelStandardButton* close =
+      StandardButton("CloseButton", popup, {0.5f, 0}, {0.5f, 0}, {0, 30}, {320, 100}, "OK", nullptr, nullptr);
+  close->SetActive(true);
+  return close;
+}
+
+// A menu's title along its top edge.
+inline engine::Text* MenuTitle(Transform* menu, const std::string& title) {
+  return AddText(Node("Title", menu, {0.5f, 1}, {0.5f, 1}, {0, -20}, {560, 70}), title, 40, kGold);
 }
 
 }  // namespace korvel::screen

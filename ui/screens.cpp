@@ -1,19 +1,21 @@
 #include "ui/screens.h"
 
 #include <string>
-#include <type_traits>
 
+#include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/ui/handlers.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
-#include "core/korvel_system.h"
+#include "ui/click_closers.h"
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
+#include "ui/menu_table.h"
 #include "ui/popup_manager.h"
-#include "ui/menu_screens.h"
+#include "ui/popup_table.h"
 #include "ui/screen_parts.h"
+#include "ui/speed_up_button.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
@@ -186,85 +188,12 @@ void BuildPopupLayer(PopupManager& popups) {
     plane->SetActive(false);
     popups.DarkPlane = plane;
   }
-  auto make = [&](auto& field, const char* name, const char* title) {
-    using Controller = typename std::remove_reference_t<decltype(field)>::element_type;
-    if (field) return;
-    GameObject* go = Node(name, root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 640});
+  // Every popup the scene leaves empty: a panel named after its row, its controller and its screen.
+  for (const PopupRow& row : PopupTable()) {
+    if (row.popup(popups) != nullptr) continue;
+    GameObject* go = Node(row.name, root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 640});
     AddImage(go, kPanel);
-    GameObject* t = Node("Title", go->transform(), {0.5f, 1}, {0.5f, 1}, {0, -20}, {900, 80});
-    AddText(t, title, 44, kGold);
-    auto* controller = go->AddComponent<Controller>();
-    // These two carry their own buttons.
-    if constexpr (std::is_same_v<BuyBuildingPopupController, Controller>) {
-      BuildBuyBuildingPopup(*controller, popups);
-      go->SetActive(false);
-      field = controller;
-      return;
-    } else if constexpr (std::is_same_v<ChooseRecipePopupController, Controller>) {
-      BuildRecipePopup(*controller, popups);
-      go->SetActive(false);
-      field = controller;
-      return;
-    }
-    KorvelStandardButton* close = StandardButton("CloseButton", go->transform(), {0.5f, 0}, {0.5f, 0}, {0, 30},
-                                                 {320, 100}, "OK", &popups, nullptr);
-    close->SetActive(true);
-    engine::Ref<PopupManager> manager(&popups);
-    // Popups that carry gains collect them on closing.
-    if constexpr (std::is_base_of_v<GainsPopupController, Controller>) {
-      engine::BindClick(close->button(), controller, "SaveAndClose");
-    } else if constexpr (std::is_same_v<GameServicesAccountRestorePopupController, Controller>) {
-      engine::BindClick(close->button(), controller, "OnStayButton");
-    } else if constexpr (std::is_same_v<WatchAdPopupController, Controller>) {
-      engine::BindClick(close->button(), controller, "OnYesButton");
-    } else {
-      close->button()->clickBindings().Add(&popups, "CloseAll", false);
-    }
-    go->SetActive(false);
-    field = controller;
-  };
-  make(popups.CheatPopup, "CheatPopup", "Debug");
-  make(popups.SettingsPopup, "SettingsPopup", "Settings");
-  make(popups.OfflineProductionPopup, "OfflineProductionPopup", "While you were away");
-  make(popups.DroneRewardsPopup, "DroneRewardsPopup", "Drone rewards");
-  make(popups.AnomalyPopup, "AnomalyPopup", "Anomaly");
-  make(popups.RecipePopup, "RecipePopup", "Choose a recipe");
-  make(popups.AreaUnlockPopup, "AreaUnlockPopup", "New area unlocked");
-  make(popups.ArtifactPopup, "ArtifactPopup", "Artifact");
-  make(popups.ShopPopup, "ShopPopup", "Shop");
-  make(popups.ArtifactBoughtPopup, "ArtifactBoughtPopup", "Artifact found");
-  make(popups.UnlockedPopup, "UnlockedPopup", "Unlocked");
-  make(popups.NoInternetPopup, "NoInternetPopup", "No connection");
-  make(popups.WatchAdPopup, "WatchAdPopup", "Gems for a video");
-  make(popups.FastForwardPopup, "FastForwardPopup", "Fast forward");
-  make(popups.BuyBuildingPopup, "BuyBuildingPopup", "Buy building");
-  make(popups.PlanetSelectionPopup, "PlanetSelectionPopup", "Choose a planet");
-  make(popups.DomePopup, "DomePopup", "Dome");
-  make(popups.AccountRestorePopup, "AccountRestorePopup", "Account found");
-  make(popups.ServerMessagePopup, "ServerMessagePopup", "Message");
-  make(popups.Planet3Popup, "Planet3Popup", "Sadus 8");
-  if (PlanetSelectionPopupController* p = popups.PlanetSelectionPopup.get(); p != nullptr && !p->AlphaCanvasGroup) {
-    p->AlphaCanvasGroup = p->gameObject()->AddComponent<engine::CanvasGroup>();
-    // One play button per next planet; the change itself closes the popup.
-    const struct {
-      const char* name;
-      const char* label;
-      const char* planet;
-      float x;
-    } kPlanets[] = {{"PlayPlanet_02", "Cauthea Moon #3", "Planet_02", -230},
-                    {"PlayPlanet_03", "Sadus 8", "Planet_03", 230}};
-    for (const auto& entry : kPlanets) {
-      KorvelStandardButton* play = StandardButton(entry.name, p->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {entry.x, 40},
-                                                  {420, 120}, entry.label, nullptr, nullptr);
-      play->button()->clickBindings().Add(p, "OnPlayButton", std::string(entry.planet));
-      play->SetActive(true);
-    }
-  }
-  // The no-internet popup is dismissed by a successful save only.
-  if (NoInternetPopupController* p = popups.NoInternetPopup.get()) {
-    if (GameObject* close = engine::GameObject::Find("Interface/Popups/NoInternetPopup/CloseButton"))
-      close->SetActive(false);
-    (void)p;
+    row.make(go, popups);
   }
 }
 
@@ -277,39 +206,14 @@ void BuildMenuLayer(MenuController& menus) {
     plane->SetActive(false);
     menus.CancelClickPlane = plane;
   }
-  // Menus rest just left of the screen and slide in by their width.
-  auto make = [&](auto& field, const char* name, const char* title) {
-    using Controller = typename std::remove_reference_t<decltype(field)>::element_type;
-    if (field) return;
-    GameObject* go = Node(name, root, {0, 0.5f}, {1, 0.5f}, {0, 0}, {620, 820});
+  // Menus rest just left of the screen and slide in by their width. Every menu the scene leaves
+  // empty: a panel named after its row, put away, with its controller and its screen.
+  for (const MenuRow& row : MenuTable()) {
+    if (row.menu(menus) != nullptr) continue;
+    GameObject* go = Node(row.name, root, {0, 0.5f}, {1, 0.5f}, {0, 0}, {620, 820});
     AddImage(go, kPanel);
-    GameObject* t = Node("Title", go->transform(), {0.5f, 1}, {0.5f, 1}, {0, -20}, {560, 70});
-    AddText(t, title, 40, kGold);
     go->SetActive(false);
-    field = go->AddComponent<Controller>();
-  };
-  auto production = [&](engine::Ref<ProductionBuildingMenu>& field, const char* name, BuildingType kind) {
-    if (field) return;
-    make(field, name, "");
-    BuildProductionMenu(*field, kind);
-  };
-  production(menus.BuildingHudMenuT1, "BuildingHudMenuT1", BuildingType::ProductionTier1);
-  production(menus.BuildingHudMenuT2, "BuildingHudMenuT2", BuildingType::ProductionTier2);
-  production(menus.HarvesterStationMenu, "HarvesterStationMenu", BuildingType::ProductionHarvester);
-  production(menus.BugFarmMenu, "BugFarmMenu", BuildingType::ProductionBugFarm);
-  make(menus.OilTankMenu, "OilTankMenu", "Oil tank");
-  make(menus.DroneHangarMenu, "DroneHangarMenu", "Drone hangar");
-  make(menus.QuestMenu, "QuestMenu", "Quests");
-  make(menus.ConnectorRobotMenu, "ConnectorRobotMenu", "Connector robot");
-  make(menus.DomeMenu, "DomeMenu", "Dome");
-  make(menus.SpacecraftMenu, "SpacecraftMenu", "Spacecraft");
-  make(menus.WarehouseMenu, "WarehouseMenu", "Warehouse");
-  make(menus.PowerPlantMenu, "PowerPlantMenu", "Power plant");
-  if (SpaceCraftMenuController* craft = menus.SpacecraftMenu.get();
-      craft != nullptr && craft->transform()->Find("LaunchButton") == nullptr) {
-    StandardButton("LaunchButton", craft->transform(), {0.5f, 0}, {0.5f, 0}, {0, 40}, {360, 110}, "Launch", craft,
-                   "OnLaunchButton")
-        ->SetActive(true);
+    row.make(go, menus);
   }
   if (!menus.SpeedButton) {
     GameObject* speed = Node("SpeedButton", root, {1, 0.5f}, {0, 0.5f}, {40, -300}, {120, 120});

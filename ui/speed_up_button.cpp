@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "engine/core/time.h"
 #include "engine/data/json.h"
 #include "ui/menu_controller.h"
+#include "ui/screen_parts.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
@@ -113,6 +114,28 @@ void SpeedUpButtonController::OnStop() {
 void SpeedUpButtonController::describe(engine::Fields& f) {
   f("ButtonPanel", ButtonPanel)("ButtonFeedbackPanel", ButtonFeedbackPanel)("ButtonAudio", ButtonAudio)(
       "TapSounds", TapSounds)("BackgroundIcon", BackgroundIcon)("IsActive", IsActive);
+}
+
+void BuildSpeedButtonParts(SpeedUpButtonController& button) {
+  using namespace screen;
+  GameObject* go = button.gameObject();
+  if (!button.ButtonPanel) button.ButtonPanel = go->GetComponent<engine::Image>();
+  if (!button.BackgroundIcon) {
+    button.BackgroundIcon =
+        IconAt("BackgroundIcon", go->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 6}, 80, "UI/SpeedUp");
+    button.BackgroundIcon->SetColor(Color{1, 1, 1, 0.6f});
+  }
+  if (!button.ButtonFeedbackPanel) {
+    GameObject* feedback = Node("ButtonFeedbackPanel", go->transform(), {0.5f, 0}, {0.5f, 0}, {0, 8}, {100, 14});
+    AddImage(feedback, kTrack, nullptr, false);
+    GameObject* filler = Fill("Filler", feedback->transform());
+    engine::Image* fill = AddImage(filler, Color{1.0f, 0.45f, 0.8f, 1.0f}, nullptr, false);
+    fill->SetType(engine::ImageType::Filled);
+    fill->SetFillMethod(engine::FillMethod::Horizontal);
+    fill->SetFillAmount(0.0f);
+    button.ButtonFeedbackPanel = fill;
+  }
+  if (button.TapSounds.empty()) button.TapSounds = {"SpeedTap1", "SpeedTap2", "SpeedTap3"};
 }
 
 }  // namespace korvel

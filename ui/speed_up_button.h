@@ -68,4 +68,7 @@ class SpeedUpButtonController : public engine::Component {
   engine::SubscriptionBag subscriptions_;
 };
 
+// The button's parts the scene leaves empty: panel, background icon, feedback fill, tap sounds.
+void BuildSpeedButtonParts(SpeedUpButtonController& button);
+
 }  // namespace korvel

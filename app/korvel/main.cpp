@@ -44,7 +44,7 @@
 #include "save/savegame.h"
 #include "server/config.h"
 #include "server/server.h"
-#include "ui/popup_controllers.h"
+#include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
 #include "ui/ui_services.h"
 

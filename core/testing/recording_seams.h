@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "content/definitions.h"
@@ -67,33 +68,58 @@ class RecordingHUD final : public engine::Component, public IHUDController, publ
   void HideWatchVideoForGemsButton() override { Note("HideWatchVideoForGemsButton"); }
 };
 
+// Every popup request goes through one override: `requests` keeps the records (credentials
+// blanked) and `calls` the operation's name with the arguments tests compare.
 class RecordingPopups final : public engine::Component, public IPopupManager, public SeamRecorder {
  public:
   bool showing = false;
-
-  void CloseAll(bool skipQueue) override { Note("CloseAll(" + Flag(skipQueue) + ")"); }
-  bool IsPopupShowing() const override { return showing; }
-  void HandleNoInternetPopup(bool visible, float tryAgainTime) override {
-    Note("HandleNoInternetPopup(" + Flag(visible) + "," + Num(tryAgainTime) + ")");
-  }
-  void ShowOfflineProdPopup(const ResourceAmounts& amounts, engine::TimeSpan) override {
-    Note("ShowOfflineProdPopup(" + std::to_string(amounts.size()) + ")");
-  }
+  std::vector<PopupRequest> requests;
   BaseController* lastBuyBase = nullptr;
-  void ShowBuyBuildingController(const BuildingDefinition& definition, int slotIndex, bool isUnlocked,
-                                 BaseController* base) override {
-    lastBuyBase = base;
-    Note("ShowBuyBuildingController(" + std::string(engine::EnumName(definition.Id)) + "," + std::to_string(slotIndex) +
-         "," + Flag(isUnlocked) + ")");
+  std::string lastRestoreCredentials;
+
+  void Request(const PopupRequest& request) override {
+    requests.push_back(request);
+    // The credentials are a secret: never in `calls` or `requests`; the last ones handed over are kept apart.
+    if (auto* restore = std::get_if<AccountRestoreRequest>(&requests.back())) {
+      lastRestoreCredentials = restore->credentials;
+      restore->credentials.clear();
+    }
+    if (const auto* buy = std::get_if<BuyBuildingRequest>(&request)) lastBuyBase = buy->homeBase;
+    Note(std::visit([](const auto& r) { return Describe(r); }, request));
   }
-  void ShowWatchAdPopup() override { Note("ShowWatchAdPopup"); }
-  void ShowAccountRestorePopup(const std::string& gpId, engine::DateTime, const std::string& lastPlanet,
-                               const std::string&) override {
+  bool IsPopupShowing() const override { return showing; }
+
+  // The recorded requests of one kind, oldest first.
+  template <class R>
+  std::vector<R> RequestsOf() const {
+    std::vector<R> out;
+    for (const PopupRequest& r : requests) {
+      if (const R* x = std::get_if<R>(&r)) out.push_back(*x);
+    }
+    return out;
+  }
+
+ private:
+  template <class R>
+  static std::string Describe(const R&) {
+    return R::kOperation;
+  }
+  static std::string Describe(const CloseAllRequest& r) { return "CloseAll(" + Flag(r.skipQueue) + ")"; }
+  static std::string Describe(const NoInternetRequest& r) {
+    return "HandleNoInternetPopup(" + Flag(r.visible) + "," + Num(r.tryAgainTime) + ")";
+  }
+  static std::string Describe(const OfflineProductionRequest& r) {
+    return "ShowOfflineProdPopup(" + std::to_string(r.amounts.size()) + ")";
+  }
+  static std::string Describe(const BuyBuildingRequest& r) {
+    const std::string id = r.definition != nullptr ? std::string(engine::EnumName(r.definition->Id)) : "";
+    return "ShowBuyBuildingController(" + id + "," + std::to_string(r.buildingSpotIndex) + "," + Flag(r.isUnlocked) +
+           ")";
+  }
+  static std::string Describe(const AccountRestoreRequest& r) {
     // The credentials are a secret: never recorded.
-    Note("ShowAccountRestorePopup(" + gpId + "," + lastPlanet + ")");
+    return "ShowAccountRestorePopup(" + r.gpId + "," + r.lastPlanet + ")";
   }
-  void HideAccountRestorePopup() override { Note("HideAccountRestorePopup"); }
-  void FadeInPlanetSelection(bool) override { Note("FadeInPlanetSelection"); }
 };
 
 class RecordingMenus final : public engine::Component, public IMenuController, public SeamRecorder {

@@ -27,8 +27,17 @@ std::string_view HttpStateName(HttpState state) {
       return "ConnectTimeout";
     case HttpState::ProcessTimeout:
       return "ProcessTimeout";
+    case HttpState::TooLarge:
+      return "TooLarge";
   }
   return "Unknown";
+}
+
+std::string ReplyExcerpt(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return std::string(text.substr(0, n)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 namespace {
@@ -77,6 +86,8 @@ struct CurlHttpClient::Impl {
     curl_slist* headerList = nullptr;
     HttpResult result;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    size_t maxBodyBytes = 0;
+    bool tooLarge = false;
     bool connected = false;
     Clock::time_point connectedAt;
 
@@ -112,8 +123,14 @@ struct CurlHttpClient::Impl {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->result.body.append(data, size * count);
-    return size * count;
+    const size_t n = size * count;
+    // Taking less than was given makes curl end the transfer and drop the connection.
+    if (n > t->maxBodyBytes - t->result.body.size()) {
+      t->tooLarge = true;
+      return 0;
+    }
+    t->result.body.append(data, n);
+    return n;
   }
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -154,6 +171,9 @@ struct CurlHttpClient::Impl {
     if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
     if (!options.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    t.maxBodyBytes = options.maxReplyBodyBytes;
+    // A declared length over the cap ends the transfer at the header already.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
@@ -266,7 +286,10 @@ struct CurlHttpClient::Impl {
           result.headers.clear();
           result.statusMessage.clear();
           result.error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
-          if (code == CURLE_OPERATION_TIMEDOUT) {
+          if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            result.state = HttpState::TooLarge;
+            result.error = "reply body over " + std::to_string(t->maxBodyBytes) + " bytes";
+          } else if (code == CURLE_OPERATION_TIMEDOUT) {
             result.state = t->connected ? HttpState::ProcessTimeout : HttpState::ConnectTimeout;
           } else {
             result.state = HttpState::Error;

@@ -16,10 +16,20 @@
 
 namespace engine {
 
-enum class HttpState { Finished, Error, Aborted, ConnectTimeout, ProcessTimeout };
+// TooLarge: the reply body passed the client's cap and the transfer was ended there; like
+// the other failures it carries no status and no body.
+enum class HttpState { Finished, Error, Aborted, ConnectTimeout, ProcessTimeout, TooLarge };
 
-// The enumerator name: "Finished", "Error", "Aborted", "ConnectTimeout", "ProcessTimeout".
+// The enumerator name: "Finished", "Error", "Aborted", "ConnectTimeout", "ProcessTimeout",
+// "TooLarge".
 std::string_view HttpStateName(HttpState state);
+
+// How much of a reply body (or of a text made from one) a log line shows.
+inline constexpr size_t kLoggedReplyBytes = 1024;
+
+// At most the first maxBytes of text, cut before a UTF-8 character; a cut text ends with
+// "... (N bytes)" giving the whole size.
+std::string ReplyExcerpt(std::string_view text, size_t maxBytes = kLoggedReplyBytes);
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -81,6 +91,10 @@ class CurlHttpClient final : public IHttpClient {
     std::string userAgent = "korvel";
     // Largest number of parallel connections to one host.
     long maxHostConnections = 6;
+    // Largest reply body taken in; a longer one ends as TooLarge without being read to its
+    // end. The protocol's largest replies, the content set and a login with its savegame, are
+    // a few hundred kilobytes, and the server takes savegames of at most 1 MB.
+    size_t maxReplyBodyBytes = 16u << 20;
   };
 
   CurlHttpClient();

@@ -177,8 +177,8 @@ GameObject* SpawnPool::Spawn(const Template& t, Transform* parent) {
 bool SpawnPool::Despawn(GameObject* object) {
   Entry* e = Find(object);
   if (e == nullptr || !e->spawned) {
-    Log::Warn("#### Pool " + poolName_ +
-              ": despawn of an object that is not out of it: " + (object ? object->name() : std::string("null")));
+    Log::Error("Pool " + poolName_ +
+               ": despawn of an object that is not out of it: " + (object ? object->name() : std::string("null")));
     return false;
   }
   Notify(object, [](IPoolable& p) { p.OnDespawned(); });
@@ -252,7 +252,7 @@ bool Pools::IsSpawned(std::string_view pool, const GameObject* object) {
 bool Pools::Despawn(std::string_view pool, GameObject* object) {
   SpawnPool* p = Find(pool);
   if (p == nullptr) {
-    Log::Warn("#### No pool named " + std::string(pool));
+    Log::Error("No pool named " + std::string(pool));
     return false;
   }
   return p->Despawn(object);

@@ -1,13 +1,14 @@
 // The real korvel executable, headless, against its embedded server: a run stopped with SIGTERM
 // uploads its save before it exits; the time away offers the offline popup whose collection
 // credits the wallet; launching the planet-1 spacecraft changes to the chosen planet with the gems
-// and artifacts kept.
+// and artifacts kept; a plot's path from --state is what a scripted tap reaches.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -162,6 +163,43 @@ TEST(KorvelLife, LaunchingThePlanet1SpacecraftChangesPlanetKeepingGemsAndArtifac
   EXPECT_EQ(state["artifacts"][0]["id"], "IronMelterEfficiency");
   ASSERT_TRUE(state["bases"].is_array());
   EXPECT_EQ(state["bases"][0]["id"], "BASE_02_01");
+}
+
+TEST(KorvelLife, ATapOnAnEmptyPlotsStatePathOpensItsBuyPopup) {
+  DataFolder folder("korvel-life");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string closeOffline =
+      R"({"at": 2, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"})";
+  for (const char* run : {"look", "tap"}) {
+    std::filesystem::create_directories(folder.path() + "/" + run);
+    std::ofstream(folder.path() + "/" + run + "/korvel_save01.json") << Prepared("finish_base01");
+  }
+  std::ofstream(folder.path() + "/look.json") << "[" << closeOffline << "]";
+  const RunResult look = RunKorvel({"--headless", "--seconds", "3", "--data-dir", folder.path() + "/look", "--script",
+                                    folder.path() + "/look.json", "--state"});
+  ASSERT_TRUE(look.state.has_value()) << look.log;
+  std::vector<std::string> clickable;
+  for (const auto& c : (*look.state)["clickable"]) clickable.push_back(c["path"].get<std::string>());
+  // An empty plot on screen: the path --state gives for it must be one a tap reaches.
+  std::string plot;
+  for (const auto& base : (*look.state)["bases"]) {
+    for (const auto& slot : base["slots"]) {
+      const std::string path = slot["path"];
+      if (!slot["bought"].get<bool>() && plot.empty() &&
+          std::find(clickable.begin(), clickable.end(), path) != clickable.end()) {
+        plot = path;
+      }
+    }
+  }
+  ASSERT_FALSE(plot.empty()) << "no empty plot's path is among the reachable objects:\n" << look.state->dump(2);
+
+  std::ofstream(folder.path() + "/tap.json")
+      << "[" << closeOffline << R"(, {"at": 3, "do": "tap", "target": ")" << plot << R"("}])";
+  const RunResult tap = RunKorvel({"--headless", "--seconds", "4", "--data-dir", folder.path() + "/tap", "--script",
+                                   folder.path() + "/tap.json", "--state"});
+  ASSERT_EQ(tap.exitCode, 0) << tap.log;
+  ASSERT_TRUE(tap.state.has_value()) << tap.log;
+  EXPECT_EQ((*tap.state)["popup"], "BuyBuilding") << plot;
 }
 
 }  // namespace

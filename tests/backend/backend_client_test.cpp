@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/data/json.h"
 #include "engine/platform/crypto.h"
+#include "engine/platform/http_client.h"
 #include "server/config.h"
 #include "tests/backend/backend_test_support.h"
 
@@ -243,6 +244,12 @@ TEST_F(BackendCompletionTest, EveryFinalStateIsLoggedAndReportedThroughTheShared
        0,
        "",
        {{kError, "Processing the request Timed Out!"}, {kInfo, "#### REQUEST ERROR: ProcessTimeout"}}},
+      {"reply over the cap",
+       FakeHttpClient::Failed(HttpState::TooLarge, "reply body over 16777216 bytes"),
+       0,
+       "",
+       {{kError, "Request Finished with Error! reply body over 16777216 bytes"},
+        {kInfo, "#### REQUEST ERROR: TooLarge"}}},
   };
   engine::Log::SetStderrEnabled(false);
   for (const CompletionCase& c : cases) {
@@ -274,6 +281,45 @@ TEST_F(BackendCompletionTest, EveryFinalStateIsLoggedAndReportedThroughTheShared
     }
   }
   engine::Log::SetStderrEnabled(true);
+}
+
+// An error body, or a reader's error that quotes one, shows only its first kilobyte in the
+// log; the callers still get the whole body.
+TEST_F(BackendCompletionTest, LongErrorBodiesAreLoggedByTheirStart) {
+  const std::string huge = "{\"error\":\"" + std::string(4u << 20, 'e') + "\"}";
+  // An unterminated text: the reader's error quotes everything it read of it.
+  const std::string unreadable = "{\"content\":\"" + std::string(1u << 20, 'c');
+  engine::Log::SetStderrEnabled(false);
+  engine::LogCapture log;
+  size_t deliveredBytes = 0;
+  platform_.http.QueueReply(500, huge);
+  manager_->Ping([&](ResponseObject& r) { deliveredBytes = r.ResponseBody.size(); });
+  Pump();
+  platform_.http.QueueReply(200, unreadable);
+  manager_->Login("user-1", "secret-1", [](ResponseObject&) {});
+  Pump();
+  LogIn();
+  platform_.http.QueueReply(200, unreadable);
+  manager_->LoadContent("1", [](ResponseObject&) {});
+  Pump();
+  engine::Log::SetStderrEnabled(true);
+
+  EXPECT_EQ(deliveredBytes, huge.size());
+  const size_t kBound = engine::kLoggedReplyBytes + 200;  // the excerpt and the line's own words
+  for (const char* line : {"Request finished Successfully, but the server sent an error. Status Code: 500",
+                           "Error while registering or logging in!", "#### Load Content Error: "}) {
+    bool seen = false;
+    for (const auto& [level, text] : log.lines()) {
+      if (text.find(line) == std::string::npos) continue;
+      seen = true;
+      EXPECT_LE(text.size(), kBound) << line;
+      EXPECT_NE(text.find(" bytes)"), std::string::npos) << "a cut text says its whole size: " << line;
+    }
+    EXPECT_TRUE(seen) << line;
+  }
+  for (const auto& [level, text] : log.lines()) EXPECT_LE(text.size(), kBound) << text.substr(0, 80);
+  EXPECT_TRUE(log.Contains("... (" + std::to_string(huge.size()) + " bytes) URL ")) << "the 500's whole size";
+  EXPECT_LE(manager_->GetContentErrorLoadingMessage().size(), kBound);
 }
 
 TEST_F(BackendCompletionTest, AReplyWithoutResponseKeepsTheParsedRecordOfTheLogin) {

@@ -74,7 +74,7 @@ TEST_F(BuildingSlotTest, AKindLockedByItsUnlockBuildingShowsTheLockUntilThatBuil
   EXPECT_FALSE(melter.panel->activeSelf());
   EXPECT_TRUE(melter.locked->activeSelf());
   GiveCosts(bases["BASE_02_01"], BuildingId::Factory);
-  ASSERT_NE(bases["BASE_02_01"]->BuyNewBuilding(BuildingId::Factory, 0, false), nullptr);
+  ASSERT_NE(bases["BASE_02_01"]->BuyNewBuilding(BuildingId::Factory, 0, false).value, nullptr);
   EXPECT_TRUE(melter.panel->activeSelf());
   EXPECT_FALSE(melter.locked->activeSelf());
   EXPECT_EQ(melter.price1->text(),
@@ -93,7 +93,7 @@ TEST_F(BuildingSlotTest, ThePriceShownOnAPlotIsThePriceItsPurchasePays) {
   BaseController* b = bases["BASE_02_02"];
   for (int k = 0; k < 2; ++k) {
     GiveCosts(a, BuildingId::IronDriller);
-    ASSERT_NE(a->BuyNewBuilding(BuildingId::IronDriller, k, false), nullptr);
+    ASSERT_NE(a->BuyNewBuilding(BuildingId::IronDriller, k, false).value, nullptr);
   }
   b->EnableBase(true);
   SlotView& plot = View("BASE_02_02", BuildingId::IronDriller, 0);
@@ -111,7 +111,7 @@ TEST_F(BuildingSlotTest, ThePriceShownOnAPlotIsThePriceItsPurchasePays) {
   Give(ResourceType::MachinePart, shown1);
   Give(ResourceType::BlueCrystal, shown2);
   EXPECT_EQ(plot.price1->color(), colors->NormalText);
-  ASSERT_NE(b->BuyNewBuilding(BuildingId::IronDriller, 0, false), nullptr);
+  ASSERT_NE(b->BuyNewBuilding(BuildingId::IronDriller, 0, false).value, nullptr);
   EXPECT_EQ(Held(ResourceType::MachinePart), 0);
   EXPECT_EQ(Held(ResourceType::BlueCrystal), 0);
 }

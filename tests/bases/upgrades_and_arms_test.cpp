@@ -1,8 +1,13 @@
-// Upgrades by level, nuclear plants' own levels, upgrade icons, robot-arm checks and prices, and
-// the spacecraft launch sequence.
+// Upgrades by level, nuclear plants' own levels, each upgrade refusal's reason, upgrade icons,
+// robot-arm prices and each arm refusal's reason, and the spacecraft launch sequence.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "buying_test_support.h"
+#include "engine/core/log.h"
 #include "logistics/spacecraft.h"
 
 namespace korvel {
@@ -15,7 +20,7 @@ TEST_F(UpgradesTest, EachUpgradeCostsTheFormulaAtTheCurrentLevelAndRaisesItForTh
   Bind();
   BaseController* b = bases["FIRST_BASE"];
   GiveCosts(b, BuildingId::IronDriller);
-  BuildingModel* driller = b->BuyNewBuilding(BuildingId::IronDriller, 0, false);
+  BuildingModel* driller = b->BuyNewBuilding(BuildingId::IronDriller, 0, false).value;
   ASSERT_NE(driller, nullptr);
   std::vector<std::pair<BuildingId, int>> raised;
   auto token = Savegame::OnUpgradeBought.Subscribe([&](BuildingId id, int level) { raised.emplace_back(id, level); });
@@ -24,17 +29,16 @@ TEST_F(UpgradesTest, EachUpgradeCostsTheFormulaAtTheCurrentLevelAndRaisesItForTh
     wallet->ChangeResources(ResourceType::IronOre, -Held(ResourceType::IronOre));
     const int64_t cost = UpgradePrice(BuildingId::IronDriller, ResourceType::IronOre, level);
     Give(ResourceType::IronOre, cost - 1);
-    EXPECT_FALSE(b->BuyUpgrade(driller));
+    EXPECT_EQ(b->BuyUpgrade(driller).reason, Refusal::CannotAfford);
     EXPECT_EQ(Savegame::GetUpgradeLevel(BuildingId::IronDriller), level);
     Give(ResourceType::IronOre, 1);
-    EXPECT_TRUE(b->BuyUpgrade(driller));
+    EXPECT_EQ(b->BuyUpgrade(driller).reason, Refusal::Ok);
     EXPECT_EQ(Held(ResourceType::IronOre), 0);
     EXPECT_EQ(Savegame::GetUpgradeLevel(BuildingId::IronDriller), level + 1);
   }
   EXPECT_EQ(raised, (std::vector<std::pair<BuildingId, int>>{
                         {BuildingId::IronDriller, 2}, {BuildingId::IronDriller, 3}, {BuildingId::IronDriller, 4}}));
   EXPECT_EQ(hudAudio->oneShotHistory().size(), 3u) << "the level-up sound once per upgrade";
-  EXPECT_FALSE(b->BuyUpgrade(nullptr));
 }
 
 TEST_F(UpgradesTest, ANuclearPlantRaisesOnlyItsOwnLevelAndASolarPanelHasNoUpgrade) {
@@ -44,7 +48,7 @@ TEST_F(UpgradesTest, ANuclearPlantRaisesOnlyItsOwnLevelAndASolarPanelHasNoUpgrad
   BuildingModel* plants[2];
   for (int k = 0; k < 2; ++k) {
     GiveCosts(b, BuildingId::NuclearPowerPlant);
-    plants[k] = b->BuyNewBuilding(BuildingId::NuclearPowerPlant, k, false);
+    plants[k] = b->BuyNewBuilding(BuildingId::NuclearPowerPlant, k, false).value;
     ASSERT_NE(plants[k], nullptr);
   }
   Give(ResourceType::Uranium, UpgradePrice(BuildingId::NuclearPowerPlant, ResourceType::Uranium, 1));
@@ -55,25 +59,132 @@ TEST_F(UpgradesTest, ANuclearPlantRaisesOnlyItsOwnLevelAndASolarPanelHasNoUpgrad
     EXPECT_EQ(level, 2);
     ++energyEvents;
   });
-  ASSERT_TRUE(b->BuyUpgrade(plants[0]));
+  ASSERT_EQ(b->BuyUpgrade(plants[0]).reason, Refusal::Ok);
   EXPECT_EQ(energyEvents, 1);
   EXPECT_EQ(plants[0]->Data()->NPP->Level, 2);
   EXPECT_EQ(plants[1]->Data()->NPP->Level, 1);
   EXPECT_EQ(Savegame::GetUpgradeLevel(BuildingId::NuclearPowerPlant), 1);
 }
 
-TEST_F(UpgradesTest, SolarPanelsCannotBeUpgraded) {
-  BuildPlanet("Planet_02", {{"BASE_02_01", 0, {{BuildingId::SolarPanels, 1}}, {0, 0}, {100, 100}}});
-  Bind();
-  BaseController* b = bases["BASE_02_01"];
-  GiveCosts(b, BuildingId::SolarPanels);
-  BuildingModel* panel = b->BuyNewBuilding(BuildingId::SolarPanels, 0, false);
-  ASSERT_NE(panel, nullptr);
-  Give(ResourceType::BlueCrystal, 1'000'000'000);
-  const ResourceAmounts before = wallet->GetResources();
-  EXPECT_FALSE(b->BuyUpgrade(panel));
-  EXPECT_EQ(wallet->GetResources(), before);
+// Each refusal of an upgrade from a fresh planet with a wallet that could pay for it. The
+// parameter indexes Cases(); a case builds its planet and names the building to upgrade.
+class UpgradeRefusalTest : public testing::BuyingFixture, public ::testing::WithParamInterface<size_t> {
+ public:
+  struct Case {
+    const char* name;
+    std::function<BuildingModel*(UpgradeRefusalTest&)> arrange;
+    Refusal expected;
+  };
+  static const std::vector<Case>& Cases();
+
+ protected:
+  // One open base on the planet, bound, with every cost resource of the planet plentiful.
+  BaseController* OpenBase(const char* planetId, const char* baseId, BuildingId id) {
+    BuildPlanet(planetId, {{baseId, 0, {{id, 1}}, {0, 0}, {100, 100}}});
+    Bind();
+    for (ResourceType r : {ResourceType::IronOre, ResourceType::BlueCrystal, ResourceType::Uranium}) {
+      Give(r, 1'000'000'000);
+    }
+    return bases[baseId];
+  }
+  BuildingModel* Bought(BaseController* b, BuildingId id) {
+    GiveCosts(b, id);
+    BuildingModel* m = b->BuyNewBuilding(id, 0, false).value;
+    EXPECT_NE(m, nullptr) << engine::EnumName(id);
+    return m;
+  }
+  BuildingModel* Driller() {
+    return Bought(OpenBase("Planet_01", "FIRST_BASE", BuildingId::IronDriller), BuildingId::IronDriller);
+  }
+};
+
+const std::vector<UpgradeRefusalTest::Case>& UpgradeRefusalTest::Cases() {
+  static const std::vector<Case> cases = {
+      {"NoBuilding",
+       [](UpgradeRefusalTest& t) -> BuildingModel* {
+         t.Driller();
+         return nullptr;
+       },
+       Refusal::NoBuilding},
+      {"NoWallet",
+       [](UpgradeRefusalTest& t) {
+         BuildingModel* m = t.Driller();
+         engine::DestroyImmediate(t.wallet);
+         t.wallet = nullptr;
+         return m;
+       },
+       Refusal::NoPlanet},
+      {"KindNotOnThisPlanet",
+       [](UpgradeRefusalTest& t) {
+         return t.OpenBase("Planet_02", "BASE_02_01", BuildingId::BugFarm)->BugFarms[0].get();
+       },
+       Refusal::UnknownBuilding},
+      // A nuclear plant's level lives on its record.
+      {"NuclearPlantNotBought",
+       [](UpgradeRefusalTest& t) {
+         return t.OpenBase("Planet_03", "BASE_03_01", BuildingId::NuclearPowerPlant)->NuclearPowerPlants[0].get();
+       },
+       Refusal::NotBought},
+      {"SolarPanel",
+       [](UpgradeRefusalTest& t) {
+         return t.Bought(t.OpenBase("Planet_02", "BASE_02_01", BuildingId::SolarPanels), BuildingId::SolarPanels);
+       },
+       Refusal::NotForSale},
+      {"KindWithoutUpgrades",
+       [](UpgradeRefusalTest& t) {
+         return t.Bought(t.OpenBase("Planet_01", "FIRST_BASE", BuildingId::SpaceCraft), BuildingId::SpaceCraft);
+       },
+       Refusal::NotForSale},
+      // A value list with a price for level 0 only; drillers start at level 1.
+      {"PriceListRunOut",
+       [](UpgradeRefusalTest& t) {
+         BuildingModel* m = t.Driller();
+         Formula list;
+         list.Type = FormulaType::ValueList;
+         list.Values = std::vector<double>{1};
+         CostMap costs;
+         costs.insert_or_assign(ResourceType::IronOre, list);
+         t.content->Upgrades.at("Planet_01").at(BuildingId::IronDriller).Costs = costs;
+         return m;
+       },
+       Refusal::PriceListEnded},
+      {"NotAffordable",
+       [](UpgradeRefusalTest& t) {
+         BuildingModel* m = t.Driller();
+         for (const auto& [r, amount] : ResourceAmounts(t.wallet->GetResources())) t.Give(r, -amount);
+         return m;
+       },
+       Refusal::CannotAfford},
+  };
+  return cases;
 }
+
+TEST_P(UpgradeRefusalTest, IsRefusedForItsReasonBeforeAnythingIsPaidOrRaised) {
+  const Case& c = Cases()[GetParam()];
+  BuildingModel* model = c.arrange(*this);
+  BaseController* b = bases.begin()->second;
+  int raised = 0;
+  auto upgraded = Savegame::OnUpgradeBought.Subscribe([&](BuildingId, int) { ++raised; });
+  auto energy = Savegame::OnEnergyUpgradeBought.Subscribe([&](BuildingModel*, int) { ++raised; });
+  const ResourceAmounts before = wallet != nullptr ? wallet->GetResources() : ResourceAmounts{};
+  const size_t sounds = hudAudio->oneShotHistory().size();
+  engine::LogCapture log;
+  const PurchaseResult<> got = b->BuyUpgrade(model);
+  EXPECT_EQ(got.reason, c.expected);
+  EXPECT_FALSE(got);
+  if (wallet != nullptr) {
+    EXPECT_EQ(wallet->GetResources(), before);
+  }
+  EXPECT_EQ(raised, 0);
+  EXPECT_EQ(hudAudio->oneShotHistory().size(), sounds);
+  EXPECT_TRUE(log.lines().empty()) << "upgrade refusals were never logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCheck, UpgradeRefusalTest,
+                         ::testing::Range<size_t>(0, UpgradeRefusalTest::Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(UpgradeRefusalTest::Cases()[info.param].name);
+                         });
 
 TEST_F(UpgradesTest, UpgradeIconsFollowWhatAnUpgradeWouldCost) {
   BuildPlanet("Planet_01",
@@ -86,7 +197,7 @@ TEST_F(UpgradesTest, UpgradeIconsFollowWhatAnUpgradeWouldCost) {
   rich.insert_or_assign(ResourceType::IronOre, 1'000'000'000);
   EXPECT_FALSE(b->CanAffordBuildingUpgrade(BuildingId::IronDriller, rich)) << "no active driller yet";
   GiveCosts(b, BuildingId::IronDriller);
-  ASSERT_NE(b->BuyNewBuilding(BuildingId::IronDriller, 0, false), nullptr);
+  ASSERT_NE(b->BuyNewBuilding(BuildingId::IronDriller, 0, false).value, nullptr);
   wallet->ChangeResources(ResourceType::IronOre, -Held(ResourceType::IronOre));
   StepFrames(1);
   EXPECT_FALSE(icon->activeSelf());
@@ -95,7 +206,7 @@ TEST_F(UpgradesTest, UpgradeIconsFollowWhatAnUpgradeWouldCost) {
   Give(ResourceType::IronOre, UpgradePrice(BuildingId::IronDriller, ResourceType::IronOre, 1));
   StepFrames(1);
   EXPECT_TRUE(icon->activeSelf());
-  ASSERT_TRUE(b->BuyUpgrade(b->IronDrillers[0].get()));
+  ASSERT_EQ(b->BuyUpgrade(b->IronDrillers[0].get()).reason, Refusal::Ok);
   EXPECT_FALSE(icon->activeSelf()) << "the next level is dearer";
 }
 
@@ -107,7 +218,7 @@ class RobotArmTest : public testing::BuyingFixture {
     std::optional<ResourceAmounts> costs = b->GetBuildingCosts(BuildingId::IronMelter);
     if (!costs) return nullptr;
     for (const auto& [r, amount] : *costs) Give(r, amount);
-    return b->BuyNewBuilding(BuildingId::IronMelter, k, false);
+    return b->BuyNewBuilding(BuildingId::IronMelter, k, false).value;
   }
 };
 
@@ -125,7 +236,7 @@ TEST_F(RobotArmTest, TheFirstArmOfTheGameIsFreeAndGrabsAtSevenTenthsLaterOnesAre
   std::vector<TutorialEventId> custom;
   auto customToken = Savegame::OnCustomEvent.Subscribe([&](TutorialEventId id, bool) { custom.push_back(id); });
   const int64_t ore = Held(ResourceType::IronOre);
-  ASSERT_TRUE(b->BuyRobotArm(m0));
+  ASSERT_EQ(b->BuyRobotArm(m0).reason, Refusal::Ok);
   EXPECT_EQ(Held(ResourceType::Premium), 0) << "the first arm costs nothing";
   EXPECT_EQ(Held(ResourceType::IronOre), ore);
   EXPECT_TRUE(m0->Data()->ProductionT2->RobotArmBought);
@@ -142,61 +253,162 @@ TEST_F(RobotArmTest, TheFirstArmOfTheGameIsFreeAndGrabsAtSevenTenthsLaterOnesAre
   const int64_t price = static_cast<int64_t>(costs->at(ResourceType::Premium).Calc(1));
   ASSERT_GT(price, 0);
   Give(ResourceType::Premium, price - 1);
-  EXPECT_FALSE(b->BuyRobotArm(m1));
+  EXPECT_EQ(b->BuyRobotArm(m1).reason, Refusal::CannotAfford);
   EXPECT_FALSE(m1->Data()->ProductionT2->RobotArmBought);
   EXPECT_EQ(raised, 1);
   Give(ResourceType::Premium, 1);
-  ASSERT_TRUE(b->BuyRobotArm(m1));
+  ASSERT_EQ(b->BuyRobotArm(m1).reason, Refusal::Ok);
   EXPECT_EQ(Held(ResourceType::Premium), 0);
   EXPECT_FLOAT_EQ(m1->Data()->ProductionT2->RobotArmRatio, 1.0f);
   EXPECT_EQ(PremiumSpentReports(),
             (std::vector<PremiumSpentReport>{{"BuyRobot", "IronMelter", static_cast<int>(price)}}));
 }
 
-TEST_F(RobotArmTest, AnArmIsRefusedBeforePaymentForAnythingButABoughtTier2BuildingWithoutOne) {
-  BuildPlanet("Planet_01",
-              {{"FIRST_BASE", 0, {{BuildingId::IronMelter, 2}, {BuildingId::IronDriller, 1}}, {0, 0}, {100, 100}},
-               {"BASE_01_02", 1, {{BuildingId::IronMelter, 1}}, {200, 0}, {300, 100}}});
-  Bind();
-  BaseController* b = bases["FIRST_BASE"];
-  BuildingModel* melter = BuyMelter(b, 0);
-  ASSERT_NE(melter, nullptr);
-  GiveCosts(b, BuildingId::IronDriller);
-  BuildingModel* driller = b->BuyNewBuilding(BuildingId::IronDriller, 0, false);
-  ASSERT_NE(driller, nullptr);
-  ASSERT_TRUE(b->BuyRobotArm(melter));
-  Give(ResourceType::Premium, 1'000'000);
-  const ResourceAmounts before = wallet->GetResources();
-  int raised = 0;
-  auto token = BaseController::onRobotArmBought.Subscribe([&](const std::string&, BuildingId, int) { ++raised; });
-  struct Case {
-    const char* name;
+// Each refusal of an arm from a fresh planet: the open base has three melter plots (the first
+// bought with its arm, the second bought without one, the third not bought), a bought driller and
+// a plot of a kind this planet does not have; a locked base has a melter plot; the wallet holds
+// plenty of gems. The parameter indexes Cases().
+class RobotArmRefusalTest : public RobotArmTest, public ::testing::WithParamInterface<size_t> {
+ public:
+  struct Target {
     BaseController* base;
     BuildingModel* model;
   };
-  const Case cases[] = {
-      {"no model", b, nullptr},
-      {"arm already bought", b, melter},
-      {"a tier-1 building", b, driller},
-      {"a plot not bought", b, b->IronMelters[1].get()},
-      {"a building of another base", bases["BASE_01_02"], melter},
+  struct Case {
+    const char* name;
+    std::function<Target(RobotArmRefusalTest&)> arrange;
+    Refusal expected;
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_FALSE(c.base->BuyRobotArm(c.model));
+  static const std::vector<Case>& Cases();
+
+ protected:
+  void SetUp() override {
+    RobotArmTest::SetUp();
+    BuildPlanet("Planet_01", {{"FIRST_BASE",
+                               0,
+                               {{BuildingId::IronMelter, 3}, {BuildingId::IronDriller, 1}, {BuildingId::BugFarm, 1}},
+                               {0, 0},
+                               {100, 100}},
+                              {"BASE_01_02", 1, {{BuildingId::IronMelter, 1}}, {200, 0}, {300, 100}}});
+    Bind();
+    open = bases["FIRST_BASE"];
+    armed = BuyMelter(open, 0);
+    unarmed = BuyMelter(open, 1);
+    ASSERT_TRUE(armed != nullptr && unarmed != nullptr);
+    GiveCosts(open, BuildingId::IronDriller);
+    driller = open->BuyNewBuilding(BuildingId::IronDriller, 0, false).value;
+    ASSERT_NE(driller, nullptr);
+    ASSERT_EQ(open->BuyRobotArm(armed).reason, Refusal::Ok);
+    Give(ResourceType::Premium, 1'000'000);
+  }
+
+  BaseController* open = nullptr;
+  BuildingModel* armed = nullptr;
+  BuildingModel* unarmed = nullptr;
+  BuildingModel* driller = nullptr;
+};
+
+const std::vector<RobotArmRefusalTest::Case>& RobotArmRefusalTest::Cases() {
+  using T = RobotArmRefusalTest;
+  static const std::vector<Case> cases = {
+      {"NoBuilding",
+       [](T& t) {
+         return Target{t.open, nullptr};
+       },
+       Refusal::NoBuilding},
+      {"NoWallet",
+       [](T& t) {
+         engine::DestroyImmediate(t.wallet);
+         t.wallet = nullptr;
+         return Target{t.open, t.unarmed};
+       },
+       Refusal::NoPlanet},
+      {"KindNotOnThisPlanet",
+       [](T& t) {
+         return Target{t.open, t.open->BugFarms[0].get()};
+       },
+       Refusal::UnknownBuilding},
+      {"Tier1Building",
+       [](T& t) {
+         return Target{t.open, t.driller};
+       },
+       Refusal::NotTier2},
+      {"PlotNotBought",
+       [](T& t) {
+         return Target{t.open, t.open->IronMelters[2].get()};
+       },
+       Refusal::NotBought},
+      {"ArmAlreadyBought",
+       [](T& t) {
+         return Target{t.open, t.armed};
+       },
+       Refusal::AlreadyBought},
+      {"BuildingOfAnotherBase",
+       [](T& t) {
+         return Target{t.bases["BASE_01_02"], t.unarmed};
+       },
+       Refusal::NotInThisBase},
+      {"NoArmCosts",
+       [](T& t) {
+         t.content->ExtrasCosts.erase(AddOnId::RobotArmCosts);
+         return Target{t.open, t.unarmed};
+       },
+       Refusal::NotForSale},
+      // A value list with a price for the first arm only; one is bought.
+      {"PriceListRunOut",
+       [](T& t) {
+         Formula list;
+         list.Type = FormulaType::ValueList;
+         list.Values = std::vector<double>{1};
+         CostMap costs;
+         costs.insert_or_assign(ResourceType::Premium, list);
+         t.content->ExtrasCosts.insert_or_assign(AddOnId::RobotArmCosts, costs);
+         return Target{t.open, t.unarmed};
+       },
+       Refusal::PriceListEnded},
+      {"NotAffordable",
+       [](T& t) {
+         t.Give(ResourceType::Premium, -t.Held(ResourceType::Premium));
+         return Target{t.open, t.unarmed};
+       },
+       Refusal::CannotAfford},
+  };
+  return cases;
+}
+
+TEST_P(RobotArmRefusalTest, IsRefusedForItsReasonBeforeAnythingIsPaidOrRaised) {
+  const Case& c = Cases()[GetParam()];
+  const Target target = c.arrange(*this);
+  int raised = 0;
+  auto token = BaseController::onRobotArmBought.Subscribe([&](const std::string&, BuildingId, int) { ++raised; });
+  const ResourceAmounts before = wallet != nullptr ? wallet->GetResources() : ResourceAmounts{};
+  engine::LogCapture log;
+  const PurchaseResult<> got = target.base->BuyRobotArm(target.model);
+  EXPECT_EQ(got.reason, c.expected);
+  EXPECT_FALSE(got);
+  if (wallet != nullptr) {
     EXPECT_EQ(wallet->GetResources(), before);
   }
   EXPECT_EQ(raised, 0);
+  EXPECT_FALSE(unarmed->Data()->ProductionT2->RobotArmBought);
+  EXPECT_EQ(system->GetTotalAmountOfBoughtRobotArms(), 1);
+  EXPECT_TRUE(log.lines().empty()) << "arm refusals were never logged";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCheck, RobotArmRefusalTest,
+                         ::testing::Range<size_t>(0, RobotArmRefusalTest::Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(RobotArmRefusalTest::Cases()[info.param].name);
+                         });
 
 TEST_F(RobotArmTest, OnOtherPlanetsTheFirstArmGrabsFully) {
   BuildPlanet("Planet_02", {{"BASE_02_01", 0, {{BuildingId::MachinePartsPress, 1}}, {0, 0}, {100, 100}}});
   Bind();
   BaseController* b = bases["BASE_02_01"];
   GiveCosts(b, BuildingId::MachinePartsPress);
-  BuildingModel* press = b->BuyNewBuilding(BuildingId::MachinePartsPress, 0, false);
+  BuildingModel* press = b->BuyNewBuilding(BuildingId::MachinePartsPress, 0, false).value;
   ASSERT_NE(press, nullptr);
-  ASSERT_TRUE(b->BuyRobotArm(press));
+  ASSERT_EQ(b->BuyRobotArm(press).reason, Refusal::Ok);
   EXPECT_FLOAT_EQ(press->Data()->ProductionT2->RobotArmRatio, 1.0f);
 }
 
@@ -222,7 +434,7 @@ class LaunchTest : public testing::BuyingFixture {
   }
   BuildingModel* BuyAndFuel(BaseController* b, bool complete) {
     GiveCosts(b, BuildingId::SpaceCraft);
-    BuildingModel* craft = b->BuyNewBuilding(BuildingId::SpaceCraft, 0, false);
+    BuildingModel* craft = b->BuyNewBuilding(BuildingId::SpaceCraft, 0, false).value;
     if (craft == nullptr) return nullptr;
     const BuildingDefinition& def = *craft->ContentDefinition();
     for (const auto& [resource, need] : *def.Fuel) {

@@ -1,9 +1,13 @@
 // Drone hangars on a bound planet built in code: missions on the game clock (the manual clock
-// carries NetworkManager::GetNow), the drone's flight, the restore after a load and the reward
-// rolls drawn from a seeded generator.
+// carries NetworkManager::GetNow), the drone's flight, each refused take-off's reason, the restore
+// after a load and the reward rolls drawn from a seeded generator.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "buildings/drone_controller.h"
 #include "buildings/drone_hangar.h"
@@ -65,7 +69,7 @@ TEST_F(DroneHangarTest, AShortMissionEndsOnItsGameClockFrameWithOneRewardAndTheD
   auto startSub = hangar->OnDroneExcursionStarted.Subscribe([&](DroneMissionType t) { started.push_back(t); });
 
   const engine::DateTime t0 = NetworkManager::GetNow();
-  ASSERT_TRUE(hangar->DroneTakeoff(5, DroneMissionType::Short, 1));
+  ASSERT_EQ(hangar->DroneTakeoff(5, DroneMissionType::Short, 1).reason, Refusal::Ok);
   EXPECT_EQ(Mission().ReturnTime, t0.AddMinutes(5));
   EXPECT_EQ(Mission().MissionDuration, 300);
   EXPECT_EQ(Savegame::Data.Progress->DroneMissions, 1);
@@ -73,7 +77,7 @@ TEST_F(DroneHangarTest, AShortMissionEndsOnItsGameClockFrameWithOneRewardAndTheD
   EXPECT_EQ(Notes(*icon, "StopFlashing"), 1);
 
   // A second take-off while it runs keeps the first mission (and its reward).
-  EXPECT_FALSE(hangar->DroneTakeoff(360, DroneMissionType::Long, 2));
+  EXPECT_EQ(hangar->DroneTakeoff(360, DroneMissionType::Long, 2).reason, Refusal::MissionRunning);
   EXPECT_EQ(Mission().ReturnTime, t0.AddMinutes(5));
   EXPECT_EQ(Mission().MissionType, DroneMissionType::Short);
   EXPECT_EQ(Savegame::Data.Progress->DroneMissions, 1);
@@ -107,13 +111,13 @@ TEST_F(DroneHangarTest, AShortMissionEndsOnItsGameClockFrameWithOneRewardAndTheD
   StepSeconds(60.0, 1.0f);
   EXPECT_EQ(Queued(), 1u) << "one reward per mission";
   EXPECT_EQ(returns, 1);
-  EXPECT_TRUE(hangar->DroneTakeoff(5, DroneMissionType::Short, 1)) << "idle again";
+  EXPECT_EQ(hangar->DroneTakeoff(5, DroneMissionType::Short, 1).reason, Refusal::Ok) << "idle again";
 }
 
 TEST_F(DroneHangarTest, TheRecallEndsTheMissionAtTheNextFrame) {
   Buy(BuildingId::DroneHangar, nullptr);
   StepFrames(DroneHangarController::kRestoreFrames);
-  ASSERT_TRUE(hangar->DroneTakeoff(60, DroneMissionType::Medium, 1));
+  ASSERT_EQ(hangar->DroneTakeoff(60, DroneMissionType::Medium, 1).reason, Refusal::Ok);
   StepSeconds(10.0, 0.25f);
   hangar->RecallDrone();
   EXPECT_TRUE(hangar->IsOnMission());
@@ -121,6 +125,76 @@ TEST_F(DroneHangarTest, TheRecallEndsTheMissionAtTheNextFrame) {
   EXPECT_FALSE(hangar->IsOnMission());
   EXPECT_EQ(Queued(), 1u);
 }
+
+// Each refused take-off changes nothing and is logged once with its reason. The parameter indexes
+// Cases().
+class DroneTakeoffRefusalTest : public DroneHangarTest, public ::testing::WithParamInterface<size_t> {
+ public:
+  struct Case {
+    const char* name;
+    std::function<void(DroneTakeoffRefusalTest&)> arrange;
+    Refusal expected;
+  };
+  static const std::vector<Case>& Cases();
+};
+
+const std::vector<DroneTakeoffRefusalTest::Case>& DroneTakeoffRefusalTest::Cases() {
+  using T = DroneTakeoffRefusalTest;
+  static const std::vector<Case> cases = {
+      {"HangarNotBought", [](T&) {}, Refusal::NotBought},
+      {"MissionRunning",
+       [](T& t) {
+         t.Buy(BuildingId::DroneHangar, nullptr);
+         t.StepFrames(DroneHangarController::kRestoreFrames);
+         ASSERT_EQ(t.hangar->DroneTakeoff(5, DroneMissionType::Short, 1).reason, Refusal::Ok);
+       },
+       Refusal::MissionRunning},
+      // Ended while the app was closed; the restore has not queued its reward yet.
+      {"RewardStillOwed",
+       [](T& t) {
+         const engine::DateTime now = NetworkManager::GetNow();
+         t.Buy(BuildingId::DroneHangar, [&](BuildingModelData& d) {
+           d.Drones->ReturnTime = now.AddMinutes(-10);
+           d.Drones->MissionType = DroneMissionType::Medium;
+         });
+         ASSERT_FALSE(t.hangar->IsOnMission());
+       },
+       Refusal::MissionRunning},
+  };
+  return cases;
+}
+
+TEST_P(DroneTakeoffRefusalTest, IsRefusedForItsReasonAndChangesNothing) {
+  const Case& c = Cases()[GetParam()];
+  c.arrange(*this);
+  const auto missions = [] { return Savegame::Data.Progress ? Savegame::Data.Progress->DroneMissions : 0; };
+  const int missionsBefore = missions();
+  const DroneHangarBuildingData* data = hangar->MissionData();
+  const std::optional<DroneHangarBuildingData> before =
+      data != nullptr ? std::optional<DroneHangarBuildingData>(*data) : std::nullopt;
+  const int stops = Notes(*icon, "StopFlashing");
+  int started = 0;
+  auto sub = hangar->OnDroneExcursionStarted.Subscribe([&](DroneMissionType) { ++started; });
+  engine::LogCapture log;
+  const PurchaseResult<> got = hangar->DroneTakeoff(360, DroneMissionType::Long, 2);
+  EXPECT_EQ(got.reason, c.expected);
+  EXPECT_FALSE(got);
+  EXPECT_EQ(missions(), missionsBefore);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(Notes(*icon, "StopFlashing"), stops);
+  if (before) {
+    EXPECT_EQ(Mission().ReturnTime, before->ReturnTime);
+    EXPECT_EQ(Mission().MissionType, before->MissionType);
+  }
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.Contains(ToString(c.expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCheck, DroneTakeoffRefusalTest,
+                         ::testing::Range<size_t>(0, DroneTakeoffRefusalTest::Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(DroneTakeoffRefusalTest::Cases()[info.param].name);
+                         });
 
 struct RestoreCase {
   const char* name;

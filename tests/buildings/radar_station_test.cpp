@@ -42,7 +42,7 @@ TEST_F(RadarStationTest, BuyingTheStationPaysOpensItsAreaOnceAsNewAndEnablesItsB
     (void)amount;
     wallet->ChangeResources(resource, 1'000'000'000);
   }
-  ASSERT_NE(first->BuyNewBuilding(BuildingId::RadarStation1, 0, false), nullptr);
+  ASSERT_NE(first->BuyNewBuilding(BuildingId::RadarStation1, 0, false).value, nullptr);
   EXPECT_TRUE(radar->gameObject()->activeInHierarchy());
   StepFrames(3);
   EXPECT_TRUE(second->isUnlocked());

@@ -1,7 +1,9 @@
 #include "content/enums.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -113,6 +115,19 @@ TEST(EnumsTest, MapKeysOfNumberEnumsAreValueNames) {
   engine::OrderedMap<PopupType, int> popups;
   popups[PopupType::Shop] = 1;
   EXPECT_EQ(engine::WriteJson(popups), engine::Json::parse(R"({"Shop":1})"));
+}
+
+// The header is written from content/ids.json; an edit of one without the other fails here.
+TEST(EnumsTest, GeneratedHeaderMatchesTheIdList) {
+  const std::string command = "python3 '" + std::string(KORVEL_SOURCE_DIR) + "/tools/gen_ids.py' --check 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
 }
 
 }  // namespace

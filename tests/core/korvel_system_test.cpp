@@ -31,6 +31,8 @@ TEST_F(KorvelSystemTest, DevelopmentStartRegistersAndTheSequenceRaisesOnPlanetLo
   EXPECT_EQ(hud->Count("HideOilTankButton"), 1);
   EXPECT_EQ(minimap->Count("Reset"), 1);
   EXPECT_EQ(platform_.secureStorage.Get(NetworkManager::kCredentialsKey).value_or(""), "dev-user:secret-1");
+  // The save dates its records by the game clock the login anchored, not by the device's.
+  EXPECT_EQ(Savegame::Now(), NetworkManager::GetNow());
   // A second binding while loaded only re-enables saving.
   system->SavingEnabled = false;
   system->AfterPlanetLoaded(false);

@@ -326,7 +326,7 @@ TEST_F(RobotArmTest, BuyingTheArmSwitchesItOnAndStartsItAtTheFirstArmsRatio) {
   Savegame::AddBuilding(base->BaseID, BuildingId::IronMelter, data, true);
   base->EnableBuilding(BuildingId::IronMelter, 0, true);
   ASSERT_FALSE(arm->gameObject()->activeSelf());
-  ASSERT_TRUE(base->BuyRobotArm(t2->GetModel()));  // the first arm of the game costs nothing
+  ASSERT_EQ(base->BuyRobotArm(t2->GetModel()).reason, Refusal::Ok);  // the first arm of the game costs nothing
   EXPECT_TRUE(arm->gameObject()->activeSelf());
   EXPECT_TRUE(arm->isInitialized);
   EXPECT_FLOAT_EQ(arm->SingleGrabPercentage, 0.7f);

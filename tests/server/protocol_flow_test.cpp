@@ -5,6 +5,7 @@
 #include "server/cli.h"
 #include "server/log.h"
 #include "server/store.h"
+#include "server/time_util.h"
 
 #include <mutex>
 #include <sstream>
@@ -421,6 +422,23 @@ TEST_F(ProtocolFlow, KeepsTheNewestSavesAndNeverTakesAnOlderOne) {
   ASSERT_EQ(Post("/save", retry, &a).status, 200);
   EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], Json::parse(retry));
   EXPECT_EQ(QueryText(DbPath(), "SELECT COUNT(*) FROM saves"), "10");
+}
+
+// The game counts offline time from the reply's time, so it is always the server's own clock,
+// never a time the uploaded savegame claims, even one the drift tolerance lets in.
+TEST_F(ProtocolFlow, TheTimeOfASaveReplyIsTheServersClock) {
+  Account a = Register();
+  MakeDebugUser(a.userid);
+  const std::string ahead = MakeSavegame("2026-12-20T08:00:00Z", FormatIsoUtc(NowMillis() + 23LL * 3600 * 1000));
+  dir_.Write("data/cheatsaves/ready_to_launch.json", ahead);
+  AdvanceSeconds(5);
+  ClientReply saved = Post("/save", ahead, &a);
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_EQ(ParseBody(saved)["savedTS"], FormatIsoUtc(NowMillis()));
+  AdvanceSeconds(5);
+  ClientReply prepared = Get("/cheatsave/ready_to_launch", &a);
+  ASSERT_EQ(prepared.status, 200) << prepared.body;
+  EXPECT_EQ(ParseBody(prepared)["savedTS"], FormatIsoUtc(NowMillis()));
 }
 
 // ---- secrets stay out of logs -------------------------------------------------------------

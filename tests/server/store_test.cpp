@@ -5,6 +5,7 @@
 #include "server/store.h"
 
 #include <pqxx/pqxx>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <random>
@@ -72,8 +73,8 @@ TEST_P(StoreTest, UsersAndSessions) {
   EXPECT_EQ(found->language, u.language);
   EXPECT_EQ(found->gpid, "");
   EXPECT_FALSE(found->debug);
-  EXPECT_FALSE(store_->FindUser("u2"));
-  EXPECT_FALSE(store_->FindUser(std::string("u1\0x", 4)));
+  EXPECT_EQ(store_->FindUser("u2").status, LookupStatus::Missing);
+  EXPECT_EQ(store_->FindUser(std::string("u1\0x", 4)).status, LookupStatus::Missing);
   EXPECT_EQ(store_->CountSaves("u1"), 1);
   EXPECT_TRUE(store_->SetDebug("u1", true));
   EXPECT_TRUE(store_->FindUser("u1")->debug);
@@ -81,29 +82,29 @@ TEST_P(StoreTest, UsersAndSessions) {
 
   // Logins drop expired sessions and keep the two most recently used.
   ASSERT_TRUE(store_->AddSession("u1", "token-b", 2000, 0, 2));
-  ASSERT_TRUE(store_->TouchSession(store_->Sessions("u1").front().id, 3000));
+  ASSERT_TRUE(store_->TouchSession(store_->Sessions("u1")->front().id, 3000));
   ASSERT_TRUE(store_->AddSession("u1", "token-c", 2500, 0, 2));
-  std::vector<SessionRecord> s = store_->Sessions("u1");
+  std::vector<SessionRecord> s = *store_->Sessions("u1");
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].tokenHash, "token-a");
   EXPECT_EQ(s[0].lastUsedMs, 3000);
   EXPECT_EQ(s[1].tokenHash, "token-c");
   ASSERT_TRUE(store_->TouchSession(s[0].id, 100));  // never moves back
-  EXPECT_EQ(store_->Sessions("u1")[0].lastUsedMs, 3000);
+  EXPECT_EQ(store_->Sessions("u1")->at(0).lastUsedMs, 3000);
   ASSERT_TRUE(store_->AddSession("u1", "token-d", 9000, 2600, 5));
-  s = store_->Sessions("u1");
+  s = *store_->Sessions("u1");
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[1].tokenHash, "token-d");
   EXPECT_EQ(store_->FindUser("u1")->loggedInMs, 9000);
 
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(store_->AddCredential("u1", "device-" + std::to_string(i), 9000 + i, 3));
-  EXPECT_EQ(store_->CredentialHashes("u1"), (std::vector<std::string>{"device-3", "device-2", "device-1"}));
-  EXPECT_EQ(store_->Sessions("u1").size(), 2u) << "a further device ends no session";
+  EXPECT_EQ(*store_->CredentialHashes("u1"), (std::vector<std::string>{"device-3", "device-2", "device-1"}));
+  EXPECT_EQ(store_->Sessions("u1")->size(), 2u) << "a further device ends no session";
   EXPECT_FALSE(store_->AddCredential("nobody", "x", 1, 3));
 
   EXPECT_TRUE(store_->RotateSecret("u1", "new-hash"));
   EXPECT_EQ(store_->FindUser("u1")->secretHash, "new-hash");
-  EXPECT_TRUE(store_->Sessions("u1").empty());
+  EXPECT_TRUE(store_->Sessions("u1")->empty());
   EXPECT_FALSE(store_->RotateSecret("nobody", "x"));
 }
 
@@ -132,7 +133,7 @@ TEST_P(StoreTest, SavesOnlyMoveForwardAndTheNewestAreKept) {
   EXPECT_EQ(newest->body, "{\"n\":9}");
   EXPECT_EQ(newest->planetStartedTicks, 2 * kDay);
   EXPECT_EQ(store_->AddSave("nobody", Save(1, 1), false, 3), SaveOutcome::Failed);
-  EXPECT_FALSE(store_->NewestSave("nobody"));
+  EXPECT_EQ(store_->NewestSave("nobody").status, LookupStatus::Missing);
 }
 
 TEST_P(StoreTest, BodiesComeBackAsTheTextStored) {
@@ -262,6 +263,45 @@ TEST_P(StoreTest, AnalyticsAndDebugUploadsAreTrimmed) {
               "104,105,1000");
     EXPECT_EQ(w.exec("SELECT COUNT(*) FROM bucket WHERE kind = 'log'")[0][0].as<int>(), 2);
   }
+}
+
+// A look-up that cannot reach its table has failed; it never reads as "no such user" or "no
+// save", which the handlers answer so differently (401 or a fresh game, against 503).
+TEST_P(StoreTest, LookupsTellAMissFromAStoreThatFailed) {
+  ASSERT_TRUE(store_->CreateUser(User("u1"), "t", 0, Save(1, 1)));
+  ASSERT_TRUE(store_->AddCredential("u1", "device", 1, 3));
+  auto statuses = [&](const std::string& user) {
+    return std::vector<LookupStatus>{store_->FindUser(user).status, store_->Sessions(user).status,
+                                     store_->CredentialHashes(user).status, store_->NewestSave(user).status};
+  };
+  // The tables move out of the store's sight and back, as in a database being restored.
+  auto rename = [&](const std::string& from, const std::string& to) {
+    for (const char* table : {"users", "sessions", "credentials", "saves"}) {
+      const std::string sql = "ALTER TABLE " + std::string(table) + from + " RENAME TO " + table + to;
+      if (GetParam() == "SQLite") {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir_.File("s.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+      } else {
+        pqxx::work w(*admin_);
+        w.exec("SET LOCAL search_path TO " + schema_);
+        w.exec(sql);
+        w.commit();
+      }
+    }
+  };
+  using enum LookupStatus;
+  const std::vector<LookupStatus> allFound = {Found, Found, Found, Found};
+  EXPECT_EQ(statuses("u1"), allFound);
+  EXPECT_EQ(statuses("nobody"), (std::vector<LookupStatus>{Missing, Found, Found, Missing})) << "lists are found empty";
+  rename("", "_away");
+  EXPECT_EQ(statuses("u1"), (std::vector<LookupStatus>{Failed, Failed, Failed, Failed}));
+  EXPECT_EQ(statuses("nobody"), (std::vector<LookupStatus>{Failed, Failed, Failed, Failed}));
+  rename("_away", "");
+  EXPECT_EQ(statuses("u1"), allFound);
+  EXPECT_EQ(store_->NewestSave("u1")->body, "{\"a\":1}");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("SQLite", "PostgreSQL"),

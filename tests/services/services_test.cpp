@@ -1,45 +1,31 @@
-// Rewarded videos, the free-gems popup, analytics payloads, the game-services link and the
-// retention reminder, on the fake platform with a scripted backend.
+// Rewarded videos, analytics payloads, the game-services link and the retention reminder, on the
+// fake platform with a scripted backend.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bases/resource_wallet.h"
 #include "content/loca.h"
+#include "core/game_context.h"
 #include "core/korvel_system.h"
+#include "core/testing/recording_seams.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/platform/identity_token.h"
 #include "engine/platform/local_time.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/selectable.h"
-#include "engine/ui/text.h"
-#include "services/account_restore_popup_controller.h"
 #include "services/ad_manager.h"
 #include "services/analytics_manager.h"
 #include "services/game_services_manager.h"
 #include "services/notification_manager.h"
-#include "services/service_seams.h"
-#include "services/watch_ad_popup_controller.h"
 #include "tests/backend/backend_test_support.h"
+#include "tests/services/services_test_support.h"
 
 namespace korvel {
 namespace {
 
-class ServicesTest : public testing::BackendFixture {
- protected:
-  void SetUp() override {
-    BackendFixture::SetUp();
-    Seams() = ServiceSeams{};
-    Seams().closeAllPopups = [this](bool) { ++popupsClosed_; };
-  }
-  void TearDown() override {
-    Seams() = ServiceSeams{};
-    BackendFixture::TearDown();
-  }
-  int popupsClosed_ = 0;
-};
+using ServicesTest = testing::ServicesFixture;
 
 // ---- rewarded videos ------------------------------------------------------------------------
 
@@ -57,6 +43,7 @@ class AdOrderTest : public ServicesTest, public ::testing::WithParamInterface<Ad
 TEST_P(AdOrderTest, SavingResumesAndOnlyARewardCallsBack) {
   const AdCase& c = GetParam();
   KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  central.Popups = popups_;
   KorvelSystem::SetInstanceForTesting(&central);
   platform_.ads.available = true;
   auto* ads = engine::GameObject::Create("Central")->AddComponent<AdManager>();
@@ -94,7 +81,7 @@ TEST_P(AdOrderTest, SavingResumesAndOnlyARewardCallsBack) {
   if (answer) {
     EXPECT_TRUE(answer->first);
     EXPECT_EQ(answer->second, "DefaultRewardedVideo");
-    EXPECT_EQ(popupsClosed_, 1);
+    EXPECT_EQ(PopupsClosed(), 1);
   }
   EXPECT_EQ(ads->HasStoredCallback(), !c.calledBack) << "an unanswered request waits for the next ServeVideo";
 }
@@ -122,36 +109,6 @@ TEST_F(ServicesTest, WithTheNetworkSwitchedOffAVideoRequestOnlyStoresTheCallback
   EXPECT_TRUE(ads->HasStoredCallback());
   EXPECT_TRUE(platform_.ads.shows.empty());
   EXPECT_EQ(started, 0);
-}
-
-// ---- free-gems popup --------------------------------------------------------------------------
-
-TEST_F(ServicesTest, FreeGemsAreGrantedOnlyWhileRewardsRemainToday) {
-  LogIn();  // anchors the game clock
-  Savegame::Data.Shop = std::make_shared<Savegame::ShopData>();
-  Savegame::Data.Wallet = std::make_shared<Savegame::Wallet>();
-  Savegame::Data.Shop->LastAdsForGems = NetworkManager::GetNow();
-  auto* go = engine::GameObject::Create("WatchAdPopup");
-  go->AddComponent<engine::RectTransform>();
-  auto* popup = go->AddComponent<WatchAdPopupController>();
-  popup->YesButton = go->AddComponent<engine::Button>();
-  popup->NextAvailableInText = engine::GameObject::Create("Next")->AddComponent<engine::Text>();
-  int grants = 0;
-  Seams().changeResources = [&](ResourceType type, int64_t) { grants += type == ResourceType::Premium ? 1 : 0; };
-  for (int watched : {4, 5}) {
-    SCOPED_TRACE(watched);
-    Savegame::Data.Shop->WatchedToday = watched;
-    popup->OnShow();
-    Step();
-    const bool left = watched < 5;
-    EXPECT_EQ(popup->YesButton->interactable(), left);
-    EXPECT_EQ(popup->NextAvailableInText->text() == "-", !left);
-    grants = 0;
-    popup->OnYesButton();
-    popup->OnYesButton();  // pressed again before the popup closed
-    EXPECT_EQ(grants, left ? 1 : 0);
-    EXPECT_EQ(Savegame::Data.Shop->WatchedToday, 5) << "never past the day's rewards";
-  }
 }
 
 // ---- analytics -------------------------------------------------------------------------------
@@ -198,10 +155,14 @@ class GameServicesTest : public ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     gs_ = object_->AddComponent<GameServicesManager>();
-    Seams().showAccountRestorePopup = [this](const std::string& gp, engine::DateTime, const std::string& planet,
-                                             const std::string& creds) {
-      shown_.push_back(gp + "|" + planet + "|" + creds);
-    };
+  }
+  // The restore popups shown, with the credentials they were handed.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> shown;
+    for (const std::string& call : popups_->calls) {
+      if (call.rfind("ShowAccountRestorePopup", 0) == 0) shown.push_back(call + "|" + popups_->lastRestoreCredentials);
+    }
+    return shown;
   }
   void SignIn(const std::string& id) {
     platform_.gameServices.player = engine::GameServicesPlayer{id, "Player"};
@@ -210,7 +171,6 @@ class GameServicesTest : public ServicesTest {
     Step();
   }
   GameServicesManager* gs_ = nullptr;
-  std::vector<std::string> shown_;
 };
 
 TEST_F(GameServicesTest, TheLinkIsAskedWithAVerifiableTokenAndOnlyWhenNotLinkedYet) {
@@ -238,11 +198,12 @@ TEST_F(GameServicesTest, ARefusedTokenLinksNothing) {
                          engine::FakeHttpClient::Finished(403, R"({"error": "identity token refused"})"));
   Pump();
   EXPECT_EQ(manager_->GetLoginResponse()->user->GPID, "-");
-  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(GameServicesTest, AConflictIsShownOnceThePlanetIsLoaded) {
   KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  central.Popups = popups_;
   KorvelSystem::SetInstanceForTesting(&central);
   LogIn();
   SignIn("gp-9");
@@ -253,41 +214,13 @@ TEST_F(GameServicesTest, AConflictIsShownOnceThePlanetIsLoaded) {
   Pump();
   EXPECT_TRUE(gs_->readyToShowPopup);
   StepSeconds(1);
-  EXPECT_TRUE(shown_.empty()) << "no planet yet";
+  EXPECT_TRUE(Shown().empty()) << "no planet yet";
   central.BindPlanetForTesting(nullptr, {}, true);
   StepSeconds(0.5);
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0], "gp-9|Planet_02|u2:s2");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "ShowAccountRestorePopup(gp-9,Planet_02)|u2:s2");
   StepSeconds(1);
-  EXPECT_EQ(shown_.size(), 1u);
-}
-
-TEST_F(GameServicesTest, RestoreKeepsTheOtherCredentialsPendingAndStayMovesTheId) {
-  KorvelSystem central;  // on no object: the loaded scene only counts as the planet
-  KorvelSystem::SetInstanceForTesting(&central);
-  LogIn();
-  auto* popup = engine::GameObject::Create("Restore")->AddComponent<GameServicesAccountRestorePopupController>();
-  engine::LogCapture log;
-  popup->OnShow("gp-9", *engine::DateTime::ParseIso8601("2026-12-26T17:05:00Z"), "", "u2:s2");
-  const std::string text =
-      GameServicesAccountRestorePopupController::Describe(*engine::DateTime::ParseIso8601("2026-12-26T17:05:00Z"), "");
-  EXPECT_NE(text.find(Loca::GetPlanetNameLong("Planet_01")), std::string::npos) << text;
-  EXPECT_NE(text.find("saved on"), std::string::npos) << text;
-  EXPECT_NE(text.find("Saturday, December 26, 2026 5:05 PM."), std::string::npos) << text;
-  popup->OnRestoreButton();
-  EXPECT_EQ(GameServicesManager::PendingRestoreCredentials(), "u2:s2");
-  EXPECT_FALSE(platform_.secureStorage.Get(NetworkManager::kCredentialsKey).has_value())
-      << "stored only once the login with them succeeded";
-  EXPECT_TRUE(!central.SavingEnabled);
-  EXPECT_FALSE(log.Contains("u2:s2"));
-  GameServicesManager::PendingRestoreCredentials().reset();
-
-  int hidden = 0;
-  Seams().hideAccountRestorePopup = [&] { ++hidden; };
-  popup->OnStayButton();
-  platform_.http.Respond(platform_.http.UnansweredIds().back(), engine::FakeHttpClient::Finished(500, "{}"));
-  Pump();
-  EXPECT_EQ(hidden, 1) << "the popup closes whatever the reply";
+  EXPECT_EQ(Shown().size(), 1u);
 }
 
 // ---- notifications ---------------------------------------------------------------------------

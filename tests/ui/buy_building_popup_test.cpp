@@ -218,7 +218,7 @@ class RecipePopupTest : public testing::InterfaceFixture {
     InterfaceFixture::SetUp();
     LoadPlanet01({{BuildingId::IronMelter, 1}});
     wallet->ChangeResources(ResourceType::IronOre, 10000);
-    melter = bases["FIRST_BASE"]->BuyNewBuilding(BuildingId::IronMelter, 0, false);
+    melter = bases["FIRST_BASE"]->BuyNewBuilding(BuildingId::IronMelter, 0, false).value;
     ASSERT_NE(melter, nullptr);
     melter->gameObject()->AddComponent<ClickableBuilding>()->buildingModel = melter;
     popup = realPopups->RecipePopup.get();

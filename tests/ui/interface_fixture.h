@@ -15,9 +15,13 @@
 #include "engine/world/screen.h"
 #include "engine/world/world_systems.h"
 #include "ui/camera_link.h"
+#include "ui/click_closers.h"
+#include "ui/clickable_building.h"
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
+#include "ui/sound_fx.h"
+#include "ui/speed_up_button.h"
 
 namespace korvel::testing {
 

@@ -42,7 +42,7 @@ class ProductionMenuTest : public testing::InterfaceFixture {
   }
 
   BuildingModel* Buy(BuildingId id, int index) {
-    BuildingModel* m = base->BuyNewBuilding(id, index, false);
+    BuildingModel* m = base->BuyNewBuilding(id, index, false).value;
     EXPECT_NE(m, nullptr) << engine::EnumName(id);
     if (m != nullptr && m->GetComponent<ClickableBuilding>() == nullptr) {
       m->gameObject()->AddComponent<ClickableBuilding>()->buildingModel = m;

@@ -80,28 +80,31 @@ TEST(RegistrationTest, EveryLibraryRegistersOnceUnderUnqualifiedNames) {
 }
 
 // Types the generated main and planet scenes already name whose components are still to be
-// built; a folder that builds one registers it, and the entry here may then go.
-const std::set<std::string> kStillToCome = {"BackgroundMusicCrossFader",
-                                            "ClickableBuilding",
-                                            "ConveyorInserter",
-                                            "DeviceLogController",
-                                            "EntryConveyor",
-                                            "HUDController",
-                                            "Light",
-                                            "MenuController",
-                                            "MinimapController",
-                                            "NonPhysicsConveyorSpline",
-                                            "OilJackControllerNew",
-                                            "OilTankExtension",
-                                            "OilTankMonitorController",
-                                            "PopupManager",
-                                            "PremiumCollectableController",
-                                            "ProductionBuildingTier1Controller",
-                                            "ResourceItem",
-                                            "SoundFX",
-                                            "SpeedUpButtonController",
-                                            "StorageResourceEntryController",
+// built. Only unregistered names belong here (the test below fails for a registered one), so a
+// registered type that goes missing is never excused.
+const std::set<std::string> kStillToCome = {"BackgroundMusicCrossFader", "Light", "PremiumCollectableController",
                                             "TutorialDisplayManager"};
+
+// Every component type the game's own scenes (data/scenes) name.
+std::set<std::string> GameSceneTypes() {
+  std::set<std::string> types;
+  for (const auto& file : SceneFiles()) {
+    if (file.generic_string().find("/data/scenes/") == std::string::npos) continue;
+    std::ifstream in(file);
+    const engine::Json doc = engine::Json::parse(in, nullptr, false);
+    if (!doc.is_discarded()) CollectTypes(doc, types);
+  }
+  return types;
+}
+
+TEST(RegistrationTest, TypesStillToComeAreUnregisteredAndNamedByTheScenes) {
+  const std::set<std::string> named = GameSceneTypes();
+  ASSERT_FALSE(named.empty());
+  for (const std::string& type : kStillToCome) {
+    EXPECT_EQ(ComponentRegistry::Global().Find(type), nullptr) << type << " is registered: drop it from the list";
+    EXPECT_EQ(named.count(type), 1u) << type << " is named by no scene: drop it from the list";
+  }
+}
 
 TEST(RegistrationTest, EveryComponentTypeTheScenesNameIsRegistered) {
   // Components of the engine's own tests, registered by those test programs only.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the packed content set (data/content/<name>.json) and the planet
-layouts (data/world/<planet>.json) from the design tables of this folder.
+layouts (data/world/<planet>.json) from the tables of this folder (world.py,
+economy.py, progress.py).
 
     python3 tools/content/generate.py           # write the files
     python3 tools/content/generate.py --check   # exit 1 when a file is stale
@@ -8,19 +9,23 @@ layouts (data/world/<planet>.json) from the design tables of this folder.
 The output is committed; the build never runs this tool.
 """
 
-import json
 import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
 
 import docs  # noqa: E402
 import economy  # noqa: E402
 import progress  # noqa: E402
 import world  # noqa: E402
+from common.json_writer import JsonWriter  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+
+# Short records and lists of numbers or names stay on one line.
+WRITER = JsonWriter(record_width=100, list_width=400)
 
 
 def camera_bounds(planet):
@@ -65,47 +70,11 @@ def build():
     return files
 
 
-def _scalar(v):
-    return v is None or isinstance(v, (bool, int, float, str))
-
-
-def _format(value, indent):
-    pad = "  " * indent
-    inner = "  " * (indent + 1)
-    if isinstance(value, dict):
-        if not value:
-            return "{}"
-        if all(_scalar(v) for v in value.values()):
-            one = "{" + ", ".join(json.dumps(k, ensure_ascii=False) + ": " + json.dumps(v, ensure_ascii=False)
-                                  for k, v in value.items()) + "}"
-            if len(one) + len(pad) <= 100:
-                return one
-        items = [inner + json.dumps(k, ensure_ascii=False) + ": " + _format(v, indent + 1) for k, v in value.items()]
-        return "{\n" + ",\n".join(items) + "\n" + pad + "}"
-    if isinstance(value, list):
-        if not value:
-            return "[]"
-        if all(_scalar(v) for v in value):
-            one = "[" + ", ".join(json.dumps(v, ensure_ascii=False) for v in value) + "]"
-            if len(one) + len(pad) <= 400:
-                return one
-        items = [inner + _format(v, indent + 1) for v in value]
-        return "[\n" + ",\n".join(items) + "\n" + pad + "]"
-    return json.dumps(value, ensure_ascii=False)
-
-
-def dump(value):
-    """Indented JSON that keeps short lists of numbers or names on one line."""
-    text = _format(value, 0) + "\n"
-    assert json.loads(text) == value
-    return text
-
-
 def main(argv):
     check = "--check" in argv
     stale = []
     files = build()
-    outputs = {rel: dump(value) for rel, value in files.items()}
+    outputs = {rel: WRITER.dump(value) for rel, value in files.items()}
     outputs[os.path.join("docs", "CONTENT.md")] = docs.render(files)
     for rel, text in outputs.items():
         path = os.path.join(ROOT, rel)

@@ -9,7 +9,7 @@
 
 Inputs: data/world/<planet>.json (bases, plots in savegame order, belts,
 connectors, sites, waypoints), data/content/*.json (building kinds, recipes,
-artifacts) and content/generated_ids.h (resource types). The output is checked
+artifacts) and content/ids.json (resource types). The output is checked
 in; the build never runs this tool. The same inputs always give the same
 bytes, so --check compares text exactly.
 """

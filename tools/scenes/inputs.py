@@ -1,9 +1,8 @@
 """What the scene generator reads: the world layout (data/world), the packed
-content (data/content) and the content id list (content/generated_ids.h)."""
+content (data/content) and the content id list (content/ids.json)."""
 
 import json
 import os
-import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -18,17 +17,11 @@ def _read_json(rel):
 
 def enum_values(name):
     """The value names of one content enumeration, in number order."""
-    with open(os.path.join(ROOT, "content", "generated_ids.h"), encoding="utf-8") as f:
-        text = f.read()
-    m = re.search(r"enum class %s : int \{(.*?)\};" % re.escape(name), text, re.S)
-    if not m:
-        raise ValueError("enumeration %s not found in content/generated_ids.h" % name)
-    values = []
-    for line in m.group(1).splitlines():
-        v = re.match(r"\s*([A-Za-z_][A-Za-z0-9_]*)\s*=\s*(-?\d+)", line)
-        if v:
-            values.append((int(v.group(2)), v.group(1)))
-    return [n for _, n in sorted(values)]
+    ids = _read_json(os.path.join("content", "ids.json"))
+    if name not in ids:
+        raise ValueError("enumeration %s not found in content/ids.json" % name)
+    values = ids[name]["values"]
+    return sorted(values, key=values.get)
 
 
 class Inputs:

@@ -5,7 +5,20 @@ Every builder returns plain dicts and lists in a fixed member order, so the
 same inputs always give the same text.
 """
 
-import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from common.json_writer import JsonWriter  # noqa: E402
+
+# Short records (positions and sizes included) and short lists stay on one line.
+_WRITER = JsonWriter(record_width=110, list_width=110, vectors=True)
+
+
+def dump(value):
+    """The scene file text."""
+    return _WRITER.dump(value)
 
 
 def num(v):
@@ -67,42 +80,6 @@ def check_name(name):
     if "/" in name or not name:
         raise ValueError("object names must be non-empty and hold no '/': %r" % name)
     return name
-
-
-def _scalar(v):
-    return v is None or isinstance(v, (bool, int, float, str))
-
-
-def _format(value, indent):
-    pad = "  " * indent
-    inner = "  " * (indent + 1)
-    if isinstance(value, dict):
-        if not value:
-            return "{}"
-        if all(_scalar(v) or (isinstance(v, list) and all(isinstance(x, (int, float)) for x in v) and len(v) <= 4)
-               for v in value.values()):
-            one = "{" + ", ".join(json.dumps(k, ensure_ascii=False) + ": " + _format(v, 0) for k, v in value.items()) + "}"
-            if len(one) + len(pad) <= 110:
-                return one
-        items = [inner + json.dumps(k, ensure_ascii=False) + ": " + _format(v, indent + 1) for k, v in value.items()]
-        return "{\n" + ",\n".join(items) + "\n" + pad + "}"
-    if isinstance(value, list):
-        if not value:
-            return "[]"
-        if all(_scalar(v) for v in value):
-            one = "[" + ", ".join(json.dumps(v, ensure_ascii=False) for v in value) + "]"
-            if len(one) + len(pad) <= 110:
-                return one
-        items = [inner + _format(v, indent + 1) for v in value]
-        return "[\n" + ",\n".join(items) + "\n" + pad + "]"
-    return json.dumps(value, ensure_ascii=False)
-
-
-def dump(value):
-    """Indented JSON; short records and number lists stay on one line."""
-    text = _format(value, 0) + "\n"
-    assert json.loads(text) == value
-    return text
 
 
 def _index(node, prefix, out):

@@ -55,7 +55,7 @@ Fonts::Fonts() {
   if (probe) SDL_RWclose(probe);
   if (!available_ && !g_fontMissingLogged) {
     g_fontMissingLogged = true;
-    Log::Warn(std::string("#### font not found (") + kFontPath + "): texts are not drawn");
+    Log::Error(std::string("font not found (") + kFontPath + "): texts are not drawn");
   }
 }
 

@@ -410,15 +410,15 @@ TEST(Json, NonFiniteNumbersAreWrittenAsFiniteValuesThatReadBack) {
   EXPECT_EQ(text.find("null"), std::string::npos) << text;
   std::vector<double> back;
   ASSERT_TRUE(engine::ReadJsonText(text, back)) << text;
-  EXPECT_EQ(back, (std::vector<double>{1.5, 0.0, std::numeric_limits<double>::max(),
-                                       -std::numeric_limits<double>::max()}));
+  EXPECT_EQ(back,
+            (std::vector<double>{1.5, 0.0, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}));
 
   const std::vector<float> floats = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                      -std::numeric_limits<float>::infinity()};
   std::vector<float> floatsBack;
   ASSERT_TRUE(engine::ReadJsonText(engine::WriteJsonText(floats), floatsBack));
-  EXPECT_EQ(floatsBack, (std::vector<float>{0.0f, std::numeric_limits<float>::max(),
-                                            -std::numeric_limits<float>::max()}));
+  EXPECT_EQ(floatsBack,
+            (std::vector<float>{0.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}));
 }
 
 TEST(Json, IntegersAcceptIntegralFloatsWithinRange) {

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -65,6 +66,34 @@ class LoopbackServer {
       res.status = 200;
       res.set_content(req.body, "application/octet-stream");
     });
+    server_.Get(R"(/sized/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "application/octet-stream");
+    });
+    // A body of kHugeBody bytes, declared or streamed without a length; served_ counts what
+    // went out and ended_ the streams that stopped.
+    auto stream = [this](size_t offset, httplib::DataSink& sink) {
+      static const std::string chunk(64 * 1024, 'y');
+      if (offset >= kHugeBody) {
+        sink.done();
+        return true;
+      }
+      if (!sink.write(chunk.data(), chunk.size())) return false;
+      served_ += chunk.size();
+      return true;
+    };
+    auto ended = [this](bool) {
+      std::lock_guard lock(mutex_);
+      ++ended_;
+      arrivedCv_.notify_all();
+    };
+    server_.Get("/huge/declared", [stream, ended](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(
+          kHugeBody, "application/octet-stream",
+          [stream](size_t offset, size_t, httplib::DataSink& sink) { return stream(offset, sink); }, ended);
+    });
+    server_.Get("/huge/streamed", [stream, ended](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", stream, ended);
+    });
     server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(mutex_);
       ++slowArrivals_;
@@ -99,6 +128,13 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     return lastContentType_;
   }
+  static constexpr size_t kHugeBody = size_t{256} << 20;
+  // Waits (bounded) until n huge bodies stopped being served; the bytes that went out.
+  std::optional<size_t> HugeBytesServed(int n) {
+    std::unique_lock lock(mutex_);
+    if (!arrivedCv_.wait_for(lock, std::chrono::seconds(10), [&] { return ended_ >= n; })) return std::nullopt;
+    return served_.load();
+  }
 
  private:
   httplib::Server server_;
@@ -108,6 +144,8 @@ class LoopbackServer {
   std::condition_variable releaseCv_;
   std::condition_variable arrivedCv_;
   int slowArrivals_ = 0;
+  int ended_ = 0;
+  std::atomic<size_t> served_{0};
   bool released_ = false;
   std::string lastMethod_, lastContentType_;
 };
@@ -201,6 +239,43 @@ TEST(CurlHttpClient, ProcessTimeoutAbortAndRefusedConnection) {
   client.Abort(abortId);  // already delivered: ignored
   client.Pump();
   EXPECT_EQ(calls, (std::vector<int>{1, 1, 1}));
+}
+
+// A reply over the cap ends the transfer where it passed it (declared by its length or only
+// seen while it streams) and reports it as a failed request without status or body.
+TEST(CurlHttpClient, RepliesOverTheCapFailWithoutBeingReadToTheirEnd) {
+  LoopbackServer server;
+  CurlHttpClient::Options options;
+  options.maxReplyBodyBytes = 64 * 1024;
+  CurlHttpClient client(options);
+  struct Case {
+    std::string path;
+    HttpState state;
+    size_t bodyBytes;
+  } cases[] = {
+      {"/sized/65536", HttpState::Finished, 65536},
+      {"/sized/65537", HttpState::TooLarge, 0},
+      {"/huge/declared", HttpState::TooLarge, 0},
+      {"/huge/streamed", HttpState::TooLarge, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::optional<HttpResult> got;
+    client.Send(Get(server.Url(c.path)), [&](const HttpResult& r) { got = r; });
+    ASSERT_TRUE(PumpUntil(client, [&] { return got.has_value(); }));
+    EXPECT_EQ(got->state, c.state);
+    EXPECT_EQ(got->body.size(), c.bodyBytes);
+    if (c.state == HttpState::TooLarge) {
+      EXPECT_EQ(got->status, 0);
+      EXPECT_EQ(got->error, "reply body over 65536 bytes");
+      EXPECT_EQ(engine::HttpStateName(got->state), "TooLarge");
+    }
+  }
+  // Both huge bodies stopped once the client hung up; what went out is what the sockets
+  // between the two could hold, far from the whole body.
+  std::optional<size_t> served = server.HugeBytesServed(2);
+  ASSERT_TRUE(served.has_value());
+  EXPECT_LT(*served, LoopbackServer::kHugeBody / 8);
 }
 
 TEST(CurlHttpClient, ShutdownPostponeCountsUndeliveredRequests) {

@@ -1,0 +1,1 @@
+"""Helpers the generators under tools/ share."""
