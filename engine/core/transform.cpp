@@ -24,6 +24,20 @@ float Wrap360(float deg) {
   return r;
 }
 
+// a * b for two matrices whose last row is (0, 0, 0, 1), as the full product sums it (left to
+// right), leaving out the terms that are products with that row's zeros.
+glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 m;
+  for (int c = 0; c < 3; ++c) {
+    const glm::vec3 v = glm::vec3(a[0]) * b[c][0] + glm::vec3(a[1]) * b[c][1] + glm::vec3(a[2]) * b[c][2];
+    m[c] = glm::vec4(v, 0.0f);
+  }
+  const glm::vec3 t =
+      glm::vec3(a[0]) * b[3][0] + glm::vec3(a[1]) * b[3][1] + glm::vec3(a[2]) * b[3][2] + glm::vec3(a[3]);
+  m[3] = glm::vec4(t, 1.0f);
+  return m;
+}
+
 glm::vec3 SafeDivide(glm::vec3 a, glm::vec3 b) {
   glm::vec3 r;
   for (int i = 0; i < 3; ++i) r[i] = b[i] != 0.0f ? a[i] / b[i] : 0.0f;
@@ -138,7 +152,7 @@ void Transform::UpdateWorld() const {
   const glm::mat4 local = localMatrix();
   if (parent_ != nullptr) {
     parent_->UpdateWorld();
-    world_ = parent_->world_ * local;
+    world_ = AffineProduct(parent_->world_, local);
     worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
     worldScale_ = parent_->worldScale_ * localScale_;
   } else {
@@ -169,10 +183,14 @@ void Transform::UpdateWorldToLocal() const {
   worldToLocalValid_ = true;
 }
 
+// Translation, rotation and scale written straight into the matrix: the same values the product
+// of the three matrices gives (its other terms are products with 0 and 1), without the products.
 glm::mat4 Transform::localMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
-  m = m * glm::mat4_cast(localRotation_);
-  return glm::scale(m, localScale_);
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  glm::mat4 m;
+  for (int c = 0; c < 3; ++c) m[c] = glm::vec4(r[c] * localScale_[c], 0.0f);
+  m[3] = glm::vec4(localPosition_, 1.0f);
+  return m;
 }
 
 void Transform::SetLocalPosition(glm::vec3 p) {

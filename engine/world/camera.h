@@ -56,6 +56,10 @@ class Camera final : public Component {
     float tanHalfWidth = 0.0f;
     float nearPlane = 0.0f;
     float farPlane = 0.0f;
+    // Worked out from the above by view(): the camera's axes in world space, rows of the inverse
+    // rotation, and the outward normals of the four side planes (right, left, top, bottom).
+    glm::vec3 axes[3]{};
+    glm::vec3 sides[4]{};
   };
   View view() const;
   static bool CanSee(const View& view, const Bounds& worldBounds);

@@ -365,14 +365,32 @@ void Dispatch(Collider& self, Collider& other, int kind) {
 // (the ground) sit in a short list every trigger looks at, so they do not make the cells huge.
 class BroadPhase {
  public:
-  void Build(const std::vector<Ref<Collider>>& snapshot) {
+  // True while what Build placed still stands: the same colliders (`edits` counts joins, leaves
+  // and changes of shape or trigger flag, and unchanged it means the same snapshot) and none of
+  // their transforms moved since. Moves of other objects (items, effects) leave it standing.
+  bool Current(const std::vector<Ref<Collider>>& snapshot, uint64_t edits) {
+    if (!valid_ || edits != edits_) return false;
+    if (changes_ == Transform::changes()) return true;
+    for (const auto& [index, version] : placed_) {
+      const Collider* c = index < snapshot.size() ? snapshot[index].get() : nullptr;
+      if (c == nullptr || c->transform()->version() != version) return false;
+    }
+    changes_ = Transform::changes();
+    return true;
+  }
+
+  void Build(const std::vector<Ref<Collider>>& snapshot, uint64_t edits) {
     entries_.clear();
     always_.clear();
     widths_.clear();
+    placed_.clear();
+    valid_ = true;
+    edits_ = edits;
     for (std::size_t i = 0; i < snapshot.size(); ++i) {
       const Collider* c = snapshot[i].get();
       if (c == nullptr || !c->participating() || c->isTrigger()) continue;
       const Bounds b = c->bounds();
+      placed_.emplace_back(i, c->transform()->version());  // read after bounds() computed the pose
       const glm::vec3 lo = b.min(), hi = b.max();
       if (!std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z)) {
         always_.push_back(i);  // no place on the plane; always looked at
@@ -408,6 +426,7 @@ class BroadPhase {
     }
     std::sort(entries_.begin(), entries_.end(),
               [](const Entry& a, const Entry& b) { return a.cx != b.cx ? a.cx < b.cx : a.cz < b.cz; });
+    changes_ = Transform::changes();
   }
 
   // Snapshot positions of the colliders whose bounds may meet `b`, in snapshot order (the order
@@ -454,8 +473,12 @@ class BroadPhase {
   std::vector<Entry> entries_;
   std::vector<std::size_t> always_;
   std::vector<float> widths_;
+  std::vector<std::pair<std::size_t, uint64_t>> placed_;  // snapshot position, transform version
   float cell_ = 1.0f;
   float reach_ = 0.0f;
+  bool valid_ = false;
+  uint64_t edits_ = 0;
+  uint64_t changes_ = 0;
 };
 
 void Notify(const Ref<Collider>& trigger, const Ref<Collider>& other, int kind) {
@@ -876,26 +899,20 @@ void Physics::RunTriggers() {
 
   // Broad phase over the solid colliders. Handlers may move colliders, add or take them out, so
   // it is built again before a trigger looks whenever anything of that happened since.
-  // Its buffers are kept between steps (a nested step finds them taken and uses fresh ones).
+  // It is kept between steps, and with it what it placed (a nested step finds it taken and uses
+  // a fresh one).
   static BroadPhase spare;
   BroadPhase broad;
   std::swap(broad, spare);
   std::unordered_map<const Collider*, std::size_t> stateOf;
   uint64_t stateEdits = s.edits - 1;
-  bool built = false;
-  uint64_t builtChanges = 0, builtEdits = 0;
   std::vector<std::size_t> candidates;
 
   for (const Ref<Collider>& triggerRef : snapshot) {
     Collider* trigger = triggerRef.get();
     if (trigger == nullptr || !trigger->participating() || !trigger->isTrigger()) continue;
 
-    if (!built || builtChanges != Transform::changes() || builtEdits != s.solidEdits) {
-      broad.Build(snapshot);
-      built = true;
-      builtChanges = Transform::changes();
-      builtEdits = s.solidEdits;
-    }
+    if (!broad.Current(snapshot, s.solidEdits)) broad.Build(snapshot, s.solidEdits);
     broad.Candidates(trigger->bounds(), snapshot.size(), candidates);
     std::vector<Ref<Collider>> current;
     for (std::size_t i : candidates) {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/object.h"
 #include "engine/core/testing.h"
@@ -89,6 +91,32 @@ TEST_F(TransformTest, WorldPoseComposesThroughParents) {
   EXPECT_TRUE(Near(c->position(), {2, 5, 0}));
   c->SetPosition({0, 0, 0});
   EXPECT_TRUE(Near(c->localPosition(), {0, -2.5f, 0}));
+}
+
+// The world matrix holds the very values of the full product of translation, rotation and scale
+// matrices down the chain, not values merely close to them.
+TEST_F(TransformTest, WorldMatricesEqualTheFullProductDownTheChain) {
+  Transform* a = GameObject::Create("A")->transform();
+  Transform* b = GameObject::Create("B", a)->transform();
+  Transform* c = GameObject::Create("C", b)->transform();
+  a->SetLocalPosition({300.25f, -2.5f, 120.125f});
+  a->SetLocalEulerAngles({10, 93, -4});
+  a->SetLocalScale({1.5f, 0.75f, 2.0f});
+  b->SetLocalPosition({-7.3f, 0.1f, 9.9f});
+  b->SetLocalEulerAngles({-33, 12.5f, 170});
+  b->SetLocalScale({0.3f, 3.0f, 1.0f});
+  c->SetLocalPosition({0.001f, 44.0f, -0.5f});
+  c->SetLocalEulerAngles({89, -61, 7});
+  glm::mat4 expected(1.0f);
+  for (const Transform* t : {a, b, c}) {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), t->localPosition());
+    local = local * glm::mat4_cast(t->localRotation());
+    local = glm::scale(local, t->localScale());
+    expected = expected * local;
+    const glm::mat4 world = t->localToWorldMatrix();
+    for (int col = 0; col < 4; ++col)
+      for (int row = 0; row < 4; ++row) EXPECT_EQ(world[col][row], expected[col][row]) << col << "," << row;
+  }
 }
 
 TEST_F(TransformTest, ReparentKeepsWorldPoseUnlessAsked) {

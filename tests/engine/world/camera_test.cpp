@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -139,6 +140,46 @@ TEST_F(CameraTest, EveryChangeTheVisibilityTestReadsIsSeenByTheNextFrame) {
     EXPECT_EQ(r->isVisible(), c.visible);
     Step();
     EXPECT_EQ(r->isVisible(), c.visible) << "a quiet frame keeps the answer";
+  }
+}
+
+// Boxes against each plane of the view: out only when wholly beyond one plane, in when they reach
+// across it or touch it; the same from a camera moved and turned.
+TEST_F(CameraTest, BoxesAreOutOfViewOnlyWhenWhollyBeyondOnePlane) {
+  cam->SetClipPlanes(1.0f, 100.0f);  // 60 degrees high, 16:9: edges at x = 1.0264 z, y = 0.5774 z
+  struct Case {
+    const char* what;
+    glm::vec3 center;
+    float half;
+    bool visible;
+  };
+  const std::vector<Case> cases = {
+      {"ahead", {0, 0, 50}, 1, true},
+      {"past the right edge", {56, 0, 50}, 1, false},
+      {"across the right edge", {52, 0, 50}, 1, true},
+      {"past the left edge", {-56, 0, 50}, 1, false},
+      {"across the left edge", {-52, 0, 50}, 1, true},
+      {"past the top", {0, 31, 50}, 1, false},
+      {"across the top", {0, 29, 50}, 1, true},
+      {"past the bottom", {0, -31, 50}, 1, false},
+      {"before the near plane", {0, 0, 0.5f}, 0.25f, false},
+      {"touching the near plane", {0, 0, 0.5f}, 0.5f, true},
+      {"past the far plane", {0, 0, 102}, 1, false},
+      {"touching the far plane", {0, 0, 101}, 1, true},
+      {"behind", {0, 0, -50}, 1, false},
+      {"around the eye", {0, 0, 0}, 5, true},
+      {"beside the eye", {56, 0, 0}, 1, false},
+  };
+  const glm::vec3 eye{10, 5, -3};
+  for (float yaw : {0.0f, 90.0f, 217.0f}) {
+    cam->transform()->SetPosition(eye);
+    cam->transform()->SetEulerAngles({0, yaw, 0});
+    const glm::quat turn = cam->transform()->rotation();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at yaw " + std::to_string(yaw));
+      const Bounds box(eye + turn * c.center, glm::vec3(2 * c.half));
+      EXPECT_EQ(cam->CanSee(box), c.visible);
+    }
   }
 }
 

@@ -362,6 +362,88 @@ TEST_F(PhysicsTest, TriggersSeeTheGroundAndWhatHandlersChangeWithinAStep) {
   EXPECT_EQ(thirdLog->events, (std::vector<std::string>{"enter Flag", "stay Ground", "stay Flag"}));
 }
 
+// The broad phase is kept from step to step while only other objects move; each way a solid
+// collider can come to or leave a trigger between steps is still heard at the next step.
+TEST_F(PhysicsTest, TriggersHearWhatChangedBetweenStepsWhileOtherObjectsMove) {
+  Box("Ground", "Default", {0, -0.5f, 0}, {720, 1, 640});
+  BoxCollider* zone = Box("Zone", "Default", {0, 0, 0}, {2, 2, 2}, true);
+  auto* log = zone->gameObject()->AddComponent<TriggerLog>();
+  for (int i = 0; i < 50; ++i) Box(("Crate" + std::to_string(i)).c_str(), "Default", {i * 3.0f + 40, 0, 0}, {1, 1, 1});
+  GameObject* drifter = GameObject::Create("Drifter");  // moves every step, no collider
+  GameObject* cart = GameObject::Create("Cart");
+  cart->transform()->SetPosition({-30, 0, 0});
+  BoxCollider* load = Box("Load", "Default", {-29, 0, 0}, {0.5f, 0.5f, 0.5f});  // one to the cart's side
+  load->transform()->SetParent(cart->transform());
+  BoxCollider* loose = Box("Loose", "Default", {0, 0, 30}, {0.5f, 0.5f, 0.5f});
+  BoxCollider* late = nullptr;
+  float drift = 0.0f;
+  auto stepWith = [&](const std::function<void()>& change) {
+    log->events.clear();
+    change();
+    drifter->transform()->SetPosition({drift += 1.0f, 0, 0});
+    Physics::Step(0.02f);
+    std::vector<std::string> heard;
+    for (const auto& e : log->events)
+      if (e != "stay Ground") heard.push_back(e);
+    return heard;
+  };
+  using Events = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Events heard;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, {}},
+      {"parent moved in",
+       [&] {
+         cart->transform()->SetPosition({-1, 0, 0});
+       },
+       {"enter Load", "stay Load"}},
+      {"own move in",
+       [&] {
+         loose->transform()->SetPosition({0.5f, 0, 0});
+       },
+       {"enter Loose", "stay Load", "stay Loose"}},
+      {"parent scaled out",
+       [&] {
+         cart->transform()->SetLocalScale({10, 10, 10});
+       },
+       {"stay Loose", "exit Load"}},
+      {"parent scaled back",
+       [&] {
+         cart->transform()->SetLocalScale({1, 1, 1});
+       },
+       {"enter Load", "stay Load", "stay Loose"}},
+      {"parent turned",
+       [&] {
+         cart->transform()->SetRotation(EulerToQuat({0, 180, 0}));
+       },
+       {"stay Loose", "exit Load"}},
+      {"joined inside",
+       [&] {
+         late = Box("Late", "Default", {-0.5f, 0, 0}, {0.5f, 0.5f, 0.5f});
+       },
+       {"enter Late", "stay Loose", "stay Late"}},
+      {"reshaped away",
+       [&] {
+         loose->SetSize({0.1f, 0.1f, 0.1f});
+         loose->SetCenter({0, 0, 20});
+       },
+       {"stay Late", "exit Loose"}},
+      {"made a trigger", [&] { late->SetTrigger(true); }, {"exit Late"}},
+      {"made solid again", [&] { late->SetTrigger(false); }, {"enter Late", "stay Late"}},
+      {"deactivated", [&] { late->gameObject()->SetActive(false); }, {}},
+      {"activated", [&] { late->gameObject()->SetActive(true); }, {"enter Late", "stay Late"}},
+      {"destroyed", [&] { DestroyImmediate(late->gameObject()); }, {}},
+  };
+  stepWith([] {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(stepWith(c.change), c.heard);
+  }
+}
+
 TEST_F(PhysicsTest, KinematicMovesLandAtTheNextStep) {
   GameObject* go = GameObject::Create("Belt");
   auto* body = go->AddComponent<Rigidbody>();
