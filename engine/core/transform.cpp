@@ -38,6 +38,14 @@ glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
   return m;
 }
 
+// m * (v, 1) or m * (v, 0) for a matrix whose last row is (0, 0, 0, 1), summed in the order the
+// full product sums ((x + y) + (z + w)), without the row of zeros.
+glm::vec3 ApplyAffine(const glm::mat4& m, glm::vec3 v, bool point) {
+  const glm::vec3 xy = glm::vec3(m[0]) * v.x + glm::vec3(m[1]) * v.y;
+  const glm::vec3 z = glm::vec3(m[2]) * v.z;
+  return point ? xy + (z + glm::vec3(m[3])) : xy + z;
+}
+
 glm::vec3 SafeDivide(glm::vec3 a, glm::vec3 b) {
   glm::vec3 r;
   for (int i = 0; i < 3; ++i) r[i] = b[i] != 0.0f ? a[i] / b[i] : 0.0f;
@@ -409,7 +417,7 @@ void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
 glm::vec3 Transform::TransformPoint(glm::vec3 p) const {
   UpdateWorld();
-  return glm::vec3(world_ * glm::vec4(p, 1.0f));
+  return ApplyAffine(world_, p, true);
 }
 
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 p) const {
@@ -427,7 +435,7 @@ glm::vec3 Transform::InverseTransformDirection(glm::vec3 d) const {
 
 glm::vec3 Transform::TransformVector(glm::vec3 v) const {
   UpdateWorld();
-  return glm::vec3(world_ * glm::vec4(v, 0.0f));
+  return ApplyAffine(world_, v, false);
 }
 
 glm::vec3 Transform::InverseTransformVector(glm::vec3 v) const {
