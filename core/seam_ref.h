@@ -7,6 +7,7 @@
 // destroyed, so a caller always checks it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/object.h"
@@ -25,19 +26,27 @@ class SeamRef {
   SeamRef(engine::Component* component) { Set(component); }
 
   void Set(engine::Component* component) {
-    iface_ = component != nullptr ? dynamic_cast<I*>(component) : nullptr;
+    iface_ = component != nullptr ? component->template As<I>() : nullptr;
     comp_ = iface_ != nullptr ? component : nullptr;
   }
   // The first component of the object that implements I.
+  // A search that found none is not repeated while the object's components stay as they were
+  // (callers look again every frame until one appears).
   void SetFromObject(engine::GameObject* object) {
+    if (object != nullptr && comp_.get() == nullptr && object == searched_ &&
+        object->componentsStamp() == searchedStamp_)
+      return;
     Set(nullptr);
+    searched_ = nullptr;
     if (object == nullptr) return;
     for (engine::Component* c : object->components()) {
-      if (dynamic_cast<I*>(c) != nullptr) {
+      if (c->template As<I>() != nullptr) {
         Set(c);
         return;
       }
     }
+    searched_ = object;
+    searchedStamp_ = object->componentsStamp();
   }
 
   I* get() const { return comp_.alive() ? iface_ : nullptr; }
@@ -52,6 +61,8 @@ class SeamRef {
  private:
   engine::Ref<engine::Component> comp_;
   I* iface_ = nullptr;
+  const engine::GameObject* searched_ = nullptr;
+  uint64_t searchedStamp_ = 0;
 };
 
 }  // namespace korvel

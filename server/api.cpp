@@ -108,7 +108,7 @@ const std::string* ApiRequest::Header(std::string_view name) const {
 Api::Api(const Config& config, Store& store)
     : config_(config),
       store_(store),
-      dummySecretHash_(HashSecret("", config.secretHashIterations)),
+      dummySecretHash_(UnmatchableSecretHash(config.secretHashIterations)),
       touchIntervalMs_(std::min(kTouchIntervalMs, config.sessionIdleSeconds * 1000 / 2)) {}
 
 std::string Api::ClientAddress(const ApiRequest& req) const {

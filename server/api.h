@@ -70,7 +70,8 @@ class Api {
   // Takes one registration from the address's allowance; false when none is left.
   bool TakeRegistration(const std::string& address);
 
-  // Checked against when the user is unknown, so both cases cost the same hashing.
+  // Checked against when the user is unknown, so both cases cost the same hashing (made without
+  // hashing, so the server starts at once).
   std::string dummySecretHash_;
   UnixMillis touchIntervalMs_;
 

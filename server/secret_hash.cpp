@@ -37,6 +37,13 @@ std::string HashSecret(std::string_view secret, int iterations) {
   return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + saltHex + "$" + hash;
 }
 
+std::string UnmatchableSecretHash(int iterations) {
+  std::string saltHex = engine::RandomHex(kSaltBytes);
+  std::string hash = engine::RandomHex(kHashBytes);
+  if (saltHex.empty() || hash.empty() || iterations < 1) return {};
+  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + saltHex + "$" + hash;
+}
+
 bool VerifySecret(std::string_view secret, std::string_view stored) {
   size_t a = stored.find('$');
   if (a == std::string_view::npos || stored.substr(0, a) != kScheme) return false;

@@ -69,6 +69,15 @@ class Component : public Object {
   // True from the end-of-frame destruction on; the memory stays valid until the frame ends.
   bool destroyed() const { return destroyed_; }
 
+  // This component as T, or null: dynamic_cast's answer, looked up in a table after the first time
+  // for this component's type.
+  template <class T>
+  T* As();
+  template <class T>
+  const T* As() const {
+    return const_cast<Component*>(this)->As<T>();
+  }
+
  protected:
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -101,6 +110,7 @@ class Component : public Object {
   // Phases this component's type is known not to override (bits of detail::PhaseBit).
   uint8_t skippedPhases_ = 0;
   int routineCount_ = 0;  // routines it owns, so stopping none costs nothing
+  int typeSlot_ = -1;     // its own type's row in detail::ComponentCasts, given when attached
 };
 
 }  // namespace engine

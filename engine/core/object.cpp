@@ -1,5 +1,8 @@
 #include "engine/core/object.h"
 
+#include <typeindex>
+#include <unordered_map>
+
 #include "engine/core/detail/world.h"
 #include "engine/core/log.h"
 
@@ -90,6 +93,17 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
 }
 
 // ---- Component -------------------------------------------------------------------
+
+namespace detail {
+
+int ComponentCasts::SlotOf(const std::type_info& type) {
+  static std::unordered_map<std::type_index, int> slots;
+  auto [it, added] = slots.emplace(std::type_index(type), static_cast<int>(rows_.size()));
+  if (added) rows_.emplace_back();
+  return it->second;
+}
+
+}  // namespace detail
 
 const std::string& Component::name() const {
   static const std::string kEmpty;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/detail/component_cast.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
@@ -68,7 +69,7 @@ class GameObject final : public Object {
   T* GetComponent() const {
     for (const auto& c : components_) {
       if (c->destroyed_) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = c->template As<T>()) return t;
     }
     return nullptr;
   }
@@ -77,10 +78,14 @@ class GameObject final : public Object {
     std::vector<T*> out;
     for (const auto& c : components_) {
       if (c->destroyed_) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = c->template As<T>()) out.push_back(t);
     }
     return out;
   }
+  // Counts every change of which components the object has and which are enabled (a value from
+  // one counter for all objects, so it never repeats): a reader that keeps it knows nothing of
+  // that changed while it stays the same.
+  uint64_t componentsStamp() const { return componentsStamp_; }
   // Depth first from this object; inactive objects are skipped unless includeInactive.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
@@ -140,6 +145,7 @@ class GameObject final : public Object {
   size_t worldIndex_ = 0;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
+  uint64_t componentsStamp_ = 0;
 };
 
 // Deferred to the end of the frame (after end-of-frame routines). With a delay: after that many
@@ -150,6 +156,12 @@ void Destroy(GameObject* object, float delaySeconds);
 // At once: OnDisable and OnDestroy run inside the call. Memory is released at the end of the frame.
 void DestroyImmediate(GameObject* object);
 void DestroyImmediate(Component* component);
+
+template <class T>
+T* Component::As() {
+  if (typeSlot_ < 0) return dynamic_cast<T*>(this);
+  return detail::ComponentCasts::Cast<T>(this, typeSlot_);
+}
 
 template <class T>
 T* Component::GetComponent() const {

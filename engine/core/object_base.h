@@ -7,6 +7,14 @@
 namespace engine {
 
 namespace detail {
+// One counter for the change stamps objects keep (GameObject::componentsStamp, Transform's
+// children stamp): a stamp is never given twice, so a kept one cannot match by chance.
+inline uint64_t g_stamps = 0;
+inline uint64_t NextStamp() { return ++g_stamps; }
+// The last stamp given: while it stays the same, no object anywhere changed its components or
+// its children (so no parent chain changed either).
+inline uint64_t LastStamp() { return g_stamps; }
+
 // Shared between an object and every handle to it. `object` is cleared when the object is
 // destroyed; `generation` (kept on a GameObject's block) counts despawns of pooled objects.
 struct Life {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -21,6 +22,28 @@ float Wrap360(float deg) {
   if (r < 0) r += 360.0f;
   if (r >= 360.0f) r -= 360.0f;
   return r;
+}
+
+// a * b for two matrices whose last row is (0, 0, 0, 1), as the full product sums it (left to
+// right), leaving out the terms that are products with that row's zeros.
+glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 m;
+  for (int c = 0; c < 3; ++c) {
+    const glm::vec3 v = glm::vec3(a[0]) * b[c][0] + glm::vec3(a[1]) * b[c][1] + glm::vec3(a[2]) * b[c][2];
+    m[c] = glm::vec4(v, 0.0f);
+  }
+  const glm::vec3 t =
+      glm::vec3(a[0]) * b[3][0] + glm::vec3(a[1]) * b[3][1] + glm::vec3(a[2]) * b[3][2] + glm::vec3(a[3]);
+  m[3] = glm::vec4(t, 1.0f);
+  return m;
+}
+
+// m * (v, 1) or m * (v, 0) for a matrix whose last row is (0, 0, 0, 1), summed in the order the
+// full product sums ((x + y) + (z + w)), without the row of zeros.
+glm::vec3 ApplyAffine(const glm::mat4& m, glm::vec3 v, bool point) {
+  const glm::vec3 xy = glm::vec3(m[0]) * v.x + glm::vec3(m[1]) * v.y;
+  const glm::vec3 z = glm::vec3(m[2]) * v.z;
+  return point ? xy + (z + glm::vec3(m[3])) : xy + z;
 }
 
 glm::vec3 SafeDivide(glm::vec3 a, glm::vec3 b) {
@@ -82,6 +105,7 @@ void Transform::MarkDirty() {
   // If this one is dirty, so is everything below it (a clean child implies a clean parent).
   if (dirty_) return;
   dirty_ = true;
+  worldToLocalValid_ = false;
   ++version_;
   ++changes_;
   for (Transform* c : children_) {
@@ -92,11 +116,13 @@ void Transform::MarkDirty() {
 // ---- children ----------------------------------------------------------------------
 
 void Transform::AddChild(Transform* child) {
+  childrenStamp_ = detail::NextStamp();
   child->siblingIndex_ = static_cast<int>(children_.size());
   children_.push_back(child);
 }
 
 void Transform::RemoveChild(Transform* child) {
+  childrenStamp_ = detail::NextStamp();
   const int i = child->siblingIndex_;
   child->siblingIndex_ = -1;
   if (i < 0 || static_cast<size_t>(i) >= children_.size() || children_[static_cast<size_t>(i)] != child) {
@@ -134,7 +160,7 @@ void Transform::UpdateWorld() const {
   const glm::mat4 local = localMatrix();
   if (parent_ != nullptr) {
     parent_->UpdateWorld();
-    world_ = parent_->world_ * local;
+    world_ = AffineProduct(parent_->world_, local);
     worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
     worldScale_ = parent_->worldScale_ * localScale_;
   } else {
@@ -146,10 +172,33 @@ void Transform::UpdateWorld() const {
   dirty_ = false;
 }
 
+void Transform::UpdateWorldToLocal() const {
+  UpdateWorld();
+  // This link undone: the inverse local rotation, then each axis divided by its scale.
+  glm::mat3 a = glm::mat3_cast(inverseLocalRotation_);
+  for (int row = 0; row < 3; ++row) {
+    const float inverse = localScale_[row] != 0.0f ? 1.0f / localScale_[row] : 0.0f;
+    for (int col = 0; col < 3; ++col) a[col][row] *= inverse;
+  }
+  glm::vec3 b = -(a * localPosition_);
+  if (parent_ != nullptr) {
+    if (!parent_->worldToLocalValid_) parent_->UpdateWorldToLocal();
+    b = a * parent_->worldToLocalOffset_ + b;
+    a = a * parent_->worldToLocal_;
+  }
+  worldToLocal_ = a;
+  worldToLocalOffset_ = b;
+  worldToLocalValid_ = true;
+}
+
+// Translation, rotation and scale written straight into the matrix: the same values the product
+// of the three matrices gives (its other terms are products with 0 and 1), without the products.
 glm::mat4 Transform::localMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
-  m = m * glm::mat4_cast(localRotation_);
-  return glm::scale(m, localScale_);
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  glm::mat4 m;
+  for (int c = 0; c < 3; ++c) m[c] = glm::vec4(r[c] * localScale_[c], 0.0f);
+  m[3] = glm::vec4(localPosition_, 1.0f);
+  return m;
 }
 
 void Transform::SetLocalPosition(glm::vec3 p) {
@@ -158,9 +207,17 @@ void Transform::SetLocalPosition(glm::vec3 p) {
   MarkDirty();
 }
 
-void Transform::SetLocalRotation(glm::quat q) {
-  localRotation_ = glm::normalize(q);
+void Transform::TakeLocalRotation(glm::quat raw) {
+  // The same raw value gives the same normalised rotation and inverse: nothing to work out.
+  if (rawRotationKept_ && std::memcmp(&raw, &rawRotation_, sizeof raw) == 0) return;
+  localRotation_ = glm::normalize(raw);
   inverseLocalRotation_ = glm::inverse(localRotation_);
+  rawRotation_ = raw;
+  rawRotationKept_ = true;
+}
+
+void Transform::SetLocalRotation(glm::quat q) {
+  TakeLocalRotation(q);
   dirty_ = false;
   MarkDirty();
 }
@@ -176,7 +233,7 @@ glm::vec3 Transform::position() const {
   return glm::vec3(world_[3]);
 }
 
-void Transform::SetPosition(glm::vec3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
+void Transform::SetPosition(glm::vec3 p) { SetLocalPosition(parent_ ? parent_->WorldToLocalPoint(p) : p); }
 
 glm::quat Transform::rotation() const {
   UpdateWorld();
@@ -193,8 +250,16 @@ void Transform::SetRotation(glm::quat q) {
 }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
-  SetPosition(p);
-  SetRotation(q);
+  // SetPosition then SetRotation, with one dirty mark: the parent's pose does not depend on ours.
+  if (parent_ != nullptr) {
+    localPosition_ = parent_->WorldToLocalPoint(p);  // leaves the parent's pose computed
+    q = parent_->inverseWorldRotation_ * q;
+  } else {
+    localPosition_ = p;
+  }
+  TakeLocalRotation(q);
+  dirty_ = false;
+  MarkDirty();
 }
 
 glm::vec3 Transform::lossyScale() const {
@@ -264,6 +329,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
       localScale_ = s;
     }
     inverseLocalRotation_ = glm::inverse(localRotation_);
+    rawRotationKept_ = false;
   }
   detail::W().Reparent(this, parent);  // marks the cached pose dirty
   return true;
@@ -332,6 +398,7 @@ void Transform::SetSiblingIndex(int index) {
   };
   if (parent_ != nullptr) {
     parent_->CompactChildren();
+    parent_->childrenStamp_ = detail::NextStamp();
     reorder(parent_->children_, this);
     for (size_t i = 0; i < parent_->children_.size(); ++i) parent_->children_[i]->siblingIndex_ = static_cast<int>(i);
     return;
@@ -350,7 +417,7 @@ void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
 glm::vec3 Transform::TransformPoint(glm::vec3 p) const {
   UpdateWorld();
-  return glm::vec3(world_ * glm::vec4(p, 1.0f));
+  return ApplyAffine(world_, p, true);
 }
 
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 p) const {
@@ -368,7 +435,7 @@ glm::vec3 Transform::InverseTransformDirection(glm::vec3 d) const {
 
 glm::vec3 Transform::TransformVector(glm::vec3 v) const {
   UpdateWorld();
-  return glm::vec3(world_ * glm::vec4(v, 0.0f));
+  return ApplyAffine(world_, v, false);
 }
 
 glm::vec3 Transform::InverseTransformVector(glm::vec3 v) const {

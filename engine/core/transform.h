@@ -37,6 +37,7 @@ class Transform final : public Component {
   void SetLocalScale(glm::vec3 s);
 
   glm::vec3 position() const;
+  // Through the parent's kept world-to-local map: one multiply however deep the parent sits.
   void SetPosition(glm::vec3 p);
   glm::quat rotation() const;
   void SetRotation(glm::quat q);
@@ -101,6 +102,8 @@ class Transform final : public Component {
   uint64_t version() const { return version_; }
   // Bumped together with any transform's version: a reader holding it knows nothing moved since.
   static uint64_t changes() { return changes_; }
+  // Changes whenever a child joins, leaves or changes place (a value never given twice).
+  uint64_t childrenStamp() const { return childrenStamp_; }
 
  private:
   friend class GameObject;
@@ -117,6 +120,15 @@ class Transform final : public Component {
   }
   void CompactChildrenNow() const;
   void UpdateWorld() const;
+  // A world point in this transform's local space through the kept map (made again after a move
+  // of this transform or an ancestor); a zero scale maps its axis to 0, as InverseTransformPoint.
+  glm::vec3 WorldToLocalPoint(glm::vec3 p) const {
+    if (dirty_ || !worldToLocalValid_) UpdateWorldToLocal();
+    return worldToLocal_ * p + worldToLocalOffset_;
+  }
+  void UpdateWorldToLocal() const;
+  // localRotation_ = normalize(raw) and its inverse.
+  void TakeLocalRotation(glm::quat raw);
 
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -130,13 +142,21 @@ class Transform final : public Component {
 
   mutable bool dirty_ = true;
   uint64_t version_ = 0;
+  uint64_t childrenStamp_ = 0;
   static inline uint64_t changes_ = 0;
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::quat inverseWorldRotation_{1.0f, 0.0f, 0.0f, 0.0f};  // glm::inverse(worldRotation_)
   // glm::inverse(localRotation_), kept beside it: moving children undoes it every call.
   glm::quat inverseLocalRotation_{1.0f, -0.0f, -0.0f, -0.0f};  // what glm::inverse gives, signed zeros too
+  // The value localRotation_ was last normalised from, while rawRotationKept_.
+  glm::quat rawRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  bool rawRotationKept_ = false;
   mutable glm::vec3 worldScale_{1.0f};
+  // World-to-local map: worldToLocal_ * p + worldToLocalOffset_ (valid only while clean).
+  mutable glm::mat3 worldToLocal_{1.0f};
+  mutable glm::vec3 worldToLocalOffset_{0.0f};
+  mutable bool worldToLocalValid_ = false;
 };
 
 }  // namespace engine

@@ -70,8 +70,11 @@ Camera* Canvas::eventCamera() const {
 }
 
 bool Canvas::isRootCanvas() const {
+  if (rootKnownAt_ != 0 && rootKnownAt_ == detail::LastStamp()) return root_;
   const Transform* p = transform()->parent();
-  return p == nullptr || p->gameObject()->GetComponentInParent<Canvas>(true) == nullptr;
+  root_ = p == nullptr || p->gameObject()->GetComponentInParent<Canvas>(true) == nullptr;
+  rootKnownAt_ = detail::LastStamp();
+  return root_;
 }
 
 Canvas* Canvas::rootCanvas() const {
@@ -100,6 +103,31 @@ void Canvas::UpdateCanvas() {
   LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
 }
 
+bool Canvas::PlacedForScreen(float scale, glm::vec2 screen) const {
+  const Transform* t = transform();
+  if (t->parent() != nullptr) return false;
+  const RectTransform* rt = rectTransform();
+  return rt != nullptr && rt->pivot() == glm::vec2(0.5f, 0.5f) && rt->sizeDelta() == screen / scale &&
+         t->localRotation() == QuatIdentity() && t->localScale() == glm::vec3(scale, scale, 1.0f) &&
+         t->localPosition() == glm::vec3(screen.x * 0.5f, screen.y * 0.5f, 0.0f);
+}
+
+void Canvas::UpdateCanvasIfChanged() {
+  RectTransform* rt = rectTransform();
+  if (rt == nullptr) return;
+  const bool overlayRoot = isRootCanvas() && renderMode_ == CanvasRenderMode::ScreenSpaceOverlay;
+  const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+  const float scale = overlayRoot ? scaleFactor() : 1.0f;
+  // A rectangle above the canvas would make its size depend on what lies outside the tree.
+  bool changed = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
+  // Always looked at in full, so every rectangle keeps what it saw.
+  if (rt->LayoutInputsChanged()) changed = true;
+  if (!changed) return;
+  UpdateCanvas();
+  // Settled when the run itself changed nothing: the next one would do the same again.
+  settled_ = !rt->LayoutInputsChanged() && (!overlayRoot || PlacedForScreen(scale, screen));
+}
+
 std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
   std::vector<Canvas*> roots;
   for (Canvas* c : Listed()) {
@@ -116,7 +144,7 @@ std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-  for (Canvas* c : RootCanvasesInDrawOrder()) c->UpdateCanvas();
+  for (Canvas* c : RootCanvasesInDrawOrder()) c->UpdateCanvasIfChanged();
 }
 
 void Canvas::describe(Fields& f) {

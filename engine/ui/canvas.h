@@ -56,12 +56,16 @@ class Canvas final : public Component {
 
   // Places an overlay root over the screen and lays out this canvas's tree.
   void UpdateCanvas();
+  // The same, left out when it would change nothing: when nothing it reads changed since a run
+  // of it that itself changed nothing (RectTransform::LayoutInputsChanged, the screen, the scale).
+  void UpdateCanvasIfChanged();
 
   // Enabled canvases in the order they were enabled.
   static const std::vector<Canvas*>& allCanvases();
   // Enabled root canvases in drawing order.
   static std::vector<Canvas*> RootCanvasesInDrawOrder();
-  // Lays out every root canvas now (sizes, layout groups, anchors).
+  // Lays out every root canvas now (sizes, layout groups, anchors); a canvas whose layout would
+  // come out the same is left as it is.
   static void ForceUpdateCanvases();
 
   void describe(Fields& f) override;
@@ -79,9 +83,17 @@ class Canvas final : public Component {
   float scaleFactor_ = 1.0f;
   glm::vec2 referenceResolution_{0.0f, 0.0f};
   float match_ = 0.5f;
+  // Whether the overlay root stands where UpdateCanvas puts it for this screen and scale.
+  bool PlacedForScreen(float scale, glm::vec2 screen) const;
+
   Ref<Camera> worldCamera_;
   bool listed_ = false;
   uint64_t enableSerial_ = 0;
+  // The last UpdateCanvasIfChanged run changed nothing it reads.
+  bool settled_ = false;
+  // isRootCanvas's answer, good while no object changed its components or children.
+  mutable uint64_t rootKnownAt_ = 0;
+  mutable bool root_ = false;
 };
 
 // Alpha, interactivity and pointer blocking for a subtree. Groups multiply down the tree until a

@@ -35,7 +35,7 @@ GameObject* GetEventHandler(GameObject* start) {
   for (GameObject* go = start; go != nullptr;) {
     if (go->activeInHierarchy()) {
       for (Component* c : go->components()) {
-        if (c->isActiveAndEnabled() && dynamic_cast<Handler*>(c) != nullptr) return go;
+        if (c->isActiveAndEnabled() && c->template As<Handler>() != nullptr) return go;
       }
     }
     Transform* p = go->transform()->parent();
@@ -51,7 +51,7 @@ bool ExecuteEvent(GameObject* target, Call&& call) {
   bool any = false;
   for (Component* c : target->components()) {
     if (!c->isActiveAndEnabled()) continue;
-    if (auto* h = dynamic_cast<Handler*>(c)) {
+    if (auto* h = c->template As<Handler>()) {
       call(*h);
       any = true;
     }

@@ -107,7 +107,7 @@ int InvokeHandlers(GameObject* object, std::string_view name, const HandlerArg& 
     if (!c->isActiveAndEnabled()) continue;
     if (HandlerRegistry::Invoke(c, name, arg)) {
       ++ran;
-    } else if (auto* receiver = dynamic_cast<IMessageReceiver*>(c); receiver && receiver->OnMessage(name)) {
+    } else if (auto* receiver = c->As<IMessageReceiver>(); receiver && receiver->OnMessage(name)) {
       ++ran;
     }
   }

@@ -21,19 +21,19 @@ glm::vec2 AlignmentFraction(TextAnchor a) {
 }
 
 const LayoutElement* ElementOf(const RectTransform* rt) {
-  const LayoutElement* e = rt->gameObject()->GetComponent<LayoutElement>();
+  const LayoutElement* e = rt->layoutRoles().element;
   return e && e->enabled() ? e : nullptr;
 }
 
 const LayoutGroup* GroupOf(const RectTransform* rt) {
-  const LayoutGroup* g = rt->gameObject()->GetComponent<LayoutGroup>();
+  const LayoutGroup* g = rt->layoutRoles().group;
   return g && g->enabled() ? g : nullptr;
 }
 
 float ContentPreferred(const RectTransform* rt, int axis) {
   if (const LayoutGroup* g = GroupOf(rt)) return g->PreferredSize(axis);
   float best = 0.0f;
-  for (const Graphic* gr : rt->gameObject()->GetComponents<Graphic>()) {
+  for (const Graphic* gr : rt->layoutRoles().graphics) {
     if (gr->enabled()) best = std::max(best, gr->preferredSize()[axis]);
   }
   return best;
@@ -51,10 +51,10 @@ void SetChildAlongAxis(RectTransform* child, int axis, float pos, float size) {
 
 void FitPass(RectTransform* rt) {
   if (!rt->gameObject()->activeInHierarchy()) return;
-  for (Transform* c : rt->transform()->children()) {
-    if (RectTransform* crt = c->gameObject()->GetComponent<RectTransform>()) FitPass(crt);
+  for (RectTransform* crt : rt->childRects()) {
+    if (crt != nullptr) FitPass(crt);
   }
-  if (ContentSizeFitter* f = rt->gameObject()->GetComponent<ContentSizeFitter>()) {
+  if (ContentSizeFitter* f = rt->layoutRoles().fitter) {
     if (f->enabled()) f->Fit();
   }
 }
@@ -62,14 +62,14 @@ void FitPass(RectTransform* rt) {
 void ArrangePass(RectTransform* rt) {
   if (!rt->gameObject()->activeInHierarchy()) return;
   rt->Sync();
-  if (ContentSizeFitter* f = rt->gameObject()->GetComponent<ContentSizeFitter>()) {
+  if (ContentSizeFitter* f = rt->layoutRoles().fitter) {
     if (f->enabled()) f->Fit();
   }
-  if (LayoutGroup* g = rt->gameObject()->GetComponent<LayoutGroup>()) {
+  if (LayoutGroup* g = rt->layoutRoles().group) {
     if (g->enabled()) g->Arrange();
   }
-  for (Transform* c : rt->transform()->children()) {
-    if (RectTransform* crt = c->gameObject()->GetComponent<RectTransform>()) ArrangePass(crt);
+  for (RectTransform* crt : rt->childRects()) {
+    if (crt != nullptr) ArrangePass(crt);
   }
 }
 
@@ -111,10 +111,13 @@ float LayoutUtility::GetFlexibleSize(const RectTransform* rt, int axis) {
 
 std::vector<RectTransform*> LayoutGroup::rectChildren() const {
   std::vector<RectTransform*> out;
-  for (Transform* c : transform()->children()) {
-    GameObject* go = c->gameObject();
+  const RectTransform* self = gameObject()->GetComponent<RectTransform>();
+  const std::vector<Transform*>& children = transform()->children();
+  const std::vector<RectTransform*>* rects = self != nullptr ? &self->childRects() : nullptr;
+  for (size_t i = 0; i < children.size(); ++i) {
+    GameObject* go = children[i]->gameObject();
     if (!go->activeInHierarchy()) continue;
-    RectTransform* rt = go->GetComponent<RectTransform>();
+    RectTransform* rt = rects != nullptr ? (*rects)[i] : go->GetComponent<RectTransform>();
     if (rt == nullptr) continue;
     const LayoutElement* e = ElementOf(rt);
     if (e && e->ignoreLayout()) continue;
@@ -219,6 +222,23 @@ void HorizontalOrVerticalLayoutGroup::Arrange() {
   }
 }
 
+bool HorizontalOrVerticalLayoutGroup::LayoutInputsChanged() const {
+  Settings now;
+  std::memset(&now, 0, sizeof now);
+  const int pad[4] = {padding_.left, padding_.right, padding_.top, padding_.bottom};
+  std::memcpy(now.padding, pad, sizeof pad);
+  now.spacing = spacing_;
+  const uint8_t flags[7] = {static_cast<uint8_t>(childAlignment_),
+                            vertical_,
+                            childControlWidth,
+                            childControlHeight,
+                            childForceExpandWidth,
+                            childForceExpandHeight,
+                            reverseArrangement};
+  std::memcpy(now.flags, flags, sizeof flags);
+  return Differs(now, seen_, seenValid_);
+}
+
 void HorizontalOrVerticalLayoutGroup::describe(Fields& f) {
   LayoutGroup::describe(f);
   f("spacing", spacing_)("childControlWidth", childControlWidth)("childControlHeight", childControlHeight)(
@@ -319,6 +339,22 @@ float GridLayoutGroup::MinSize(int axis) const {
   float cell = axis == 0 ? cellSize_.x : cellSize_.y;
   float pad = static_cast<float>(axis == 0 ? padding_.horizontal() : padding_.vertical());
   return rectChildren().empty() ? pad : pad + cell;
+}
+
+bool GridLayoutGroup::LayoutInputsChanged() const {
+  Settings now;
+  std::memset(&now, 0, sizeof now);
+  const int pad[4] = {padding_.left, padding_.right, padding_.top, padding_.bottom};
+  std::memcpy(now.padding, pad, sizeof pad);
+  now.cell[0] = cellSize_.x;
+  now.cell[1] = cellSize_.y;
+  now.spacing[0] = spacing_.x;
+  now.spacing[1] = spacing_.y;
+  now.constraintCount = constraintCount_;
+  const uint8_t flags[4] = {static_cast<uint8_t>(childAlignment_), static_cast<uint8_t>(startCorner_),
+                            static_cast<uint8_t>(startAxis_), static_cast<uint8_t>(constraint_)};
+  std::memcpy(now.flags, flags, sizeof flags);
+  return Differs(now, seen_, seenValid_);
 }
 
 void GridLayoutGroup::describe(Fields& f) {

@@ -13,6 +13,8 @@
 // towards its minimum when space runs out and grown by its flexible share; without the flag, the
 // child's current size.
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -68,10 +70,22 @@ class LayoutGroup : public Component {
   // What the group asks for on an axis (0 horizontal, 1 vertical).
   virtual float PreferredSize(int axis) const = 0;
   virtual float MinSize(int axis) const = 0;
+  // Whether the group's own settings differ from the last look (which they keep); true on the
+  // first look. Read by RectTransform::LayoutInputsChanged.
+  virtual bool LayoutInputsChanged() const = 0;
 
   void describe(Fields& f) override;
 
  protected:
+  // Compares `now` with what the last look kept, bytewise, and keeps it.
+  template <class Settings>
+  static bool Differs(const Settings& now, Settings& seen, bool& seenValid) {
+    const bool differs = !seenValid || std::memcmp(&now, &seen, sizeof now) != 0;
+    seen = now;
+    seenValid = true;
+    return differs;
+  }
+
   RectOffset padding_;
   TextAnchor childAlignment_ = TextAnchor::UpperLeft;
 };
@@ -89,6 +103,7 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   void Arrange() override;
   float PreferredSize(int axis) const override;
   float MinSize(int axis) const override;
+  bool LayoutInputsChanged() const override;
   void describe(Fields& f) override;
 
  protected:
@@ -98,8 +113,16 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   float Total(int axis, bool preferred) const;
   std::vector<RectTransform*> OrderedChildren() const;
 
+  struct Settings {
+    int padding[4];
+    float spacing;
+    uint8_t flags[7];  // alignment, vertical, then the five public switches
+  };
+
   bool vertical_;
   float spacing_ = 0.0f;
+  mutable Settings seen_{};
+  mutable bool seenValid_ = false;
 };
 
 class VerticalLayoutGroup final : public HorizontalOrVerticalLayoutGroup {
@@ -140,10 +163,21 @@ class GridLayoutGroup final : public LayoutGroup {
   void Arrange() override;
   float PreferredSize(int axis) const override;
   float MinSize(int axis) const override;
+  bool LayoutInputsChanged() const override;
   void describe(Fields& f) override;
 
  private:
   glm::ivec2 CellCounts(int count, glm::vec2 size) const;
+
+  struct Settings {
+    int padding[4];
+    float cell[2];
+    float spacing[2];
+    int constraintCount;
+    uint8_t flags[4];  // alignment, corner, axis, constraint
+  };
+  mutable Settings seen_{};
+  mutable bool seenValid_ = false;
 
   glm::vec2 cellSize_{100.0f, 100.0f};
   glm::vec2 spacing_{0.0f, 0.0f};

@@ -1,11 +1,14 @@
 #include "engine/ui/rect_transform.h"
 
+#include <cstring>
 #include <optional>
 
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
 #include "engine/world/camera.h"
 #include "engine/world/math.h"
 #include "engine/data/fields.h"
@@ -14,12 +17,124 @@ namespace engine {
 
 namespace {
 glm::vec2 XY(const glm::vec3& v) { return {v.x, v.y}; }
+
+// Keeps `now` in `seen`; true when they differ bit for bit (so a NaN kept is a NaN seen again).
+template <class T>
+bool Keep(T& seen, const T& now) {
+  if (std::memcmp(&seen, &now, sizeof(T)) == 0) return false;
+  std::memcpy(&seen, &now, sizeof(T));
+  return true;
+}
 int AxisIndex(RectAxis a) { return a == RectAxis::Horizontal ? 0 : 1; }
 }  // namespace
 
 const RectTransform* RectTransform::parentRectConst() const {
   const Transform* p = transform() ? transform()->parent() : nullptr;
-  return p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+  if (p == nullptr) return nullptr;
+  const GameObject* go = p->gameObject();
+  if (p != parentSeen_ || go->componentsStamp() != parentStampSeen_) {
+    parentSeen_ = p;
+    parentStampSeen_ = go->componentsStamp();
+    parentRect_ = go->GetComponent<RectTransform>();
+  }
+  return parentRect_;
+}
+
+const RectTransform::LayoutRoles& RectTransform::layoutRoles() const {
+  const GameObject* go = gameObject();
+  if (go == nullptr) {
+    roles_ = LayoutRoles{};
+    rolesKnown_ = false;
+    return roles_;
+  }
+  if (!rolesKnown_ || go->componentsStamp() != rolesStamp_) {
+    roles_.element = go->GetComponent<LayoutElement>();
+    roles_.group = go->GetComponent<LayoutGroup>();
+    roles_.fitter = go->GetComponent<ContentSizeFitter>();
+    roles_.graphics.clear();
+    for (Graphic* g : go->GetComponents<Graphic>()) roles_.graphics.push_back(g);
+    rolesStamp_ = go->componentsStamp();
+    rolesKnown_ = true;
+  }
+  return roles_;
+}
+
+const std::vector<RectTransform*>& RectTransform::childRects() const {
+  const Transform* t = transform();
+  if (t == nullptr) {
+    childRects_.clear();
+    return childRects_;
+  }
+  const std::vector<Transform*>& children = t->children();
+  if (t->childrenStamp() != childrenSeen_ || childRects_.size() != children.size()) {
+    childrenSeen_ = t->childrenStamp();
+    childRects_.assign(children.size(), nullptr);
+    childStamps_.assign(children.size(), 0);
+    for (size_t i = 0; i < children.size(); ++i) {
+      const GameObject* go = children[i]->gameObject();
+      childRects_[i] = go->GetComponent<RectTransform>();
+      childStamps_[i] = go->componentsStamp();
+    }
+    return childRects_;
+  }
+  for (size_t i = 0; i < children.size(); ++i) {
+    const GameObject* go = children[i]->gameObject();
+    if (go->componentsStamp() == childStamps_[i]) continue;
+    childRects_[i] = go->GetComponent<RectTransform>();
+    childStamps_[i] = go->componentsStamp();
+  }
+  return childRects_;
+}
+
+bool RectTransform::LayoutInputsChanged() const {
+  const GameObject* go = gameObject();
+  const Transform* t = transform();
+  if (go == nullptr || t == nullptr) return true;
+  LayoutSeen& seen = seen_;
+  bool changed = !seenValid_ || seen.active != go->activeSelf();
+  seenValid_ = true;
+  seen.active = go->activeSelf();
+  if (!go->activeInHierarchy()) {
+    // The pass skips it and everything below; what it holds is compared again once it is active.
+    seen.activeInHierarchy = false;
+    return changed;
+  }
+  if (!seen.activeInHierarchy) changed = true;
+  seen.activeInHierarchy = true;
+  const glm::vec2 rect[6] = {anchorMin_, anchorMax_, pivot_, sizeDelta_, anchored_, lastLocal_};
+  changed |= Keep(seen.rect, rect);
+  changed |= Keep(seen.local, XY(t->localPosition()));
+  changed |= Keep(seen.components, go->componentsStamp());
+  changed |= Keep(seen.children, t->childrenStamp());
+  const LayoutRoles& roles = layoutRoles();
+  if (const LayoutElement* e = roles.element) {
+    const float element[6] = {e->minWidth,        e->minHeight,     e->preferredWidth,
+                              e->preferredHeight, e->flexibleWidth, e->flexibleHeight};
+    changed |= Keep(seen.element, element);
+    changed |= Keep(seen.ignoreLayout, e->ignoreLayout());
+  }
+  if (const ContentSizeFitter* f = roles.fitter) {
+    const FitMode fit[2] = {f->horizontalFit, f->verticalFit};
+    changed |= Keep(seen.fit, fit);
+  }
+  // What a layout reads of the graphics: the largest preferred size per axis of the enabled ones.
+  glm::vec2 content{0.0f};
+  for (const Graphic* g : roles.graphics) {
+    if (!g->enabled()) continue;
+    const glm::vec2 p = g->preferredSize();
+    content = {std::max(content.x, p.x), std::max(content.y, p.y)};
+  }
+  changed |= Keep(seen.content, content);
+  if (roles.group != nullptr && roles.group->LayoutInputsChanged()) changed = true;
+  // Every rectangle below is looked at (none skipped), so each keeps what it saw.
+  uint32_t rectChildren = 0;
+  for (const RectTransform* crt : childRects()) {
+    if (crt == nullptr) continue;
+    ++rectChildren;
+    if (crt->LayoutInputsChanged()) changed = true;
+  }
+  changed |= Keep(seen.rectChildren, rectChildren);
+  return changed;
 }
 
 RectTransform* RectTransform::parentRect() const { return const_cast<RectTransform*>(parentRectConst()); }

@@ -12,7 +12,9 @@
 // What the rectangle adds is the anchoring: when the parent's rectangle changes, the layout pass
 // moves the object so that its anchored position is kept.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -22,7 +24,13 @@
 namespace engine {
 
 class Camera;
+enum class FitMode;
+class ContentSizeFitter;
 class GameObject;
+class Graphic;
+class LayoutElement;
+class LayoutGroup;
+class Transform;
 
 enum class RectAxis { Horizontal, Vertical };
 enum class RectEdge { Left, Right, Top, Bottom };
@@ -88,6 +96,25 @@ class RectTransform final : public Component {
   // Re-anchors the Transform after a change of the parent's rectangle (the layout pass calls it).
   void Sync();
 
+  // The object's components the layout pass reads, looked up again only after the object's
+  // components changed (GameObject::componentsStamp): the first of each kind, enabled or not, as
+  // GetComponent finds them, and every graphic.
+  struct LayoutRoles {
+    LayoutElement* element = nullptr;
+    LayoutGroup* group = nullptr;
+    ContentSizeFitter* fitter = nullptr;
+    std::vector<Graphic*> graphics;
+  };
+  const LayoutRoles& layoutRoles() const;
+  // The RectTransform of each child in sibling order (null for a child without one), looked up
+  // again only for children whose components changed, or all after the children changed.
+  const std::vector<RectTransform*>& childRects() const;
+
+  // Compares what the layout pass reads of this rectangle and the rectangles below it with what
+  // the last look saw, and keeps what it sees now. True when anything differs (or on the first
+  // look). Walks what the pass walks: active objects with a RectTransform.
+  bool LayoutInputsChanged() const;
+
   void describe(Fields& f) override;
 
  private:
@@ -103,6 +130,36 @@ class RectTransform final : public Component {
   glm::vec2 anchored_{0.0f, 0.0f};
   // The local position last written; a difference means an outside move.
   glm::vec2 lastLocal_{0.0f, 0.0f};
+
+  // The parent's RectTransform, kept while the parent and its components stay the same.
+  mutable const Transform* parentSeen_ = nullptr;
+  mutable uint64_t parentStampSeen_ = 0;
+  mutable const RectTransform* parentRect_ = nullptr;
+
+  mutable std::vector<RectTransform*> childRects_;
+  mutable std::vector<uint64_t> childStamps_;
+  mutable uint64_t childrenSeen_ = 0;
+
+  mutable LayoutRoles roles_;
+  mutable uint64_t rolesStamp_ = 0;
+  mutable bool rolesKnown_ = false;
+
+  // What the last look at the layout inputs saw (LayoutInputsChanged).
+  struct LayoutSeen {
+    glm::vec2 rect[6] = {};
+    glm::vec2 local{0.0f};
+    glm::vec2 content{0.0f};
+    float element[6] = {};
+    uint64_t components = 0;
+    uint64_t children = 0;
+    uint32_t rectChildren = 0;
+    FitMode fit[2] = {};
+    bool active = false;
+    bool activeInHierarchy = false;
+    bool ignoreLayout = false;
+  };
+  mutable LayoutSeen seen_{};
+  mutable bool seenValid_ = false;
 };
 
 // A new interface object with a RectTransform, under `parent` with its local values kept.

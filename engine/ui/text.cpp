@@ -102,6 +102,9 @@ Text::Measure& MeasureFn() {
   return m;
 }
 
+// Counts the measure functions installed, so sizes measured with an earlier one are measured again.
+uint64_t g_measureSerial = 0;
+
 }  // namespace
 
 std::vector<TextRun> ParseRichText(std::string_view text, const Color& baseColor) {
@@ -173,7 +176,10 @@ std::vector<TextRun> Text::runs() const {
   return r;
 }
 
-void Text::SetMeasure(Measure m) { MeasureFn() = std::move(m); }
+void Text::SetMeasure(Measure m) {
+  MeasureFn() = std::move(m);
+  ++g_measureSerial;
+}
 
 glm::vec2 Text::MeasureText(std::string_view plain, int fontSize, bool bold) {
   if (MeasureFn()) return MeasureFn()(plain, fontSize, bold);
@@ -187,6 +193,9 @@ glm::vec2 Text::MeasureText(std::string_view plain, int fontSize, bool bold) {
 }
 
 glm::vec2 Text::preferredSize() const {
+  if (measuredValid_ && measured_.fontSize == fontSize_ && measured_.richText == richText_ && measured_.bold == bold_ &&
+      measured_.measure == g_measureSerial && measured_.text == text_)
+    return measured_.size;
   std::string plain = plainText();
   glm::vec2 total{0.0f, 0.0f};
   size_t start = 0;
@@ -200,6 +209,13 @@ glm::vec2 Text::preferredSize() const {
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
+  measured_.text = text_;
+  measured_.fontSize = fontSize_;
+  measured_.richText = richText_;
+  measured_.bold = bold_;
+  measured_.measure = g_measureSerial;
+  measured_.size = total;
+  measuredValid_ = true;
   return total;
 }
 

@@ -7,6 +7,7 @@
 // stays in the text as written. Colour tags replace the widget's colour for their runs; the
 // widget's alpha still applies to every run.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,18 @@ class Text : public Graphic {
   TextAnchor alignment_ = TextAnchor::UpperLeft;
   bool richText_ = true;
   bool bold_ = false;
+
+  // The last measured size and what it was measured from (layouts ask for it many times a frame).
+  struct Measured {
+    std::string text;
+    int fontSize = 0;
+    bool richText = false;
+    bool bold = false;
+    uint64_t measure = 0;  // which measure function
+    glm::vec2 size{0.0f};
+  };
+  mutable Measured measured_;
+  mutable bool measuredValid_ = false;
 };
 
 }  // namespace engine

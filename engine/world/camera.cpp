@@ -126,28 +126,44 @@ glm::mat4 Camera::projectionMatrix() const {
   return glm::perspectiveLH_NO(fieldOfView_ * kDeg2Rad, aspect(), near_, far_);
 }
 
-bool Camera::CanSee(const Bounds& b) const {
+Camera::View Camera::view() const {
   const Transform* t = transform();
-  glm::quat inv = glm::inverse(t->rotation());
-  glm::vec3 pos = t->position();
-  float th = tanHalfFov(), ta = th * aspect();
-  glm::vec3 mn = b.min(), mx = b.max();
-  glm::vec3 corners[8];
-  for (int i = 0; i < 8; ++i) {
-    glm::vec3 c((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z);
-    corners[i] = inv * (c - pos);
-  }
-  auto allOutside = [&](auto outside) {
-    for (const auto& c : corners)
-      if (!outside(c)) return false;
-    return true;
+  View v;
+  v.inverseRotation = glm::inverse(t->rotation());
+  v.position = t->position();
+  v.tanHalfHeight = tanHalfFov();
+  v.tanHalfWidth = v.tanHalfHeight * aspect();
+  v.nearPlane = near_;
+  v.farPlane = far_;
+  const glm::mat3 m = glm::mat3_cast(v.inverseRotation);
+  for (int i = 0; i < 3; ++i) v.axes[i] = glm::vec3(m[0][i], m[1][i], m[2][i]);
+  const glm::vec3 zw = v.axes[2] * v.tanHalfWidth, zh = v.axes[2] * v.tanHalfHeight;
+  v.sides[0] = v.axes[0] - zw;
+  v.sides[1] = -v.axes[0] - zw;
+  v.sides[2] = v.axes[1] - zh;
+  v.sides[3] = -v.axes[1] - zh;
+  return v;
+}
+
+// Each plane's test on the box's nearest corner to it: the centre's distance less the box's reach
+// along the plane's normal. Out only past a margin of rounding, so a box that touches a plane
+// stays in view.
+bool Camera::CanSee(const View& view, const Bounds& b) {
+  const glm::vec3 rel = b.center - view.position;
+  const glm::vec3 e = b.extents;
+  const glm::vec3 size = glm::abs(rel) + e;
+  // How far the nearest corner lies on the outer side of the plane through the eye with normal
+  // n, moved by `offset`, and the rounding that answer can carry.
+  auto beyond = [&](const glm::vec3& n, float offset) {
+    const glm::vec3 an = glm::abs(n);
+    const float reach = an.x * e.x + an.y * e.y + an.z * e.z;
+    const float margin = 1e-5f * (an.x * size.x + an.y * size.y + an.z * size.z + std::fabs(offset));
+    return glm::dot(n, rel) - offset - reach > margin;
   };
-  if (allOutside([&](const glm::vec3& c) { return c.z < near_; })) return false;
-  if (allOutside([&](const glm::vec3& c) { return c.z > far_; })) return false;
-  if (allOutside([&](const glm::vec3& c) { return c.x > c.z * ta; })) return false;
-  if (allOutside([&](const glm::vec3& c) { return c.x < -c.z * ta; })) return false;
-  if (allOutside([&](const glm::vec3& c) { return c.y > c.z * th; })) return false;
-  if (allOutside([&](const glm::vec3& c) { return c.y < -c.z * th; })) return false;
+  if (beyond(-view.axes[2], -view.nearPlane)) return false;
+  if (beyond(view.axes[2], view.farPlane)) return false;
+  for (const glm::vec3& side : view.sides)
+    if (beyond(side, 0.0f)) return false;
   return true;
 }
 

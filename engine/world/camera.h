@@ -46,7 +46,23 @@ class Camera final : public Component {
   glm::mat4 projectionMatrix() const;
 
   // Conservative frustum test: false only when the box lies wholly outside one frustum plane.
-  bool CanSee(const Bounds& worldBounds) const;
+  bool CanSee(const Bounds& worldBounds) const { return CanSee(view(), worldBounds); }
+
+  // What the frustum test reads of the camera, worked out once for many tests.
+  struct View {
+    glm::quat inverseRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 position{0.0f};
+    float tanHalfHeight = 0.0f;
+    float tanHalfWidth = 0.0f;
+    float nearPlane = 0.0f;
+    float farPlane = 0.0f;
+    // Worked out from the above by view(): the camera's axes in world space, rows of the inverse
+    // rotation, and the outward normals of the four side planes (right, left, top, bottom).
+    glm::vec3 axes[3]{};
+    glm::vec3 sides[4]{};
+  };
+  View view() const;
+  static bool CanSee(const View& view, const Bounds& worldBounds);
 
   void describe(Fields& f) override;
 

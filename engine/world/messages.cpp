@@ -11,7 +11,7 @@ int SendMessage(GameObject* object, std::string_view name) {
   for (Component* c : object->components()) {
     if (!ref.alive()) break;
     if (!c->isActiveAndEnabled()) continue;
-    if (auto* r = dynamic_cast<IMessageReceiver*>(c); r != nullptr && r->OnMessage(name)) ++handled;
+    if (auto* r = c->As<IMessageReceiver>(); r != nullptr && r->OnMessage(name)) ++handled;
   }
   return handled;
 }

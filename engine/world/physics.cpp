@@ -274,6 +274,9 @@ struct PhysicsState {
   std::vector<TriggerState> triggers;
   uint64_t edits = 0;   // bumped whenever triggers loses entries
   uint64_t joined = 0;  // colliders registered so far, for their order
+  // Bumped when a collider joins or leaves, changes its shape or its trigger flag: with
+  // Transform::changes() it tells whether the trigger broad phase still stands.
+  uint64_t solidEdits = 0;
   RayGrid grid;
   double accumulator = 0.0;
   float fixedDeltaTime = 0.02f;
@@ -345,7 +348,7 @@ void Dispatch(Collider& self, Collider& other, int kind) {
   for (Component* c : go->components()) {
     if (!selfRef.alive() || !otherRef.alive() || !self.participating() || !other.participating()) return;
     if (!c->isActiveAndEnabled()) continue;
-    auto* h = dynamic_cast<ITriggerHandler*>(c);
+    auto* h = c->As<ITriggerHandler>();
     if (h == nullptr) continue;
     if (kind == 0)
       h->OnTriggerEnter(other);
@@ -356,29 +359,66 @@ void Dispatch(Collider& self, Collider& other, int kind) {
   }
 }
 
-// Both sides of one overlap event, the trigger's object first.
-// Solid colliders bucketed on the ground plane by the cell of their bounds' low corner (cells as
-// wide as the widest collider), sorted by cell, so a trigger looks only at the few cells whose
-// colliders can reach it.
+// Solid colliders bucketed on the ground plane by the cell of their bounds' low corner, sorted by
+// cell, so a trigger looks only at the few cells whose colliders can reach it. Cells are sized
+// from the median collider width, as the ray-cast grid's are; colliders much wider than a cell
+// (the ground) sit in a short list every trigger looks at, so they do not make the cells huge.
 class BroadPhase {
  public:
-  void Build(const std::vector<Ref<Collider>>& snapshot) {
+  // True while what Build placed still stands: the same colliders (`edits` counts joins, leaves
+  // and changes of shape or trigger flag, and unchanged it means the same snapshot) and none of
+  // their transforms moved since. Moves of other objects (items, effects) leave it standing.
+  bool Current(const std::vector<Ref<Collider>>& snapshot, uint64_t edits) {
+    if (!valid_ || edits != edits_) return false;
+    if (changes_ == Transform::changes()) return true;
+    for (const auto& [index, version] : placed_) {
+      const Collider* c = index < snapshot.size() ? snapshot[index].get() : nullptr;
+      if (c == nullptr || c->transform()->version() != version) return false;
+    }
+    changes_ = Transform::changes();
+    return true;
+  }
+
+  void Build(const std::vector<Ref<Collider>>& snapshot, uint64_t edits) {
     entries_.clear();
     always_.clear();
-    float widest = 0.0f;
+    widths_.clear();
+    placed_.clear();
+    valid_ = true;
+    edits_ = edits;
     for (std::size_t i = 0; i < snapshot.size(); ++i) {
       const Collider* c = snapshot[i].get();
       if (c == nullptr || !c->participating() || c->isTrigger()) continue;
       const Bounds b = c->bounds();
+      placed_.emplace_back(i, c->transform()->version());  // read after bounds() computed the pose
       const glm::vec3 lo = b.min(), hi = b.max();
       if (!std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z)) {
         always_.push_back(i);  // no place on the plane; always looked at
         continue;
       }
-      entries_.push_back({0, 0, lo.x, lo.z, i});
-      widest = std::max({widest, hi.x - lo.x, hi.z - lo.z});
+      const float width = std::max(hi.x - lo.x, hi.z - lo.z);
+      entries_.push_back({0, 0, lo.x, lo.z, width, i});
+      widths_.push_back(width);
     }
-    cell_ = std::max(widest, 1e-3f);
+    float cell = 1.0f;
+    if (!widths_.empty()) {
+      auto mid = widths_.begin() + static_cast<std::ptrdiff_t>(widths_.size() / 2);
+      std::nth_element(widths_.begin(), mid, widths_.end());
+      cell = *mid * 2.0f;
+    }
+    cell_ = std::max(cell, 1e-3f);
+    const float oversize = cell_ * static_cast<float>(kMaxSpan);
+    float widest = 0.0f;
+    std::size_t kept = 0;
+    for (const Entry& e : entries_) {
+      if (!(e.width <= oversize)) {
+        always_.push_back(e.index);
+        continue;
+      }
+      widest = std::max(widest, e.width);
+      entries_[kept++] = e;
+    }
+    entries_.resize(kept);
     reach_ = widest;
     for (auto& e : entries_) {
       e.cx = CellOf(e.x);
@@ -386,6 +426,7 @@ class BroadPhase {
     }
     std::sort(entries_.begin(), entries_.end(),
               [](const Entry& a, const Entry& b) { return a.cx != b.cx ? a.cx < b.cx : a.cz < b.cz; });
+    changes_ = Transform::changes();
   }
 
   // Snapshot positions of the colliders whose bounds may meet `b`, in snapshot order (the order
@@ -422,15 +463,22 @@ class BroadPhase {
     const double c = std::floor(static_cast<double>(v) / static_cast<double>(cell_));
     return static_cast<int64_t>(std::clamp(c, -1e15, 1e15));
   }
+  static constexpr int kMaxSpan = 8;  // cells wide before a collider joins the short list
   struct Entry {
     int64_t cx, cz;
     float x, z;
+    float width;
     std::size_t index;
   };
   std::vector<Entry> entries_;
   std::vector<std::size_t> always_;
+  std::vector<float> widths_;
+  std::vector<std::pair<std::size_t, uint64_t>> placed_;  // snapshot position, transform version
   float cell_ = 1.0f;
   float reach_ = 0.0f;
+  bool valid_ = false;
+  uint64_t edits_ = 0;
+  uint64_t changes_ = 0;
 };
 
 void Notify(const Ref<Collider>& trigger, const Ref<Collider>& other, int kind) {
@@ -527,9 +575,21 @@ void Collider::OnDisable() {
   }
 }
 
-void Collider::describe(Fields& f) { f("isTrigger", isTrigger_); }
+void Collider::describe(Fields& f) {
+  const bool was = isTrigger_;
+  f("isTrigger", isTrigger_);
+  if (isTrigger_ != was) ++State().solidEdits;
+}
+
+void Collider::SetTrigger(bool trigger) {
+  if (trigger == isTrigger_) return;
+  isTrigger_ = trigger;
+  ++State().solidEdits;
+}
 
 void Collider::ShapeChanged() {
+  ++shapeSerial_;
+  ++State().solidEdits;
   if (registered_) State().grid.ShapeChanged(this);
 }
 
@@ -547,8 +607,8 @@ void SphereCollider::describe(Fields& f) {
 
 void Rigidbody::describe(Fields& f) { f("isKinematic", isKinematic_)("useGravity", useGravity_); }
 
-OrientedBox BoxCollider::worldBox() const {
-  OrientedBox b;
+void BoxCollider::UpdateWorldShape() const {
+  OrientedBox& b = worldBox_;
   const Transform* t = transform();
   glm::quat rot = t->rotation();
   glm::vec3 scale = t->lossyScale();
@@ -557,21 +617,15 @@ OrientedBox BoxCollider::worldBox() const {
   b.axes[1] = rot * kVecUp;
   b.axes[2] = rot * kVecForward;
   b.halfExtents = glm::abs(size_ * scale) * 0.5f;
-  return b;
-}
-
-Bounds BoxCollider::bounds() const {
-  OrientedBox b = worldBox();
   glm::vec3 e(0.0f);
   for (int i = 0; i < 3; ++i) e += glm::abs(b.axes[i]) * b.halfExtents[i];
-  Bounds out;
-  out.center = b.center;
-  out.extents = e;
-  return out;
+  worldBounds_.center = b.center;
+  worldBounds_.extents = e;
+  MarkWorldShapeCurrent();
 }
 
 bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
-  OrientedBox b = worldBox();
+  const OrientedBox& b = worldBox();
   if (!Finite(b.center) || !Finite(b.halfExtents)) return false;
   // Slab test in the box's own axes; distances stay world distances since the axes are unit.
   glm::vec3 o = ray.origin - b.center;
@@ -612,16 +666,13 @@ bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) co
 
 glm::vec3 BoxCollider::ClosestPoint(const glm::vec3& p) const { return ClosestOnBox(worldBox(), p); }
 
-glm::vec3 SphereCollider::worldCenter() const { return transform()->TransformPoint(center_); }
-
-float SphereCollider::worldRadius() const {
-  glm::vec3 s = glm::abs(transform()->lossyScale());
-  return std::fabs(radius_) * std::max(s.x, std::max(s.y, s.z));
-}
-
-Bounds SphereCollider::bounds() const {
-  float r = worldRadius();
-  return Bounds(worldCenter(), glm::vec3(r * 2.0f));
+void SphereCollider::UpdateWorldShape() const {
+  const Transform* t = transform();
+  worldCenter_ = t->TransformPoint(center_);
+  glm::vec3 s = glm::abs(t->lossyScale());
+  worldRadius_ = std::fabs(radius_) * std::max(s.x, std::max(s.y, s.z));
+  worldBounds_ = Bounds(worldCenter_, glm::vec3(worldRadius_ * 2.0f));
+  MarkWorldShapeCurrent();
 }
 
 bool SphereCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
@@ -779,10 +830,10 @@ std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float rad
 }
 
 bool Physics::Overlaps(const Collider& a, const Collider& b) {
-  auto* ba = dynamic_cast<const BoxCollider*>(&a);
-  auto* bb = dynamic_cast<const BoxCollider*>(&b);
-  auto* sa = dynamic_cast<const SphereCollider*>(&a);
-  auto* sb = dynamic_cast<const SphereCollider*>(&b);
+  auto* ba = a.shape() == Collider::Shape::Box ? static_cast<const BoxCollider*>(&a) : nullptr;
+  auto* bb = b.shape() == Collider::Shape::Box ? static_cast<const BoxCollider*>(&b) : nullptr;
+  auto* sa = a.shape() == Collider::Shape::Sphere ? static_cast<const SphereCollider*>(&a) : nullptr;
+  auto* sb = b.shape() == Collider::Shape::Sphere ? static_cast<const SphereCollider*>(&b) : nullptr;
   if (!a.bounds().Intersects(b.bounds())) return false;
   if (ba && bb) return BoxesOverlap(ba->worldBox(), bb->worldBox());
   if (sa && sb) {
@@ -846,22 +897,22 @@ void Physics::RunTriggers() {
   snapshot.reserve(s.colliders.size());
   for (Collider* c : s.colliders) snapshot.emplace_back(c);
 
-  // Broad phase over the solid colliders. Handlers may move colliders, so after a trigger told
-  // anyone anything it is built again before the next trigger looks.
+  // Broad phase over the solid colliders. Handlers may move colliders, add or take them out, so
+  // it is built again before a trigger looks whenever anything of that happened since.
+  // It is kept between steps, and with it what it placed (a nested step finds it taken and uses
+  // a fresh one).
+  static BroadPhase spare;
   BroadPhase broad;
+  std::swap(broad, spare);
   std::unordered_map<const Collider*, std::size_t> stateOf;
   uint64_t stateEdits = s.edits - 1;
-  bool stale = true;
   std::vector<std::size_t> candidates;
 
   for (const Ref<Collider>& triggerRef : snapshot) {
     Collider* trigger = triggerRef.get();
     if (trigger == nullptr || !trigger->participating() || !trigger->isTrigger()) continue;
 
-    if (stale) {
-      broad.Build(snapshot);
-      stale = false;
-    }
+    if (!broad.Current(snapshot, s.solidEdits)) broad.Build(snapshot, s.solidEdits);
     broad.Candidates(trigger->bounds(), snapshot.size(), candidates);
     std::vector<Ref<Collider>> current;
     for (std::size_t i : candidates) {
@@ -897,12 +948,13 @@ void Physics::RunTriggers() {
       if (!Contains(previous, c.get())) Notify(triggerRef, c, 0);
     for (const auto& c : current) Notify(triggerRef, c, 1);
     for (const auto& c : exited) Notify(triggerRef, c, 2);
-    if (!current.empty() || !exited.empty()) stale = true;
   }
+  std::swap(broad, spare);
 }
 
 void Physics::Register(Collider* c) {
   PhysicsState& s = State();
+  ++s.solidEdits;
   c->order_ = ++s.joined;
   s.colliders.push_back(c);
   s.grid.Add(c);
@@ -910,6 +962,7 @@ void Physics::Register(Collider* c) {
 
 void Physics::Unregister(Collider* c) {
   PhysicsState& s = State();
+  ++s.solidEdits;
   s.grid.Remove(c);
   s.colliders.erase(std::remove(s.colliders.begin(), s.colliders.end(), c), s.colliders.end());
   s.triggers.erase(

@@ -85,12 +85,16 @@ struct OrientedBox {
 
 class Collider : public Component {
  public:
+  // What the overlap tests know how to handle without asking the type at run time.
+  enum class Shape : uint8_t { Box, Sphere, Other };
+
   ~Collider() override;
   bool isTrigger() const { return isTrigger_; }
-  void SetTrigger(bool trigger) { isTrigger_ = trigger; }
+  void SetTrigger(bool trigger);
   // Takes part in queries and triggers (active, enabled, not destroyed).
   bool participating() const { return registered_; }
   const std::string& layerName() const;
+  Shape shape() const { return shape_; }
 
   // World-space axis-aligned bounds.
   virtual Bounds bounds() const = 0;
@@ -102,22 +106,37 @@ class Collider : public Component {
   void describe(Fields& f) override;
 
  protected:
+  Collider() = default;
+  explicit Collider(Shape shape) : shape_(shape) {}
   void OnEnable() override;
   void OnDisable() override;
-  // Size or offset changed: the ray-cast grid places this collider again.
+  // Size or offset changed: the ray-cast grid places this collider again and the cached world
+  // shape is made again.
   void ShapeChanged();
+  // The cached world shape is current while the transform's version and the shape's serial are
+  // the ones it was made for (a version changes at every move of the transform or an ancestor).
+  bool WorldShapeCurrent() const { return worldVersion_ == transform()->version() && worldSerial_ == shapeSerial_; }
+  void MarkWorldShapeCurrent() const {
+    worldVersion_ = transform()->version();  // read after the pose was computed
+    worldSerial_ = shapeSerial_;
+  }
 
  private:
   friend class Physics;
   friend class RayGrid;
+  Shape shape_ = Shape::Other;
   bool isTrigger_ = false;
   bool registered_ = false;
   int slot_ = -1;       // place in the ray-cast grid, -1 when not in it
   uint64_t order_ = 0;  // registration order, which breaks ties between equal hits
+  uint64_t shapeSerial_ = 0;
+  mutable uint64_t worldVersion_ = ~uint64_t{0};
+  mutable uint64_t worldSerial_ = ~uint64_t{0};
 };
 
 class BoxCollider final : public Collider {
  public:
+  BoxCollider() : Collider(Shape::Box) {}
   glm::vec3 center() const { return center_; }
   void SetCenter(glm::vec3 c) {
     center_ = c;
@@ -129,19 +148,30 @@ class BoxCollider final : public Collider {
     ShapeChanged();
   }
 
-  OrientedBox worldBox() const;
-  Bounds bounds() const override;
+  const OrientedBox& worldBox() const {
+    if (!WorldShapeCurrent()) UpdateWorldShape();
+    return worldBox_;
+  }
+  Bounds bounds() const override {
+    if (!WorldShapeCurrent()) UpdateWorldShape();
+    return worldBounds_;
+  }
   bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
   glm::vec3 ClosestPoint(const glm::vec3& p) const override;
   void describe(Fields& f) override;
 
  private:
+  void UpdateWorldShape() const;
+
   glm::vec3 center_{0.0f};
   glm::vec3 size_{1.0f};
+  mutable OrientedBox worldBox_;
+  mutable Bounds worldBounds_;
 };
 
 class SphereCollider final : public Collider {
  public:
+  SphereCollider() : Collider(Shape::Sphere) {}
   glm::vec3 center() const { return center_; }
   void SetCenter(glm::vec3 c) {
     center_ = c;
@@ -153,17 +183,31 @@ class SphereCollider final : public Collider {
     ShapeChanged();
   }
 
-  glm::vec3 worldCenter() const;
+  glm::vec3 worldCenter() const {
+    if (!WorldShapeCurrent()) UpdateWorldShape();
+    return worldCenter_;
+  }
   // Radius times the largest absolute axis of the world scale.
-  float worldRadius() const;
-  Bounds bounds() const override;
+  float worldRadius() const {
+    if (!WorldShapeCurrent()) UpdateWorldShape();
+    return worldRadius_;
+  }
+  Bounds bounds() const override {
+    if (!WorldShapeCurrent()) UpdateWorldShape();
+    return worldBounds_;
+  }
   bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
   glm::vec3 ClosestPoint(const glm::vec3& p) const override;
   void describe(Fields& f) override;
 
  private:
+  void UpdateWorldShape() const;
+
   glm::vec3 center_{0.0f};
   float radius_ = 0.5f;
+  mutable glm::vec3 worldCenter_{0.0f};
+  mutable float worldRadius_ = 0.0f;
+  mutable Bounds worldBounds_;
 };
 
 // A body moved by code. Moves requested with MovePosition / MoveRotation land at the next physics

@@ -1,6 +1,7 @@
 #include "engine/world/renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
@@ -14,6 +15,39 @@ namespace {
 std::vector<Renderer*>& Renderers() {
   static std::vector<Renderer*>* list = new std::vector<Renderer*>;
   return *list;
+}
+
+// The enabled cameras as the visibility test reads them, in order; `serial` changes whenever any
+// of that changes, so a renderer tested under the same serial would be answered the same.
+struct CameraStates {
+  struct State {
+    bool active = false;
+    Camera::View view;
+  };
+  std::vector<State> states;
+  uint64_t serial = 1;
+
+  void Refresh() {
+    const std::vector<Camera*>& cameras = Camera::allCameras();
+    bool same = cameras.size() == states.size();
+    if (!same) states.resize(cameras.size());
+    for (size_t i = 0; i < cameras.size(); ++i) {
+      State now;
+      now.active = cameras[i]->isActiveAndEnabled();
+      if (now.active) now.view = cameras[i]->view();
+      State& seen = states[i];
+      if (seen.active != now.active || std::memcmp(&seen.view, &now.view, sizeof now.view) != 0) {
+        seen = now;
+        same = false;
+      }
+    }
+    if (!same) ++serial;
+  }
+};
+
+CameraStates& Cameras() {
+  static CameraStates* states = new CameraStates;
+  return *states;
 }
 
 template <class M, class V>
@@ -65,6 +99,7 @@ void Renderer::describe(Fields& f) {
   f("boundsCenter", boundsCenter_)("boundsSize", boundsSize_)("material", materialName_);
   if (f.reading()) {
     localBounds_ = Bounds(boundsCenter_, boundsSize_);
+    ++boundsSerial_;
     if (!materialName_.empty()) material_ = std::make_shared<Material>(materialName_);
   }
 }
@@ -94,6 +129,7 @@ void Renderer::OnEnable() {
     Renderers().push_back(this);
     listed_ = true;
   }
+  tested_ = false;
 }
 
 void Renderer::OnDisable() {
@@ -102,6 +138,7 @@ void Renderer::OnDisable() {
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     listed_ = false;
   }
+  tested_ = false;
   SetVisible(false);
 }
 
@@ -124,24 +161,44 @@ void Renderer::SetVisible(bool v) {
 }
 
 void Renderer::UpdateVisibility() {
-  // Handlers may destroy renderers, hence the snapshot; its buffer is kept between frames (a nested
-  // call finds it taken and uses a fresh one).
-  static std::vector<Ref<Renderer>> spare;
-  std::vector<Ref<Renderer>> list;
+  // Handlers may destroy renderers, hence the snapshot: each renderer with its handle's life block
+  // and generation, checked as a Ref would check them (a destroyed renderer's memory lasts until
+  // the frame ends). Its buffer is kept between frames (a nested call finds it taken and uses a
+  // fresh one).
+  struct Entry {
+    Renderer* renderer;
+    const detail::Life* life;
+    uint32_t generation;
+  };
+  static std::vector<Entry> spare;
+  std::vector<Entry> list;
   list.swap(spare);
-  for (Renderer* r : Renderers()) list.emplace_back(r);
-  const auto& cameras = Camera::allCameras();
-  for (auto& ref : list) {
-    Renderer* r = ref.get();
-    if (r == nullptr || !r->listed_) continue;
-    Bounds b = r->bounds();
+  for (Renderer* r : Renderers()) list.push_back({r, r->life().get(), r->life()->Generation()});
+  CameraStates& cameras = Cameras();
+  cameras.Refresh();
+  for (const Entry& e : list) {
+    if (e.life->object == nullptr || e.life->Generation() != e.generation) continue;
+    Renderer* r = e.renderer;
+    if (!r->listed_) continue;
+    const Transform* t = r->transform();
+    if (r->tested_ && r->testedVersion_ == t->version() && r->testedBounds_ == r->boundsSerial_ &&
+        r->testedCameras_ == cameras.serial)
+      continue;
+    Bounds b = r->bounds();  // computes the world pose, so the version read next is current
     bool seen = false;
-    for (Camera* c : cameras)
-      if (c->isActiveAndEnabled() && c->CanSee(b)) {
+    for (const CameraStates::State& c : cameras.states)
+      if (c.active && Camera::CanSee(c.view, b)) {
         seen = true;
         break;
       }
+    r->tested_ = true;
+    r->testedVersion_ = t->version();
+    r->testedBounds_ = r->boundsSerial_;
+    r->testedCameras_ = cameras.serial;
+    if (seen == r->visible_) continue;
     r->SetVisible(seen);
+    // Its handlers may have moved or switched a camera.
+    cameras.Refresh();
   }
   list.clear();
   spare.swap(list);

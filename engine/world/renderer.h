@@ -6,6 +6,7 @@
 // enabled camera. Changes are told to components of the object implementing IVisibilityHandler
 // and through the renderer's events, so the next frame's Update reads what was last drawn.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,7 +74,10 @@ class Renderer final : public Component {
 
   // Local bounds of what is drawn (a unit cube around the origin unless set).
   Bounds localBounds() const { return localBounds_; }
-  void SetLocalBounds(const Bounds& b) { localBounds_ = b; }
+  void SetLocalBounds(const Bounds& b) {
+    localBounds_ = b;
+    ++boundsSerial_;
+  }
   Bounds bounds() const;
 
   bool isVisible() const { return visible_; }
@@ -87,7 +91,9 @@ class Renderer final : public Component {
   const std::shared_ptr<Material>& material();
   bool hasOwnMaterial() const { return ownMaterial_; }
 
-  // Recomputes every renderer's visibility against the enabled cameras.
+  // Recomputes every renderer's visibility against the enabled cameras. A renderer is tested
+  // again only when its transform moved, its bounds changed or the cameras changed since its last
+  // test; otherwise the test would answer what it answered then.
   static void UpdateVisibility();
 
   void describe(Fields& f) override;
@@ -107,6 +113,13 @@ class Renderer final : public Component {
   bool ownMaterial_ = false;
   bool visible_ = false;
   bool listed_ = false;
+  // What the last visibility test read: the transform's version, the bounds' serial and which
+  // state of the cameras (valid while tested_).
+  bool tested_ = false;
+  uint64_t boundsSerial_ = 0;
+  uint64_t testedVersion_ = 0;
+  uint64_t testedBounds_ = 0;
+  uint64_t testedCameras_ = 0;
   Event<> becameVisible_;
   Event<> becameInvisible_;
 };

@@ -108,8 +108,11 @@ void SplineFollower::Place() {
   const Transform* st = s->transform();
   glm::vec3 local, direction;
   s->spline().SampleDirectionAtDistance(d, cursor_, local, direction);
-  transform()->SetPosition(st->TransformPoint(local));
-  if (!orientToPath_) return;
+  const glm::vec3 world = st->TransformPoint(local);
+  if (!orientToPath_) {
+    transform()->SetPosition(world);
+    return;
+  }
   // LookRotation(f, R * up) is R * LookRotation(R^-1 f, up): turn the spline's direction into its
   // own rotation's frame, where up is +Y.
   glm::vec3 along = st->TransformVector(direction);
@@ -118,13 +121,13 @@ void SplineFollower::Place() {
   if (r != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) along = glm::conjugate(r) * along;
   glm::quat turn;
   if (YawPitch(along, turn)) {
-    transform()->SetRotation(Canonical(r * turn));
+    transform()->SetPositionAndRotation(world, Canonical(r * turn));
     return;
   }
   glm::vec3 position, tangent;
   s->WorldSampleAtDistance(d, cursor_, position, tangent);
   if (faceTravelDirection_ && direction_ == FollowDirection::Backward) tangent = -tangent;
-  transform()->SetRotation(LookRotation(tangent, st->up()));
+  transform()->SetPositionAndRotation(world, LookRotation(tangent, st->up()));
 }
 
 void SplineFollower::Advance(float dt) {

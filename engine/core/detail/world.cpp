@@ -39,6 +39,9 @@ GameObject* World::NewObject(std::string name, Transform* parent, int sceneId, b
   auto t = std::make_unique<Transform>();
   t->gameObject_ = go;
   t->transform_ = t.get();
+  t->typeSlot_ = ComponentCasts::SlotOf(typeid(Transform));
+  t->childrenStamp_ = NextStamp();
+  go->componentsStamp_ = NextStamp();
   t->life_->gameObject = go->life_;
   go->transform_ = t.get();
   go->components_.push_back(std::move(t));
@@ -65,7 +68,9 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
   }
   if (auto known = skippedByType_.find(&typeid(*raw)); known != skippedByType_.end())
     raw->skippedPhases_ = known->second;
+  raw->typeSlot_ = ComponentCasts::SlotOf(typeid(*raw));
   go->components_.push_back(std::move(c));
+  go->componentsStamp_ = NextStamp();
   if (!go->activeInHierarchy_) return;
   raw->awoken_ = true;
   raw->Awake();
@@ -204,6 +209,7 @@ void World::SkipPhase(Component* c, PhaseBit phase) {
 void World::SetEnabled(Component* c, bool enabled) {
   if (c->enabled_ == enabled) return;
   c->enabled_ = enabled;
+  c->gameObject_->componentsStamp_ = NextStamp();
   if (c->destroyed_ || c->destroying_) return;
   if (enabled) {
     if (c->gameObject_->activeInHierarchy_ && !c->enabledState_) EnableComponent(c);
@@ -334,6 +340,7 @@ void World::Graveyard(GameObject* go) {
     c->destroyed_ = true;
     c->life_->object = nullptr;
   }
+  go->componentsStamp_ = NextStamp();
   go->destroyed_ = true;
   go->activeInHierarchy_ = false;
   go->life_->object = nullptr;
@@ -358,6 +365,7 @@ void World::DestroyNow(Component* c) {
   if (c->awoken_) c->OnDestroy();
   StopRoutinesOf(c);
   c->destroyed_ = true;
+  c->gameObject_->componentsStamp_ = NextStamp();
   c->life_->object = nullptr;
   deadComponents_.push_back(c);
 }

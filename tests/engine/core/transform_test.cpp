@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/object.h"
 #include "engine/core/testing.h"
@@ -89,6 +91,32 @@ TEST_F(TransformTest, WorldPoseComposesThroughParents) {
   EXPECT_TRUE(Near(c->position(), {2, 5, 0}));
   c->SetPosition({0, 0, 0});
   EXPECT_TRUE(Near(c->localPosition(), {0, -2.5f, 0}));
+}
+
+// The world matrix holds the very values of the full product of translation, rotation and scale
+// matrices down the chain, not values merely close to them.
+TEST_F(TransformTest, WorldMatricesEqualTheFullProductDownTheChain) {
+  Transform* a = GameObject::Create("A")->transform();
+  Transform* b = GameObject::Create("B", a)->transform();
+  Transform* c = GameObject::Create("C", b)->transform();
+  a->SetLocalPosition({300.25f, -2.5f, 120.125f});
+  a->SetLocalEulerAngles({10, 93, -4});
+  a->SetLocalScale({1.5f, 0.75f, 2.0f});
+  b->SetLocalPosition({-7.3f, 0.1f, 9.9f});
+  b->SetLocalEulerAngles({-33, 12.5f, 170});
+  b->SetLocalScale({0.3f, 3.0f, 1.0f});
+  c->SetLocalPosition({0.001f, 44.0f, -0.5f});
+  c->SetLocalEulerAngles({89, -61, 7});
+  glm::mat4 expected(1.0f);
+  for (const Transform* t : {a, b, c}) {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), t->localPosition());
+    local = local * glm::mat4_cast(t->localRotation());
+    local = glm::scale(local, t->localScale());
+    expected = expected * local;
+    const glm::mat4 world = t->localToWorldMatrix();
+    for (int col = 0; col < 4; ++col)
+      for (int row = 0; row < 4; ++row) EXPECT_EQ(world[col][row], expected[col][row]) << col << "," << row;
+  }
 }
 
 TEST_F(TransformTest, ReparentKeepsWorldPoseUnlessAsked) {
@@ -228,6 +256,73 @@ TEST_F(TransformTest, CachedInversesFollowEveryChange) {
     EXPECT_EQ(leaf->localRotation(), glm::normalize(glm::inverse(leaf->parent()->rotation()) * wanted));
     EXPECT_TRUE(SameRotation(leaf->rotation(), wanted));
   }
+}
+
+// SetPosition places through the parent's kept world-to-local map; after every change of the
+// chain (a move, turn or scale of any ancestor, a reparent) the object lands where it was asked
+// to, and its local position is what undoing the chain gives, a flattened axis included.
+TEST_F(TransformTest, PlacingThroughTheKeptInverseFollowsEveryChangeOfTheChain) {
+  Transform* top = GameObject::Create("Top")->transform();
+  Transform* mid = GameObject::Create("Mid", top)->transform();
+  Transform* other = GameObject::Create("Other")->transform();
+  other->SetLocalEulerAngles({0, 30, 10});
+  other->SetLocalPosition({-3, 2, 8});
+  Transform* item = GameObject::Create("Item", mid)->transform();
+  const std::vector<std::function<void()>> changes = {
+      [] {},
+      [&] {
+        top->SetLocalEulerAngles({10, 47, 3});
+      },
+      [&] {
+        mid->SetLocalPosition({1, -2, 0.5f});
+      },
+      [&] {
+        top->SetLocalScale({2, 0.5f, 3});
+      },
+      [&] { item->SetParent(other, true); },
+      [&] {
+        other->SetLocalRotation(engine::EulerToQuat({-20, 5, 90}));
+      },
+      [&] { item->SetParent(mid, false); },
+      [&] { mid->SetParent(other, true); },
+      [&] {
+        other->SetLocalScale({1, 1, 0});
+      },
+  };
+  const glm::vec3 points[] = {{3.5f, -1.25f, 7.0f}, {-40, 2, 0.25f}};
+  const glm::quat turn = engine::EulerToQuat({12, 200, -40});
+  for (size_t i = 0; i < changes.size(); ++i) {
+    changes[i]();
+    SCOPED_TRACE(i);
+    for (const glm::vec3& p : points) {
+      item->SetPosition(p);
+      EXPECT_TRUE(Near(item->localPosition(), UndoChain(item->parent(), p), 1e-3f));
+      if (i + 1 < changes.size()) {
+        EXPECT_TRUE(Near(item->position(), p, 1e-3f));
+      }
+      item->SetPositionAndRotation(p, turn);
+      EXPECT_TRUE(Near(item->localPosition(), UndoChain(item->parent(), p), 1e-3f));
+      EXPECT_EQ(item->localRotation(), glm::normalize(glm::inverse(item->parent()->rotation()) * turn));
+    }
+  }
+}
+
+// A local rotation given again is not worked out again, unless something else set the local
+// rotation meanwhile (a reparent keeping the world pose).
+TEST_F(TransformTest, ALocalRotationGivenAgainAfterAReparentIsTakenAgain) {
+  Transform* turned = GameObject::Create("Turned")->transform();
+  turned->SetLocalEulerAngles({0, 90, 0});
+  Transform* item = GameObject::Create("Item")->transform();
+  const glm::quat q = engine::EulerToQuat({10, 20, 30}) * 1.5f;  // not unit: it is normalised
+  item->SetLocalRotation(q);
+  item->SetLocalRotation(q);
+  EXPECT_EQ(item->localRotation(), glm::normalize(q));
+  item->SetParent(turned, true);
+  ASSERT_FALSE(SameRotation(item->localRotation(), glm::normalize(q)));
+  item->SetLocalRotation(q);
+  EXPECT_EQ(item->localRotation(), glm::normalize(q));
+  EXPECT_TRUE(SameRotation(item->rotation(), turned->rotation() * glm::normalize(q)));
+  EXPECT_EQ(item->InverseTransformDirection({1, 2, 3}), glm::inverse(item->rotation()) * glm::vec3(1, 2, 3));
 }
 
 }  // namespace

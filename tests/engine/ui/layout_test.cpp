@@ -1,6 +1,9 @@
 // Rectangles, anchoring and layout groups, read back as world (screen) corners.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/core/template.h"
 #include "engine/data/json.h"
 #include "engine/ui/layout.h"
@@ -158,6 +161,100 @@ TEST_F(LayoutTest, ScreenPointsConvertThroughTheCanvasScale) {
   EXPECT_EQ(local, glm::vec2(10, 5));
   EXPECT_TRUE(box->ContainsScreenPoint({599, 399}));
   EXPECT_FALSE(box->ContainsScreenPoint({601, 300}));
+}
+
+// Every rectangle under the canvas as the screen shows it: corners and size.
+std::vector<float> Snapshot(const engine::Transform* t) {
+  std::vector<float> out;
+  if (const RectTransform* rt = t->gameObject()->GetComponent<RectTransform>()) {
+    glm::vec3 c[4];
+    rt->GetWorldCorners(c);
+    for (const glm::vec3& v : c) out.insert(out.end(), {v.x, v.y});
+  }
+  for (const engine::Transform* child : t->children()) {
+    const std::vector<float> below = Snapshot(child);
+    out.insert(out.end(), below.begin(), below.end());
+  }
+  return out;
+}
+
+// The frame's layout leaves alone a canvas whose layout would come out the same; each kind of
+// change below must still reach the screen by the end of the next frame, exactly as a full layout
+// of the canvas places it.
+TEST_F(LayoutTest, EveryChangeALayoutReadsIsLaidOutByTheNextFrame) {
+  RectTransform* list = Box("List", {300, 100});
+  auto* group = list->gameObject()->AddComponent<VerticalLayoutGroup>();
+  group->childControlWidth = true;
+  group->childControlHeight = true;
+  auto* fitter = list->gameObject()->AddComponent<engine::ContentSizeFitter>();
+  fitter->verticalFit = engine::FitMode::PreferredSize;
+  RectTransform* title = Box("Title", {10, 10}, list->transform());
+  auto* text = title->gameObject()->AddComponent<engine::Text>();
+  text->SetText("Iron");
+  RectTransform* row = Box("Row", {10, 10}, list->transform());
+  auto* element = row->gameObject()->AddComponent<engine::LayoutElement>();
+  element->preferredHeight = 30;
+  RectTransform* spare = Box("Spare", {10, 10}, list->transform());
+  spare->gameObject()->AddComponent<engine::LayoutElement>()->preferredHeight = 12;
+  RectTransform* free = Box("Free", {40, 40});
+  Step();
+  Step();
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"text", [&] { text->SetText("Iron and copper\nand steel"); }},
+      {"font size", [&] { text->SetFontSize(30); }},
+      {"element field", [&] { element->preferredHeight = 55; }},
+      {"element off", [&] { element->SetEnabled(false); }},
+      {"element on", [&] { element->SetEnabled(true); }},
+      {"element ignores layout", [&] { element->SetIgnoreLayout(true); }},
+      {"group field", [&] { group->reverseArrangement = true; }},
+      {"group spacing", [&] { group->SetSpacing(9); }},
+      {"group padding",
+       [&] {
+         group->SetPadding({3, 4, 5, 6});
+       }},
+      {"fitter field", [&] { fitter->horizontalFit = engine::FitMode::PreferredSize; }},
+      {"child hidden", [&] { spare->gameObject()->SetActive(false); }},
+      {"child shown", [&] { spare->gameObject()->SetActive(true); }},
+      {"child reordered", [&] { spare->transform()->SetAsFirstSibling(); }},
+      {"child added",
+       [&] {
+         Box("Late", {10, 10}, list->transform());
+       }},
+      {"child leaves", [&] { row->transform()->SetParent(root()); }},
+      {"element added", [&] { title->gameObject()->AddComponent<engine::LayoutElement>()->minHeight = 120; }},
+      {"size",
+       [&] {
+         free->SetSizeDelta({80, 20});
+       }},
+      {"anchors",
+       [&] {
+         free->SetAnchors({0, 0}, {0.5f, 0.5f});
+       }},
+      {"outside move",
+       [&] {
+         free->transform()->SetLocalPosition({-50, 25, 0});
+       }},
+      {"screen", [] { engine::Screen::SetSize(1024, 768); }},
+      {"canvas scale", [&] { canvas()->SetScaleFactor(2.0f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<float> before = Snapshot(root());
+    c.change();
+    Step();
+    const std::vector<float> framed = Snapshot(root());
+    canvas()->UpdateCanvas();
+    EXPECT_EQ(framed, Snapshot(root())) << "a full layout places things elsewhere";
+    EXPECT_NE(framed, before) << "the change shows";
+    Step();
+    EXPECT_EQ(framed, Snapshot(root())) << "a quiet frame keeps the layout";
+  }
+  engine::Screen::SetSize(800, 600);
 }
 
 }  // namespace

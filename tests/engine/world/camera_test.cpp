@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/core/object.h"
 #include "engine/world/camera.h"
 #include "engine/world/renderer.h"
@@ -66,6 +70,117 @@ TEST_F(CameraTest, RenderersHearWhenTheyComeIntoView) {
   EXPECT_EQ(seen, 2);
   EXPECT_EQ(lost, 1);
   EXPECT_EQ(Camera::main(), cam);
+}
+
+// A renderer keeps its last answer until something the test reads changes; each change below must
+// reach isVisible by the end of the next frame.
+TEST_F(CameraTest, EveryChangeTheVisibilityTestReadsIsSeenByTheNextFrame) {
+  GameObject* holder = GameObject::Create("Holder");
+  GameObject* rock = GameObject::Create("Rock", holder->transform());
+  auto* r = rock->AddComponent<Renderer>();
+  GameObject* second = GameObject::Create("Second Camera");
+  second->SetActive(false);
+  Camera* other = second->AddComponent<Camera>();
+  other->SetPixelSize(1600, 900);
+  second->transform()->SetPosition({0, 0, -500});
+  Step();
+  ASSERT_TRUE(r->isVisible());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool visible;
+  };
+  const std::vector<Case> cases = {
+      {"own move",
+       [&] {
+         rock->transform()->SetPosition({0, 0, -200});
+       },
+       false},
+      {"parent move",
+       [&] {
+         holder->transform()->SetPosition({0, 0, 200});
+       },
+       true},
+      {"bounds",
+       [&] {
+         r->SetLocalBounds(Bounds({0, 0, -400}, {1, 1, 1}));
+       },
+       false},
+      {"second camera on", [&] { second->SetActive(true); }, true},
+      {"second camera off", [&] { other->SetEnabled(false); }, false},
+      {"camera moved",
+       [&] {
+         cam->transform()->SetPosition({0, 30, -430});
+       },
+       true},
+      {"camera near plane", [&] { cam->SetClipPlanes(400, 1000); }, false},
+      {"camera far plane", [&] { cam->SetClipPlanes(0.3f, 1000); }, true},
+      {"camera turned",
+       [&] {
+         cam->transform()->SetEulerAngles({0, 0, 0});
+       },
+       false},
+      {"camera turned back",
+       [&] {
+         cam->transform()->SetEulerAngles({45, 0, 0});
+       },
+       true},
+      {"renderer off and on",
+       [&] {
+         r->SetEnabled(false);
+         Step();
+         r->SetEnabled(true);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    Step();
+    EXPECT_EQ(r->isVisible(), c.visible);
+    Step();
+    EXPECT_EQ(r->isVisible(), c.visible) << "a quiet frame keeps the answer";
+  }
+}
+
+// Boxes against each plane of the view: out only when wholly beyond one plane, in when they reach
+// across it or touch it; the same from a camera moved and turned.
+TEST_F(CameraTest, BoxesAreOutOfViewOnlyWhenWhollyBeyondOnePlane) {
+  cam->SetClipPlanes(1.0f, 100.0f);  // 60 degrees high, 16:9: edges at x = 1.0264 z, y = 0.5774 z
+  struct Case {
+    const char* what;
+    glm::vec3 center;
+    float half;
+    bool visible;
+  };
+  const std::vector<Case> cases = {
+      {"ahead", {0, 0, 50}, 1, true},
+      {"past the right edge", {56, 0, 50}, 1, false},
+      {"across the right edge", {52, 0, 50}, 1, true},
+      {"past the left edge", {-56, 0, 50}, 1, false},
+      {"across the left edge", {-52, 0, 50}, 1, true},
+      {"past the top", {0, 31, 50}, 1, false},
+      {"across the top", {0, 29, 50}, 1, true},
+      {"past the bottom", {0, -31, 50}, 1, false},
+      {"before the near plane", {0, 0, 0.5f}, 0.25f, false},
+      {"touching the near plane", {0, 0, 0.5f}, 0.5f, true},
+      {"past the far plane", {0, 0, 102}, 1, false},
+      {"touching the far plane", {0, 0, 101}, 1, true},
+      {"behind", {0, 0, -50}, 1, false},
+      {"around the eye", {0, 0, 0}, 5, true},
+      {"beside the eye", {56, 0, 0}, 1, false},
+  };
+  const glm::vec3 eye{10, 5, -3};
+  for (float yaw : {0.0f, 90.0f, 217.0f}) {
+    cam->transform()->SetPosition(eye);
+    cam->transform()->SetEulerAngles({0, yaw, 0});
+    const glm::quat turn = cam->transform()->rotation();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at yaw " + std::to_string(yaw));
+      const Bounds box(eye + turn * c.center, glm::vec3(2 * c.half));
+      EXPECT_EQ(cam->CanSee(box), c.visible);
+    }
+  }
 }
 
 }  // namespace

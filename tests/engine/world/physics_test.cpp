@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,205 @@ TEST_F(PhysicsTest, TriggersAmongManyCollidersHearExactlyTheirOverlaps) {
       if (e.rfind("enter ", 0) == 0) entered.push_back(e);
     }
     EXPECT_EQ(entered, expected);
+  }
+}
+
+// World shapes are kept between reads: every way of moving or reshaping a collider is seen by the
+// next read, whether it moves the collider's own transform, an ancestor, or the shape itself.
+TEST_F(PhysicsTest, KeptWorldShapesFollowEveryMoveAndShapeChange) {
+  GameObject* parent = GameObject::Create("Parent");
+  GameObject* other = GameObject::Create("Other");
+  other->transform()->SetPosition({0, 0, 50});
+  BoxCollider* box = Box("Box", "Default", {0, 0, 0}, {2, 2, 2});
+  box->transform()->SetParent(parent->transform());
+  SphereCollider* ball = GameObject::Create("Ball", parent->transform())->AddComponent<SphereCollider>();
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    glm::vec3 boxCenter, boxExtents, ballCenter;
+    float ballRadius;
+  };
+  const std::vector<Case> cases = {
+      {"own move",
+       [&] {
+         box->transform()->SetPosition({5, 0, 0});
+       },
+       {5, 0, 0},
+       {1, 1, 1},
+       {0, 0, 0},
+       0.5f},
+      {"parent move",
+       [&] {
+         parent->transform()->SetPosition({0, 3, 0});
+       },
+       {5, 3, 0},
+       {1, 1, 1},
+       {0, 3, 0},
+       0.5f},
+      {"parent scale",
+       [&] {
+         parent->transform()->SetLocalScale({2, 2, 2});
+       },
+       {10, 3, 0},
+       {2, 2, 2},
+       {0, 3, 0},
+       1.0f},
+      {"parent turn",
+       [&] {
+         parent->transform()->SetRotation(EulerToQuat({0, 90, 0}));
+       },
+       {0, 3, -10},
+       {2, 2, 2},
+       {0, 3, 0},
+       1.0f},
+      {"reparent",
+       [&] { box->transform()->SetParent(other->transform(), false); },
+       {5, 0, 50},
+       {1, 1, 1},
+       {0, 3, 0},
+       1.0f},
+      {"size and centre",
+       [&] {
+         box->SetSize({4, 2, 2});
+         box->SetCenter({0, 1, 0});
+         ball->SetRadius(2.0f);
+         ball->SetCenter({1, 0, 0});
+       },
+       {5, 1, 50},
+       {2, 1, 1},
+       {0, 3, -2},
+       4.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (void)box->bounds();  // read before the change, so a kept shape would be stale
+    (void)ball->bounds();
+    c.act();
+    const Bounds b = box->bounds();
+    EXPECT_NEAR(glm::length(b.center - c.boxCenter), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(b.extents - c.boxExtents), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(box->worldBox().center - c.boxCenter), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(ball->worldCenter() - c.ballCenter), 0.0f, 1e-4f);
+    EXPECT_NEAR(ball->worldRadius(), c.ballRadius, 1e-5f);
+    EXPECT_NEAR(ball->bounds().extents.x, c.ballRadius, 1e-5f);
+  }
+}
+
+// A ground much wider than everything else stays in every trigger's view without making the
+// broad phase look at every collider; a handler that moves a collider, reshapes one or turns a
+// trigger into a solid collider is seen by the next trigger of the same step.
+TEST_F(PhysicsTest, TriggersSeeTheGroundAndWhatHandlersChangeWithinAStep) {
+  Box("Ground", "Default", {0, -0.5f, 0}, {720, 1, 640});
+  BoxCollider* first = Box("First", "Default", {0, 0, 0}, {2, 2, 2}, true);
+  BoxCollider* second = Box("Second", "Default", {30, 0, 0}, {2, 2, 2}, true);
+  BoxCollider* third = Box("Third", "Default", {60, 0, 0}, {2, 2, 2}, true);
+  auto* firstLog = first->gameObject()->AddComponent<TriggerLog>();
+  auto* secondLog = second->gameObject()->AddComponent<TriggerLog>();
+  auto* thirdLog = third->gameObject()->AddComponent<TriggerLog>();
+  for (int i = 0; i < 200; ++i)
+    Box(("Crate" + std::to_string(i)).c_str(), "Default", {i * 3.0f + 100, 0, 0}, {1, 1, 1});
+  BoxCollider* mover = Box("Mover", "Default", {0, 5, 0}, {0.5f, 0.5f, 0.5f});
+  BoxCollider* grower = Box("Grower", "Default", {33, 0, 0}, {0.5f, 0.5f, 0.5f});
+  BoxCollider* flag = Box("Flag", "Default", {60, 0, 0}, {0.5f, 0.5f, 0.5f}, true);
+  int steps = 0;
+  firstLog->onStay = [&](Collider& o) {
+    if (o.gameObject()->name() != "Ground" || steps != 1) return;
+    mover->transform()->SetPosition({30, 0, 0});
+    grower->SetSize({6, 1, 1});
+    flag->SetTrigger(false);
+  };
+  Physics::Step(0.02f);
+  EXPECT_EQ(firstLog->events, (std::vector<std::string>{"enter Ground", "stay Ground"}));
+  EXPECT_EQ(secondLog->events, (std::vector<std::string>{"enter Ground", "stay Ground"}));
+  EXPECT_EQ(thirdLog->events, (std::vector<std::string>{"enter Ground", "stay Ground"}));
+  ++steps;
+  secondLog->events.clear();
+  thirdLog->events.clear();
+  Physics::Step(0.02f);
+  EXPECT_EQ(secondLog->events,
+            (std::vector<std::string>{"enter Mover", "enter Grower", "stay Ground", "stay Mover", "stay Grower"}));
+  EXPECT_EQ(thirdLog->events, (std::vector<std::string>{"enter Flag", "stay Ground", "stay Flag"}));
+}
+
+// The broad phase is kept from step to step while only other objects move; each way a solid
+// collider can come to or leave a trigger between steps is still heard at the next step.
+TEST_F(PhysicsTest, TriggersHearWhatChangedBetweenStepsWhileOtherObjectsMove) {
+  Box("Ground", "Default", {0, -0.5f, 0}, {720, 1, 640});
+  BoxCollider* zone = Box("Zone", "Default", {0, 0, 0}, {2, 2, 2}, true);
+  auto* log = zone->gameObject()->AddComponent<TriggerLog>();
+  for (int i = 0; i < 50; ++i) Box(("Crate" + std::to_string(i)).c_str(), "Default", {i * 3.0f + 40, 0, 0}, {1, 1, 1});
+  GameObject* drifter = GameObject::Create("Drifter");  // moves every step, no collider
+  GameObject* cart = GameObject::Create("Cart");
+  cart->transform()->SetPosition({-30, 0, 0});
+  BoxCollider* load = Box("Load", "Default", {-29, 0, 0}, {0.5f, 0.5f, 0.5f});  // one to the cart's side
+  load->transform()->SetParent(cart->transform());
+  BoxCollider* loose = Box("Loose", "Default", {0, 0, 30}, {0.5f, 0.5f, 0.5f});
+  BoxCollider* late = nullptr;
+  float drift = 0.0f;
+  auto stepWith = [&](const std::function<void()>& change) {
+    log->events.clear();
+    change();
+    drifter->transform()->SetPosition({drift += 1.0f, 0, 0});
+    Physics::Step(0.02f);
+    std::vector<std::string> heard;
+    for (const auto& e : log->events)
+      if (e != "stay Ground") heard.push_back(e);
+    return heard;
+  };
+  using Events = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Events heard;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, {}},
+      {"parent moved in",
+       [&] {
+         cart->transform()->SetPosition({-1, 0, 0});
+       },
+       {"enter Load", "stay Load"}},
+      {"own move in",
+       [&] {
+         loose->transform()->SetPosition({0.5f, 0, 0});
+       },
+       {"enter Loose", "stay Load", "stay Loose"}},
+      {"parent scaled out",
+       [&] {
+         cart->transform()->SetLocalScale({10, 10, 10});
+       },
+       {"stay Loose", "exit Load"}},
+      {"parent scaled back",
+       [&] {
+         cart->transform()->SetLocalScale({1, 1, 1});
+       },
+       {"enter Load", "stay Load", "stay Loose"}},
+      {"parent turned",
+       [&] {
+         cart->transform()->SetRotation(EulerToQuat({0, 180, 0}));
+       },
+       {"stay Loose", "exit Load"}},
+      {"joined inside",
+       [&] {
+         late = Box("Late", "Default", {-0.5f, 0, 0}, {0.5f, 0.5f, 0.5f});
+       },
+       {"enter Late", "stay Loose", "stay Late"}},
+      {"reshaped away",
+       [&] {
+         loose->SetSize({0.1f, 0.1f, 0.1f});
+         loose->SetCenter({0, 0, 20});
+       },
+       {"stay Late", "exit Loose"}},
+      {"made a trigger", [&] { late->SetTrigger(true); }, {"exit Late"}},
+      {"made solid again", [&] { late->SetTrigger(false); }, {"enter Late", "stay Late"}},
+      {"deactivated", [&] { late->gameObject()->SetActive(false); }, {}},
+      {"activated", [&] { late->gameObject()->SetActive(true); }, {"enter Late", "stay Late"}},
+      {"destroyed", [&] { DestroyImmediate(late->gameObject()); }, {}},
+  };
+  stepWith([] {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(stepWith(c.change), c.heard);
   }
 }
 
