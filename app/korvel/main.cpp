@@ -38,12 +38,14 @@
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/image_folder.h"
 #include "engine/ui/ui_systems.h"
 #include "engine/world/screen.h"
 #include "engine/world/world_systems.h"
 #include "save/savegame.h"
 #include "server/config.h"
 #include "server/server.h"
+#include "ui/world_look.h"
 #include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
 #include "ui/ui_services.h"
@@ -147,6 +149,15 @@ void InstallStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+// The rasterized icons of data/images; builds without the window know their sizes and colours only.
+void InstallPackedImages() {
+  engine::PngDecoder decode;
+  if (engine::render::DrawingAvailable()) decode = [](const std::string& file) { return engine::render::LoadPng(file); };
+  const int paths = engine::InstallImageFolder(engine::DataPath("images"), std::move(decode));
+  if (paths > 0) Log::Milestone("Packed images: " + std::to_string(paths) + " paths");
+  korvel::ui::InstallWorldLook();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +219,7 @@ int main(int argc, char** argv) {
   korvel::SetBackendSettings(backend);
 
   // ---- platform, runtime and the savegame's outside services --------------------------------
+  InstallPackedImages();
   engine::Runtime runtime;
   engine::LocalPlatformConfig platformConfig;
   platformConfig.dataFolder = o.dataDir;
