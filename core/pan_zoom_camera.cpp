@@ -266,11 +266,13 @@ void PanZoomCamera::OnPinchStart(const engine::PinchGesture& g) {
   pinching_ = true;
   pinchStartZoom_ = CamZoom();
   pinchStartDistance_ = g.startDistance;
+  pinchCentre_ = g.centre;
   pinchZoom_ = -1;
 }
 
 void PanZoomCamera::OnPinchUpdate(const engine::PinchGesture& g) {
   if (!pinching_) return;
+  pinchCentre_ = g.centre;
   const float denom =
       std::max(kMinPinchDistance, pinchStartDistance_ + (g.distance - pinchStartDistance_) * customZoomSensitivity);
   pinchZoom_ = std::clamp(pinchStartZoom_ * pinchStartDistance_ / denom, camZoomMin - camOverzoomMargin,
@@ -398,7 +400,14 @@ void PanZoomCamera::StepFocus(float dt) {
 
 void PanZoomCamera::StepPinch() {
   if (!pinching_ || pinchZoom_ < 0) return;
+  glm::vec3 before, after;
+  const bool anchored = GroundPointFrom(pinchCentre_, transform()->position(), before);
   SetCamZoom(pinchZoom_);
+  // The ground under the fingers (or the wheel's pointer) stays under them while the zoom changes.
+  if (anchored && GroundPointFrom(pinchCentre_, transform()->position(), after)) {
+    const glm::vec3 p = transform()->position() + glm::vec3(before.x - after.x, 0.0f, before.z - after.z);
+    transform()->SetPosition(ClampToLimits(p));
+  }
 }
 
 void PanZoomCamera::StepPosition(float dt) {

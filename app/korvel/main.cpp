@@ -68,12 +68,13 @@ struct Options {
   std::string script;
   bool state = false;
   bool window = false;
+  bool showFrameRate = false;  // the window's frame-rate counter, for developers
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
-               "              [--script FILE] [--window] [--screenshot FILE] [--frames N]\n");
+               "              [--script FILE] [--window] [--fps] [--screenshot FILE] [--frames N]\n");
 }
 
 bool ParseNumber(const char* text, double& out) {
@@ -100,6 +101,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.state = true;
     } else if (a == "--window") {
       o.window = true;
+    } else if (a == "--fps") {
+      o.showFrameRate = true;
     } else if (a == "--seconds") {
       if (!value(v) || !ParseNumber(v, o.seconds)) return false;
     } else if (a == "--frames") {
@@ -152,7 +155,8 @@ void InstallStopSignals() {
 // The rasterized icons of data/images; builds without the window know their sizes and colours only.
 void InstallPackedImages() {
   engine::PngDecoder decode;
-  if (engine::render::DrawingAvailable()) decode = [](const std::string& file) { return engine::render::LoadPng(file); };
+  if (engine::render::DrawingAvailable())
+    decode = [](const std::string& file) { return engine::render::LoadPng(file); };
   const int paths = engine::InstallImageFolder(engine::DataPath("images"), std::move(decode));
   if (paths > 0) Log::Milestone("Packed images: " + std::to_string(paths) + " paths");
   korvel::ui::InstallWorldLook();
@@ -308,6 +312,7 @@ int main(int argc, char** argv) {
     engine::render::WindowOptions w;
     w.frames = o.frames;
     w.screenshotPath = o.screenshot;
+    w.showFrameRate = o.showFrameRate;
     rc = engine::render::RunWindow(runtime, w);
     if (scriptFailed) return 1;
   } else {

@@ -117,6 +117,37 @@ TEST_F(PanZoomCameraTest, TheMouseWheelZoomsThroughTheGestureDetector) {
   EXPECT_FALSE(touchCam->IsPinching());
 }
 
+// The wheel zooms about the pointer (the ground under it stays there) and reaches both limits.
+TEST_F(PanZoomCameraTest, TheWheelZoomsAboutThePointerOverTheWholeZoomRange) {
+  touchCam->customZoomSensitivity = 1.0f;
+  const glm::vec2 pointer{1000, 500};
+  auto groundUnder = [&] {
+    const engine::Ray ray = touchCam->GetComponent<engine::Camera>()->ScreenPointToRay({pointer.x, pointer.y, 0});
+    const float t = (touchCam->ZoomPlaneHeight() - ray.origin.y) / ray.direction.y;
+    return ray.GetPoint(t);
+  };
+  const glm::vec3 before = groundUnder();
+  ui_->gestures().Wheel(pointer, 3, engine::Time::realtimeSinceStartup());
+  Step();
+  EXPECT_LT(touchCam->CamZoom(), 40.0f);
+  EXPECT_NEAR(groundUnder().x, before.x, 0.25f);
+  EXPECT_NEAR(groundUnder().z, before.z, 0.25f);
+  StepSeconds(0.5);
+
+  struct Case {
+    float notches;
+    float limit;
+  };
+  for (const Case& c : {Case{30, touchCam->camZoomMin}, Case{-30, touchCam->camZoomMax}}) {
+    for (int i = 0; i < 3; ++i) {
+      ui_->gestures().Wheel(pointer, c.notches / 3, engine::Time::realtimeSinceStartup());
+      Step();
+    }
+    StepSeconds(1.0);
+    EXPECT_NEAR(touchCam->CamZoom(), c.limit, 0.1f) << c.notches << " notches";
+  }
+}
+
 struct BlockCase {
   const char* name;
   bool popup;

@@ -176,8 +176,10 @@ void Painter::FillPolygon(const std::vector<glm::vec2>& points, const Color& col
   for (size_t i = 1; i + 1 < points.size(); ++i) {
     for (size_t k : {size_t{0}, i, i + 1}) v.push_back(SDL_Vertex{ToSdl(points[k]), c, SDL_FPoint{0, 0}});
   }
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  // Opaque fills skip blending: the software renderer copies them much faster.
+  SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 void Painter::OutlinePolygon(const std::vector<glm::vec2>& points, const Color& color) {
@@ -280,10 +282,10 @@ struct Projector {
 
 namespace {
 
-constexpr float kTrackWidth = 2.2f;        // world units
-constexpr float kChevronSpacing = 3.0f;    // world units between direction marks
-constexpr float kChevronSpeed = 2.0f;      // world units per second
-constexpr float kGroundTile = 20.0f;       // world units per ground grid tile
+constexpr float kTrackWidth = 2.2f;      // world units
+constexpr float kChevronSpacing = 3.0f;  // world units between direction marks
+constexpr float kChevronSpeed = 2.0f;    // world units per second
+constexpr float kGroundTile = 20.0f;     // world units per ground grid tile
 constexpr float kLabelMinFacePixels = 36.0f;
 
 // Draw order: flat things on the ground first, then solid shapes far to near, then veils.
@@ -302,8 +304,8 @@ struct WorldShape {
   std::vector<glm::vec2> line;
   Color lineColor;
   float lineWidth = 1.0f;
-  std::vector<glm::vec2> left, right;                // track edges
-  std::vector<std::array<glm::vec2, 3>> chevrons;    // tip, wing, wing
+  std::vector<glm::vec2> left, right;              // track edges
+  std::vector<std::array<glm::vec2, 3>> chevrons;  // tip, wing, wing
   // Ground tiles: quads, two shades.
   std::vector<std::array<glm::vec2, 4>> tiles;
   std::vector<bool> tileShade;
@@ -370,8 +372,35 @@ void CollectGround(const Projector& p, const Bounds& b, WorldShape& s) {
       glm::vec2 a = glm::min(glm::min(q[0], q[1]), glm::min(q[2], q[3]));
       glm::vec2 c = glm::max(glm::max(q[0], q[1]), glm::max(q[2], q[3]));
       if (!p.OnScreen(a, c)) continue;
-      s.tiles.push_back(q);
-      s.tileShade.push_back(((i + j) & 1) != 0);
+      const bool shade = ((i + j) & 1) != 0;
+      // A tile much larger than the screen is drawn as smaller pieces of itself: the software
+      // renderer scans each triangle's bounding box, so huge clipped triangles cost many times
+      // their visible area.
+      const int split = std::clamp(static_cast<int>(std::max(c.x - a.x, c.y - a.y) / 320.0f) + 1, 1, 8);
+      if (split == 1) {
+        s.tiles.push_back(q);
+        s.tileShade.push_back(shade);
+        continue;
+      }
+      const float x0 = mn.x + dx * static_cast<float>(i), z0 = mn.z + dz * static_cast<float>(j);
+      const float sx = dx / static_cast<float>(split), sz = dz / static_cast<float>(split);
+      for (int v = 0; v < split; ++v) {
+        for (int u = 0; u < split; ++u) {
+          std::array<glm::vec2, 4> piece;
+          const glm::vec3 w[4] = {{x0 + sx * static_cast<float>(u), y, z0 + sz * static_cast<float>(v)},
+                                  {x0 + sx * static_cast<float>(u + 1), y, z0 + sz * static_cast<float>(v)},
+                                  {x0 + sx * static_cast<float>(u + 1), y, z0 + sz * static_cast<float>(v + 1)},
+                                  {x0 + sx * static_cast<float>(u), y, z0 + sz * static_cast<float>(v + 1)}};
+          bool all = true;
+          for (int k = 0; k < 4 && all; ++k) all = p.Project(w[k], piece[static_cast<size_t>(k)]);
+          if (!all) continue;
+          glm::vec2 pa = glm::min(glm::min(piece[0], piece[1]), glm::min(piece[2], piece[3]));
+          glm::vec2 pc = glm::max(glm::max(piece[0], piece[1]), glm::max(piece[2], piece[3]));
+          if (!p.OnScreen(pa, pc)) continue;
+          s.tiles.push_back(piece);
+          s.tileShade.push_back(shade);
+        }
+      }
     }
   }
 }
@@ -536,8 +565,12 @@ std::vector<glm::vec2> ClipToScreen(const std::vector<glm::vec2>& in, float w, f
     }
     poly.swap(next);
   };
-  auto atX = [](glm::vec2 a, glm::vec2 b, float x) { return glm::vec2(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)); };
-  auto atY = [](glm::vec2 a, glm::vec2 b, float y) { return glm::vec2(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y); };
+  auto atX = [](glm::vec2 a, glm::vec2 b, float x) {
+    return glm::vec2(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
+  };
+  auto atY = [](glm::vec2 a, glm::vec2 b, float y) {
+    return glm::vec2(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y);
+  };
   edge([&](glm::vec2 q) { return q.x >= lo; }, [&](glm::vec2 a, glm::vec2 b) { return atX(a, b, lo); });
   if (poly.empty()) return poly;
   edge([&](glm::vec2 q) { return q.x <= w + 1; }, [&](glm::vec2 a, glm::vec2 b) { return atX(a, b, w + 1); });
@@ -690,10 +723,22 @@ void Painter::PaintWorld() {
       std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return s.bottom[a].y + s.bottom[(a + 1) % n].y > s.bottom[b].y + s.bottom[(b + 1) % n].y;
       });
+      // Only the walls facing the viewer: the roof and the front walls cover the others.
+      auto area = [](const std::vector<glm::vec2>& q) {
+        float a = 0.0f;
+        for (size_t k = 0; k < q.size(); ++k) {
+          const glm::vec2 u = q[k], v = q[(k + 1) % q.size()];
+          a += u.x * v.y - v.x * u.y;
+        }
+        return a;
+      };
+      const float roof = area(s.top);
       for (size_t i : order) {
         size_t j = (i + 1) % n;
+        std::vector<glm::vec2> quad{s.bottom[i], s.bottom[j], s.top[j], s.top[i]};
+        if (area(quad) * roof <= 0.0f) continue;
         bool lit = (s.bottom[j].x - s.bottom[i].x) > 0.0f;
-        FillClipped({s.bottom[i], s.bottom[j], s.top[j], s.top[i]}, lit ? wallLit : wall);
+        FillClipped(quad, lit ? wallLit : wall);
       }
     }
     FillClipped(s.top, s.style.color);
@@ -938,6 +983,18 @@ void Painter::PaintText(const UiDrawItem& item) {
 }
 
 void Painter::PaintItem(const UiDrawItem& item) {
+  // Widgets off the screen (world canvases over plots far away) cost nothing.
+  {
+    glm::vec2 mn(1e30f), mx(-1e30f);
+    if (item.kind == UiDrawItem::Kind::Line) {
+      for (glm::vec2 q : item.points) mn = glm::min(mn, q), mx = glm::max(mx, q);
+      mn -= glm::vec2(item.width * 2.0f);
+      mx += glm::vec2(item.width * 2.0f);
+    } else {
+      for (glm::vec2 q : item.corners) mn = glm::min(mn, q), mx = glm::max(mx, q);
+    }
+    if (mx.x < 0 || mx.y < 0 || mn.x > static_cast<float>(width_) || mn.y > static_cast<float>(height_)) return;
+  }
   if (item.clipped) {
     SDL_Rect clip{static_cast<int>(std::floor(item.clip.x)),
                   static_cast<int>(std::floor(static_cast<float>(height_) - item.clip.y - item.clip.height)),
