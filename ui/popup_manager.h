@@ -7,9 +7,9 @@
 // the end of the launch excepted).
 //
 // Order of CloseAll: backdrop off; the closed popup is forgotten (sound, ready after-queue
-// callback); every popup object goes inactive; OnPopupHide; then the two hide hooks (a drone-reward
-// popup opened from a hangar taps it again, an artifact popup asks for its dome's popup); then,
-// unless skipQueue, the next announcement. The hooks run after the popups are put away, so a
+// callback); every popup object goes inactive; OnPopupHide; then every popup's OnHide hook (a
+// drone-reward popup opened from a hangar taps it again, an artifact popup asks for its dome's
+// popup; the others do nothing); then, unless skipQueue, the next announcement. The hooks run after the popups are put away, so a
 // popup or menu they open stays open and counted. OnPopupHide only follows an OnPopupShow: a popup
 // that was opened without one (the planet selection's fade-in) closes silently.
 //
@@ -115,6 +115,11 @@ class PopupManager : public engine::Component, public IPopupManager {
 
   // ---- show and close: every named operation of IPopupManager arrives here ------------------
   void Request(const PopupRequest& request) override;
+  // The operations buttons bind by name (the handlers registered for this type): the seam's
+  // wrappers again, declared here so that a binding calls a member of the manager itself.
+  void CloseAll(bool skipQueue) { IPopupManager::CloseAll(skipQueue); }
+  void ShowSettingsPopup() { IPopupManager::ShowSettingsPopup(); }
+  void ShowCheatPopup() { IPopupManager::ShowCheatPopup(); }
 
   // The back key's action, run on its release.
   void OnBackKey();

@@ -102,11 +102,9 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnOilTankFullButton);
   ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnWatchVideoButton);
   ENGINE_REGISTER_HANDLER(r, korvel::MenuController, OnSpeedButtonDown);
-  // The popup manager's named operations belong to its seam; the handlers name the manager.
-  engine::HandlerRegistry::Of(r).Add<korvel::PopupManager>("ShowSettingsPopup",
-                                                           &korvel::PopupManager::ShowSettingsPopup);
-  engine::HandlerRegistry::Of(r).Add<korvel::PopupManager, bool>("CloseAll", &korvel::PopupManager::CloseAll);
-  engine::HandlerRegistry::Of(r).Add<korvel::PopupManager>("ShowCheatPopup", &korvel::PopupManager::ShowCheatPopup);
+  ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, ShowSettingsPopup);
+  ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, CloseAll);
+  ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, ShowCheatPopup);
   ENGINE_REGISTER_HANDLER(r, korvel::GainsPopupController, SaveAndClose);
   ENGINE_REGISTER_COMPONENT(r, korvel::ChoosableRecipeController);
   ENGINE_REGISTER_COMPONENT(r, korvel::UpgradePanelUpdater);
