@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "bases/building_model.h"
 #include "bases/building_slot.h"
 #include "buildings/building_animations.h"
-#include "buildings/building_model.h"
 #include "buildings/production_building_tier2_controller.h"
 #include "buildings/radar_station_controller.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object_refs.h"
-#include "events/bug_manager.h"
 #include "logistics/robot_arm_controller.h"
 
 namespace korvel {
@@ -20,8 +19,8 @@ namespace korvel {
 namespace {
 
 bool IsBuyable(BuildingId id) {
-  KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr && system->isBuildingBuyable(id);
+  IPlanetLookup* planet = Game().planet;
+  return planet != nullptr && planet->isBuildingBuyable(id);
 }
 
 std::shared_ptr<Savegame::Town> TownOf(const std::string& baseId) {
@@ -52,8 +51,8 @@ void BaseController::describe(engine::Fields& f) {
 // ---- life cycle -----------------------------------------------------------------------------------
 
 void BaseController::Awake() {
-  if (KorvelSystem* system = KorvelSystem::Instance()) {
-    planetLoaded_ = system->OnPlanetLoaded.Subscribe([this](bool) {
+  if (IPlanetLookup* planet = Game().planet) {
+    planetLoaded_ = planet->PlanetLoaded().Subscribe([this](bool) {
       SubscribeToWallet();
       RefreshUpgradeIcons();
     });
@@ -74,7 +73,7 @@ void BaseController::OnDestroy() {
 
 void BaseController::SubscribeToWallet() {
   if (ResourceChangeHandler.active()) return;
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   if (wallet == nullptr) return;
   // Many buildings may credit in one frame: only note it and refresh once at the end of the frame.
   ResourceChangeHandler = wallet->Listen([this](ResourceType, int64_t, int64_t) { upgradeIconsDirty_ = true; });
@@ -118,7 +117,7 @@ void BaseController::ActualizeBuildingBillboard(BuildingId id, int index) {
 // ---- mapping ------------------------------------------------------------------------------------
 
 void BaseController::MapBuildingModels() {
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   buildings.clear();
   MarkModelsChanged();
   auto map = [&](BuildingId id, const ModelList& list) {
@@ -159,7 +158,7 @@ void BaseController::MapBuildingModels() {
 }
 
 void BaseController::MapStartBuildings() {
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   for (const auto& entry : StartBuildings) {
     BuildingModel* model = entry.get();
     if (model == nullptr) continue;
@@ -190,7 +189,7 @@ std::shared_ptr<BuildingModelData> BaseController::CreateBuildingModelData(const
   auto data = std::make_shared<BuildingModelData>();
   data->SavegameIndex = savegameIndex;
   data->ActiveRecipe = definition.DefaultRecipe;
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   const BuildingDefinition* planetDef = content != nullptr ? content->GetBuilding(definition.Id) : nullptr;
   const BuildingType type = planetDef != nullptr ? planetDef->Type : definition.Type;
   switch (type) {
@@ -258,18 +257,17 @@ void BaseController::EnableBase(bool isNewlyUnlocked) {
       EnableBuildingsFromSavegame(id);
     }
   }
-  KorvelSystem* system = KorvelSystem::Instance();
-  PlanetSceneSystem* planet = system != nullptr ? system->GetCurrentPlanet() : nullptr;
-  if (planet != nullptr && !BugWaypoints.empty()) {
-    if (BugManager* bugs = planet->BugSpawner.get()) bugs->AddWaypoints(BaseID, BugWaypoints, BugSpawnpoints);
+  const GameContext& game = Game();
+  if (!BugWaypoints.empty()) {
+    if (IBugSpawner* bugs = game.BugSpawner()) bugs->AddWaypoints(BaseID, BugWaypoints, BugSpawnpoints);
   }
-  if (system != nullptr) system->InvalidateTotals();
+  game.InvalidateTotals();
   StartRoutine(RaiseEnabledAtEndOfFrame(isNewlyUnlocked));
 }
 
 engine::Routine BaseController::RaiseEnabledAtEndOfFrame(bool isNewlyUnlocked) {
   co_await engine::EndOfFrame{};
-  if (KorvelSystem* system = KorvelSystem::Instance()) system->RaiseOnBaseEnabled(this, isNewlyUnlocked);
+  if (IPlanetLookup* planet = Game().planet) planet->RaiseOnBaseEnabled(this, isNewlyUnlocked);
 }
 
 void BaseController::EnableStartBuildingsAndSlots() {
@@ -350,11 +348,10 @@ BuildingModel* BaseController::EnableBuilding(BuildingId id, int index, bool isN
   }
   model->BaseID = BaseID;
   model->SetSavegameIndex(index);
-  KorvelSystem* system = KorvelSystem::Instance();
   if (model->ID == BuildingId::IronMelter) {
     ++enabledMelters;
-    if (enabledMelters == 1 && system != nullptr) {
-      if (ITutorialDisplayManager* tutorial = system->TutorialDisplay.get()) {
+    if (enabledMelters == 1) {
+      if (ITutorialDisplayManager* tutorial = Game().TutorialDisplay()) {
         tutorial->RegisterDynamicTarget("FirstIronMelterBuilding", go);
       }
     }
@@ -394,7 +391,7 @@ BuildingModel* BaseController::EnableBuilding(BuildingId id, int index, bool isN
   Savegame::RaiseOnBuildingModelEnabled(BaseID, id, model);
   if (id == BuildingId::DroneHangar) MainDroneHangar = model;
   if (engine::GameObject* icon = model->UpgradeIcon.get()) {
-    ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+    ResourceWallet* wallet = Game().Wallet();
     const bool energy = def != nullptr && def->Type == BuildingType::Energy;
     icon->SetActive(energy ? CanAffordPowerPlantUpgrade(model)
                            : wallet != nullptr && CanAffordBuildingUpgrade(id, wallet->GetResources()));
@@ -403,7 +400,7 @@ BuildingModel* BaseController::EnableBuilding(BuildingId id, int index, bool isN
     engine::Destroy(slot);
     model->BuildingSlot = nullptr;
   }
-  if (system != nullptr) system->InvalidateTotals();
+  Game().InvalidateTotals();
   model->RaiseOnEnabled();
   return model;
 }
@@ -464,7 +461,7 @@ const engine::OrderedMap<BuildingId, int>& BaseController::getAllBuildingLevels(
 
 int BaseController::GetProductionBuildingCount() const {
   if (!isEnabled) return 0;
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   if (content == nullptr) return 0;
   int total = 0;
   for (const auto& [id, count] : getAllBuildingLevels()) {
@@ -524,7 +521,7 @@ int BaseController::GetAmountOfAllEnabledRobotArms() const {
 }
 
 int BaseController::GetEnergyUsage() const {
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   if (content == nullptr) return 0;
   int usage = 0;
   for (const auto& [id, list] : buildings) {

@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/premium_spent.h"
-#include "buildings/building_model.h"
 #include "buildings/production_building_tier2_controller.h"
 #include "content/content_manager.h"
 #include "core/delayed_event_handler.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "core/pan_zoom_camera.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -18,7 +18,6 @@
 #include "engine/world/math.h"
 #include "logistics/robot_arm_controller.h"
 #include "logistics/spacecraft.h"
-#include "services/analytics_manager.h"
 
 namespace korvel {
 
@@ -33,7 +32,7 @@ constexpr float kFirstArmOfGameRatio = 0.7f;
 constexpr size_t kPremiumReportsKept = 64;
 
 const BuildingDefinition* Definition(BuildingId id) {
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   return content != nullptr ? content->GetBuilding(id) : nullptr;
 }
 
@@ -65,7 +64,7 @@ bool Covers(const ResourceAmounts& wallet, const ResourceAmounts& costs) {
 // The costs of the model's next upgrade, or why it has none.
 PurchaseResult<ResourceAmounts> PricedUpgrade(BuildingModel* model) {
   if (model == nullptr) return Refusal::NoBuilding;
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   if (content == nullptr) return Refusal::NoPlanet;
   const BuildingDefinition* def = model->ContentDefinition();
   if (def == nullptr) return Refusal::UnknownBuilding;
@@ -84,20 +83,11 @@ PurchaseResult<ResourceAmounts> PricedUpgrade(BuildingModel* model) {
   return PurchaseResult<ResourceAmounts>(std::move(*costs));
 }
 
-ISoundFX* Sounds() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr) return nullptr;
-  for (engine::Component* c : system->gameObject()->GetComponents<engine::Component>()) {
-    if (auto* sounds = dynamic_cast<ISoundFX*>(c)) return sounds;
-  }
-  return nullptr;
-}
-
 void PlayLevelUp() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  IHUDController* hud = system != nullptr ? system->HUD.get() : nullptr;
+  const GameContext& game = Game();
+  IHUDController* hud = game.HUD();
   engine::AudioSource* audio = hud != nullptr ? hud->HudAudioSource() : nullptr;
-  ISoundFX* sounds = Sounds();
+  ISoundFX* sounds = game.SoundFX();
   if (audio != nullptr && sounds != nullptr) audio->PlayOneShot(sounds->LevelupBuilding());
 }
 
@@ -107,7 +97,7 @@ void TrackPremiumSpent(const std::string& onWhat, const std::string& type, int a
   auto& reports = PremiumSpentReports();
   if (reports.size() >= kPremiumReportsKept) reports.erase(reports.begin());
   reports.push_back({onWhat, type, amount});
-  if (AnalyticsManager* analytics = AnalyticsManager::Instance()) analytics->TrackPremiumSpent(onWhat, type, amount);
+  if (IAnalyticsHooks* analytics = Game().Analytics()) analytics->TrackPremiumSpent(onWhat, type, amount);
 }
 
 std::vector<PremiumSpentReport>& PremiumSpentReports() {
@@ -162,7 +152,7 @@ int BaseController::FirstFreeIndex(BuildingId id) const {
 PurchaseResult<BuildingModel*> BaseController::BuyNewBuilding(BuildingId id, int buildingIndex,
                                                               bool buySolarPanelsWithGems) {
   const int before = GetProductionBuildingCount();
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   const BuildingDefinition* def = content != nullptr ? content->GetBuilding(id) : nullptr;
   if (def == nullptr) {
     const Refusal reason = content == nullptr ? Refusal::NoPlanet : Refusal::UnknownBuilding;
@@ -196,14 +186,13 @@ PurchaseResult<BuildingModel*> BaseController::BuyNewBuilding(BuildingId id, int
     cost = std::move(*costs);
     gemsSpent = Premium(cost);
   }
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   if (wallet == nullptr) return Refusal::NoPlanet;
   if (!wallet->RemoveResources(cost)) return Refusal::CannotAfford;
 
   auto record = CreateBuildingModelData(*def, buildingIndex);
   if (id == BuildingId::IronMelter && Savegame::GetBuildingCount(BuildingId::IronMelter) == 1) {
-    KorvelSystem* system = KorvelSystem::Instance();
-    ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr;
+    ITutorialDisplayManager* tutorial = Game().TutorialDisplay();
     const ObjectList* list = GetAllBuildingsOfType(id);
     if (tutorial != nullptr && list != nullptr) {
       tutorial->RegisterDynamicTarget("FirstIronMelterBuilding", (*list)[static_cast<size_t>(buildingIndex)].get());
@@ -218,12 +207,11 @@ PurchaseResult<BuildingModel*> BaseController::BuyNewBuilding(BuildingId id, int
   Savegame::AddBuilding(BaseID, id, std::move(record), true);
   BuildingModel* model = EnableBuilding(id, buildingIndex, true);
   if (before == 0 && GetProductionBuildingCount() == 1) {
-    if (KorvelSystem* system = KorvelSystem::Instance()) system->RaiseFirstProdBuildingBought(BaseID);
+    if (ICentralSystem* system = Game().system) system->RaiseFirstProdBuildingBought(BaseID);
   }
   CheckBuildingSupports();
   if (def->OfflineStorageIncrease) {
-    KorvelSystem* system = KorvelSystem::Instance();
-    if (IHUDController* hud = system != nullptr ? system->HUD.get() : nullptr) {
+    if (IHUDController* hud = Game().HUD()) {
       hud->ShowOfflineStorageNotification(*def->OfflineStorageIncrease);
     }
   }
@@ -235,7 +223,7 @@ bool BaseController::BuildingIsBuyable(BuildingId id) const {
   const BuildingDefinition* def = Definition(id);
   if (def == nullptr || !UnlockMet(*def)) return false;
   std::optional<ResourceAmounts> costs = GetBuildingCosts(id);
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   return costs && wallet != nullptr && Covers(wallet->GetResources(), *costs);
 }
 
@@ -244,7 +232,7 @@ bool BaseController::BuildingIsBuyable(BuildingId id) const {
 PurchaseResult<> BaseController::BuyUpgrade(BuildingModel* model) {
   PurchaseResult<ResourceAmounts> cost = PricedUpgrade(model);
   if (!cost) return cost.reason;
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   if (wallet == nullptr) return Refusal::NoPlanet;
   if (!wallet->RemoveResources(cost.value)) return Refusal::CannotAfford;
   const BuildingDefinition* def = model->ContentDefinition();  // PricedUpgrade found it
@@ -256,7 +244,7 @@ PurchaseResult<> BaseController::BuyUpgrade(BuildingModel* model) {
   } else {
     Savegame::AddUpgradeLevel(model->ID);
   }
-  if (KorvelSystem* system = KorvelSystem::Instance()) system->InvalidateTotals();
+  Game().InvalidateTotals();
   const int64_t gemsSpent = Premium(cost.value);
   if (gemsSpent > 0)
     TrackPremiumSpent("UpgradeBuilding", std::string(engine::EnumName(model->ID)), ToReportedAmount(gemsSpent));
@@ -267,7 +255,7 @@ PurchaseResult<> BaseController::BuyUpgrade(BuildingModel* model) {
 
 bool BaseController::CanAffordBuildingUpgrade(BuildingId id, const ResourceAmounts& wallet) const {
   if (GetEnabledBuildings(id).empty()) return false;
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   const UpgradeRewardDefinition* upgrade = content != nullptr ? content->GetUpgrade(id) : nullptr;
   // No icon for a kind that cannot be upgraded: the icon promises a purchase the menu allows.
   if (upgrade == nullptr) return false;
@@ -278,13 +266,13 @@ bool BaseController::CanAffordBuildingUpgrade(BuildingId id, const ResourceAmoun
 bool BaseController::CanAffordPowerPlantUpgrade(BuildingModel* model) const {
   if (model == nullptr || model->Data() == nullptr || !model->Data()->NPP) return false;
   std::optional<ResourceAmounts> cost = GetUpgradeCosts(model);
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   return cost && wallet != nullptr && wallet->CanAfford(*cost);
 }
 
 void BaseController::RefreshUpgradeIcons() {
   upgradeIconsDirty_ = false;
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   for (const auto& [id, list] : buildings) {
     const BuildingDefinition* def = Definition(id);
     if (def == nullptr) continue;
@@ -314,7 +302,7 @@ void BaseController::RefreshUpgradeIcons() {
 
 PurchaseResult<> BaseController::BuyRobotArm(BuildingModel* model) {
   if (model == nullptr) return Refusal::NoBuilding;
-  ContentManager* content = KorvelSystem::CurrentContent();
+  ContentManager* content = Game().Content();
   const BuildingDefinition* def = model->ContentDefinition();
   BuildingModelData* record = model->Data();
   // Only a bought tier-2 building of this base takes an arm, and only one.
@@ -337,15 +325,14 @@ PurchaseResult<> BaseController::BuyRobotArm(BuildingModel* model) {
   first->insert_or_assign(costs->begin()->first, costs->begin()->second);
   std::optional<ResourceAmounts> cost = CostsAtLevel(first, level);
   if (!cost) return Refusal::PriceListEnded;
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   if (wallet == nullptr) return Refusal::NoPlanet;
   if (!wallet->RemoveResources(*cost)) return Refusal::CannotAfford;
 
-  KorvelSystem* system = KorvelSystem::Instance();
-  const bool firstArmOfGame = system != nullptr && system->GetCurrentPlanetID() == "Planet_01" &&
-                              system->GetTotalAmountOfBoughtRobotArms() == 0;
+  const GameContext& game = Game();
+  const bool firstArmOfGame = game.GetCurrentPlanetID() == "Planet_01" && game.GetTotalAmountOfBoughtRobotArms() == 0;
   Savegame::BuyRobotArm(BaseID, model->ID, index);
-  if (system != nullptr) system->InvalidateTotals();
+  game.InvalidateTotals();
   const float ratio = firstArmOfGame ? kFirstArmOfGameRatio : 1.0f;
   auto* t2 = model->GetComponent<ProductionBuildingTier2Controller>();
   if (RobotArmController* arm = t2 != nullptr ? t2->RobotArm.get() : nullptr) {
@@ -377,15 +364,14 @@ void BaseController::LaunchSpacecraft() {
     engine::Log::Info("LaunchSpacecraft refused: the spacecraft of " + BaseID + " is not bought or not fuelled");
     return;
   }
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr) return;
-  auto* queue = system->GetComponent<DelayedEventHandler>();
+  const GameContext& game = Game();
+  DelayedEventHandler* queue = game.DelayedEvents();
   if (queue == nullptr) return;
   launchStarted_ = true;
-  system->ShowBackground();
-  if (IMenuController* menus = system->Menus.get()) menus->CloseAll(false);
-  if (IHUDController* hud = system->HUD.get()) hud->ShowLaunchCountdown(kLaunchCountdownSeconds);
-  if (PanZoomCamera* cam = system->touchCam()) cam->LockInput();
+  if (IPlanetLookup* planet = game.planet) planet->ShowBackground();
+  if (IMenuController* menus = game.Menus()) menus->CloseAll(false);
+  if (IHUDController* hud = game.HUD()) hud->ShowLaunchCountdown(kLaunchCountdownSeconds);
+  if (PanZoomCamera* cam = game.TouchCam()) cam->LockInput();
   SpacecraftController* rocket = model->gameObject()->GetComponentInChildren<SpacecraftController>(true);
   engine::Transform* target = rocket != nullptr ? rocket->LookAtPoint.get() : nullptr;
   StartRoutine(LaunchCameraRoutine(target != nullptr ? target : model->gameObject()->transform()));
@@ -394,8 +380,7 @@ void BaseController::LaunchSpacecraft() {
     if (SpacecraftController* r = rocketRef.get()) r->Launch();
   });
   queue->EnqueueEntry(kPlanetSelectionSeconds, [] {
-    KorvelSystem* s = KorvelSystem::Instance();
-    if (IPopupManager* popups = s != nullptr ? s->Popups.get() : nullptr) popups->FadeInPlanetSelection(true);
+    if (IPopupManager* popups = Game().Popups()) popups->FadeInPlanetSelection(true);
   });
 }
 
@@ -403,8 +388,7 @@ engine::Routine BaseController::LaunchCameraRoutine(engine::Transform* target) {
   engine::Ref<engine::Transform> targetRef(target);
   float t = 0;
   while (t < kCameraFlightSeconds) {
-    KorvelSystem* system = KorvelSystem::Instance();
-    PanZoomCamera* cam = system != nullptr ? system->touchCam() : nullptr;
+    PanZoomCamera* cam = Game().TouchCam();
     engine::Transform* look = targetRef.get();
     if (cam == nullptr || look == nullptr) co_return;
     engine::Transform* camTransform = cam->transform();

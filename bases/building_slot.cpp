@@ -1,11 +1,11 @@
 #include "bases/building_slot.h"
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
 #include "content/mappers.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "core/pan_zoom_camera.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/object_refs.h"
@@ -34,14 +34,15 @@ void BuildingSlotController::describe(engine::Fields& f) {
 }
 
 void BuildingSlotController::Awake() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr) return;
-  cam_ = system->touchCam();
-  if (engine::Canvas* canvas = MainCanvas.get()) canvas->SetWorldCamera(system->SurfaceCamera.get());
+  const GameContext& game = Game();
+  IPlanetLookup* planet = game.planet;
+  if (planet == nullptr) return;
+  cam_ = game.TouchCam();
+  if (engine::Canvas* canvas = MainCanvas.get()) canvas->SetWorldCamera(game.SurfaceCamera());
   SubscribeToWallet();
   tutorialStepSolved_ = Savegame::OnTutorialStepSolved.Subscribe([this](TutorialStepId) { ActualizeCosts(false); });
-  baseEnabled_ = system->OnBaseEnabled.Subscribe([this](BaseController*, bool) { ActualizeCosts(true); });
-  planetLoaded_ = system->OnPlanetLoaded.Subscribe([this](bool) { ActualizeCosts(true); });
+  baseEnabled_ = planet->BaseEnabled().Subscribe([this](BaseController*, bool) { ActualizeCosts(true); });
+  planetLoaded_ = planet->PlanetLoaded().Subscribe([this](bool) { ActualizeCosts(true); });
 }
 
 void BuildingSlotController::OnEnable() { SubscribeToWallet(); }
@@ -62,7 +63,7 @@ void BuildingSlotController::UnsubscribeAll() {
 
 void BuildingSlotController::SubscribeToWallet() {
   if (ResourceChangeHandler.active()) return;
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   if (wallet == nullptr) return;
   ResourceChangeHandler = wallet->Listen([this](ResourceType type, int64_t, int64_t) {
     for (ResourceType r : resources_) {
@@ -92,9 +93,8 @@ void BuildingSlotController::InitValues(BuildingId id) {
     engine::Transform* grand = parent != nullptr ? parent->parent() : nullptr;
     ResourceDisplay2 = grand != nullptr ? grand->gameObject() : nullptr;
   }
-  KorvelSystem* system = KorvelSystem::Instance();
-  colors_ = system != nullptr ? system->GetComponent<ColorManager>() : nullptr;
-  ContentManager* content = KorvelSystem::CurrentContent();
+  colors_ = Game().CentralComponent<ColorManager>();
+  ContentManager* content = Game().Content();
   def_ = content != nullptr ? content->GetBuilding(id) : nullptr;
   if (def_ == nullptr || !def_->Costs) {
     engine::Log::Info("Some definition is null in slot for building " + std::string(engine::EnumName(id)));
@@ -123,9 +123,8 @@ void BuildingSlotController::InitValues(BuildingId id) {
 }
 
 BaseController* BuildingSlotController::HomeBase() const {
-  KorvelSystem* system = KorvelSystem::Instance();
   BuildingModel* model = model_.get();
-  return system != nullptr && model != nullptr ? system->GetBase(model->BaseID) : nullptr;
+  return model != nullptr ? Game().GetBase(model->BaseID) : nullptr;
 }
 
 void BuildingSlotController::ShowPrice(engine::Text* text, int64_t price, ResourceType resource) {
@@ -133,15 +132,14 @@ void BuildingSlotController::ShowPrice(engine::Text* text, int64_t price, Resour
   text->SetText(KorvelUtility::FormatNumber(static_cast<double>(price), true));
   ColorManager* colors = colors_.get();
   if (colors == nullptr) return;
-  ResourceWallet* wallet = KorvelSystem::CurrentWallet();
+  ResourceWallet* wallet = Game().Wallet();
   const auto& amounts = wallet != nullptr ? wallet->GetResources() : ResourceAmounts{};
   auto held = amounts.find(resource);
   text->SetColor(held != amounts.end() && price <= held->second ? colors->NormalText : colors->WarningRed);
 }
 
 void BuildingSlotController::ActualizeCosts(bool force) {
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr || !system->IsPlanetLoaded()) return;
+  if (!Game().IsPlanetLoaded()) return;
   BuildingModel* model = model_.get();
   engine::Renderer* plane = Plane.get();
   if (model == nullptr || plane == nullptr) return;
@@ -186,18 +184,17 @@ void BuildingSlotController::ActualizeCosts(bool force) {
 bool BuildingSlotController::CheckIsUnlocked() {
   isTutorialLock_ = false;
   if (def_ == nullptr) return false;
-  KorvelSystem* system = KorvelSystem::Instance();
+  const GameContext& game = Game();
   BuildingModel* model = model_.get();
-  if (model != nullptr && system != nullptr) {
-    BaseController* base = system->GetBase(model->BaseID);
+  if (model != nullptr && game.planet != nullptr) {
+    BaseController* base = game.GetBase(model->BaseID);
     if (base == nullptr || !base->isUnlocked()) {
       isUnlocked_ = false;
       return false;
     }
     // Only the first iron-driller plot is usable during the first part of the tutorial.
-    if (system->GetCurrentPlanetID() == "Planet_01" &&
-        !Savegame::IsTutorialStepSolved(TutorialStepId::T02_ClaimReward) && model->ID == BuildingId::IronDriller &&
-        model->GetSavegameIndex() != 0) {
+    if (game.GetCurrentPlanetID() == "Planet_01" && !Savegame::IsTutorialStepSolved(TutorialStepId::T02_ClaimReward) &&
+        model->ID == BuildingId::IronDriller && model->GetSavegameIndex() != 0) {
       isUnlocked_ = false;
       isTutorialLock_ = true;
       return false;
@@ -212,8 +209,8 @@ bool BuildingSlotController::CheckIsUnlocked() {
 void BuildingSlotController::UpdateEnergyDisplay() {
   engine::GameObject* energy = EnergyPriceObject.get();
   if (energy == nullptr) return;
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr || def_ == nullptr || system->GetActiveEnergySystem() == EnergyUsageType::None ||
+  const GameContext& game = Game();
+  if (game.planet == nullptr || def_ == nullptr || game.GetActiveEnergySystem() == EnergyUsageType::None ||
       def_->EnergyUsage <= 0) {
     energy->SetActive(false);
     return;
@@ -222,7 +219,7 @@ void BuildingSlotController::UpdateEnergyDisplay() {
   if (engine::Text* text = EnergyText.get()) {
     text->SetText(std::to_string(def_->EnergyUsage));
     if (ColorManager* colors = colors_.get()) {
-      text->SetColor(system->GetAvailableEnergy() < def_->EnergyUsage ? colors->WarningRed : colors->OverchargeFuelBar);
+      text->SetColor(game.GetAvailableEnergy() < def_->EnergyUsage ? colors->WarningRed : colors->OverchargeFuelBar);
     }
   }
 }
@@ -244,9 +241,8 @@ void BuildingSlotController::OnTap() {
   CheckIsUnlocked();
   if (isTutorialLock_ || def_ == nullptr) return;
   BuildingModel* model = model_.get();
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (model == nullptr || system == nullptr) return;
-  if (IPopupManager* popups = system->Popups.get()) {
+  if (model == nullptr) return;
+  if (IPopupManager* popups = Game().Popups()) {
     popups->ShowBuyBuildingController(*def_, model->GetSavegameIndex(), isUnlocked_, HomeBase());
   }
 }

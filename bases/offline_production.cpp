@@ -5,13 +5,12 @@
 #include <limits>
 #include <string>
 
-#include "backend/network_manager.h"
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/offline_links.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/data/enum_traits.h"
 #include "engine/data/numbers.h"
@@ -87,12 +86,9 @@ bool OfflineProduction::FetchManagers() {
   content = contentRef_.get();
   researchEffects = researchRef_.get();
   if (content != nullptr && researchEffects != nullptr) return true;
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system != nullptr) {
-    content = system->content();
-    researchEffects = system->research();
-  }
-  if (content == nullptr) content = ContentManager::Instance();
+  // Without a central system: the store's own instance and no production numbers.
+  content = Game().Content();
+  researchEffects = Game().Research();
   contentRef_ = content;
   researchRef_ = researchEffects;
   return content != nullptr && researchEffects != nullptr;
@@ -119,8 +115,8 @@ float OfflineProduction::AdBoostShare(engine::DateTime now, engine::TimeSpan spa
 ResourceAmounts OfflineProduction::CalculateOfflineProd(engine::TimeSpan offlineTime, bool withOfflineFactor,
                                                         bool limitToStorage, bool changeStorages) {
   ResourceAmounts result;
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (!FetchManagers() || system == nullptr) {
+  const GameContext& game = Game();
+  if (!FetchManagers() || game.system == nullptr) {
     engine::Log::Error("Offline production without content, production numbers or central system");
     return result;
   }
@@ -153,13 +149,13 @@ ResourceAmounts OfflineProduction::CalculateOfflineProd(engine::TimeSpan offline
   if (Savegame::Data.Bases) {
     for (const auto& [baseId, town] : *Savegame::Data.Bases) {
       (void)town;
-      BaseController* b = system->GetBase(baseId);
+      BaseController* b = game.GetBase(baseId);
       if (b != nullptr && std::find(bases_.begin(), bases_.end(), b) == bases_.end()) bases_.push_back(b);
     }
   }
 
   float ab = 0.0f;
-  if (withOfflineFactor) ab = AdBoostShare(NetworkManager::GetNow(), offlineTime, Savegame::Data.AdBoostActive);
+  if (withOfflineFactor) ab = AdBoostShare(game.Now(), offlineTime, Savegame::Data.AdBoostActive);
 
   CalcTankStorage(bases_, ab);
   GetAverageBugFarmProductionValue(sourceItemValuesPerPiece);
@@ -225,7 +221,7 @@ ResourceAmounts OfflineProduction::CalculateOfflineProd(engine::TimeSpan offline
   for (BaseController* b : bases_) FillOilTanks(*b, s, changeStorages);
 
   const engine::OrderedMap<ResourceType, int32_t> sizes =
-      limitToStorage ? system->GetOfflineStorageSizes() : engine::OrderedMap<ResourceType, int32_t>{};
+      limitToStorage ? game.GetOfflineStorageSizes() : engine::OrderedMap<ResourceType, int32_t>{};
   std::string line = "Offline production: ";
   for (const auto& [r, total] : totals) {
     int64_t amount = total;
@@ -246,8 +242,7 @@ OfflineProduction::Rates OfflineProduction::GetT1ProductionPerSecond(const std::
                                                                      Rates& sourceItemValuesPerPiece_,
                                                                      float adBoostPercentage) {
   Rates m;
-  KorvelSystem* system = KorvelSystem::Instance();
-  BaseController* base = system != nullptr ? system->GetBase(baseId) : nullptr;
+  BaseController* base = Game().GetBase(baseId);
   if (base == nullptr || content == nullptr) return m;
   for (const auto& [id, models] : base->GetAllBuildingModels()) {
     const BuildingDefinition* def = content->GetBuilding(id);
@@ -295,12 +290,11 @@ double OfflineProduction::GetHarvesterProduction(BuildingModel& model) {
 }
 
 void OfflineProduction::GetAverageBugFarmProductionValue(Rates& sourceItemValuesPerPiece_) {
-  KorvelSystem* system = KorvelSystem::Instance();
   int64_t sum = 0;
   int count = 0;
   ResourceType product = ResourceType::Exoskeleton;
-  if (system != nullptr && researchEffects != nullptr) {
-    for (BaseController* base : system->GetAllBases()) {
+  if (researchEffects != nullptr) {
+    for (BaseController* base : Game().GetAllBases()) {
       if (base == nullptr) continue;
       const auto& models = base->GetAllBuildingModels();
       auto it = models.find(BuildingId::BugFarm);
@@ -482,15 +476,13 @@ void OfflineProduction::CalcConnectorBelt(OfflineConnectorBelt& belt,
 // ---- conveyor order ----------------------------------------------------------------------------
 
 std::vector<BuildingModel*> OfflineProduction::OrderBuildingsByMainConveyor(BaseController& theBase) {
-  KorvelSystem* system = KorvelSystem::Instance();
-  auto* order = system != nullptr ? system->GetComponent<BuildingOrderManager>() : nullptr;
+  auto* order = Game().CentralComponent<BuildingOrderManager>();
   return order != nullptr ? order->GetOrderedBuildingList(theBase.BaseID) : std::vector<BuildingModel*>{};
 }
 
 std::vector<BuildingModelData*> OfflineProduction::OrderBuildingTypesByMainConveyor(BaseController& theBase,
                                                                                     BuildingId building) {
-  KorvelSystem* system = KorvelSystem::Instance();
-  auto* order = system != nullptr ? system->GetComponent<BuildingOrderManager>() : nullptr;
+  auto* order = Game().CentralComponent<BuildingOrderManager>();
   return order != nullptr ? order->GetOrderedBuildingListByType(theBase.BaseID, building)
                           : std::vector<BuildingModelData*>{};
 }

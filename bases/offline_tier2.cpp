@@ -7,11 +7,10 @@
 #include <string>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/offline_production.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
 #include "engine/core/log.h"
 #include "engine/data/enum_traits.h"
 #include "engine/data/numbers.h"

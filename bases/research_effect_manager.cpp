@@ -4,13 +4,12 @@
 #include <cmath>
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/data/numbers.h"
-#include "events/random_events_manager.h"
 
 namespace korvel {
 
@@ -34,9 +33,7 @@ bool IsProductionType(BuildingType t) {
 void ResearchEffectManager::Start() { Init(); }
 
 void ResearchEffectManager::Init() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  ContentManager* c = system != nullptr ? system->content() : nullptr;
-  if (c == nullptr) c = ContentManager::Instance();
+  ContentManager* c = Game().Content();
   contentManager = c;
   contentRef_ = c;
   if (invalidation_.empty()) {
@@ -48,16 +45,9 @@ void ResearchEffectManager::Init() {
   }
 }
 
-bool ResearchEffectManager::AnomalyActive() const {
-  KorvelSystem* system = KorvelSystem::Instance();
-  RandomEventsManager* events = system != nullptr ? system->RandomEvents.get() : nullptr;
-  return events != nullptr && events->AnomalyIsActive();
-}
+bool ResearchEffectManager::AnomalyActive() const { return Game().AnomalyIsActive(); }
 
-bool ResearchEffectManager::AdBoostActive() const {
-  KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr && system->AdBoostIsActive();
-}
+bool ResearchEffectManager::AdBoostActive() const { return Game().AdBoostIsActive(); }
 
 const RemoteConfig* ResearchEffectManager::Config() const {
   ContentManager* c = contentRef_.get();
@@ -110,10 +100,9 @@ int64_t ResearchEffectManager::GetStorageSizeBonus(BuildingId id) const {
 
 float ResearchEffectManager::DomeEffectSum(const std::string& baseId, ResearchEffectType type, int valueType,
                                            BuildingId building, bool truncateEach) const {
-  KorvelSystem* system = KorvelSystem::Instance();
   ContentManager* c = contentRef_.get();
-  if (system == nullptr || c == nullptr) return 0;
-  BaseController* base = system->GetBase(baseId);
+  if (c == nullptr) return 0;
+  BaseController* base = Game().GetBase(baseId);
   BuildingModel* dome = base != nullptr ? base->GetDomeModel() : nullptr;
   BuildingModelData* record = dome != nullptr ? dome->Data() : nullptr;
   if (record == nullptr || !record->Dome) return 0;
@@ -285,10 +274,10 @@ int64_t ResearchEffectManager::GetStorageSize(BuildingId id) {
 
 const engine::OrderedMap<ResourceType, double>& ResearchEffectManager::GetProductionRatesFromAllBases(int minutes) {
   _productionPairs.clear();
-  KorvelSystem* system = KorvelSystem::Instance();
+  IBaseTotals* totals = Game().totals;
   ContentManager* c = contentRef_.get();
-  if (system == nullptr || c == nullptr) return _productionPairs;
-  const auto& models = system->GetAllBuildingModelsFromAllBases();
+  if (totals == nullptr || c == nullptr) return _productionPairs;
+  const auto& models = totals->GetAllBuildingModelsFromAllBases();
   const double span = static_cast<double>(
       static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(minutes) * 60, INT32_MIN, INT32_MAX)));
   for (const auto& [id, list] : models) {
@@ -322,14 +311,11 @@ int ResearchEffectManager::GetProductionFromBugLevel(int level, BuildingModel* m
 }
 
 int ResearchEffectManager::GetBugRewardValue(int bugType) const {
-  KorvelSystem* system = KorvelSystem::Instance();
   int sum = 0;
-  if (system != nullptr) {
-    for (BaseController* base : system->GetAllBases()) {
-      if (base == nullptr || base->GetDomeModel() == nullptr) continue;
-      sum += static_cast<int>(DomeEffectSum(base->BaseID, ResearchEffectType::BugResourceValue,
-                                            static_cast<int>(ArtifactEffectValueType::Factor), BuildingId::None, true));
-    }
+  for (BaseController* base : Game().GetAllBases()) {
+    if (base == nullptr || base->GetDomeModel() == nullptr) continue;
+    sum += static_cast<int>(DomeEffectSum(base->BaseID, ResearchEffectType::BugResourceValue,
+                                          static_cast<int>(ArtifactEffectValueType::Factor), BuildingId::None, true));
   }
   const int m = sum > 1 ? sum : 1;
   return bugType == 1 ? 10 * m : m;
@@ -375,9 +361,8 @@ int ResearchEffectManager::GetHarvesterSlotCount(BuildingModel* model) {
   if (model == nullptr) return 0;
   const BuildingDefinition* def = model->ContentDefinition();
   int slots = def != nullptr ? def->HarvesterBaseSlots : 0;
-  KorvelSystem* system = KorvelSystem::Instance();
   ContentManager* c = contentRef_.get();
-  BaseController* base = system != nullptr ? system->GetBase(model->BaseID) : nullptr;
+  BaseController* base = Game().GetBase(model->BaseID);
   BuildingModel* dome = base != nullptr ? base->GetDomeModel() : nullptr;
   BuildingModelData* record = dome != nullptr ? dome->Data() : nullptr;
   if (record == nullptr || !record->Dome || c == nullptr) return slots;

@@ -35,7 +35,6 @@ namespace korvel {
 
 class BuildingModel;
 class ContentManager;
-class RandomEventsManager;
 
 class ResearchEffectManager : public engine::Component {
  public:

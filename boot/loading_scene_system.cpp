@@ -8,7 +8,7 @@
 #include "boot/boot_settings.h"
 #include "boot/planet_loader.h"
 #include "core/delayed_event_handler.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -36,8 +36,6 @@ BootSettings& CurrentBootSettings() {
 namespace {
 
 using engine::Log;
-
-LoadingSceneSystem* g_instance = nullptr;
 
 constexpr const char* kMainScene = "Scenes/Planet";
 constexpr const char* kDefaultPlanet = "Planet_01";
@@ -71,8 +69,6 @@ bool StoreCredentials(const std::string& credentials) {
 
 }  // namespace
 
-LoadingSceneSystem* LoadingSceneSystem::Instance() { return g_instance; }
-
 void LoadingSceneSystem::describe(engine::Fields& f) {
   f("StatusText", StatusText)("LoadingProgressBar", LoadingProgressBar)(
       "LoadingProgressBarText", LoadingProgressBarText)("CanNotConnect", CanNotConnect)(
@@ -104,12 +100,10 @@ void LoadingSceneSystem::SetFill(float fill) {
 // ---- life cycle ------------------------------------------------------------------------------
 
 void LoadingSceneSystem::Awake() {
-  if (g_instance != nullptr && g_instance != this) {
+  if (!ClaimInstance(engine::SecondCopy::DestroysItsObject)) {
     alive_ = false;
-    engine::Destroy(gameObject());
     return;
   }
-  g_instance = this;
   SetText(StatusText, "");
   if (engine::Image* bar = LoadingProgressBar.get()) bar->SetFillAmount(0);
   SetText(LoadingProgressBarText, "");
@@ -159,7 +153,7 @@ void LoadingSceneSystem::OnDisable() { lowMemory_ = {}; }
 
 void LoadingSceneSystem::OnDestroy() {
   lowMemory_ = {};
-  if (g_instance == this) g_instance = nullptr;
+  ReleaseInstance();
 }
 
 void LoadingSceneSystem::OnApplicationPause(bool paused) {
@@ -215,7 +209,7 @@ void LoadingSceneSystem::PrivacyOkay() {
 }
 
 void LoadingSceneSystem::OnNotLoadedQuitButton() {
-  if (KorvelSystem* central = KorvelSystem::Instance()) central->SkipSaveOnExit = true;
+  if (ICentralSystem* central = Game().system) central->SkipSavingOnExit();
   if (engine::ApplicationEvents* app = engine::GetPlatform().app) app->RequestQuit();
 }
 

@@ -31,6 +31,7 @@
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/singleton.h"
 
 namespace engine {
 class GameObject;
@@ -43,7 +44,7 @@ namespace korvel {
 
 class DelayedEventHandler;
 
-class LoadingSceneSystem : public engine::Component {
+class LoadingSceneSystem : public engine::Component, public engine::Singleton<LoadingSceneSystem> {
  public:
   enum class BootState { Starting, Consent, Connecting, CannotConnect, Loading, DidNotLoad, Done };
 
@@ -52,8 +53,7 @@ class LoadingSceneSystem : public engine::Component {
   static constexpr float kLoginTimeoutSeconds = 30.0f;
   static constexpr unsigned long long MEMORY_DIVIDER = 1048576;
 
-  // The boot controller, or null once destroyed.
-  static LoadingSceneSystem* Instance();
+  // Instance(): the boot controller, or null once destroyed; a second copy destroys its object.
 
   void ConnectAndLoadScene();
   void OnAcceptButton();

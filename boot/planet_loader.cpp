@@ -1,7 +1,7 @@
 #include "boot/planet_loader.h"
 
 #include "boot/loading_scene_system.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/object.h"
 
 namespace korvel {
@@ -10,10 +10,10 @@ namespace {
 engine::Subscription g_destroyBootWhenLoaded;
 }
 
-bool CentralSystemExists() { return KorvelSystem::Instance() != nullptr; }
+bool CentralSystemExists() { return Game().system != nullptr; }
 
 engine::AsyncOperation LoadPlanetFromBoot(const std::string& planetId) {
-  KorvelSystem* central = KorvelSystem::Instance();
+  ICentralSystem* central = Game().system;
   if (central == nullptr) return {};
   engine::AsyncOperation op = central->LoadPlanet(planetId, false);
   // Until the central system's after-load sequence does it: the boot object goes once the planet

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "bases/building_model.h"
 #include "bases/building_slot.h"
-#include "buildings/building_model.h"
 #include "buildings/production_building_tier1_controller.h"
 #include "buildings/production_state.h"
 #include "engine/core/component_registry.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/game_context.h"
 #include "core/interface_seams.h"
-#include "core/korvel_system.h"
 #include "core/seam_ref.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/object.h"
@@ -87,13 +87,11 @@ void DroneController::FinishFlyAway() {
 }
 
 void DroneController::PlayLeaveSound() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr) return;
-  IHUDController* hud = system->HUD.get();
+  const GameContext& game = Game();
+  IHUDController* hud = game.HUD();
   engine::AudioSource* audio = hud != nullptr ? hud->HudAudioSource() : nullptr;
-  SeamRef<ISoundFX> sounds;
-  sounds.SetFromObject(system->gameObject());
-  if (audio != nullptr && sounds) {
+  ISoundFX* sounds = game.SoundFX();
+  if (audio != nullptr && sounds != nullptr) {
     if (auto clip = sounds->DroneLeave()) audio->PlayOneShot(clip);
   }
 }

@@ -3,12 +3,11 @@
 #include <climits>
 #include <cmath>
 
-#include "backend/network_manager.h"
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "buildings/drone_controller.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -68,8 +67,8 @@ void DroneHangarController::describe(engine::Fields& f) { f("Drone", Drone); }
 void DroneHangarController::Awake() {
   buildingModel = GetComponent<BuildingModel>();
   MinimapIcon.SetFromObject(gameObject());
-  if (KorvelSystem* system = KorvelSystem::Instance()) research = system->research();
-  content = KorvelSystem::CurrentContent();
+  if (Game().system != nullptr) research = Game().Research();
+  content = Game().Content();
   rnd = engine::Random::FromClock();
   if (BuildingModel* m = buildingModel.get()) modelEnabled_ = m->OnModelEnabled.Subscribe([this] { OnModelEnabled(); });
 }
@@ -97,7 +96,7 @@ PurchaseResult<> DroneHangarController::DroneTakeoff(int minutes, DroneMissionTy
     engine::Log::Warn("Drone take-off refused (MissionRunning): a mission is still running or owes its reward");
     return Refusal::MissionRunning;
   }
-  data->ReturnTime = NetworkManager::GetNow().AddMinutes(minutes);
+  data->ReturnTime = Game().Now().AddMinutes(minutes);
   data->MissionDuration = minutes * 60;
   data->MissionType = missionType;
   data->SelectedArea = selectedArea;
@@ -118,7 +117,7 @@ void DroneHangarController::ResetDrone() {
 
 void DroneHangarController::RecallDrone() {
   DroneHangarBuildingData* data = MissionData();
-  if (data != nullptr && DroneOnMission) data->ReturnTime = NetworkManager::GetNow();
+  if (data != nullptr && DroneOnMission) data->ReturnTime = Game().Now();
 }
 
 void DroneHangarController::QueueReward(DroneHangarBuildingData& data) {
@@ -128,15 +127,14 @@ void DroneHangarController::QueueReward(DroneHangarBuildingData& data) {
   if (!Savegame::Data.DroneRewardQueue) Savegame::Data.DroneRewardQueue.emplace();
   Savegame::Data.DroneRewardQueue->push_back(std::move(reward));
   data.MissionType = DroneMissionType::None;
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (IHUDController* hud = system != nullptr ? system->HUD.get() : nullptr) hud->CheckOnDroneRewardBadge();
+  if (IHUDController* hud = Game().HUD()) hud->CheckOnDroneRewardBadge();
 }
 
 void DroneHangarController::Update() {
   if (!DroneOnMission) return;
   DroneHangarBuildingData* data = MissionData();
   if (data == nullptr) return;
-  DroneOnMission = NetworkManager::GetNow() < data->ReturnTime;
+  DroneOnMission = Game().Now() < data->ReturnTime;
   if (DroneOnMission) return;
   if (DroneController* drone = DroneModel()) {
     drone->gameObject()->SetActive(true);
@@ -158,7 +156,7 @@ engine::Routine DroneHangarController::Restore() {
   for (int i = 0; i < kRestoreFrames; ++i) co_await engine::NextFrame{};
   DroneHangarBuildingData* data = MissionData();
   if (data == nullptr) co_return;
-  DroneOnMission = data->ReturnTime > NetworkManager::GetNow();
+  DroneOnMission = data->ReturnTime > Game().Now();
   if (DroneOnMission) {
     if (DroneController* drone = DroneModel()) drone->MakeGone();
     if (MinimapIcon) MinimapIcon->StopFlashing();
@@ -178,10 +176,10 @@ Savegame::DroneReward DroneHangarController::GenerateReward(const std::string& b
   reward.BaseId = baseId;
   ResearchEffectManager* r = research.get();
   if (r == nullptr) {
-    if (KorvelSystem* system = KorvelSystem::Instance()) research = r = system->research();
+    if (Game().system != nullptr) research = r = Game().Research();
   }
   ContentManager* c = content.get();
-  if (c == nullptr) content = c = KorvelSystem::CurrentContent();
+  if (c == nullptr) content = c = Game().Content();
   if (r == nullptr || c == nullptr) {
     engine::Log::Error("DRONE REWARD EXCEPTION: no research effects or content to compute the reward from");
     engine::Log::Milestone("DroneHangarController::GenerateReward");

@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/resource_wallet.h"
-#include "buildings/building_model.h"
 #include "buildings/production_building_tier1_controller.h"
 #include "content/mappers.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object_refs.h"
@@ -39,10 +39,7 @@ std::string NumberText(double v) {
   return s.str();
 }
 
-IHUDController* Hud() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->HUD.get() : nullptr;
-}
+IHUDController* Hud() { return Game().HUD(); }
 
 }  // namespace
 
@@ -60,7 +57,7 @@ void OilTankStorageDisplayController::describe(engine::Fields& f) {
 }
 
 void OilTankStorageDisplayController::Start() {
-  if (KorvelSystem* system = KorvelSystem::Instance()) colors = system->GetComponent<ColorManager>();
+  if (Game().system != nullptr) colors = Game().CentralComponent<ColorManager>();
 }
 
 engine::Color OilTankStorageDisplayController::ColorFor(float fill, const ColorManager& c) {
@@ -86,7 +83,7 @@ void OilTankMonitorController::describe(engine::Fields& f) {
 void OilTankMonitorController::Awake() {
   model = GetComponent<BuildingModel>();
   if (BuildingModel* m = model.get()) modelEnabled_ = m->OnModelEnabled.Subscribe([this] { OnTankEnabled(); });
-  if (KorvelSystem* system = KorvelSystem::Instance()) wallet = system->GetComponent<ResourceWallet>();
+  if (Game().system != nullptr) wallet = Game().Wallet();
   if (OilMonitorDisplayController* d = MonitorDisplay.get()) d->ShowFull(false);
 }
 
@@ -109,8 +106,7 @@ bool OilTankMonitorController::IsFull() {
   BuildingModel* m = model.get();
   const int* fill = FillSlot();
   if (m == nullptr || fill == nullptr) return false;
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const BaseController* base = system != nullptr ? system->GetBase(m->BaseID) : nullptr;
+  const BaseController* base = Game().GetBase(m->BaseID);
   return base != nullptr && base->isUnlocked() && TotalCapacity > 0 && TotalCapacity <= static_cast<double>(*fill);
 }
 
@@ -127,8 +123,7 @@ void OilTankMonitorController::ShowFullState(bool full) {
 void OilTankMonitorController::OnTankEnabled() {
   BuildingModel* m = model.get();
   if (m == nullptr) return;
-  const KorvelSystem* system = KorvelSystem::Instance();
-  if (const BaseController* base = system != nullptr ? system->GetBase(m->BaseID) : nullptr) {
+  if (const BaseController* base = Game().GetBase(m->BaseID)) {
     if (const auto* jacks = base->GetAllBuildingsOfType(BuildingId::OilJack)) {
       for (const auto& go : *jacks) {
         if (engine::GameObject* o = go.get()) {
@@ -209,7 +204,7 @@ void OilTankMonitorController::Store() {
     const ResourceType resource = def != nullptr ? def->TankResource : ResourceType::Oil;
     ResourceWallet* w = wallet.get();
     if (w == nullptr) {
-      if (KorvelSystem* system = KorvelSystem::Instance()) wallet = w = system->GetComponent<ResourceWallet>();
+      if (Game().system != nullptr) wallet = w = Game().Wallet();
     }
     if (w != nullptr) {
       w->ChangeResources(resource, *fill);
@@ -219,11 +214,9 @@ void OilTankMonitorController::Store() {
     ShowFullState(false);
     IHUDController* hud = Hud();
     if (hud != nullptr) hud->HideOilTankButton();
-    KorvelSystem* system = KorvelSystem::Instance();
-    SeamRef<ISoundFX> sounds;
-    if (system != nullptr) sounds.SetFromObject(system->gameObject());
+    ISoundFX* sounds = Game().SoundFX();
     engine::AudioSource* audio = hud != nullptr ? hud->HudAudioSource() : nullptr;
-    if (audio != nullptr && sounds) {
+    if (audio != nullptr && sounds != nullptr) {
       if (auto clip = sounds->FillBuildingStorageFX()) audio->PlayOneShot(clip);
     }
   }
@@ -381,8 +374,7 @@ void OilTankExtension::Register() {
 
 void OilTankExtension::Update() {
   if (capacityRegistered) return;
-  const KorvelSystem* system = KorvelSystem::Instance();
-  if (system != nullptr && system->IsPlanetLoaded()) Register();
+  if (Game().IsPlanetLoaded()) Register();
 }
 
 }  // namespace korvel

@@ -1,17 +1,16 @@
 #include "buildings/production_building_tier1_controller.h"
 
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "buildings/oil_tank.h"
 #include "content/content_manager.h"
 #include "content/mappers.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
 #include "engine/world/pool.h"
-#include "events/random_events_manager.h"
 #include "logistics/conveyor_inserter.h"
 #include "logistics/non_main_conveyor.h"
 #include "logistics/resource_item.h"
@@ -21,11 +20,7 @@ namespace korvel {
 
 namespace {
 
-bool AnomalyActive() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const RandomEventsManager* events = system != nullptr ? system->RandomEvents.get() : nullptr;
-  return events != nullptr && events->AnomalyIsActive();
-}
+bool AnomalyActive() { return Game().AnomalyIsActive(); }
 
 }  // namespace
 
@@ -39,10 +34,11 @@ void ProductionBuildingTier1Controller::Awake() {
   if (BuildingModel* m = model.get()) {
     modelEnabled_ = m->OnModelEnabled.Subscribe([this] { OnModelBuildingEnabled(); });
   }
-  if (KorvelSystem* system = KorvelSystem::Instance()) {
-    contentManager = system->content();
-    researchEffects = system->research();
-    if (engine::GameObject* central = system->gameObject()) tutorial.SetFromObject(central);
+  const GameContext& game = Game();
+  if (game.system != nullptr) {
+    contentManager = game.Content();
+    researchEffects = game.Research();
+    if (engine::GameObject* central = game.Central()) tutorial.SetFromObject(central);
   }
   MinimapIcon.SetFromObject(gameObject());
 }
@@ -60,8 +56,7 @@ void ProductionBuildingTier1Controller::OnDestroy() {
 
 ResearchEffectManager* ProductionBuildingTier1Controller::Research() const {
   if (ResearchEffectManager* r = researchEffects.get()) return r;
-  const KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->research() : nullptr;
+  return Game().Research();
 }
 
 void ProductionBuildingTier1Controller::SetInterruptionState(bool isInterrupted) {
@@ -90,7 +85,7 @@ void ProductionBuildingTier1Controller::OnModelBuildingEnabled() {
   if (m == nullptr) return;
   ContentManager* content = contentManager.get();
   if (content == nullptr) {
-    if (KorvelSystem* system = KorvelSystem::Instance()) contentManager = content = system->content();
+    if (Game().system != nullptr) contentManager = content = Game().Content();
   }
   if (content == nullptr) return;
   BuildingModelData* record = m->Data();
@@ -98,8 +93,7 @@ void ProductionBuildingTier1Controller::OnModelBuildingEnabled() {
   definition = content->GetBuilding(m->ID);
   OrePrefab = engine::Template();
   OrePrefabBoosted = engine::Template();
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const ResourcePrefabMapper* mapper = system != nullptr ? system->GetComponent<ResourcePrefabMapper>() : nullptr;
+  const ResourcePrefabMapper* mapper = Game().CentralComponent<ResourcePrefabMapper>();
   if (mapper != nullptr) {
     const ResourceType produced = m->GetProducedItem();
     if (const engine::Template* p = mapper->GetResourcePrefab(produced)) {
@@ -147,9 +141,8 @@ ProductionBuildingTier1Controller::Yield ProductionBuildingTier1Controller::Choo
   if (roll) {
     const int r = rand.Next(0, 100);
     if (chance * 100.0f > static_cast<float>(r)) {
-      KorvelSystem* system = KorvelSystem::Instance();
-      if (system != nullptr && system->GlobalGemPrefab.valid()) {
-        y.prefab = &system->GlobalGemPrefab;
+      if (const engine::Template* gem = Game().GlobalGemPrefab()) {
+        y.prefab = gem;
         y.gem = true;
         return y;
       }

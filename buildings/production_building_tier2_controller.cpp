@@ -4,18 +4,17 @@
 #include <utility>
 #include <vector>
 
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
 #include "content/mappers.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
 #include "engine/data/numbers.h"
 #include "engine/world/pool.h"
-#include "events/random_events_manager.h"
 #include "logistics/entry_conveyor.h"
 #include "logistics/resource_item.h"
 #include "logistics/robot_arm_controller.h"
@@ -25,11 +24,7 @@ namespace korvel {
 
 namespace {
 
-bool AnomalyActive() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const RandomEventsManager* events = system != nullptr ? system->RandomEvents.get() : nullptr;
-  return events != nullptr && events->AnomalyIsActive();
-}
+bool AnomalyActive() { return Game().AnomalyIsActive(); }
 
 std::string IconOf(ResourceType type) {
   if (type == ResourceType::None) return {};
@@ -45,9 +40,9 @@ void ProductionBuildingTier2Controller::describe(engine::Fields& f) {
 }
 
 void ProductionBuildingTier2Controller::Awake() {
-  if (KorvelSystem* system = KorvelSystem::Instance()) {
-    researchEffects = system->research();
-    content = system->content();
+  if (Game().system != nullptr) {
+    researchEffects = Game().Research();
+    content = Game().Content();
   }
   MinimapIcon.SetFromObject(gameObject());
 }
@@ -66,7 +61,7 @@ void ProductionBuildingTier2Controller::OnDestroy() {
 
 ResearchEffectManager* ProductionBuildingTier2Controller::Research() {
   if (ResearchEffectManager* r = researchEffects.get()) return r;
-  if (KorvelSystem* system = KorvelSystem::Instance()) researchEffects = system->research();
+  if (Game().system != nullptr) researchEffects = Game().Research();
   return researchEffects.get();
 }
 
@@ -88,7 +83,7 @@ void ProductionBuildingTier2Controller::CheckModel(BuildingModelData* modelData)
   // model already holds.
   (void)modelData;
   if (!content.alive()) {
-    if (KorvelSystem* system = KorvelSystem::Instance()) content = system->content();
+    if (Game().system != nullptr) content = Game().Content();
   }
   BuildingModelData* record = m->Data();
   if (record == nullptr) return;
@@ -141,8 +136,7 @@ void ProductionBuildingTier2Controller::ChangeRecipe(RecipeId newRecipe, bool re
 
   ProducedItemPrefab = engine::Template();
   ProducedItemPrefabBoosted = engine::Template();
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const ResourcePrefabMapper* mapper = system != nullptr ? system->GetComponent<ResourcePrefabMapper>() : nullptr;
+  const ResourcePrefabMapper* mapper = Game().CentralComponent<ResourcePrefabMapper>();
   if (mapper != nullptr && recipe != nullptr) {
     if (const engine::Template* p = mapper->GetResourcePrefab(recipe->ProducedItem)) ProducedItemPrefab = *p;
     if (const engine::Template* b = mapper->GetBoostedResourcePrefab(recipe->ProducedItem)) {
@@ -306,8 +300,7 @@ void ProductionBuildingTier2Controller::Update() { Step(engine::Time::deltaTime(
 void ProductionBuildingTier2Controller::Step(float deltaTime) {
   BuildingModel* m = model.get();
   if (m == nullptr || recipe == nullptr) return;
-  const KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr || !system->IsPlanetLoaded()) return;
+  if (!Game().IsPlanetLoaded()) return;
   BuildingModelData* record = m->Data();
   if (record == nullptr || record->ActiveRecipe == RecipeId::None) return;
   if (!record->ProductionT2) record->ProductionT2 = std::make_shared<ProductionTier2BuildingData>();
@@ -375,9 +368,9 @@ void ProductionBuildingTier2Controller::FinishCycle() {
   int multiplier = 1;
   if (g > 0) {
     const int r = rand.Next(0, 100);
-    KorvelSystem* system = KorvelSystem::Instance();
-    if (g * 100.0f > static_cast<float>(r) && system != nullptr && system->GlobalGemPrefab.valid()) {
-      prefab = &system->GlobalGemPrefab;
+    const engine::Template* gemPrefab = Game().GlobalGemPrefab();
+    if (g * 100.0f > static_cast<float>(r) && gemPrefab != nullptr) {
+      prefab = gemPrefab;
       gem = true;
     }
   }

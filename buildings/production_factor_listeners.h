@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/event.h"
 #include "save/savegame.h"
 
@@ -15,8 +15,8 @@ class ProductionFactorListeners {
  public:
   void Subscribe(std::function<void()> onArtifacts, std::function<void(bool)> onAdBoost) {
     artifacts_ = Savegame::OnArtifactInventoryChanged.Subscribe(std::move(onArtifacts));
-    if (KorvelSystem* system = KorvelSystem::Instance()) {
-      adBoost_ = system->OnAdBoostStatusChanged.Subscribe(std::move(onAdBoost));
+    if (IProductionFactors* factors = Game().factors) {
+      adBoost_ = factors->AdBoostStatusChanged().Subscribe(std::move(onAdBoost));
     }
   }
   void Reset() {

@@ -6,7 +6,6 @@
 #include "buildings/production_building_tier2_controller.h"
 
 #include "buildings/building_animations.h"
-#include "buildings/building_model.h"
 #include "buildings/drone_controller.h"
 #include "buildings/drone_hangar.h"
 #include "buildings/radar_station_controller.h"
@@ -14,10 +13,6 @@
 namespace korvel {
 
 void RegisterBuildingsTypes(engine::ComponentRegistry& r) {
-  r.Add<BuildingModel>("BuildingModel");
-  r.Add<BuildingPropRemover>("BuildingPropRemover");
-  r.Add<BuildingSupportContainer>("BuildingSupportContainer");
-  r.Add<BuildingOrderManager>("BuildingOrderManager");
   r.Add<RadarStationController>("RadarStationController");
   r.Add<OilMonitorDisplayController>("OilMonitorDisplayController");
   r.Add<OilTankStorageDisplayController>("OilTankStorageDisplayController");

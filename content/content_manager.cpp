@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/korvel_system.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/data/json.h"
@@ -53,8 +52,7 @@ ContentManager::Services ContentManager::services;
 ContentManager::~ContentManager() = default;
 
 std::string ContentManager::CurrentPlanet() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->GetCurrentPlanetID() : std::string();
+  return services.game != nullptr ? services.game->CurrentPlanetID() : std::string();
 }
 
 void ContentManager::Awake() {
@@ -66,8 +64,7 @@ void ContentManager::Awake() {
     }
   }
   Log::Milestone("Loading local content files!");
-  const KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr || !system->IsBootstrapped) {
+  if (services.game == nullptr || !services.game->IsBootstrapped()) {
     ParseLocalContent();
     return;
   }
@@ -201,8 +198,8 @@ bool ContentManager::IsBaseUnlocked(const std::vector<std::string>& unlocked,
 
 namespace {
 std::vector<std::string> UnlockedBaseIds() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->GetUnlockedBaseIDs() : std::vector<std::string>();
+  const IGameQueries* game = ContentManager::services.game;
+  return game != nullptr ? game->UnlockedBaseIDs() : std::vector<std::string>();
 }
 }  // namespace
 
@@ -231,13 +228,13 @@ std::vector<RecipeId> ContentManager::GetUnlockedRecipes() const {
 
 std::vector<const DroneDestinationDefinition*> ContentManager::GetUnlockedDroneDestinations() const {
   std::vector<const DroneDestinationDefinition*> result;
-  const KorvelSystem* system = KorvelSystem::Instance();
+  const IGameQueries* game = services.game;
   const auto unlocked = UnlockedBaseIds();
   for (const auto& u : GetUnlocks()) {
     if (!u.UnlockedDroneDestination) continue;
     bool applies = u.UnlockType == ProgressUnlockType::Startup;
-    if (u.UnlockType == ProgressUnlockType::FirstBuilding && system != nullptr && IsBaseUnlocked(unlocked, u.BaseId)) {
-      applies = system->GetBaseProductionBuildingCount(*u.BaseId) > 0;
+    if (u.UnlockType == ProgressUnlockType::FirstBuilding && game != nullptr && IsBaseUnlocked(unlocked, u.BaseId)) {
+      applies = game->BaseProductionBuildingCount(*u.BaseId) > 0;
     }
     if (applies) result.push_back(&*u.UnlockedDroneDestination);
   }
@@ -294,8 +291,8 @@ const CostMap* ContentManager::GetAddOnCosts(const std::string& baseId, AddOnId 
   auto it = ExtrasCosts.find(addOnType);
   if (it == ExtrasCosts.end()) return nullptr;
   if (addOnType != AddOnId::RobotArmCosts) return &it->second;
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const int arms = system != nullptr ? system->GetTotalAmountOfBoughtRobotArms() : 0;
+  const IGameQueries* game = services.game;
+  const int arms = game != nullptr ? game->BoughtRobotArms() : 0;
   if (arms == 0) {
     // The first robot arm is free, whatever the content says.
     Formula free;
@@ -306,7 +303,7 @@ const CostMap* ContentManager::GetAddOnCosts(const std::string& baseId, AddOnId 
   }
   auto premium = it->second.find(ResourceType::Premium);
   if (premium != it->second.end()) {
-    const std::size_t bases = system != nullptr ? system->GetUnlockedBaseIDs().size() : 0;
+    const std::size_t bases = game != nullptr ? game->UnlockedBaseIDs().size() : 0;
     premium->second.LO = static_cast<float>(bases);
   }
   return &it->second;

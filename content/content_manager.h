@@ -16,6 +16,7 @@
 #include "content/content_names.h"
 #include "content/definitions.h"
 #include "content/enums.h"
+#include "content/game_queries.h"
 #include "engine/core/component.h"
 #include "engine/core/singleton.h"
 #include "engine/data/ordered_map.h"
@@ -44,6 +45,8 @@ class ContentManager : public engine::Component, public engine::Singleton<Conten
     std::function<std::optional<std::string>(const std::string& path)> packedText;
     // Whether a packed image exists under a path, for LoadBuildingIcon.
     std::function<bool(const std::string& path)> packedImageExists;
+    // The running game's planet and totals (the core context binds itself; null: none).
+    const IGameQueries* game = nullptr;
   };
   static Services services;
 

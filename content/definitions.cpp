@@ -4,7 +4,7 @@
 #include <charconv>
 #include <climits>
 
-#include "core/korvel_system.h"
+#include "content/content_manager.h"
 #include "save/savegame.h"
 
 namespace korvel {
@@ -149,7 +149,7 @@ bool QuestDefinition::CheckAvailable() const {
 
 int QuestDefinition::GetHaveProgress() const {
   const auto& progress = Savegame::Data.Progress;
-  const KorvelSystem* system = KorvelSystem::Instance();
+  const IGameQueries* game = ContentManager::services.game;
   switch (Type) {
     case RequirementType::BuildingCount:
       return Savegame::GetBuildingCount(Building);
@@ -164,7 +164,7 @@ int QuestDefinition::GetHaveProgress() const {
     case RequirementType::ProduceResources:
       return -1;
     case RequirementType::BuyRobotArm:
-      return system != nullptr ? system->GetTotalAmountOfBoughtRobotArms() : 0;
+      return game != nullptr ? game->BoughtRobotArms() : 0;
     case RequirementType::OwnResources: {
       // The wallet's amount lives in the save's wallet record.
       const auto& wallet = Savegame::Data.Wallet;
@@ -175,17 +175,17 @@ int QuestDefinition::GetHaveProgress() const {
     case RequirementType::ArtifactsEquipped:
       return Savegame::GetTotalEquippedArtifactCount();
     case RequirementType::TotalBuildingCount:
-      return system != nullptr ? system->GetTotalProductionBuildingCount() : 0;
+      return game != nullptr ? game->TotalProductionBuildingCount() : 0;
     case RequirementType::CatchBug:
       return progress ? ClampToInt(static_cast<int64_t>(progress->BugsCaught) + progress->BigBugsCaught) : 0;
     case RequirementType::CatchBigBug:
       return progress ? progress->BigBugsCaught : 0;
     case RequirementType::BugsInFarms:
-      return system != nullptr ? system->GetBugsInFarmsCount() : 0;
+      return game != nullptr ? game->BugsInFarms() : 0;
     case RequirementType::BugMaxLevel:
-      return system != nullptr ? system->GetBugMaxLevel() : 0;
+      return game != nullptr ? game->BugMaxLevel() : 0;
     case RequirementType::BugMinLevel:
-      return system != nullptr ? system->GetBugMinLevel() : 0;
+      return game != nullptr ? game->BugMinLevel() : 0;
   }
   return -1;
 }

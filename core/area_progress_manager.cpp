@@ -4,10 +4,11 @@
 
 #include "bases/base_controller.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "core/pan_zoom_camera.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/object_refs.h"
+#include "engine/world/camera.h"
 #include "save/savegame.h"
 
 namespace korvel {
@@ -31,19 +32,20 @@ ActiveBaseChecker* AreaProgressManager::Checker() const {
   if (cam != nullptr) {
     if (auto* c = cam->GetComponent<ActiveBaseChecker>()) return c;
   }
-  KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->activeBaseChecker() : nullptr;
+  engine::Camera* surface = Game().SurfaceCamera();
+  return surface != nullptr ? surface->GetComponent<ActiveBaseChecker>() : nullptr;
 }
 
 void AreaProgressManager::Init(const std::vector<BaseController*>& bases) {
   LastUnlockedIndex = -1;
   Bases.clear();
-  KorvelSystem* system = KorvelSystem::Instance();
-  ContentManager* content = system != nullptr ? system->content() : ContentManager::Instance();
-  if (TouchCam.empty() && system != nullptr) TouchCam = system->touchCam();
-  if (!Minimap && system != nullptr) Minimap = system->Minimap;
+  const GameContext& game = Game();
+  const bool central = game.system != nullptr;
+  ContentManager* content = game.Content();
+  if (TouchCam.empty() && central) TouchCam = game.TouchCam();
+  if (!Minimap && game.minimap != nullptr) Minimap = *game.minimap;
   CamBounds.clear();
-  if (content != nullptr && system != nullptr) CamBounds = content->GetAllCameraBounds(system->GetCurrentPlanetID());
+  if (content != nullptr && central) CamBounds = content->GetAllCameraBounds(game.GetCurrentPlanetID());
   for (size_t i = 0; i < CamBounds.size(); ++i) Bases.insert_or_assign(static_cast<int>(i), nullptr);
   for (BaseController* b : bases) {
     if (b != nullptr) Bases.insert_or_assign(b->AreaUnlockId, b);
@@ -122,13 +124,14 @@ engine::OrderedMap<std::string, ActiveBaseChecker::ForbiddenAreaData> ActiveBase
 void ActiveBaseChecker::describe(engine::Fields& f) { (void)f; }
 
 void ActiveBaseChecker::Start() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system != nullptr && subscriptions_.empty()) {
+  const GameContext& game = Game();
+  IPlanetLookup* planet = game.planet;
+  if (planet != nullptr && subscriptions_.empty()) {
     subscriptions_ +=
-        system->OnBaseEnabled.Subscribe([this](BaseController* b, bool isNew) { OnBaseEnabled(b, isNew); });
-    subscriptions_ += system->OnPlanetUnloaded.Subscribe([this] { OnPlanetUnloaded(); });
+        planet->BaseEnabled().Subscribe([this](BaseController* b, bool isNew) { OnBaseEnabled(b, isNew); });
+    subscriptions_ += planet->PlanetUnloaded().Subscribe([this] { OnPlanetUnloaded(); });
   }
-  if (system != nullptr) areaProgress = system->GetComponent<AreaProgressManager>();
+  if (planet != nullptr) areaProgress = game.CentralComponent<AreaProgressManager>();
   touchCam = GetComponent<PanZoomCamera>();
   StartRoutine(CheckRoutine());
   CheckForbiddenArea();
@@ -150,8 +153,7 @@ engine::Routine ActiveBaseChecker::CheckRoutine() {
     co_await engine::EndOfFrame{};
     odd = !odd;
     if (odd) continue;
-    KorvelSystem* system = KorvelSystem::Instance();
-    if (!AutoCheckPaused && system != nullptr && system->IsPlanetLoaded()) CheckActiveBaseInternal();
+    if (!AutoCheckPaused && Game().IsPlanetLoaded()) CheckActiveBaseInternal();
   }
 }
 
@@ -175,10 +177,10 @@ void ActiveBaseChecker::SetBases(const std::vector<BaseController*>& bases) {
 
 void ActiveBaseChecker::CheckActiveBaseInternal() {
   CheckForbiddenArea();
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (system == nullptr) return;
+  IPlanetLookup* planet = Game().planet;
+  if (planet == nullptr) return;
   std::string newActiveBase;
-  BaseController* active = system->GetActiveBaseController();
+  BaseController* active = planet->GetActiveBaseController();
   const std::string activeId = active != nullptr ? active->BaseID : std::string();
   const glm::vec3 p = transform()->position();
   for (const auto& [id, r] : MinimapBounds) {
@@ -188,18 +190,18 @@ void ActiveBaseChecker::CheckActiveBaseInternal() {
       currentBaseID = id;
     }
   }
-  if (!newActiveBase.empty() && newActiveBase != activeId) system->SetActiveBaseController(TheBases[newActiveBase]);
+  if (!newActiveBase.empty() && newActiveBase != activeId) planet->SetActiveBaseController(TheBases[newActiveBase]);
 }
 
 void ActiveBaseChecker::CheckForbiddenArea() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  if (!forbiddenAreaActive || !forbiddenArea || system == nullptr || !system->IsPlanetLoaded()) return;
+  const GameContext& game = Game();
+  if (!forbiddenAreaActive || !forbiddenArea || game.totals == nullptr || !game.IsPlanetLoaded()) return;
   AreaProgressManager* areas = areaProgress.get();
   if (areas == nullptr || !areas->OrigBounds) return;
   const CameraBounds& b = *areas->OrigBounds;
   const ForbiddenAreaData& fa = *forbiddenArea;
-  const bool lifted = system->IsBaseUnlocked(fa.unlockBase);
-  if (!lifted && system->IsBaseUnlocked(fa.activateBase)) {
+  const bool lifted = game.totals->IsBaseUnlocked(fa.unlockBase);
+  if (!lifted && game.totals->IsBaseUnlocked(fa.activateBase)) {
     glm::vec2 mn{b.right, b.top};
     glm::vec2 mx{b.left, b.bottom};
     const glm::vec3 p = transform()->position();
@@ -235,9 +237,9 @@ void ActiveBaseChecker::ApplyBoundsToCam(glm::vec2 min, glm::vec2 max) {
 
 void ActiveBaseChecker::CamBoundsChanged(const std::string& baseId) {
   AutoCheckPaused = true;
-  KorvelSystem* system = KorvelSystem::Instance();
+  IBaseTotals* totals = Game().totals;
   if (!forbiddenArea || baseId == forbiddenArea->unlockBase ||
-      (system != nullptr && system->IsBaseUnlocked(forbiddenArea->unlockBase))) {
+      (totals != nullptr && totals->IsBaseUnlocked(forbiddenArea->unlockBase))) {
     forbiddenAreaActive = false;
   }
   CheckForbiddenArea();
@@ -245,8 +247,7 @@ void ActiveBaseChecker::CamBoundsChanged(const std::string& baseId) {
 
 void ActiveBaseChecker::OnBaseEnabled(BaseController* base, bool isNewUnlock) {
   (void)isNewUnlock;
-  KorvelSystem* system = KorvelSystem::Instance();
-  const std::string planet = system != nullptr ? system->GetCurrentPlanetID() : std::string();
+  const std::string planet = Game().GetCurrentPlanetID();
   auto entry = DataPerPlanet.find(planet);
   if (entry != DataPerPlanet.end() && base != nullptr) {
     ForbiddenAreaData& data = entry->second;

@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 
 #include "content/definitions.h"
+#include "core/game_context.h"
 #include "core/interface_seams.h"
 #include "core/seam_ref.h"
 #include "engine/core/component.h"
@@ -32,7 +33,7 @@ class BaseController;
 class ContentManager;
 class PanZoomCamera;
 
-class AreaProgressManager : public engine::Component {
+class AreaProgressManager : public engine::Component, public IAreaUnlocks {
  public:
   struct UnlockEntry {
     int index = 0;
@@ -49,7 +50,7 @@ class AreaProgressManager : public engine::Component {
   void Init(const std::vector<BaseController*>& bases);
   void ApplyStartupCameraBounds();
   // Queued; applied in the next frame.
-  void UnlockArea(int index, bool isNewUnlock) { unlockQueue.push_back({index, isNewUnlock}); }
+  void UnlockArea(int index, bool isNewUnlock) override { unlockQueue.push_back({index, isNewUnlock}); }
   void UnlockAreaInternal(int index, bool isNewUnlock, bool lastInQueue);
   size_t PendingUnlocks() const { return unlockQueue.size(); }
 

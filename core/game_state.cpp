@@ -1,7 +1,7 @@
 #include "core/game_state.h"
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/korvel_system.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"

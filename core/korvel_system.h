@@ -3,17 +3,20 @@
 // A component on the main scene's root object; every manager of the game is a further component
 // of that object (content store, wallet, production numbers, area progress, building order,
 // delayed-event queue, ...). It loads a planet scene additively and binds it (LoadPlanet,
-// AfterPlanetLoaded), runs the after-load sequence that initialises the savegame and the bases and
-// raises OnPlanetLoaded, and answers the planet and base lookups and the totals over the bases.
+// AfterPlanetLoaded) and runs the after-load sequence that initialises the savegame and the bases
+// and raises OnPlanetLoaded.
+//
+// A facade: its fields, events and operations keep the names the scenes, tests and the interface
+// use, and forward to plain classes it owns, one role each: PlanetBinding (the planet, its bases
+// and the lookups), BaseTotals (cached totals over the bases), SaveLoop (uploads, pause, focus,
+// quit), OfflineTrigger (production while away), AdBoost (ad boost, belt speed, anomaly),
+// QualityLevels and PlanetChange. Lower layers never ask it: it binds the game context
+// (core/game_context.h) of the current runtime when it wakes and for every bound planet, and
+// unbinds it when it goes.
 //
 // Life cycle: woken (no planet, surface camera off, sounds muted) -> binding (AfterPlanetLoaded)
 // -> loaded (IsPlanetLoaded true, OnPlanetLoaded raised) -> removed (RemovePlanet, a planet
 // change). A second KorvelSystem destroys its own object when it wakes.
-//
-// Totals over the bases (energy, robot arms, production buildings, unlocked base ids) are cached
-// and invalidated by the events that change them (a building enabled or bought, a robot arm or an
-// energy upgrade bought, a base enabled, a planet bound or removed), so per-frame callers cost a
-// flag test.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +32,16 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "content/enums.h"
+#include "core/ad_boost.h"
+#include "core/base_totals.h"
+#include "core/game_context.h"
 #include "core/interface_seams.h"
+#include "core/offline_trigger.h"
+#include "core/planet_binding.h"
+#include "core/planet_change.h"
 #include "core/planet_scene_system.h"
+#include "core/quality_levels.h"
+#include "core/save_loop.h"
 #include "core/seam_ref.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
@@ -60,10 +71,20 @@ class ResearchEffectManager;
 class ResourceWallet;
 struct ResponseObject;
 
-class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSystem> {
+class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSystem>, public ICentralSystem {
+ private:
+  // The roles, made first so the names below can refer into them.
+  PlanetBinding planet_;
+  BaseTotals totals_{planet_, *this};
+  SaveLoop saveLoop_{*this};
+  OfflineTrigger offline_{*this};
+  AdBoost adBoost_{*this};
+  QualityLevels quality_{*this};
+  PlanetChange planetChange_{*this};
+
  public:
   enum class GameState : int { Paused = 0, Playing = 1 };
-  using BuildingModelsById = engine::OrderedMap<BuildingId, std::vector<BuildingModel*>>;
+  using BuildingModelsById = IBaseTotals::BuildingModelsById;
 
   static constexpr int64_t MEMORY_DIVIDER = 1048576;
 
@@ -93,38 +114,38 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   engine::Ref<engine::GameObject> Wreck;
   engine::Ref<engine::GameObject> PrefabSpawnPools;
   engine::Template PrefabSpawnPoolPrefab;
-  engine::TimeSpan OfflineTime;
-  bool rewardedVideoShowing = false;
+  engine::TimeSpan& OfflineTime = offline_.OfflineTime;
+  bool& rewardedVideoShowing = offline_.rewardedVideoShowing;
   bool IsInitialized = false;
   // True when the main scene was reached through the boot scene (a NetworkManager existed when
   // the object woke).
   bool IsBootstrapped = true;
-  float SaveToBackendFrequency = 30;
-  float saveAgainTimer = -1;
+  float& SaveToBackendFrequency = saveLoop_.SaveToBackendFrequency;
+  float& saveAgainTimer = saveLoop_.saveAgainTimer;
   glm::vec3 InitialCamPosition{0.0f};
   float InitialCamZoom = 45;
   glm::quat InitialCamRotation{1.0f, 0.0f, 0.0f, 0.0f};
-  int32_t SaveErrorCount = 0;
-  bool SavingEnabled = true;
-  bool SkipOfflineProduction = false;
-  bool SkipSaveOnExit = false;
-  bool SavingFromLeaveInProgress = false;
+  int32_t& SaveErrorCount = saveLoop_.SaveErrorCount;
+  bool& SavingEnabled = saveLoop_.SavingEnabled;
+  bool& SkipOfflineProduction = offline_.SkipOfflineProduction;
+  bool& SkipSaveOnExit = saveLoop_.SkipSaveOnExit;
+  bool& SavingFromLeaveInProgress = saveLoop_.SavingFromLeaveInProgress;
   engine::Ref<engine::GameObject> PauseButtonPauseImage;
   engine::Ref<engine::GameObject> PauseButtonPlayImage;
   GameState gameState = GameState::Playing;
 
   // ---- events -------------------------------------------------------------------------------
-  engine::Event<BaseController*> OnActiveBaseChanged;
-  engine::Event<BaseController*, bool> OnBaseEnabled;
+  engine::Event<BaseController*>& OnActiveBaseChanged = planet_.OnActiveBaseChanged;
+  engine::Event<BaseController*, bool>& OnBaseEnabled = planet_.OnBaseEnabled;
   engine::Event<const std::string&> OnFirstProductionBuildingBought;
   engine::Event<> OnGemDiscarded;
-  engine::Event<bool> OnPlanetLoaded;
-  engine::Event<> OnPlanetUnloaded;
-  engine::Event<bool> OnAdBoostStatusChanged;
+  engine::Event<bool>& OnPlanetLoaded = planet_.OnPlanetLoaded;
+  engine::Event<>& OnPlanetUnloaded = planet_.OnPlanetUnloaded;
+  engine::Event<bool>& OnAdBoostStatusChanged = adBoost_.OnAdBoostStatusChanged;
 
   // ---- planet load and binding ----------------------------------------------------------------
   // Loads `scene` additively; AfterPlanetLoaded(initSavegame) runs when it has loaded.
-  engine::AsyncOperation LoadPlanet(const std::string& scene, bool initSavegame);
+  engine::AsyncOperation LoadPlanet(const std::string& scene, bool initSavegame) override;
   void LoadingFinishedFromLoadingScene() { AfterPlanetLoaded(false); }
   void AfterPlanetLoaded(bool resetSavegame);
   void InitSavegame();
@@ -140,32 +161,33 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   // creation and install data and play durations.
   void ResetSavegame(const std::string& planetScene);
 
-  // ---- lookups --------------------------------------------------------------------------------
+  // ---- lookups (PlanetBinding) ------------------------------------------------------------------
   // The loaded planet's id; "" while no planet is bound.
-  const std::string& GetCurrentPlanetID() const;
-  PlanetSceneSystem* GetCurrentPlanet() const { return _loadedPlanet.get(); }
-  bool IsPlanetLoaded() const { return _planetIsLoaded; }
+  const std::string& GetCurrentPlanetID() const { return planet_.GetCurrentPlanetID(); }
+  PlanetSceneSystem* GetCurrentPlanet() const { return planet_.GetCurrentPlanet(); }
+  bool IsPlanetLoaded() const { return planet_.IsPlanetLoaded(); }
   // The loaded planet came with the app's start (OnPlanetLoaded was raised with true for it).
-  bool IsStartupPlanetLoaded() const { return _planetIsLoaded && startupPlanet_; }
-  const std::vector<BaseController*>& GetAllBases() const { return allBases_; }
-  BaseController* GetBase(const std::string& baseId) const;
-  std::vector<std::string> GetUnlockedBaseIDs() const;
+  bool IsStartupPlanetLoaded() const { return planet_.IsStartupPlanetLoaded(); }
+  const std::vector<BaseController*>& GetAllBases() const { return planet_.GetAllBases(); }
+  BaseController* GetBase(const std::string& baseId) const { return planet_.GetBase(baseId); }
+  std::vector<std::string> GetUnlockedBaseIDs() const { return totals_.UnlockedBaseIDs(); }
   // The cached form of GetUnlockedBaseIDs, for per-frame callers.
-  const std::vector<std::string>& UnlockedBaseIDs() const;
-  bool IsBaseUnlocked(const std::string& baseId) const;
-  BaseController* GetActiveBaseController() const { return activeBaseController_.get(); }
-  void SetActiveBaseController(BaseController* thebase);
-  EnergyUsageType GetActiveEnergySystem() const;
-  bool isBuildingBuyable(BuildingId id) const;
-  bool HasAnyBuildings() const;
-  void ShowBackground();
-  float GlobalConveyorSpeed() const { return _GlobalConveyorSpeed; }
-  void ChangeConveyorSpeed(float speed);
-  bool AdBoostIsActive() const { return _adBoostActive; }
+  const std::vector<std::string>& UnlockedBaseIDs() const { return totals_.UnlockedBaseIDs(); }
+  bool IsBaseUnlocked(const std::string& baseId) const { return totals_.IsBaseUnlocked(baseId); }
+  BaseController* GetActiveBaseController() const { return planet_.GetActiveBaseController(); }
+  void SetActiveBaseController(BaseController* thebase) { planet_.SetActiveBaseController(thebase); }
+  EnergyUsageType GetActiveEnergySystem() const { return planet_.GetActiveEnergySystem(); }
+  bool isBuildingBuyable(BuildingId id) const { return planet_.isBuildingBuyable(id); }
+  bool HasAnyBuildings() const { return planet_.HasAnyBuildings(); }
+  void ShowBackground() { planet_.ShowBackground(); }
+  float GlobalConveyorSpeed() const { return adBoost_.GlobalConveyorSpeed(); }
+  void ChangeConveyorSpeed(float speed) { adBoost_.ChangeConveyorSpeed(speed); }
+  bool AdBoostIsActive() const { return adBoost_.AdBoostIsActive(); }
   // A rewarded video or a prepared savegame holds the save loop off, and lets it go again.
-  void PauseSaving() { SavingEnabled = false; }
-  void ResumeSaving() { SavingEnabled = true; }
-  void SetAdBoostActive(bool active);
+  void PauseSaving() override { SavingEnabled = false; }
+  void ResumeSaving() override { SavingEnabled = true; }
+  void SkipSavingOnExit() override { SkipSaveOnExit = true; }
+  void SetAdBoostActive(bool active) { adBoost_.SetAdBoostActive(active); }
   PanZoomCamera* touchCam() const { return touchCam_.get(); }
   ResearchEffectManager* research() const;
   ContentManager* content() const;
@@ -175,92 +197,95 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   static ResourceWallet* CurrentWallet();
   ActiveBaseChecker* activeBaseChecker() const;
 
-  void RaiseOnBaseEnabled(BaseController* enabledBase, bool isNewlyUnlocked);
-  void RaiseOnGemDiscarded() { OnGemDiscarded.Raise(); }
-  void RaiseFirstProdBuildingBought(const std::string& baseId) { OnFirstProductionBuildingBought.Raise(baseId); }
+  void RaiseOnBaseEnabled(BaseController* enabledBase, bool isNewlyUnlocked) {
+    planet_.RaiseOnBaseEnabled(enabledBase, isNewlyUnlocked);
+  }
+  void RaiseOnGemDiscarded() override { OnGemDiscarded.Raise(); }
+  void RaiseFirstProdBuildingBought(const std::string& baseId) override {
+    OnFirstProductionBuildingBought.Raise(baseId);
+  }
 
-  // ---- totals over the bases ------------------------------------------------------------------
-  int32_t GetAvailableEnergy() const;
+  // ---- totals over the bases (BaseTotals) ----------------------------------------------------------
+  int32_t GetAvailableEnergy() const { return totals_.GetAvailableEnergy(); }
   // The shared map, refilled by each call.
-  const BuildingModelsById& GetAllBuildingModelsFromAllBases() const;
-  int32_t GetTotalProductionBuildingCount() const;
-  int32_t GetTotalAmountOfBoughtRobotArms() const;
-  BugFarmController* GetBugFarmWithFreeSlot() const;
-  int32_t GetBugsInFarmsCount() const;
-  int32_t GetBugMaxLevel() const;
-  int32_t GetBugMinLevel() const;
-  engine::OrderedMap<ResourceType, int32_t> GetOfflineStorageSizes() const;
+  const BuildingModelsById& GetAllBuildingModelsFromAllBases() const {
+    return totals_.GetAllBuildingModelsFromAllBases();
+  }
+  int32_t GetTotalProductionBuildingCount() const { return totals_.GetTotalProductionBuildingCount(); }
+  int32_t GetTotalAmountOfBoughtRobotArms() const { return totals_.GetTotalAmountOfBoughtRobotArms(); }
+  BugFarmController* GetBugFarmWithFreeSlot() const { return totals_.GetBugFarmWithFreeSlot(); }
+  int32_t GetBugsInFarmsCount() const { return totals_.GetBugsInFarmsCount(); }
+  int32_t GetBugMaxLevel() const { return totals_.GetBugMaxLevel(); }
+  int32_t GetBugMinLevel() const { return totals_.GetBugMinLevel(); }
+  engine::OrderedMap<ResourceType, int32_t> GetOfflineStorageSizes() const { return totals_.GetOfflineStorageSizes(); }
   static bool IsStorageFull(const engine::OrderedMap<ResourceType, int32_t>& storage,
-                            const ResourceAmounts& production);
+                            const ResourceAmounts& production) {
+    return BaseTotals::IsStorageFull(storage, production);
+  }
   // GetBase(baseId)->GetProductionBuildingCount(), 0 for an unknown base.
-  int GetBaseProductionBuildingCount(const std::string& baseId) const;
+  int GetBaseProductionBuildingCount(const std::string& baseId) const {
+    return totals_.GetBaseProductionBuildingCount(baseId);
+  }
   // Drops the cached totals; the next query recomputes them.
-  void InvalidateTotals() { totalsDirty_ = true; }
+  void InvalidateTotals() { totals_.InvalidateTotals(); }
 
-  // ---- saving, pause, focus and quit ---------------------------------------------------------
+  // ---- saving, pause, focus and quit (SaveLoop) ----------------------------------------------------
   // The save loop: every SaveToBackendFrequency seconds of game time, one upload while saving is
   // enabled. Started once when the object starts.
-  engine::Routine WriteSavegame();
+  engine::Routine WriteSavegame() { return saveLoop_.WriteSavegame(); }
   // One upload attempt now, with its own time-out (also the no-internet popup's try-again button).
-  void DoSendSavegame();
+  void DoSendSavegame() { saveLoop_.DoSendSavegame(); }
   // Reply of the upload attempt `attempt`; a reply of an older attempt only resets the count on 200.
-  void SaveCallback(ResponseObject& response);
-  void OnSavingFailed();
+  void SaveCallback(ResponseObject& response) { saveLoop_.SaveCallback(response); }
+  void OnSavingFailed() { saveLoop_.OnSavingFailed(); }
   float GetSaveTryAgainTimer() const { return saveAgainTimer; }
   // Leave-time upload: the HTTP client is pumped by hand before returning.
-  void SaveOnQuit(bool quitOnCallback);
+  void SaveOnQuit(bool quitOnCallback) { saveLoop_.SaveOnQuit(quitOnCallback); }
   // The app's quit request: true allows it; false while the leave-time upload is sent first.
-  bool ApplicationWantsToQuit();
+  bool ApplicationWantsToQuit() { return isDuplicate_ || saveLoop_.ApplicationWantsToQuit(); }
   void RewardedVideoStarted() { rewardedVideoShowing = true; }
   // The platform's notifications (the window, the headless runner's signals, or tests).
-  void HandleApplicationPause(bool pause);
-  void HandleApplicationFocus(bool focus);
-  void HandleApplicationQuit();
+  void HandleApplicationPause(bool pause) {
+    if (!isDuplicate_) saveLoop_.HandleApplicationPause(pause);
+  }
+  void HandleApplicationFocus(bool focus) {
+    if (!isDuplicate_) saveLoop_.HandleApplicationFocus(focus);
+  }
+  void HandleApplicationQuit() {
+    if (!isDuplicate_) saveLoop_.HandleApplicationQuit();
+  }
   void HandleLowMemory();
   // Seconds until an armed save time-out fires; attempts that have not been answered yet.
-  int32_t SaveTimeoutSeconds() const { return _saveTimeout; }
-  bool SaveTimeoutArmed() const { return !_saveTimeoutHandle.empty(); }
-  bool HasSuspendedTimestamp() const { return _hasSuspendedTS; }
+  int32_t SaveTimeoutSeconds() const { return saveLoop_.SaveTimeoutSeconds(); }
+  bool SaveTimeoutArmed() const { return saveLoop_.SaveTimeoutArmed(); }
+  bool HasSuspendedTimestamp() const { return offline_.HasSuspendedTimestamp(); }
   // Status of the last upload reply (periodic or leave-time); empty before the first.
-  std::optional<int64_t> LastUploadStatus() const { return lastUploadStatus_; }
-  bool LeaveUploadAnswered() const { return leaveUploadAnswered_; }
+  std::optional<int64_t> LastUploadStatus() const { return saveLoop_.LastUploadStatus(); }
+  bool LeaveUploadAnswered() const { return saveLoop_.LeaveUploadAnswered(); }
 
-  // ---- offline production ---------------------------------------------------------------------
+  // ---- offline production (OfflineTrigger) --------------------------------------------------------
   // Computes the time away (from the last upload or pause, else the save's creation; capped by
   // the content's MaxOfflineTime) and starts the offline routine.
-  void CheckForOfflineProduction();
+  void CheckForOfflineProduction() { offline_.CheckForOfflineProduction(); }
   void SetSkipOfflineProduction(bool newValue) { SkipOfflineProduction = newValue; }
   // What the last offline routine computed and how it was handed out (for --state and tests).
-  struct OfflineResult {
-    bool computed = false;
-    bool popupShown = false;
-    bool creditedDirectly = false;
-    engine::TimeSpan span;
-    ResourceAmounts amounts;
-  };
-  const OfflineResult& LastOfflineResult() const { return lastOffline_; }
+  using OfflineResult = OfflineTrigger::Result;
+  const OfflineResult& LastOfflineResult() const { return offline_.LastResult(); }
   // Test seam: answers in place of OfflineProduction::CalculateOfflineProd (given the span it
   // would be called with), so the trigger's own rules are tested without a producing planet.
-  std::function<ResourceAmounts(engine::TimeSpan)> offlineProductionForTesting;
+  std::function<ResourceAmounts(engine::TimeSpan)>& offlineProductionForTesting = offline_.offlineProductionForTesting;
 
-  // ---- quality, ad boost, rating, achievements -------------------------------------------------
-  void CheckQualityAutoDetection();
-  void DoPerformanceTest(std::function<void(float)> callback, float delay);
-  void ApplyQualitySettings();
-  // What ApplyQualitySettings last set; the engine has no post-processing or shadow switches, so
-  // the window and tests read them here.
-  struct AppliedQuality {
-    int targetFrameRate = 60;
-    bool bloomEffectEnabled = false;
-    bool bloom = false;
-    bool shadows = true;
-    float renderScale = 1.0f;
-    int applyCount = 0;
-  };
-  const AppliedQuality& appliedQuality() const { return appliedQuality_; }
-  engine::Routine MonitorAdBoostStatus();
+  // ---- quality (QualityLevels), ad boost (AdBoost), rating, achievements ----------------------------
+  void CheckQualityAutoDetection() { quality_.CheckQualityAutoDetection(); }
+  void DoPerformanceTest(std::function<void(float)> callback, float delay) {
+    quality_.DoPerformanceTest(std::move(callback), delay);
+  }
+  void ApplyQualitySettings() { quality_.ApplyQualitySettings(); }
+  using AppliedQuality = QualityLevels::Applied;
+  const AppliedQuality& appliedQuality() const { return quality_.applied(); }
+  engine::Routine MonitorAdBoostStatus() { return adBoost_.MonitorAdBoostStatus(); }
   // The belt materials whose "_Speed" follows the belt speed.
-  std::vector<std::shared_ptr<engine::Material>> ConveyorMaterials;
+  std::vector<std::shared_ptr<engine::Material>>& ConveyorMaterials = adBoost_.ConveyorMaterials;
   void OnTutorialStepSolved(TutorialStepId id);
   void RatingCallback(engine::ReviewAnswer answer);
   void CheckLateAchievements();
@@ -269,30 +294,19 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   // Where the feedback mail goes and which store page the rating opens (configuration).
   std::string SupportMailAddress = "support@korvel.game";
 
-  // ---- planet change --------------------------------------------------------------------------
+  // ---- planet change (PlanetChange) -----------------------------------------------------------------
   // Starts the change to planet sceneName ("Planet_01" .. "Planet_03"); ignored while a change is
   // under way or for an unknown id.
-  void LoadFromPopup(const std::string& sceneName);
-  const engine::AsyncOperation& PlanetLoadingOperation() const { return planetLoadingOperation; }
-  bool IsChangingPlanet() const { return changingPlanet_; }
+  void LoadFromPopup(const std::string& sceneName) { planetChange_.LoadFromPopup(sceneName); }
+  const engine::AsyncOperation& PlanetLoadingOperation() const { return planetChange_.PlanetLoadingOperation(); }
+  bool IsChangingPlanet() const { return planetChange_.IsChangingPlanet(); }
 
   void describe(engine::Fields& f) override;
 
-  // Test seams: make this object the instance without waking it, and bind a planet record and
-  // bases without a scene load (the after-load sequence is not run).
+  // Test seams: make this object the instance without waking it (the game context is bound to it
+  // on the current runtime), and bind a planet record and bases without a scene load (the
+  // after-load sequence is not run).
   static void SetInstanceForTesting(KorvelSystem* system);
-  // Fixed answers of the totals for tests of their callers (content store, savegame); when set,
-  // the totals below answer from it instead of the bases.
-  struct FixedTotals {
-    std::vector<std::string> unlockedBaseIds;
-    std::vector<std::pair<std::string, int>> productionBuildingsPerBase;
-    int boughtRobotArms = 0;
-    int totalProductionBuildings = 0;
-    int bugsInFarms = 0;
-    int bugMaxLevel = 0;
-    int bugMinLevel = 0;
-  };
-  std::optional<FixedTotals> fixedTotalsForTesting;
   void BindPlanetForTesting(PlanetSceneSystem* planet, const std::vector<BaseController*>& bases, bool loaded);
 
  protected:
@@ -305,6 +319,13 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   void OnApplicationQuit() override { HandleApplicationQuit(); }
 
  private:
+  friend class SaveLoop;
+  friend class OfflineTrigger;
+
+  // Binds the game context of the current runtime to this object, its managers and its roles
+  // (once awake, again for each bound planet); UnbindContext drops what this object bound.
+  void BindContext();
+  void UnbindContext();
   void BindDetached(const std::string& scene, bool planetChange);
   std::unique_ptr<PlanetSceneSystem> detachedPlanet_;
   engine::Routine OnPlanetLoadedDelayedCR(bool isFirstStartup);
@@ -312,66 +333,23 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   void DevelopmentLogin();
   void RetryDevelopmentLogin(const char* what);
   void SetHudAndMusicVolume(float fx, float music);
-  void RecomputeTotals() const;
-  void BindInvalidation();
-
-  engine::Routine ShowOfflineProductionPopup();
-  engine::Routine PerformanceTestRoutine(std::function<void(float)> callback, float delay);
-  engine::Routine ApplyResolutionDelayed(float resolution);
-  engine::Routine LoadPlanetFromPopup(std::string sceneName);
-  void OnQualityDetected(float mean);
-  void CreditDirectly(const ResourceAmounts& amounts);
   void SubscribeAppEvents();
 
-  float _GlobalConveyorSpeed = -1;
-  int32_t _saveTimeout = 20;
-  std::string _saveTimeoutHandle;
-  // Each upload attempt has a number; its time-out and its reply carry it, so a stale time-out
-  // never counts against a later attempt and a later attempt never orphans an earlier time-out.
-  uint64_t saveAttempt_ = 0;
-  bool _hasSuspendedTS = false;
-  engine::DateTime _suspendedTS;
-  // The time away before the MaxOfflineTime cap: the computation measures the ad-boost share on it.
-  engine::TimeSpan offlineSpanUncapped_;
-  bool changingPlanet_ = false;
-  std::optional<int64_t> lastUploadStatus_;
-  bool leaveUploadAnswered_ = false;
-  OfflineResult lastOffline_;
-  AppliedQuality appliedQuality_;
   engine::SubscriptionBag lifeSubscriptions_;
   engine::Subscription quitRequest_;
   engine::Ref<PanZoomCamera> touchCam_;
-  engine::Ref<PlanetSceneSystem> _loadedPlanet;
-  std::vector<engine::Ref<BaseController>> allBaseRefs_;
-  std::vector<BaseController*> allBases_;
-  engine::Ref<BaseController> activeBaseController_;
   float originalCamZoomMin = 0;
   float originalCamZoomMax = 0;
-  bool _planetIsLoaded = false;
-  bool _adBoostActive = false;
   bool _allowCheating = false;
   bool isDuplicate_ = false;
-  bool everLoadedPlanet_ = false;
-  bool startupPlanet_ = false;
-  const std::vector<std::string> _allowedPlanetScenes{"Planet_01", "Planet_02", "Planet_03"};
-  std::unordered_set<int> _buyableBuildings;
-  engine::AsyncOperation planetLoadingOperation;
+  bool contextBound_ = false;
   engine::Subscription planetLoadDone_;
   engine::Subscription sceneLoadedHook_;
-  engine::SubscriptionBag invalidation_;
-  mutable BuildingModelsById allBuildingModels;
 
   // Development start: the login or registration retried with a growing pause.
   float loginRetrySeconds_ = 1;
   std::string loginRetryHandle_;
   std::string loginTimeoutHandle_;
-
-  // Cached totals.
-  mutable bool totalsDirty_ = true;
-  mutable std::vector<std::string> unlockedBaseIds_;
-  mutable int32_t cachedEnergy_ = 0;
-  mutable int32_t cachedRobotArms_ = 0;
-  mutable int32_t cachedProductionBuildings_ = 0;
 };
 
 }  // namespace korvel

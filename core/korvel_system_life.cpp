@@ -1,30 +1,29 @@
-// KorvelSystem while a planet is played: the save loop and its failure counting, pause, focus and
-// quit with the leave-time upload, the offline-production trigger, quality detection, the ad-boost
-// monitor and belt speed, the store-rating request, achievements and the low-memory line.
+// KorvelSystem while a planet is bound: the planet load and the after-load sequence, the savegame
+// initialisation and the reset of a planet change, the planet's removal, the camera reset, the
+// application notifications, the store-rating request and the achievements.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "backend/backend_client.h"
 #include "backend/network_manager.h"
 #include "bases/base_controller.h"
-#include "bases/offline_production.h"
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "bases/resource_wallet.h"
+#include "boot/loading_scene_system.h"
+#include "buildings/radar_station_controller.h"
 #include "content/content_manager.h"
+#include "core/area_progress_manager.h"
 #include "core/delayed_event_handler.h"
 #include "core/korvel_system.h"
+#include "core/pan_zoom_camera.h"
 #include "engine/core/log.h"
+#include "engine/core/object_refs.h"
 #include "engine/core/time.h"
 #include "engine/data/enum_traits.h"
 #include "engine/platform/app_events.h"
-#include "engine/platform/device_extras.h"
-#include "engine/platform/device_info.h"
 #include "engine/platform/game_services.h"
-#include "engine/platform/http_client.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/review_prompt.h"
-#include "engine/platform/rewarded_video.h"
 #include "events/random_events_manager.h"
 #include "save/savegame.h"
 #include "services/ad_manager.h"
@@ -34,27 +33,10 @@ namespace korvel {
 
 namespace {
 
-constexpr float kQuickRetrySeconds = 1.0f;
-constexpr int kFailuresBeforePopup = 3;
-constexpr double kLeaveTimeWaitSeconds = 0.05;
-constexpr double kNoPopupSeconds = 2.0;
-constexpr double kPopupSeconds = 60.0;
-constexpr int kPerformanceSamples = 100;
-constexpr float kQualityTestDelay = 15.0f;
-constexpr float kResolutionDelay = 0.2f;
-constexpr float kAdBoostPollSeconds = 0.2f;
 constexpr float kRatingDelaySeconds = 40.0f;
 
-// Whether NetworkManager::Save would send anything now.
-bool CanUpload() {
-  NetworkManager* network = NetworkManager::Instance();
-  return network != nullptr && network->GetLoginResponse() != nullptr && NetworkManager::services.isPlanetLoaded &&
-         NetworkManager::services.isPlanetLoaded();
-}
-
-bool AdIsShowing(const KorvelSystem& system) {
-  AdManager* ads = system.gameObject() != nullptr ? system.GetComponent<AdManager>() : nullptr;
-  return ads != nullptr && ads->AdIsShowing();
+bool Contains(const std::vector<std::string>& list, const std::string& v) {
+  return std::find(list.begin(), list.end(), v) != list.end();
 }
 
 std::string UrlEscape(const std::string& text) {
@@ -76,96 +58,319 @@ std::string UrlEscape(const std::string& text) {
 
 }  // namespace
 
-// ---- save loop ------------------------------------------------------------------------------------
+// ---- planet load ---------------------------------------------------------------------------------
 
-engine::Routine KorvelSystem::WriteSavegame() {
-  while (true) {
-    co_await engine::Seconds{SaveToBackendFrequency};
-    if (SavingEnabled) DoSendSavegame();
+engine::AsyncOperation KorvelSystem::LoadPlanet(const std::string& scene, bool initSavegame) {
+  // An explicit planet load binds through its completion; the development hook must not bind the
+  // same scene a second time.
+  sceneLoadedHook_.Reset();
+  engine::AsyncOperation op = engine::SceneManager::LoadSceneAsync(scene, engine::LoadSceneMode::Additive);
+  planetLoadDone_ = op.OnCompleted([this, initSavegame, scene](const engine::AsyncOperation& done) {
+    if (done.failed()) {
+      engine::Log::Error("Planet scene did not load: " + done.error());
+      planetChange_.Finished();
+      return;
+    }
+    if (gameObject() == nullptr) {
+      BindDetached(scene, initSavegame);
+      return;
+    }
+    AfterPlanetLoaded(initSavegame);
+  });
+  return op;
+}
+
+void KorvelSystem::BindDetached(const std::string& scene, bool planetChange) {
+  // A central system on no object (tests of the boot and the services) has no managers and runs
+  // no routines: the loaded scene only counts as the planet, named by its file.
+  if (!detachedPlanet_) detachedPlanet_ = std::make_unique<PlanetSceneSystem>();
+  detachedPlanet_->PlanetID = scene.substr(scene.find_last_of('/') + 1);
+  BindPlanetForTesting(detachedPlanet_.get(), {}, true);
+  OnPlanetLoaded.Raise(!planetChange);
+}
+
+void KorvelSystem::AfterPlanetLoaded(bool resetSavegame) {
+  SavingEnabled = true;
+  if (planet_.IsPlanetLoaded()) return;
+  if (RandomEventsManager* events = RandomEvents.get()) events->ResetAppearanceChance();
+  PlanetSceneSystem* planet = engine::FindObjectOfType<PlanetSceneSystem>();
+  if (planet == nullptr) {
+    engine::Log::Error("No loaded planet found!!");
+    return;
+  }
+  planet_.Bind(planet);
+  InitialCamPosition = planet->CameraStartPosition;
+  totals_.InvalidateTotals();
+  // Managers added since the object woke are bound too.
+  BindContext();
+  const std::vector<BaseController*>& bases = planet_.GetAllBases();
+  if (AreaProgressManager* areas = GetComponent<AreaProgressManager>()) areas->Init(bases);
+  if (resetSavegame) {
+    if (engine::GameObject* pools = PrefabSpawnPools.get()) engine::Destroy(pools);
+    PrefabSpawnPools = nullptr;
+    const std::string id = PlanetChange::IsAllowedPlanet(planet->PlanetID) ? planet->PlanetID : "Planet_01";
+    ResetSavegame(id);
+  }
+  if (ActiveBaseChecker* checker = activeBaseChecker()) {
+    checker->ArmForPlanet();
+    checker->SetBases(bases);
+  }
+  if (BuildingOrderManager* order = GetComponent<BuildingOrderManager>()) {
+    order->ClearList();
+    for (BaseController* b : bases) {
+      if (!b->OrderedBuildingList.empty()) order->AddBase(b->BaseID, b->OrderedBuildingList);
+    }
+  }
+  ShadowCastingLight = planet->ShadowCastingLight.get();
+  Wreck = planet->Wreck.get();
+  if (engine::Camera* cam = SurfaceCamera.get()) cam->gameObject()->SetActive(true);
+  if (PanZoomCamera* cam = touchCam_.get()) {
+    cam->SetCamZoomMax(planet->CamZoomMax);
+    ResetCamera();
+    cam->UnlockInput();
+  }
+  if (IMinimapController* minimap = Minimap.get()) {
+    minimap->InitScaling(planet->MininmapTerrainSize, planet->MinimapTerrainOffset, planet->CamTransformMapOffsetY);
+    minimap->Reset();
+  }
+  if (IHUDController* hud = HUD.get()) hud->HideOilTankButton();
+  SkipOfflineProduction = false;
+  adBoost_.ApplyNormalConveyorSpeed();
+  StartRoutine(OnPlanetLoadedDelayedCR(!planet_.EverLoaded() && !resetSavegame));
+}
+
+engine::Routine KorvelSystem::OnPlanetLoadedDelayedCR(bool isFirstStartup) {
+  while (NetworkManager::Instance() == nullptr || NetworkManager::Instance()->GetLoginResponse() == nullptr) {
+    co_await engine::EndOfFrame{};
+  }
+  if (!PrefabSpawnPools.get()) {
+    co_await engine::NextFrame{};
+    if (PrefabSpawnPoolPrefab.valid()) PrefabSpawnPools = engine::Instantiate(PrefabSpawnPoolPrefab, transform());
+  }
+  LoginDTO* reply = NetworkManager::Instance() != nullptr ? NetworkManager::Instance()->GetLoginResponse() : nullptr;
+  _allowCheating = reply != nullptr && reply->user && reply->user->debugMode;
+  if (!_allowCheating) {
+    if (engine::GameObject* cheat = CheatMenu.get()) engine::Destroy(cheat);
+  }
+  InitSavegame();
+  if (!IsInitialized) {
+    // Without bases the save was never bound: raising OnPlanetLoaded now would let every
+    // subscriber work on an unbound save.
+    engine::Log::Error("Planet has no bases; the after-load sequence stops before OnPlanetLoaded");
+    co_return;
+  }
+  if (const auto& quality = Savegame::Data.Quality) {
+    SetHudAndMusicVolume(quality->FXVolume, quality->SoundVolume);
+    if (IMenuController* menus = Menus.get()) {
+      if (engine::AudioSource* audio = menus->SpeedButtonAudio()) audio->SetVolume(quality->FXVolume);
+    }
+  }
+  engine::Log::Info("Unlock startup areas");
+  if (AreaProgressManager* areas = GetComponent<AreaProgressManager>()) areas->ApplyStartupCameraBounds();
+  if (!Savegame::Data.HasGotStartResources) {
+    PlanetSceneSystem* planet = planet_.GetCurrentPlanet();
+    if (!Savegame::Data.Wallet) Savegame::Data.Wallet = std::make_shared<Savegame::Wallet>();
+    auto& amounts = Savegame::Data.Wallet->Resources;
+    if (planet != nullptr) {
+      const size_t n = std::min(planet->InitResources.size(), planet->InitResourceValues.size());
+      if (n < planet->InitResources.size()) engine::Log::Error("Planet has fewer start amounts than start resources");
+      for (size_t i = 0; i < n; ++i) amounts.insert_or_assign(planet->InitResources[i], planet->InitResourceValues[i]);
+    }
+    Savegame::Data.HasGotStartResources = true;
+  }
+  adBoost_.ReadFromSave(NetworkManager::GetNow());
+  if (LoadingSceneSystem* boot = LoadingSceneSystem::Instance()) engine::Destroy(boot->gameObject());
+  ResetCamera();
+  if (PanZoomCamera* cam = touchCam_.get()) cam->UnlockInput();
+  if (engine::GameObject* tutorial = TutorialDisplay.gameObject()) tutorial->SetActive(true);
+  planet_.MarkLoaded(isFirstStartup);
+  planetChange_.Finished();
+  CheckQualityAutoDetection();
+  if (OnPlanetLoaded.Count() > 0) {
+    engine::Log::Milestone("Raising on planet loaded");
+    OnPlanetLoaded.Raise(isFirstStartup);
+  }
+  CheckForOfflineProduction();
+  CheckLateAchievements();
+  if (PlanetSceneSystem* loaded = planet_.GetCurrentPlanet(); loaded != nullptr && loaded->AdBoostPossible) {
+    StartRoutine(MonitorAdBoostStatus());
   }
 }
+
+void KorvelSystem::InitSavegame() {
+  const std::vector<BaseController*>& bases = planet_.GetAllBases();
+  if (bases.empty()) {
+    engine::Log::Milestone("Not initing savegame; bases not loaded yet");
+    return;
+  }
+  if (!Savegame::HasData()) {
+    engine::Log::Info("Will init savegame with new data because Savegame is not loaded");
+    Savegame::Init(bases);
+    Savegame::Data.LatestVersion = ApplicationVersion;
+  }
+  Savegame::Fix(bases);
+  BuildingModel::BumpSaveEpoch();
+  if (ResearchEffectManager* r = research()) r->InvalidateCache();
+  for (BaseController* b : bases) b->MapBuildingModels();
+  const std::vector<std::string> ids = GetEnabledBaseIDs();
+  for (BaseController* b : bases) {
+    if (Contains(ids, b->BaseID)) b->EnableBase(false);
+  }
+  for (BaseController* b : bases) b->InitAfterSavegame();
+  totals_.InvalidateTotals();
+  IsInitialized = true;
+}
+
+std::vector<std::string> KorvelSystem::GetEnabledBaseIDs() {
+  std::vector<std::string> ids;
+  const std::vector<BaseController*>& bases = planet_.GetAllBases();
+  PlanetSceneSystem* planet = planet_.GetCurrentPlanet();
+  if (planet != nullptr) {
+    if (BaseController* start = planet->StartBase.get()) ids.push_back(start->BaseID);
+  }
+  ContentManager* c = content();
+  for (BaseController* b : bases) {
+    if (!Savegame::Data.Bases || c == nullptr) break;
+    auto town = Savegame::Data.Bases->find(b->BaseID);
+    if (town == Savegame::Data.Bases->end() || !town->second) continue;
+    const auto& models = b->GetAllBuildingModels();
+    for (const auto& [id, records] : town->second->BoughtBuildings) {
+      (void)records;
+      const BuildingDefinition* def = c->GetBuilding(id);
+      if (def == nullptr || def->Type != BuildingType::RadarStation) continue;
+      auto found = models.find(id);
+      if (found == models.end()) continue;
+      for (BuildingModel* model : found->second) {
+        RadarStationController* radar = model->GetComponent<RadarStationController>();
+        if (radar == nullptr) continue;
+        const int u = radar->UnlockIndex;
+        for (BaseController* other : bases) {
+          if (other->AreaUnlockId == u) ids.push_back(other->BaseID);
+        }
+      }
+    }
+  }
+  std::string line = "Enabled bases: ";
+  for (const auto& id : ids) line += id + ", ";
+  engine::Log::Info(line);
+  return ids;
+}
+
+void KorvelSystem::ResetCamera() {
+  PanZoomCamera* cam = touchCam_.get();
+  if (cam == nullptr) return;
+  // A focus or follow under way (a planet change empties the queue that would end it) ends here.
+  cam->CancelFocus();
+  cam->stopZoomLerping();
+  cam->DoGroundPlaneRaycast(true);
+  cam->transform()->SetRotation(InitialCamRotation);
+  cam->SetTargetPosition(InitialCamPosition);
+  cam->transform()->SetPosition(InitialCamPosition);
+  cam->ComputeCamBoundaries();
+  // The camera was placed by hand: the start zoom is measured from there.
+  cam->RefreshZoomCache();
+  cam->SetCamZoom(45);
+}
+
+engine::Routine KorvelSystem::GetCamValuesDelayed() {
+  co_await engine::NextFrame{};
+  if (PanZoomCamera* cam = touchCam_.get()) {
+    originalCamZoomMin = cam->CamZoomMin();
+    originalCamZoomMax = cam->CamZoomMax();
+    InitialCamZoom = cam->CamZoom();
+  }
+}
+
+void KorvelSystem::RemovePlanet(std::function<void()> callback) {
+  PlanetSceneSystem* planet = planet_.GetCurrentPlanet();
+  if (planet == nullptr) return;
+  if (IPopupManager* popups = Popups.get()) popups->CloseAll(false);
+  if (IMenuController* menus = Menus.get()) menus->CloseAll(false);
+  SavingEnabled = false;
+  if (DelayedEventHandler* queue = GetComponent<DelayedEventHandler>()) queue->CancelAll();
+  if (RandomEventsManager* events = RandomEvents.get()) events->ResetAppearanceChance();
+  ResetCamera();
+  engine::Scene scene = planet->gameObject()->scene();
+  engine::GameObject* root = planet->gameObject();
+  engine::Destroy(root);
+  planet_.Remove();
+  engine::Log::Info("Old Planet is destroyed");
+  engine::AsyncOperation unload = engine::SceneManager::UnloadSceneAsync(scene);
+  totals_.InvalidateTotals();
+  if (callback) {
+    planetLoadDone_ =
+        unload.OnCompleted([callback = std::move(callback)](const engine::AsyncOperation&) { callback(); });
+  }
+  OnPlanetUnloaded.Raise();
+}
+
+void KorvelSystem::ResetSavegame(const std::string& planetScene) {
+  Savegame::SavegameData old;
+  Savegame::Parse(Savegame::GetSerializedData(false), old);
+  IsInitialized = false;
+  Savegame::Init(planet_.GetAllBases());
+  // The reset save is the save of this planet now: the after-load sequence must repair it, not
+  // replace it with another fresh one (a player whose first planet began without a stored save
+  // would lose every carried-over gem and artifact).
+  Savegame::HasLoadedData = true;
+  const auto now = NetworkManager::GetNow();
+  int oldIndex = 0;
+  if (old.PlanetScene && !old.PlanetScene->empty()) {
+    const auto& scenes = PlanetChange::AllowedPlanetScenes();
+    for (size_t i = 0; i < scenes.size(); ++i) {
+      if (scenes[i] == *old.PlanetScene) oldIndex = static_cast<int>(i);
+    }
+  }
+  auto& data = Savegame::Data;
+  data.FirstInstallVersion = old.FirstInstallVersion;
+  data.SolvedTutorialSteps = old.SolvedTutorialSteps;
+  data.Artifacts = old.Artifacts;
+  data.Quality = old.Quality;
+  data.Created = old.Created;
+  data.PlayDurations = old.PlayDurations;
+  data.Shop = old.Shop;
+  data.HasGotStartResources = false;
+  data.PlanetStarted = now;
+  data.PlanetScene = planetScene;
+  if (!data.PlayDurations) data.PlayDurations.emplace();
+  (*data.PlayDurations)[oldIndex].push_back((now - old.PlanetStarted).TotalSeconds());
+  if (!data.Wallet) data.Wallet = std::make_shared<Savegame::Wallet>();
+  int64_t gems = 0;
+  if (old.Wallet) {
+    auto it = old.Wallet->Resources.find(ResourceType::Premium);
+    if (it != old.Wallet->Resources.end()) gems = it->second;
+  }
+  data.Wallet->Resources.insert_or_assign(ResourceType::Premium, gems);
+  data.Wallet->Resources.insert_or_assign(ResourceType::IronOre, 20);
+  if (old.Bases) {
+    for (const auto& [baseId, town] : *old.Bases) {
+      if (!town) continue;
+      auto domes = town->BoughtBuildings.find(BuildingId::Dome);
+      if (domes == town->BoughtBuildings.end()) continue;
+      for (const auto& [index, record] : domes->second) {
+        if (!record || !record->Dome) continue;
+        for (const auto& [artifact, rarity] : record->Dome->Equipped) {
+          Savegame::AddArtifactToInventory(artifact, rarity, true, true);
+        }
+      }
+    }
+  }
+  BuildingModel::BumpSaveEpoch();
+  if (ResearchEffectManager* r = research()) r->InvalidateCache();
+  if (IHUDController* hud = HUD.get()) {
+    hud->CheckOnDroneRewardBadge();
+    hud->HideOilTankButton();
+    hud->HideWatchVideoForGemsButton();
+    if (IResourceDisplay* line = hud->TopHUDResouceLine()) line->UpdateAllDisplays();
+  }
+}
+
+// ---- frames and application notifications -------------------------------------------------------
 
 void KorvelSystem::Update() {
   if (isDuplicate_) return;
-  saveAgainTimer -= engine::Time::deltaTime();
+  saveLoop_.Tick(engine::Time::deltaTime());
 }
-
-void KorvelSystem::DoSendSavegame() {
-  saveAgainTimer = SaveToBackendFrequency;
-  // At most one upload of the loop in flight: while an attempt waits for its reply or time-out,
-  // a further attempt would only queue behind it and orphan its time-out.
-  DelayedEventHandler* queue = GetComponent<DelayedEventHandler>();
-  if (!_saveTimeoutHandle.empty()) {
-    if (queue != nullptr && queue->queue().Contains(_saveTimeoutHandle)) {
-      engine::Log::Info("Upload still under way, this save waits for its answer");
-      return;
-    }
-    // The queue was emptied (a planet change): that attempt is given up, not waited for forever.
-    _saveTimeoutHandle.clear();
-  }
-  if (!CanUpload()) {
-    // Nothing would be sent and no reply would ever come: count it now instead of waiting out
-    // the time-out.
-    engine::Log::Error("Save not sent: no planet loaded or no login yet");
-    OnSavingFailed();
-    return;
-  }
-  const uint64_t attempt = ++saveAttempt_;
-  engine::Ref<KorvelSystem> self(this);
-  NetworkManager::Instance()->Save(
-      [self, attempt](ResponseObject& response) {
-        KorvelSystem* system = self.get();
-        if (system == nullptr) return;
-        if (attempt == system->saveAttempt_ && !system->_saveTimeoutHandle.empty()) {
-          if (DelayedEventHandler* q = system->GetComponent<DelayedEventHandler>()) {
-            q->CancelHandler(system->_saveTimeoutHandle);
-          }
-          system->_saveTimeoutHandle.clear();
-          system->SaveCallback(response);
-        } else if (response.StatusCode == 200) {
-          // The time-out of this attempt already counted it; a late success still means the
-          // backend is reachable again.
-          system->SaveCallback(response);
-        }
-      },
-      SaveErrorCount);
-  if (queue != nullptr) {
-    _saveTimeoutHandle = queue->EnqueueEntry(static_cast<float>(_saveTimeout), [self, attempt] {
-      KorvelSystem* system = self.get();
-      if (system == nullptr || attempt != system->saveAttempt_) return;
-      system->_saveTimeoutHandle.clear();
-      engine::Log::Error("Save timed out");
-      system->OnSavingFailed();
-    });
-  }
-}
-
-void KorvelSystem::SaveCallback(ResponseObject& response) {
-  lastUploadStatus_ = response.StatusCode;
-  if (response.StatusCode != 200) {
-    OnSavingFailed();
-    return;
-  }
-  if (IPopupManager* popups = Popups.get()) popups->HandleNoInternetPopup(false, saveAgainTimer);
-  SaveErrorCount = 0;
-}
-
-void KorvelSystem::OnSavingFailed() {
-  ++SaveErrorCount;
-  engine::Log::Error("Saving failed! Trying again! Error count: " + std::to_string(SaveErrorCount));
-  if (SaveErrorCount >= kFailuresBeforePopup) {
-    if (IPopupManager* popups = Popups.get()) popups->HandleNoInternetPopup(true, saveAgainTimer);
-    return;
-  }
-  if (DelayedEventHandler* queue = GetComponent<DelayedEventHandler>()) {
-    engine::Ref<KorvelSystem> self(this);
-    queue->EnqueueEntry(kQuickRetrySeconds, [self] {
-      if (KorvelSystem* system = self.get()) system->DoSendSavegame();
-    });
-  }
-}
-
-// ---- pause, focus, quit -----------------------------------------------------------------------------
 
 void KorvelSystem::SubscribeAppEvents() {
   engine::ApplicationEvents* app = engine::GetPlatform().app;
@@ -175,288 +380,6 @@ void KorvelSystem::SubscribeAppEvents() {
   lifeSubscriptions_ += app->OnLowMemory.Subscribe([this] { HandleLowMemory(); });
   lifeSubscriptions_ += app->OnQuitting.Subscribe([this] { HandleApplicationQuit(); });
   quitRequest_ = app->AddQuitRequestHandler([this] { return ApplicationWantsToQuit(); });
-}
-
-void KorvelSystem::HandleApplicationPause(bool pause) {
-  if (isDuplicate_) return;
-  if (engine::IRewardedVideoNetwork* ads = engine::GetPlatform().ads) ads->OnApplicationPause(pause);
-  if (!pause) {
-    SavingEnabled = true;
-    SavingFromLeaveInProgress = false;
-    engine::Log::Milestone("init from pause");
-    CheckForOfflineProduction();
-    return;
-  }
-  _hasSuspendedTS = true;
-  _suspendedTS = NetworkManager::GetNow();
-  if (NetworkManager::Instance() != nullptr && !SavingFromLeaveInProgress && !SkipSaveOnExit && !AdIsShowing(*this)) {
-    SaveOnQuit(false);
-  }
-  SavingEnabled = false;
-}
-
-void KorvelSystem::HandleApplicationFocus(bool focus) {
-  if (isDuplicate_) return;
-  if (focus) {
-    SavingFromLeaveInProgress = false;
-    SavingEnabled = true;
-    return;
-  }
-  SavingEnabled = false;
-  _hasSuspendedTS = true;
-  _suspendedTS = NetworkManager::GetNow();
-  if (NetworkManager::Instance() != nullptr && !SavingFromLeaveInProgress && !SkipSaveOnExit && !AdIsShowing(*this)) {
-    SaveOnQuit(false);
-  }
-}
-
-bool KorvelSystem::ApplicationWantsToQuit() {
-  if (isDuplicate_) return true;
-  if (SavingFromLeaveInProgress || SkipSaveOnExit || NetworkManager::Instance() == nullptr) return true;
-  // Nothing could be sent (no planet, no login): holding the quit back would wait for a reply
-  // that never comes.
-  if (!CanUpload()) return true;
-  SaveOnQuit(true);
-  return false;
-}
-
-void KorvelSystem::HandleApplicationQuit() {
-  if (isDuplicate_) return;
-  if (!SavingFromLeaveInProgress && !SkipSaveOnExit && NetworkManager::Instance() != nullptr) {
-    engine::Log::Info("Trying to send savegame now from application quit");
-    SaveOnQuit(false);
-  }
-}
-
-void KorvelSystem::SaveOnQuit(bool quitOnCallback) {
-  NetworkManager* network = NetworkManager::Instance();
-  if (network == nullptr) return;
-  if (_allowCheating && gameObject() != nullptr) {
-    const IDeviceLog* log = nullptr;
-    for (engine::Component* c : gameObject()->components()) {
-      if ((log = dynamic_cast<const IDeviceLog*>(c)) != nullptr) break;
-    }
-    if (log != nullptr && log->HasExceptions()) {
-      engine::DeviceInfo info;
-      if (engine::IDeviceInfo* device = engine::GetPlatform().device) info = device->info();
-      std::string report = "**** proc count: " + std::to_string(info.processorCount) + " at " +
-                           std::to_string(info.processorFrequencyMHz) +
-                           " MHz vid mem: " + std::to_string(info.graphicsMemoryMB) +
-                           " system mem: " + std::to_string(info.systemMemoryMB) +
-                           " resoultion: " + engine::ScreenResolutionText(info) + " ****";
-      for (const std::string& e : log->GetErrors()) report += std::string(37, '=') + "\n" + e + "\n";
-      network->DebugSendErrorLog(report);
-    }
-  }
-  leaveUploadAnswered_ = false;
-  engine::Ref<KorvelSystem> self(this);
-  network->Save(
-      [self, quitOnCallback](ResponseObject& response) {
-        engine::Log::Milestone("Leave-time upload answered: " + std::to_string(response.StatusCode));
-        if (KorvelSystem* system = self.get()) {
-          system->lastUploadStatus_ = response.StatusCode;
-          system->leaveUploadAnswered_ = true;
-        }
-        if (!quitOnCallback) return;
-        if (engine::ApplicationEvents* app = engine::GetPlatform().app) app->RequestQuit();
-      },
-      0);
-  engine::Log::Milestone("Leave-time upload sent");
-  SavingFromLeaveInProgress = true;
-  // The app may be suspended right after this notification: hand the request to the network now.
-  if (engine::IHttpClient* http = engine::GetPlatform().http) {
-    for (int i = 0; i < 2; ++i) {
-      http->Pump();
-      http->WaitForCompletion(kLeaveTimeWaitSeconds);
-    }
-  }
-}
-
-void KorvelSystem::HandleLowMemory() {
-  engine::MemoryFigures memory;
-  if (engine::IDeviceInfo* device = engine::GetPlatform().device) memory = device->Memory();
-  engine::Log::Milestone("Memory warning! total: " + std::to_string(memory.reservedBytes / MEMORY_DIVIDER) +
-                         " MB  alloc: " + std::to_string(memory.allocatedBytes / MEMORY_DIVIDER) + " MB");
-}
-
-// ---- offline production --------------------------------------------------------------------------
-
-void KorvelSystem::CheckForOfflineProduction() {
-  if (SkipOfflineProduction || !IsInitialized) return;
-  const engine::DateTime now = NetworkManager::GetNow();
-  // A save that was never uploaded counts from its creation; one without either has no time away.
-  engine::DateTime start =
-      Savegame::Data.Saved != engine::DateTime::MinValue() ? Savegame::Data.Saved : Savegame::Data.Created;
-  if (_hasSuspendedTS && _suspendedTS > start) start = _suspendedTS;
-  engine::TimeSpan span = start != engine::DateTime::MinValue() ? now - start : engine::TimeSpan{};
-  if (span < engine::TimeSpan{}) span = engine::TimeSpan{};
-  offlineSpanUncapped_ = span;
-  ContentManager* c = content();
-  const double cap = c != nullptr ? c->ServerConfig().MaxOfflineTime : 0.0;
-  if (cap > 0 && span.TotalSeconds() > cap) span = engine::TimeSpan::FromSeconds(cap);
-  OfflineTime = span;
-  engine::Log::Info("Offline time (was initialized): " + std::to_string(OfflineTime.TotalSeconds()) +
-                    " now : " + now.ToIso8601() + " offline time started: " + start.ToIso8601());
-  _hasSuspendedTS = false;
-  StartRoutine(ShowOfflineProductionPopup());
-}
-
-engine::Routine KorvelSystem::ShowOfflineProductionPopup() {
-  co_await engine::NextFrame{};
-  if (!_planetIsLoaded) co_return;
-  const double seconds = OfflineTime.TotalSeconds();
-  if (!rewardedVideoShowing && seconds > kNoPopupSeconds) {
-    ResourceAmounts values;
-    if (offlineProductionForTesting) {
-      values = offlineProductionForTesting(offlineSpanUncapped_);
-    } else if (OfflineProduction* offline = GetComponent<OfflineProduction>()) {
-      values = offline->CalculateOfflineProd(offlineSpanUncapped_, true, true, true);
-    } else {
-      engine::Log::Error("No offline production on the central object");
-    }
-    if (ResearchEffectManager* r = research()) r->ResetGlobalDurationFactor();
-    lastOffline_ = OfflineResult{};
-    lastOffline_.computed = true;
-    lastOffline_.span = OfflineTime;
-    lastOffline_.amounts = values;
-    const bool anything = std::any_of(values.begin(), values.end(), [](const auto& e) { return e.second > 0; });
-    IPopupManager* popups = Popups.get();
-    IHUDController* hud = HUD.get();
-    const bool countdown = hud != nullptr && hud->IsRocketLaunchInProgress();
-    if (seconds > kPopupSeconds && anything && !rewardedVideoShowing && popups != nullptr && !countdown) {
-      popups->ShowOfflineProdPopup(values, OfflineTime);
-      lastOffline_.popupShown = true;
-    } else {
-      if (seconds <= kPopupSeconds) {
-        engine::Log::Info("offline span too short (" + std::to_string(seconds) + "s), wont show popup");
-      }
-      // The storages were moved forward already: what they produced is credited, never dropped.
-      if (anything) CreditDirectly(values);
-    }
-    for (BaseController* b : allBases_) {
-      if (b->isActiveAndEnabled() && b->isUnlocked()) b->SetBillboardsDirty();
-    }
-  }
-  rewardedVideoShowing = false;
-}
-
-void KorvelSystem::CreditDirectly(const ResourceAmounts& amounts) {
-  ResourceAmounts positive;
-  engine::OrderedMap<ResourceType, int> shown;
-  for (const auto& [type, amount] : amounts) {
-    if (amount <= 0) continue;
-    positive[type] = amount;
-    shown[type] = static_cast<int>(std::min<int64_t>(amount, INT32_MAX));
-  }
-  if (positive.empty()) return;
-  if (ResourceWallet* wallet = GetComponent<ResourceWallet>()) {
-    wallet->ChangeResources(positive);
-  } else {
-    engine::Log::Error("No wallet: offline production could not be credited");
-    return;
-  }
-  lastOffline_.creditedDirectly = true;
-  if (IHUDController* hud = HUD.get()) hud->ShowOfflineStorageNotification(shown);
-}
-
-// ---- quality -----------------------------------------------------------------------------------
-
-void KorvelSystem::CheckQualityAutoDetection() {
-  if (!Savegame::Data.Quality) Savegame::Data.Quality = std::make_shared<Savegame::QualitySettings>();
-  if (Savegame::Data.Quality->AutoLevel != Savegame::QualitySettingsGraphicsLevel::Undetected) {
-    ApplyQualitySettings();
-    return;
-  }
-  engine::Log::Info("Auto detecting quality level....");
-  DoPerformanceTest([this](float mean) { OnQualityDetected(mean); }, kQualityTestDelay);
-}
-
-void KorvelSystem::DoPerformanceTest(std::function<void(float)> callback, float delay) {
-  StartRoutine(PerformanceTestRoutine(std::move(callback), delay));
-}
-
-engine::Routine KorvelSystem::PerformanceTestRoutine(std::function<void(float)> callback, float delay) {
-  co_await engine::Seconds{delay};
-  double sum = 0;  // summed in double so a steady frame time gives exactly its own mean
-  for (int i = 0; i < kPerformanceSamples; ++i) {
-    co_await engine::EndOfFrame{};
-    sum += engine::Time::unscaledDeltaTime();
-    co_await engine::NextFrame{};
-  }
-  const float mean = static_cast<float>(sum / kPerformanceSamples);
-  if (!Savegame::Data.Quality) Savegame::Data.Quality = std::make_shared<Savegame::QualitySettings>();
-  auto& q = *Savegame::Data.Quality;
-  q.AutoLevel = mean <= 0.0175f ? Savegame::QualitySettingsGraphicsLevel::High
-                : mean <= 0.03f ? Savegame::QualitySettingsGraphicsLevel::Balanced
-                                : Savegame::QualitySettingsGraphicsLevel::Low;
-  if (callback) callback(mean);
-}
-
-void KorvelSystem::OnQualityDetected(float) {
-  if (!Savegame::Data.Quality) return;
-  auto& q = *Savegame::Data.Quality;
-  engine::Log::Info("Done.Result: " + std::string(engine::EnumName(q.AutoLevel)));
-  q.Bloom = q.FpsSixty = q.FXAA = q.PostProcessing = q.Shadows = true;
-  q.Resolution = 0.8f;
-  switch (q.AutoLevel) {
-    case Savegame::QualitySettingsGraphicsLevel::High:
-      q.QualityLevel = 2;
-      break;
-    case Savegame::QualitySettingsGraphicsLevel::Balanced:
-      q.FpsSixty = false;
-      q.Resolution = 0.7f;
-      q.QualityLevel = 1;
-      break;
-    default:
-      q.FpsSixty = false;
-      q.Resolution = 0.6f;
-      q.Shadows = false;
-      q.QualityLevel = 0;
-      break;
-  }
-  ApplyQualitySettings();
-}
-
-void KorvelSystem::ApplyQualitySettings() {
-  if (!Savegame::Data.Quality) return;
-  const auto& q = *Savegame::Data.Quality;
-  appliedQuality_.targetFrameRate = q.FpsSixty ? 60 : 30;
-  appliedQuality_.bloomEffectEnabled = q.PostProcessing || q.Bloom;
-  appliedQuality_.bloom = q.Bloom;
-  appliedQuality_.shadows = q.Shadows;
-  ++appliedQuality_.applyCount;
-  StartRoutine(ApplyResolutionDelayed(q.Resolution));
-}
-
-engine::Routine KorvelSystem::ApplyResolutionDelayed(float resolution) {
-  co_await engine::Seconds{kResolutionDelay};
-  appliedQuality_.renderScale = resolution;
-}
-
-// ---- ad boost and belt speed -------------------------------------------------------------------
-
-engine::Routine KorvelSystem::MonitorAdBoostStatus() {
-  while (true) {
-    const bool status = Savegame::Data.AdBoostActive > NetworkManager::GetNow();
-    if (status != _adBoostActive) {
-      _adBoostActive = status;
-      OnAdBoostStatusChanged.Raise(status);
-      if (RandomEventsManager* events = RandomEvents.get()) {
-        ChangeConveyorSpeed(events->AnomalyIsActive() ? events->boostedConveyorSpeed : events->normalConveyorSpeed);
-      }
-    }
-    co_await engine::Seconds{kAdBoostPollSeconds};
-  }
-}
-
-void KorvelSystem::ChangeConveyorSpeed(float newSpeed) {
-  if (_adBoostActive) {
-    if (ContentManager* c = content()) newSpeed *= c->ServerConfig().AdBoostSpeedFactor;
-  }
-  _GlobalConveyorSpeed = newSpeed;
-  for (const auto& material : ConveyorMaterials) {
-    if (material) material->SetFloat("_Speed", newSpeed * 0.5f);
-  }
 }
 
 // ---- rating, achievements, debug video -------------------------------------------------------------

@@ -5,7 +5,7 @@
 
 #include "core/delayed_event_handler.h"
 #include "core/interface_seams.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/glm_json.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -30,15 +30,9 @@ constexpr float kStoppedSpeed = 0.5f;  // units per second, too slow to see
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-DelayedEventHandler* CentralQueue() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr && system->gameObject() != nullptr ? system->GetComponent<DelayedEventHandler>() : nullptr;
-}
+DelayedEventHandler* CentralQueue() { return Game().DelayedEvents(); }
 
-bool PlanetLoaded() {
-  KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr && system->IsPlanetLoaded();
-}
+bool PlanetLoaded() { return Game().IsPlanetLoaded(); }
 
 // Where the ray meets the horizontal plane at height y; false when it runs parallel or away.
 bool HitPlane(const engine::Ray& ray, float y, glm::vec3& out) {
@@ -217,12 +211,9 @@ void PanZoomCamera::DoGroundPlaneRaycastFromOrigin(glm::vec3 origin) {
 
 bool PanZoomCamera::CanStartDrag() const {
   if (isFocusing_ || isFollowingTarget_ || inputLocked_) return false;
-  if (KorvelSystem* system = KorvelSystem::Instance()) {
-    if (IMenuController* menus = system->Menus.get(); menus != nullptr && menus->GetActiveMenu() != MenuType::None) {
-      return false;
-    }
-    if (IPopupManager* popups = system->Popups.get(); popups != nullptr && popups->IsPopupShowing()) return false;
-  }
+  const GameContext& game = Game();
+  if (IMenuController* menus = game.Menus(); menus != nullptr && menus->GetActiveMenu() != MenuType::None) return false;
+  if (IPopupManager* popups = game.Popups(); popups != nullptr && popups->IsPopupShowing()) return false;
   return true;
 }
 

@@ -1,6 +1,6 @@
 #include "events/bug_farm_controller.h"
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 

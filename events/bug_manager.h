@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/game_context.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
 
 namespace korvel {
 
-class BugManager : public engine::Component {
+class BugManager : public engine::Component, public IBugSpawner {
  public:
   enum class BugType : int { Normal = 0, Big = 1 };
 
@@ -20,7 +21,7 @@ class BugManager : public engine::Component {
 
   // Once per base; a base already registered changes nothing.
   void AddWaypoints(const std::string& baseId, const std::vector<engine::Ref<engine::Transform>>& waypoints,
-                    const std::vector<engine::Ref<engine::Transform>>& spawnPoints);
+                    const std::vector<engine::Ref<engine::Transform>>& spawnPoints) override;
 
   const std::vector<std::string>& EnabledBases() const { return enabledBases_; }
   int TotalBugMax() const { return totalBugMax_; }

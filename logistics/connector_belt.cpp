@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
-#include "core/korvel_system.h"
+#include "bases/building_model.h"
+#include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
@@ -18,8 +18,7 @@ namespace korvel {
 namespace {
 
 float BeltSpeed() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const float v = system != nullptr ? system->GlobalConveyorSpeed() : 0.0f;
+  const float v = Game().GlobalConveyorSpeed();
   return v > 0.0f ? v : 0.0f;
 }
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "buildings/oil_tank.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
@@ -25,7 +25,7 @@ void ConnectorPipeController::describe(engine::Fields& f) {
 void ConnectorPipeController::Awake() {
   model = GetComponent<BuildingModel>();
   if (BuildingModel* m = model.get()) modelEnabled_ = m->OnModelEnabled.Subscribe([this] { OnModelEnabled(); });
-  if (KorvelSystem* system = KorvelSystem::Instance()) research = system->research();
+  if (Game().system != nullptr) research = Game().Research();
 }
 
 void ConnectorPipeController::OnDestroy() { modelEnabled_.Reset(); }
@@ -45,8 +45,7 @@ void ConnectorPipeController::Update() { Step(engine::Time::deltaTime()); }
 
 void ConnectorPipeController::Step(float deltaTime) {
   BuildingModel* m = model.get();
-  const KorvelSystem* system = KorvelSystem::Instance();
-  if (m == nullptr || m->Data() == nullptr || system == nullptr || !system->IsPlanetLoaded()) return;
+  if (m == nullptr || m->Data() == nullptr || !Game().IsPlanetLoaded()) return;
   if (!InserterBusy() && !itemsWaiting.empty()) {
     const int amount = itemsWaiting.front();
     itemsWaiting.pop_front();
@@ -63,7 +62,7 @@ void ConnectorPipeController::Step(float deltaTime) {
     return;
   }
   ResearchEffectManager* r = research.get();
-  if (r == nullptr) research = r = system->research();
+  if (r == nullptr) research = r = Game().Research();
   const ProductionRecipeDefinition* recipe = m->GetActiveRecipe();
   const int cycleValue =
       r != nullptr && recipe != nullptr ? r->GetTotalProductionValue(m->ID, recipe->ID, m->BaseID, true) : 0;

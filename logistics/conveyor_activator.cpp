@@ -1,6 +1,6 @@
 #include "logistics/conveyor_activator.h"
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "buildings/production_building_tier1_controller.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/object_refs.h"

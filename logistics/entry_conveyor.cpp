@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -16,8 +16,7 @@ namespace korvel {
 
 namespace {
 float BeltSpeed() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const float v = system != nullptr ? system->GlobalConveyorSpeed() : 0.0f;
+  const float v = Game().GlobalConveyorSpeed();
   return v > 0.0f ? v : 0.0f;
 }
 bool Gone(const ResourceItem* item) { return item == nullptr || item->IsRemoved; }

@@ -1,15 +1,14 @@
 #include "logistics/harvester_station.h"
 
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
 #include "bases/resource_wallet.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
 #include "engine/world/pool.h"
-#include "events/random_events_manager.h"
 #include "logistics/conveyor_inserter.h"
 #include "logistics/resource_item.h"
 #include "save/savegame.h"
@@ -18,16 +17,9 @@ namespace korvel {
 
 namespace {
 
-bool AnomalyActive() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const RandomEventsManager* events = system != nullptr ? system->RandomEvents.get() : nullptr;
-  return events != nullptr && events->AnomalyIsActive();
-}
+bool AnomalyActive() { return Game().AnomalyIsActive(); }
 
-bool PlanetLoaded() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr && system->IsPlanetLoaded();
-}
+bool PlanetLoaded() { return Game().IsPlanetLoaded(); }
 
 HarvesterStationData* StationRecord(BuildingModel* model) {
   BuildingModelData* record = model != nullptr ? model->Data() : nullptr;
@@ -51,7 +43,7 @@ const std::vector<ResourceType>* HarvesterStationLoadBarController::BoundLoad() 
 
 void HarvesterStationLoadBarController::SetBuildingModel(BuildingModel* model) {
   HarvesterModel = model;
-  if (KorvelSystem* system = KorvelSystem::Instance()) researchEffects = system->research();
+  if (Game().system != nullptr) researchEffects = Game().Research();
   Slots.clear();
   for (engine::Transform* child : transform()->children()) {
     SeamRef<ILoadBarSlot> slot;
@@ -115,9 +107,9 @@ void HarvesterStationController::describe(engine::Fields& f) {
 }
 
 void HarvesterStationController::Awake() {
-  if (KorvelSystem* system = KorvelSystem::Instance()) {
-    content = system->content();
-    research = system->research();
+  if (Game().system != nullptr) {
+    content = Game().Content();
+    research = Game().Research();
   }
   buildingModel = GetComponent<BuildingModel>();
   if (BuildingModel* m = buildingModel.get()) {
@@ -150,7 +142,7 @@ void HarvesterStationController::OnDestroy() {
 
 ResearchEffectManager* HarvesterStationController::Research() {
   if (ResearchEffectManager* r = research.get()) return r;
-  if (KorvelSystem* system = KorvelSystem::Instance()) research = system->research();
+  if (Game().system != nullptr) research = Game().Research();
   return research.get();
 }
 
@@ -297,7 +289,7 @@ void HarvesterStationController::UnloadOne(HarvesterStationData& data) {
   ConveyorInserter* inserter = Inserter.get();
   if (inserter == nullptr) {
     // No way onto the belt: the load goes straight to the storage so the vehicle carries on.
-    if (ResourceWallet* wallet = KorvelSystem::CurrentWallet()) {
+    if (ResourceWallet* wallet = Game().Wallet()) {
       wallet->ChangeResources(gem ? ResourceType::Premium : entry, static_cast<int64_t>(value));
     }
     engine::Log::Error("Harvester station without its inserter: " + gameObject()->name());
@@ -329,7 +321,7 @@ void HarvesterStationController::Harvest() {
   float chance = 0;
   const ContentManager* c = content.get();
   if (c == nullptr) {
-    if (KorvelSystem* system = KorvelSystem::Instance()) content = system->content();
+    if (Game().system != nullptr) content = Game().Content();
     c = content.get();
   }
   if (c != nullptr) {

@@ -1,6 +1,6 @@
 #include "logistics/non_main_conveyor.h"
 
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
@@ -12,8 +12,7 @@ namespace korvel {
 
 namespace {
 float BeltSpeed() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const float v = system != nullptr ? system->GlobalConveyorSpeed() : 0.0f;
+  const float v = Game().GlobalConveyorSpeed();
   return v > 0.0f ? v : 0.0f;
 }
 }  // namespace

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "bases/resource_wallet.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -39,7 +39,7 @@ void NonPhysicsConveyorSpline::Start() { EnsureStarted(); }
 void NonPhysicsConveyorSpline::EnsureStarted() {
   if (started_) return;
   started_ = true;
-  if (KorvelSystem* system = KorvelSystem::Instance()) wallet_ = system->GetComponent<ResourceWallet>();
+  if (Game().system != nullptr) wallet_ = Game().Wallet();
   engine::SplineComponent* path = Path.get();
   if (path == nullptr) path = GetComponent<engine::SplineComponent>();
   if (path != nullptr && !Path.alive()) Path = path;
@@ -61,8 +61,7 @@ void NonPhysicsConveyorSpline::EnsureStarted() {
 }
 
 float NonPhysicsConveyorSpline::GetConveyorSpeed() const {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const float v = system != nullptr ? system->GlobalConveyorSpeed() : 0.0f;
+  const float v = Game().GlobalConveyorSpeed();
   return v > 0.0f ? v : 0.0f;  // -1 before the first planet load; NaN counts as 0 too
 }
 
@@ -134,7 +133,7 @@ void NonPhysicsConveyorSpline::HasArrived(int index, ResourceItem* item) {
       item->IsRemoved = true;
       return;
     }
-    if (KorvelSystem* system = KorvelSystem::Instance()) system->RaiseOnGemDiscarded();
+    if (ICentralSystem* system = Game().system) system->RaiseOnGemDiscarded();
   } else {
     const int type = static_cast<int>(item->ItemType);
     if (type >= 0) {
@@ -153,7 +152,7 @@ void NonPhysicsConveyorSpline::FlushCredits() {
   if (creditTypes_.empty()) return;
   ResourceWallet* wallet = wallet_.get();
   if (wallet == nullptr) {
-    if (KorvelSystem* system = KorvelSystem::Instance()) wallet_ = wallet = system->GetComponent<ResourceWallet>();
+    if (Game().system != nullptr) wallet_ = wallet = Game().Wallet();
   }
   for (int type : creditTypes_) {
     const int64_t amount = credits_[static_cast<size_t>(type)];

@@ -1,6 +1,6 @@
 #include "logistics/resource_item.h"
 
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
@@ -14,8 +14,7 @@ namespace korvel {
 float ResourceMultiplier() {
   const engine::IDeviceInfo* device = engine::GetPlatform().device;
   if (device == nullptr || !device->info().app.debugBuild) return 1.0f;
-  const KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->GlobalResourceMultiplierForTesting : 1.0f;
+  return Game().GlobalResourceMultiplierForTesting();
 }
 
 void ResourceItem::SetValue(int amount) {

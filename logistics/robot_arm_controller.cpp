@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "buildings/production_building_tier2_controller.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -206,8 +206,7 @@ bool RobotArmController::HandleItemInReach(ResourceItem* item) {
   target_ = item;
   holding_ = false;
   item->IsBeingPickedUp = true;
-  const KorvelSystem* system = KorvelSystem::Instance();
-  const float v = system != nullptr ? system->GlobalConveyorSpeed() : 0.0f;
+  const float v = Game().GlobalConveyorSpeed();
   // Before the first planet load the speed is -1; the swing then takes its plain length.
   const float duration = v > 0.0f ? kSwingSeconds / v : kSwingSeconds;
   DriveToPosition(targetList.empty() ? Pose() : targetList[0], duration);

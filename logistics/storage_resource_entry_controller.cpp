@@ -1,7 +1,7 @@
 #include "logistics/storage_resource_entry_controller.h"
 
 #include "bases/resource_wallet.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -12,7 +12,7 @@
 namespace korvel {
 
 void StorageResourceEntryController::Start() {
-  if (KorvelSystem* system = KorvelSystem::Instance()) wallet = system->GetComponent<ResourceWallet>();
+  if (Game().system != nullptr) wallet = Game().Wallet();
 }
 
 void StorageResourceEntryController::OnTriggerStay(engine::Collider& other) {
@@ -31,7 +31,7 @@ void StorageResourceEntryController::TakeIn(ResourceItem* item) {
   } else {
     ResourceWallet* w = wallet.get();
     if (w == nullptr) {
-      if (KorvelSystem* system = KorvelSystem::Instance()) wallet = w = system->GetComponent<ResourceWallet>();
+      if (Game().system != nullptr) wallet = w = Game().Wallet();
     }
     if (w != nullptr) w->ChangeResources(item->ItemType, item->Value());
   }

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "core/korvel_system.h"
 #include "engine/core/log.h"
 #include "engine/data/json.h"
 #include "save/savegame_internal.h"
@@ -18,8 +17,8 @@ using engine::Log;
 namespace savegame_detail {
 
 std::string CurrentPlanetId() {
-  const KorvelSystem* system = KorvelSystem::Instance();
-  return system != nullptr ? system->GetCurrentPlanetID() : std::string();
+  const IGameQueries* game = Savegame::services.game;
+  return game != nullptr ? game->CurrentPlanetID() : std::string();
 }
 
 void LogRejected(std::string_view textName, std::string_view reason) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "content/enums.h"
+#include "content/game_queries.h"
 #include "engine/core/event.h"
 #include "engine/data/datetime.h"
 #include "engine/platform/data_folder.h"
@@ -71,6 +72,8 @@ class Savegame {
     engine::IDataFolder* dataFolder = nullptr;  // the persistent data folder
     std::function<void()> clearPlayerPrefs;
     std::function<std::string()> privacyAcceptedTime;
+    // The running game's planet (the core context binds itself; null: no planet).
+    const IGameQueries* game = nullptr;
   };
 
   static constexpr int CURRENT_SAVEGAME_VERSION = 11;

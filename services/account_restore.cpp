@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "backend/network_manager.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "services/game_services_manager.h"
@@ -17,7 +17,7 @@ bool RestoreOtherAccount(const std::string& credentials) {
   }
   GameServicesManager::PendingRestoreCredentials() = credentials;
   // The current game must not overwrite anything on its way out.
-  if (KorvelSystem* central = KorvelSystem::Instance()) central->PauseSaving();
+  if (ICentralSystem* central = Game().system) central->PauseSaving();
   (void)engine::SceneManager::LoadSceneAsync("Scenes/loading", engine::LoadSceneMode::Single);
   return true;
 }

@@ -2,11 +2,10 @@
 
 #include <utility>
 
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/data/fields.h"
 #include "engine/platform/platform.h"
-#include "services/service_seams.h"
 
 namespace korvel {
 
@@ -17,11 +16,11 @@ using engine::Log;
 engine::IRewardedVideoNetwork* Network() { return engine::GetPlatform().ads; }
 
 void PauseSaving() {
-  if (KorvelSystem* central = KorvelSystem::Instance()) central->PauseSaving();
+  if (ICentralSystem* central = Game().system) central->PauseSaving();
 }
 
 void ResumeSaving() {
-  if (KorvelSystem* central = KorvelSystem::Instance()) central->ResumeSaving();
+  if (ICentralSystem* central = Game().system) central->ResumeSaving();
 }
 
 }  // namespace
@@ -85,7 +84,7 @@ void AdManager::AdCompleted(bool completed, const std::string& advertiser) {
 }
 
 engine::Routine AdManager::AfterShowRoutine(AfterShow callback, bool completed, std::string advertiser) {
-  CloseAllPopups(false);
+  if (IPopupManager* popups = Game().Popups()) popups->CloseAll(false);
   callback(completed, advertiser);
   co_await engine::NextFrame{};
 }

@@ -2,7 +2,6 @@
 
 #include "backend/network_manager.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/data/enum_traits.h"
 #include "engine/platform/platform.h"
@@ -12,8 +11,6 @@ namespace korvel {
 
 namespace {
 
-AnalyticsManager* g_instance = nullptr;
-
 template <class E>
 std::string NameOf(E value) {
   return std::string(engine::EnumName(value));
@@ -21,32 +18,24 @@ std::string NameOf(E value) {
 
 }  // namespace
 
-AnalyticsManager* AnalyticsManager::Instance() { return g_instance; }
-
-void AnalyticsManager::Awake() {
-  if (g_instance != nullptr && g_instance != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  g_instance = this;
-}
+void AnalyticsManager::Awake() { ClaimInstance(engine::SecondCopy::DestroysItsObject); }
 
 void AnalyticsManager::Start() {
-  if (g_instance != this) return;
+  if (Instance() != this) return;
   subscriptions_ +=
       Savegame::OnBuildingBought.Subscribe([this](const std::string& baseId, BuildingId id, int index, int count) {
         OnBuildingBought(baseId, id, index, count);
       });
   subscriptions_ +=
       Savegame::OnTutorialStepSolved.Subscribe([this](TutorialStepId step) { OnTutorialStepSolved(step); });
-  if (KorvelSystem* central = KorvelSystem::Instance()) {
-    subscriptions_ += central->OnPlanetLoaded.Subscribe([this](bool startup) { OnPlanetLoaded(startup); });
+  if (IPlanetLookup* planet = Game().planet) {
+    subscriptions_ += planet->PlanetLoaded().Subscribe([this](bool startup) { OnPlanetLoaded(startup); });
   }
 }
 
 void AnalyticsManager::OnDestroy() {
   subscriptions_.Clear();
-  if (g_instance == this) g_instance = nullptr;
+  ReleaseInstance();
 }
 
 void AnalyticsManager::OnPlanetLoaded(bool /*isStartupPlanet*/) {

@@ -12,17 +12,17 @@
 #include <string>
 
 #include "content/enums.h"
+#include "core/game_context.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/singleton.h"
 #include "engine/data/json.h"
 #include "engine/platform/review_prompt.h"
 
 namespace korvel {
 
-class AnalyticsManager : public engine::Component {
+class AnalyticsManager : public engine::Component, public engine::Singleton<AnalyticsManager>, public IAnalyticsHooks {
  public:
-  static AnalyticsManager* Instance();
-
   // Handlers of the savegame's and the shop's events.
   void OnBuildingBought(const std::string& baseId, BuildingId buildingId, int index, int count);
   void OnArtifactBought(ArtifactMissionType missionType, ArtifactId artId, ArtifactRarity rarity, int price);
@@ -31,7 +31,7 @@ class AnalyticsManager : public engine::Component {
   void OnPlanetLoaded(bool isStartupPlanet);
 
   void TrackPremiumReceived(const std::string& source, const std::string& type, int amount);
-  void TrackPremiumSpent(const std::string& onWhat, const std::string& type, int amount);
+  void TrackPremiumSpent(const std::string& onWhat, const std::string& type, int amount) override;
   void TrackAd(const std::string& advertiser, const std::string& fromWhere, bool completed);
   void TrackStartNewPlanet(const std::string& planet, int count, double secondsSpent);
   void TrackUserRatingRequest(engine::ReviewAnswer answer);

@@ -7,7 +7,13 @@ namespace korvel {
 
 // The gems one grant credits; 0 without content.
 int GemRewardForVideo();
-// One grant: the save counts the watch and the wallet gets GemRewardForVideo premium gems.
+// One grant: the save counts the watch and the wallet gets GemRewardForVideo premium gems (its
+// change event raised); without a wallet the save's own record changes.
 void GrantGemVideoReward();
+// The rewards left today and the seconds until the next one, from the shop manager; without one
+// in the scene: the day's count from the save's shop record and no wait.
+int AvailableGemVideosToday();
+float GemVideoTimer();
+void ResetGemVideoTimer();
 
 }  // namespace korvel

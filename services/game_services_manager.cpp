@@ -3,12 +3,11 @@
 #include <utility>
 
 #include "backend/network_manager.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/platform/platform.h"
-#include "services/service_seams.h"
 
 namespace korvel {
 
@@ -16,13 +15,9 @@ namespace {
 
 using engine::Log;
 
-GameServicesManager* g_instance = nullptr;
-
 engine::IGameServices* Services() { return engine::GetPlatform().gameServices; }
 
 }  // namespace
-
-GameServicesManager* GameServicesManager::Instance() { return g_instance; }
 
 std::optional<std::string>& GameServicesManager::PendingRestoreCredentials() {
   static std::optional<std::string> pending;
@@ -34,26 +29,20 @@ void GameServicesManager::Awake() {
     settings->SetInt(kAutoSignInKey, 1);
     settings->Save();
   }
-  if (g_instance != nullptr && g_instance != this) {
-    engine::Destroy(gameObject());
-    return;
-  }
-  g_instance = this;
+  if (!ClaimInstance(engine::SecondCopy::DestroysItsObject)) return;
   engine::DontDestroyOnLoad(gameObject());
 }
 
 void GameServicesManager::OnEnable() {
   engine::IGameServices* services = Services();
-  if (services == nullptr || g_instance != this) return;
+  if (services == nullptr || Instance() != this) return;
   subscriptions_ += services->OnSignInSucceeded.Subscribe([this] { OnSignInSucceeded(); });
   subscriptions_ += services->OnSignInFailed.Subscribe([this](const std::string& r) { OnSignInFailed(r); });
 }
 
 void GameServicesManager::OnDisable() { subscriptions_.Clear(); }
 
-void GameServicesManager::OnDestroy() {
-  if (g_instance == this) g_instance = nullptr;
-}
+void GameServicesManager::OnDestroy() { ReleaseInstance(); }
 
 void GameServicesManager::LogIn() {
   Log::Milestone("Logging in to GP Services now");
@@ -104,14 +93,13 @@ engine::Routine GameServicesManager::ConflictRoutine(std::string playerId, engin
                                                      std::string lastPlanet, std::string credentials) {
   co_await engine::NextFrame{};
   while (readyToShowPopup) {
-    const KorvelSystem* central = KorvelSystem::Instance();
-    if (central == nullptr || !central->IsPlanetLoaded()) {
+    if (!Game().IsPlanetLoaded()) {
       co_await engine::Seconds{0.2f};
       continue;
     }
     readyToShowPopup = false;
-    if (Seams().showAccountRestorePopup) {
-      Seams().showAccountRestorePopup(playerId, lastSaved, lastPlanet, credentials);
+    if (IPopupManager* popups = Game().Popups()) {
+      popups->ShowAccountRestorePopup(playerId, lastSaved, lastPlanet, credentials);
     } else {
       Log::Warn("Game-services id belongs to another account; no restore popup to show it");
     }

@@ -14,12 +14,13 @@
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/singleton.h"
 #include "engine/data/datetime.h"
 #include "engine/platform/game_services.h"
 
 namespace korvel {
 
-class GameServicesManager : public engine::Component {
+class GameServicesManager : public engine::Component, public engine::Singleton<GameServicesManager> {
  public:
   using LocalUser = std::optional<engine::GameServicesPlayer>;
 
@@ -28,7 +29,7 @@ class GameServicesManager : public engine::Component {
   static constexpr const char* kFinishP2 = "finish_p2";
   static constexpr const char* kFinishP3 = "finish_p3";
 
-  static GameServicesManager* Instance();
+  // Instance(): the manager that woke first; a second copy destroys its object.
 
   void LogIn();
   void LogOut();

@@ -1,7 +1,9 @@
 #include "core/registration.h"
 
+#include "shop/shop_manager.h"
+
 namespace korvel {
 
-void RegisterShopTypes([[maybe_unused]] engine::ComponentRegistry& r) {}
+void RegisterShopTypes(engine::ComponentRegistry& r) { r.Add<ShopManager>("ShopManager"); }
 
 }  // namespace korvel

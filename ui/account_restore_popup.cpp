@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "content/loca.h"
+#include "core/game_context.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
 #include "engine/data/fields.h"
 #include "engine/ui/handlers.h"
 #include "engine/ui/text.h"
 #include "services/account_restore.h"
-#include "services/service_seams.h"
 #include "ui/popup_manager.h"
 #include "ui/screen_parts.h"
 
@@ -76,7 +76,7 @@ void GameServicesAccountRestorePopupController::OnStayButton() {
   engine::Ref<GameServicesAccountRestorePopupController> self(this);
   KeepThisAccount(Gpid, [self] {
     if (auto* popup = self.get()) popup->ShowSpinner(false);
-    if (Seams().hideAccountRestorePopup) Seams().hideAccountRestorePopup();
+    if (IPopupManager* popups = Game().Popups()) popups->HideAccountRestorePopup();
   });
 }
 

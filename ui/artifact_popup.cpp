@@ -1,6 +1,6 @@
 #include "ui/artifact_popup.h"
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/korvel_system.h"
 #include "engine/ui/selectable.h"
 #include "ui/popup_manager.h"

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/definitions.h"
 #include "content/mappers.h"
 #include "core/interface_seams.h"

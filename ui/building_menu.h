@@ -2,7 +2,7 @@
 // building when it slides in and tells every menu on each closing of the menus, open or not.
 #pragma once
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 

@@ -1,7 +1,7 @@
 #include "ui/buy_building_popup.h"
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "core/planet_scene_system.h"

@@ -1,6 +1,6 @@
 #include "ui/clickable_building.h"
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"

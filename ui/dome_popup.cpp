@@ -1,6 +1,6 @@
 #include "ui/dome_popup.h"
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "engine/ui/selectable.h"
 #include "ui/popup_manager.h"
 #include "ui/screen_parts.h"

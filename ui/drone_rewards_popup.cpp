@@ -1,6 +1,6 @@
 #include "ui/drone_rewards_popup.h"
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "ui/clickable_building.h"
 #include "ui/popup_manager.h"
 

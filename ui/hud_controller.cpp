@@ -24,11 +24,6 @@ namespace korvel {
 
 namespace {
 
-HUDController*& InstanceSlot() {
-  static HUDController* instance = nullptr;
-  return instance;
-}
-
 PopupManager* Popups() {
   KorvelSystem* system = KorvelSystem::Instance();
   return system != nullptr ? dynamic_cast<PopupManager*>(system->Popups.get()) : nullptr;
@@ -60,8 +55,6 @@ constexpr int kPlanet3Index = 2;
 
 }  // namespace
 
-HUDController* HUDController::Instance() { return InstanceSlot(); }
-
 ColorManager* HUDController::Colors() {
   if (!colors_) colors_ = ui::FindColors();
   return colors_.get();
@@ -79,7 +72,7 @@ void HUDController::SetGroupsActive(bool active) {
 }
 
 void HUDController::Awake() {
-  if (InstanceSlot() == nullptr) InstanceSlot() = this;
+  ClaimInstance(engine::SecondCopy::KeepsFirst);
   BuildHudScreen(*this);
   if (KorvelSystem* system = KorvelSystem::Instance()) {
     subscriptions_ += system->OnPlanetLoaded.Subscribe([this](bool s) { OnPlanetLoaded(s); });
@@ -148,7 +141,7 @@ void HUDController::Start() {
 
 void HUDController::OnDestroy() {
   subscriptions_ = {};
-  if (InstanceSlot() == this) InstanceSlot() = nullptr;
+  ReleaseInstance();
 }
 
 void HUDController::OnPlanetLoaded(bool isStartupPlanet) {

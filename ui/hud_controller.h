@@ -27,6 +27,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/ref.h"
+#include "engine/core/singleton.h"
 #include "engine/core/template.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
@@ -39,7 +40,7 @@ namespace korvel {
 class BaseController;
 class OilTankMonitorController;
 
-class HUDController : public engine::Component, public IHUDController {
+class HUDController : public engine::Component, public engine::Singleton<HUDController>, public IHUDController {
  public:
   // ---- scene fields (the screen builder fills what the scene leaves empty) --------------------
   engine::Ref<engine::AudioSource> HudAudioSourceRef;
@@ -69,8 +70,7 @@ class HUDController : public engine::Component, public IHUDController {
   engine::Ref<engine::Text> SavingIndicator;
   engine::Ref<engine::Text> AdBoostIndicator;
 
-  // The one live HUD, or null.
-  static HUDController* Instance();
+  // Instance(): the one live HUD, or null; a second HUD lives on without becoming it.
 
   // ---- seam of the simulation -----------------------------------------------------------------
   engine::AudioSource* HudAudioSource() override { return HudAudioSourceRef.get(); }

@@ -1,7 +1,7 @@
 #include "ui/menu_controller.h"
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/delayed_event_handler.h"
 #include "core/korvel_system.h"
 #include "engine/core/object.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "content/enums.h"
+#include "bases/building_model.h"
 #include "core/interface_seams.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"

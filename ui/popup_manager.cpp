@@ -4,7 +4,8 @@
 #include <variant>
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
+#include "bases/resource_wallet.h"
 #include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "buildings/production_building_tier2_controller.h"
 #include "content/content_manager.h"
 #include "content/formula.h"

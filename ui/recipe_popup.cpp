@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
 #include "content/loca.h"

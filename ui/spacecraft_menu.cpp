@@ -1,7 +1,7 @@
 #include "ui/spacecraft_menu.h"
 
 #include "bases/base_controller.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/korvel_system.h"
 #include "ui/screen_parts.h"
 

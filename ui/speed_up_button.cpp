@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "engine/core/time.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
-#include "buildings/building_model.h"
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
 #include "content/loca.h"

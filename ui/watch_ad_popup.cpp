@@ -1,9 +1,11 @@
 #include "ui/watch_ad_popup.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "content/korvel_utility.h"
+#include "core/game_context.h"
 #include "engine/core/log.h"
 #include "engine/core/object_refs.h"
 #include "engine/data/fields.h"
@@ -12,7 +14,6 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "services/free_gems.h"
-#include "services/service_seams.h"
 #include "ui/popup_manager.h"
 #include "ui/screen_parts.h"
 
@@ -22,6 +23,10 @@ namespace {
 
 void SetText(const engine::Ref<engine::Text>& text, std::string value) {
   if (engine::Text* t = text.get()) t->SetText(std::move(value));
+}
+
+void CloseAllPopups() {
+  if (IPopupManager* popups = Game().Popups()) popups->CloseAll(false);
 }
 
 }  // namespace
@@ -38,7 +43,7 @@ void WatchAdPopupController::OnShow() {
   // No rewards left today: the offer stays visible but cannot be taken.
   if (engine::Button* yes = YesButton.get()) yes->SetInteractable(watchTimesAvailableToday > 0);
   SetText(AvailableTodayText, std::to_string(watchTimesAvailableToday));
-  if (Seams().hideWatchVideoForGemsButton) Seams().hideWatchVideoForGemsButton();
+  if (IHUDController* hud = Game().HUD()) hud->HideWatchVideoForGemsButton();
 }
 
 void WatchAdPopupController::Start() { SetText(RewardAmountText, std::to_string(GemRewardForVideo())); }
@@ -63,7 +68,7 @@ void WatchAdPopupController::OnYesButton() {
     yes->SetInteractable(false);
   }
   GrantGemVideoReward();
-  CloseAllPopups(false);
+  CloseAllPopups();
 }
 
 void BuildWatchAdPopup(WatchAdPopupController& popup, PopupManager&) {

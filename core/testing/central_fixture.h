@@ -21,9 +21,9 @@
 #include "backend/backend_settings.h"
 #include "backend/network_manager.h"
 #include "bases/base_controller.h"
+#include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
 #include "bases/resource_wallet.h"
-#include "buildings/building_model.h"
 #include "buildings/radar_station_controller.h"
 #include "content/content_manager.h"
 #include "core/area_progress_manager.h"
@@ -31,6 +31,7 @@
 #include "core/korvel_system.h"
 #include "core/pan_zoom_camera.h"
 #include "core/planet_scene_system.h"
+#include "core/testing/process_state.h"
 #include "core/testing/recording_seams.h"
 #include "engine/core/object.h"
 #include "engine/core/testing.h"
@@ -70,22 +71,17 @@ inline ContentManager::ContentTexts PackedContentTexts() {
   return texts;
 }
 
-// The process-wide state a fresh start needs: the test backend, no pending requests, `now` as the
-// server's clock, an empty save, and the content store reading `texts` (which must outlive the
-// test: a start without the boot scene reads the packed texts).
+// The process-wide state a fresh start needs: every owner reset, then the test backend, `now` as
+// the server's clock, and the content store reading `texts` (which must outlive the test: a start
+// without the boot scene reads the packed texts).
 template <typename Now>
 void ResetForFreshStart(Now now, const ContentManager::ContentTexts* texts) {
+  ResetProcessState();
   BackendSettings settings;
   settings.baseUrl = "https://backend.test";
   settings.digestSalt = "TestSalt-14chr";
   SetBackendSettings(settings);
-  BackendClient::Reset();
-  NetworkManager::ResetProcessState();
   NetworkManager::SetRealtimeSource(now);
-  Savegame::Data = Savegame::SavegameData{};
-  Savegame::HasLoadedData = false;
-  Savegame::allBases.clear();
-  Savegame::services = {};
   ContentManager::services.packedText = [texts](const std::string& path) -> std::optional<std::string> {
     auto it = texts->find(path.substr(std::string("Content/").size()));
     return it == texts->end() ? std::nullopt : std::optional<std::string>(it->second);
@@ -156,16 +152,7 @@ class CentralFixture : public engine::testing::RuntimeFixture {
     camera_->SetActive(true);
   }
 
-  void TearDown() override {
-    ContentManager::services.loadedContent = nullptr;
-    ContentManager::services.packedText = nullptr;
-    NetworkManager::SetRealtimeSource(nullptr);
-    BackendClient::Reset();
-    SetBackendSettings({});
-    Savegame::services = {};
-    Savegame::Data = Savegame::SavegameData{};
-    Savegame::HasLoadedData = false;
-  }
+  void TearDown() override { ResetProcessState(); }
 
   // A planet root with one base per layout; each base gets a storage and a dome as start buildings
   // and an object with a BuildingModel (and a slot object) per editor-list entry.

@@ -75,10 +75,15 @@ class RecordingPopups final : public engine::Component, public IPopupManager, pu
   bool showing = false;
   std::vector<PopupRequest> requests;
   BaseController* lastBuyBase = nullptr;
+  std::string lastRestoreCredentials;
 
   void Request(const PopupRequest& request) override {
     requests.push_back(request);
-    if (auto* restore = std::get_if<AccountRestoreRequest>(&requests.back())) restore->credentials.clear();
+    // The credentials are a secret: never in `calls` or `requests`; the last ones handed over are kept apart.
+    if (auto* restore = std::get_if<AccountRestoreRequest>(&requests.back())) {
+      lastRestoreCredentials = restore->credentials;
+      restore->credentials.clear();
+    }
     if (const auto* buy = std::get_if<BuyBuildingRequest>(&request)) lastBuyBase = buy->homeBase;
     Note(std::visit([](const auto& r) { return Describe(r); }, request));
   }

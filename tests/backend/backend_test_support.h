@@ -9,6 +9,7 @@
 #include "backend/backend_client.h"
 #include "backend/backend_settings.h"
 #include "backend/network_manager.h"
+#include "core/testing/process_state.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/testing.h"
@@ -47,6 +48,7 @@ class BackendFixture : public engine::testing::RuntimeFixture {
   BackendFixture() : scoped_(platform_.services()) {}
 
   void SetUp() override {
+    ResetProcessState();
     platform_.device.values.deviceModel = "Test Phone";
     platform_.device.values.systemLanguage = "English";
     platform_.device.values.app.debugBuild = true;
@@ -54,26 +56,16 @@ class BackendFixture : public engine::testing::RuntimeFixture {
     settings.baseUrl = kBaseUrl;
     settings.digestSalt = kTestSalt;
     SetBackendSettings(settings);
-    BackendClient::Reset();
-    NetworkManager::ResetProcessState();
     NetworkManager::SetRealtimeSource([this] { return realtime_.Now(); });
     NetworkManager::services.isPlanetLoaded = [this] { return planetLoaded_; };
     // The save dates its records by the game clock, as the running game binds it: the same
     // server-anchored clock the network manager answers, never the device's.
     Savegame::services.now = [] { return NetworkManager::GetNow(); };
-    Savegame::Data = Savegame::SavegameData{};
     object_ = engine::GameObject::Create("NetworkAndGameServices");
     manager_ = object_->AddComponent<NetworkManager>();
   }
 
-  void TearDown() override {
-    NetworkManager::services.isPlanetLoaded = nullptr;
-    NetworkManager::services.pauseSaving = nullptr;
-    NetworkManager::SetRealtimeSource(nullptr);
-    Savegame::services.now = nullptr;
-    BackendClient::Reset();
-    SetBackendSettings({});
-  }
+  void TearDown() override { ResetProcessState(); }
 
   // Delivers the replies that are ready.
   void Pump() { platform_.http.Pump(); }

@@ -13,6 +13,7 @@
 #include "backend/backend_settings.h"
 #include "backend/network_manager.h"
 #include "content/content_manager.h"
+#include "core/testing/process_state.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/testing.h"
@@ -72,23 +73,19 @@ class BackendEndToEndTest : public engine::testing::RuntimeFixture {
     services.http = &http_;
     scoped_.emplace(services);
 
+    testing::ResetProcessState();
     BackendSettings settings;
     settings.baseUrl = "http://127.0.0.1:" + std::to_string(port);
     settings.digestSalt = kSalt;
     SetBackendSettings(settings);
-    BackendClient::Reset();
-    NetworkManager::ResetProcessState();
     NetworkManager::services.isPlanetLoaded = [] { return true; };
-    Savegame::Data = Savegame::SavegameData{};
     Savegame::Data.Created = *engine::DateTime::ParseIso8601("2026-12-01T10:00:00Z");
     Savegame::Data.PlanetStarted = Savegame::Data.Created;
     manager_ = engine::GameObject::Create("Network")->AddComponent<NetworkManager>();
   }
 
   void TearDown() override {
-    NetworkManager::services.isPlanetLoaded = nullptr;
-    BackendClient::Reset();
-    SetBackendSettings({});
+    testing::ResetProcessState();
     scoped_.reset();
     server_.Stop();
   }

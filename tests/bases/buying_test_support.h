@@ -23,7 +23,6 @@ class BuyingFixture : public CentralFixture {
     // Renderer visibility (plots on screen) and tweens, as in the game's frame.
     if (runtime().Get<engine::WorldSystems>() == nullptr) engine::WorldSystems::Install(runtime());
     CentralFixture::SetUp();
-    PremiumSpentReports().clear();
     colors = central_->AddComponent<ColorManager>();
     colors->NormalText = engine::Color{1, 1, 1, 1};
     colors->WarningRed = engine::Color{1, 0, 0, 1};

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "bases/resource_wallet.h"
+#include "core/testing/process_state.h"
 #include "engine/core/object.h"
 #include "engine/core/testing.h"
 
@@ -13,11 +14,11 @@ namespace {
 class ResourceWalletTest : public engine::testing::RuntimeFixture {
  protected:
   void SetUp() override {
-    Savegame::Data = Savegame::SavegameData{};
+    testing::ResetProcessState();
     Savegame::Data.Wallet = std::make_shared<Savegame::Wallet>();
     wallet = engine::GameObject::Create("Central")->AddComponent<ResourceWallet>();
   }
-  void TearDown() override { Savegame::Data = Savegame::SavegameData{}; }
+  void TearDown() override { testing::ResetProcessState(); }
 
   struct Heard {
     ResourceType type;

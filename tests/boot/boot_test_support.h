@@ -17,6 +17,7 @@
 #include "backend/network_manager.h"
 #include "boot/loading_scene_system.h"
 #include "core/korvel_system.h"
+#include "core/testing/process_state.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/testing.h"
 #include "engine/data/json.h"
@@ -81,20 +82,15 @@ class BootFixture : public engine::testing::RuntimeFixture {
   BootFixture() : scoped_(platform_.services()) {}
 
   void SetUp() override {
+    testing::ResetProcessState();
     engine::UiSystems::Install(runtime());
     platform_.device.values.app.version = "1.2.3";
     BackendSettings settings;
     settings.baseUrl = "https://backend.test";
     settings.digestSalt = kBootSalt;
     SetBackendSettings(settings);
-    BackendClient::Reset();
-    NetworkManager::ResetProcessState();
     NetworkManager::SetRealtimeSource([this] { return clock().Now(); });
-    Savegame::Data = Savegame::SavegameData{};
-    Savegame::HasLoadedData = false;
-    Savegame::services = Savegame::Services{};
     Savegame::services.dataFolder = &platform_.dataFolder;
-    GameServicesManager::PendingRestoreCredentials().reset();
     engine::SceneManager::SetScenesRoot(scenes_.root().string());
     platform_.http.SetResponder([this](const engine::HttpRequest& r) -> std::optional<engine::HttpResult> {
       ++calls_[PathOf(r.url)];
@@ -106,11 +102,7 @@ class BootFixture : public engine::testing::RuntimeFixture {
 
   void TearDown() override {
     engine::SceneManager::SetScenesRoot("");
-    NetworkManager::SetRealtimeSource(nullptr);
-    BackendClient::Reset();
-    SetBackendSettings({});
-    Savegame::services = Savegame::Services{};
-    GameServicesManager::PendingRestoreCredentials().reset();
+    testing::ResetProcessState();
   }
 
   static std::string PathOf(const std::string& url) {

@@ -383,7 +383,7 @@ TEST_F(ContentManagerTest, WakingParsesTheDownloadedSetOrThePackedTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    system.IsBootstrapped = c.bootstrapped;
+    system.bootstrapped = c.bootstrapped;
     ContentManager::services.loadedContent = [&]() -> const ContentManager::ContentTexts* {
       return c.downloaded ? &texts : nullptr;
     };

@@ -27,15 +27,7 @@ class PlanetChangeTest : public engine::testing::RuntimeFixture {
     });
     pump_ = runtime().AddFrameHook(engine::FramePhase::PreUpdate, [this] { platform_.http.Pump(); });
   }
-  void TearDown() override {
-    ContentManager::services.packedText = nullptr;
-    ContentManager::services.loadedContent = nullptr;
-    NetworkManager::SetRealtimeSource(nullptr);
-    BackendClient::Reset();
-    SetBackendSettings({});
-    Savegame::services = {};
-    Savegame::Data = Savegame::SavegameData{};
-  }
+  void TearDown() override { testing::ResetProcessState(); }
   static engine::Json SaveJson() { return *engine::ParseJson(Savegame::GetSerializedData(false)); }
 
   engine::FakePlatform platform_;

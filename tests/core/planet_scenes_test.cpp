@@ -19,15 +19,7 @@ class PlanetScenesTest : public engine::testing::RuntimeFixture, public ::testin
     platform_.http.QueueReply(200, testing::ReplyForRegistration());
     pump_ = runtime().AddFrameHook(engine::FramePhase::PreUpdate, [this] { platform_.http.Pump(); });
   }
-  void TearDown() override {
-    ContentManager::services.packedText = nullptr;
-    ContentManager::services.loadedContent = nullptr;
-    NetworkManager::SetRealtimeSource(nullptr);
-    BackendClient::Reset();
-    SetBackendSettings({});
-    Savegame::services = {};
-    Savegame::Data = Savegame::SavegameData{};
-  }
+  void TearDown() override { testing::ResetProcessState(); }
   engine::FakePlatform platform_;
   engine::ScopedPlatform scoped_;
   ContentManager::ContentTexts texts_;

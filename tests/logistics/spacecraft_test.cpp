@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bases/resource_wallet.h"
+#include "core/testing/process_state.h"
 #include "engine/core/testing.h"
 #include "engine/platform/platform.h"
 #include "logistics/spacecraft.h"
@@ -13,8 +14,8 @@ namespace {
 
 class SpacecraftFuelTest : public ::testing::Test {
  protected:
-  void SetUp() override { Savegame::Data = Savegame::SavegameData{}; }
-  void TearDown() override { Savegame::Data = Savegame::SavegameData{}; }
+  void SetUp() override { testing::ResetProcessState(); }
+  void TearDown() override { testing::ResetProcessState(); }
   ResourceWallet wallet;
 };
 

@@ -1,6 +1,6 @@
 // Shared set-up for tests that touch the process-wide savegame: a fixed game
-// clock the test moves by hand, an in-memory data folder, and the central
-// system's stand-in on a chosen planet.
+// clock the test moves by hand, an in-memory data folder, and fixed answers of
+// the planet and the totals over its bases (the running game's stand-in).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/testing/planet_stand_in.h"
+#include "core/testing/process_state.h"
 #include "engine/data/datetime.h"
 #include "engine/platform/data_folder.h"
 #include "save/savegame.h"
@@ -33,13 +34,14 @@ class SavegameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     now = TestNow();
-    Savegame::state = {};
+    ResetProcessState();
     Savegame::services.now = [this] { return now; };
     Savegame::services.applicationVersion = "1.4.2";
     Savegame::services.dataFolder = &folder;
+    system.Bind();
     system.currentPlanetId = "Planet_01";
   }
-  void TearDown() override { Savegame::state = {}; }
+  void TearDown() override { ResetProcessState(); }
 
   engine::DateTime now;
   engine::MemoryDataFolder folder;

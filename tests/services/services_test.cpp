@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "bases/resource_wallet.h"
+#include "content/loca.h"
+#include "core/game_context.h"
 #include "core/korvel_system.h"
+#include "core/testing/recording_seams.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/platform/identity_token.h"
 #include "engine/platform/local_time.h"
@@ -14,25 +19,13 @@
 #include "services/analytics_manager.h"
 #include "services/game_services_manager.h"
 #include "services/notification_manager.h"
-#include "services/service_seams.h"
 #include "tests/backend/backend_test_support.h"
+#include "tests/services/services_test_support.h"
 
 namespace korvel {
 namespace {
 
-class ServicesTest : public testing::BackendFixture {
- protected:
-  void SetUp() override {
-    BackendFixture::SetUp();
-    Seams() = ServiceSeams{};
-    Seams().closeAllPopups = [this](bool) { ++popupsClosed_; };
-  }
-  void TearDown() override {
-    Seams() = ServiceSeams{};
-    BackendFixture::TearDown();
-  }
-  int popupsClosed_ = 0;
-};
+using ServicesTest = testing::ServicesFixture;
 
 // ---- rewarded videos ------------------------------------------------------------------------
 
@@ -50,6 +43,7 @@ class AdOrderTest : public ServicesTest, public ::testing::WithParamInterface<Ad
 TEST_P(AdOrderTest, SavingResumesAndOnlyARewardCallsBack) {
   const AdCase& c = GetParam();
   KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  central.Popups = popups_;
   KorvelSystem::SetInstanceForTesting(&central);
   platform_.ads.available = true;
   auto* ads = engine::GameObject::Create("Central")->AddComponent<AdManager>();
@@ -87,7 +81,7 @@ TEST_P(AdOrderTest, SavingResumesAndOnlyARewardCallsBack) {
   if (answer) {
     EXPECT_TRUE(answer->first);
     EXPECT_EQ(answer->second, "DefaultRewardedVideo");
-    EXPECT_EQ(popupsClosed_, 1);
+    EXPECT_EQ(PopupsClosed(), 1);
   }
   EXPECT_EQ(ads->HasStoredCallback(), !c.calledBack) << "an unanswered request waits for the next ServeVideo";
 }
@@ -161,10 +155,14 @@ class GameServicesTest : public ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     gs_ = object_->AddComponent<GameServicesManager>();
-    Seams().showAccountRestorePopup = [this](const std::string& gp, engine::DateTime, const std::string& planet,
-                                             const std::string& creds) {
-      shown_.push_back(gp + "|" + planet + "|" + creds);
-    };
+  }
+  // The restore popups shown, with the credentials they were handed.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> shown;
+    for (const std::string& call : popups_->calls) {
+      if (call.rfind("ShowAccountRestorePopup", 0) == 0) shown.push_back(call + "|" + popups_->lastRestoreCredentials);
+    }
+    return shown;
   }
   void SignIn(const std::string& id) {
     platform_.gameServices.player = engine::GameServicesPlayer{id, "Player"};
@@ -173,7 +171,6 @@ class GameServicesTest : public ServicesTest {
     Step();
   }
   GameServicesManager* gs_ = nullptr;
-  std::vector<std::string> shown_;
 };
 
 TEST_F(GameServicesTest, TheLinkIsAskedWithAVerifiableTokenAndOnlyWhenNotLinkedYet) {
@@ -201,11 +198,12 @@ TEST_F(GameServicesTest, ARefusedTokenLinksNothing) {
                          engine::FakeHttpClient::Finished(403, R"({"error": "identity token refused"})"));
   Pump();
   EXPECT_EQ(manager_->GetLoginResponse()->user->GPID, "-");
-  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(GameServicesTest, AConflictIsShownOnceThePlanetIsLoaded) {
   KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  central.Popups = popups_;
   KorvelSystem::SetInstanceForTesting(&central);
   LogIn();
   SignIn("gp-9");
@@ -216,13 +214,13 @@ TEST_F(GameServicesTest, AConflictIsShownOnceThePlanetIsLoaded) {
   Pump();
   EXPECT_TRUE(gs_->readyToShowPopup);
   StepSeconds(1);
-  EXPECT_TRUE(shown_.empty()) << "no planet yet";
+  EXPECT_TRUE(Shown().empty()) << "no planet yet";
   central.BindPlanetForTesting(nullptr, {}, true);
   StepSeconds(0.5);
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0], "gp-9|Planet_02|u2:s2");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "ShowAccountRestorePopup(gp-9,Planet_02)|u2:s2");
   StepSeconds(1);
-  EXPECT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(Shown().size(), 1u);
 }
 
 // ---- notifications ---------------------------------------------------------------------------

@@ -9,28 +9,23 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "services/game_services_manager.h"
-#include "services/service_seams.h"
-#include "tests/backend/backend_test_support.h"
+#include "tests/services/services_test_support.h"
 #include "ui/account_restore_popup.h"
 
 namespace korvel {
 namespace {
 
-class AccountRestorePopupTest : public testing::BackendFixture {
+class AccountRestorePopupTest : public testing::ServicesFixture {
  protected:
   void SetUp() override {
-    BackendFixture::SetUp();
-    Seams() = ServiceSeams{};
+    ServicesFixture::SetUp();
     object_->AddComponent<GameServicesManager>();
-  }
-  void TearDown() override {
-    Seams() = ServiceSeams{};
-    BackendFixture::TearDown();
   }
 };
 
 TEST_F(AccountRestorePopupTest, RestoreKeepsTheOtherCredentialsPendingAndStayMovesTheId) {
   KorvelSystem central;  // on no object: the loaded scene only counts as the planet
+  central.Popups = popups_;
   KorvelSystem::SetInstanceForTesting(&central);
   LogIn();
   auto* popup = engine::GameObject::Create("Restore")->AddComponent<GameServicesAccountRestorePopupController>();
@@ -49,12 +44,10 @@ TEST_F(AccountRestorePopupTest, RestoreKeepsTheOtherCredentialsPendingAndStayMov
   EXPECT_FALSE(log.Contains("u2:s2"));
   GameServicesManager::PendingRestoreCredentials().reset();
 
-  int hidden = 0;
-  Seams().hideAccountRestorePopup = [&] { ++hidden; };
   popup->OnStayButton();
   platform_.http.Respond(platform_.http.UnansweredIds().back(), engine::FakeHttpClient::Finished(500, "{}"));
   Pump();
-  EXPECT_EQ(hidden, 1) << "the popup closes whatever the reply";
+  EXPECT_EQ(popups_->Count("HideAccountRestorePopup"), 1) << "the popup closes whatever the reply";
 }
 
 }  // namespace

@@ -7,29 +7,13 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "save/savegame.h"
-#include "services/service_seams.h"
-#include "tests/backend/backend_test_support.h"
+#include "tests/services/services_test_support.h"
 #include "ui/watch_ad_popup.h"
 
 namespace korvel {
 namespace {
 
-class WatchAdPopupTest : public testing::BackendFixture {
- protected:
-  void SetUp() override {
-    BackendFixture::SetUp();
-    Seams() = ServiceSeams{};
-    Seams().closeAllPopups = [this](bool) { ++popupsClosed_; };
-    // The save's day follows the game clock, as in the game, not the machine's date.
-    Savegame::services.now = [] { return NetworkManager::GetNow(); };
-  }
-  void TearDown() override {
-    Savegame::services.now = nullptr;
-    Seams() = ServiceSeams{};
-    BackendFixture::TearDown();
-  }
-  int popupsClosed_ = 0;
-};
+using WatchAdPopupTest = testing::ServicesFixture;
 
 TEST_F(WatchAdPopupTest, FreeGemsAreGrantedOnlyWhileRewardsRemainToday) {
   LogIn();  // anchors the game clock
@@ -42,7 +26,8 @@ TEST_F(WatchAdPopupTest, FreeGemsAreGrantedOnlyWhileRewardsRemainToday) {
   popup->YesButton = go->AddComponent<engine::Button>();
   popup->NextAvailableInText = engine::GameObject::Create("Next")->AddComponent<engine::Text>();
   int grants = 0;
-  Seams().changeResources = [&](ResourceType type, int64_t) { grants += type == ResourceType::Premium ? 1 : 0; };
+  auto granted =
+      wallet_->Listen([&](ResourceType type, int64_t, int64_t) { grants += type == ResourceType::Premium ? 1 : 0; });
   for (int watched : {4, 5}) {
     SCOPED_TRACE(watched);
     Savegame::Data.Shop->WatchedToday = watched;
@@ -74,7 +59,8 @@ TEST_F(WatchAdPopupTest, TheFreeGemsDayIsTheGameClocksDayNotTheDevices) {
   auto* popup = go->AddComponent<WatchAdPopupController>();
   popup->YesButton = go->AddComponent<engine::Button>();
   int grants = 0;
-  Seams().changeResources = [&](ResourceType type, int64_t) { grants += type == ResourceType::Premium ? 1 : 0; };
+  auto granted =
+      wallet_->Listen([&](ResourceType type, int64_t, int64_t) { grants += type == ResourceType::Premium ? 1 : 0; });
 
   popup->OnShow();
   EXPECT_EQ(popup->WatchTimesAvailableToday(), 2);

@@ -71,10 +71,7 @@ TEST(Cheatsaves, MatchTheContentAndTheLayout) {
 
 class CheatsaveRepairTest : public ::testing::TestWithParam<Prepared> {
  protected:
-  void TearDown() override {
-    Savegame::Data = Savegame::SavegameData{};
-    Savegame::services = {};
-  }
+  void TearDown() override { testing::ResetProcessState(); }
 };
 
 TEST_P(CheatsaveRepairTest, ReadsAsThisVersionAndRepairsToNothing) {

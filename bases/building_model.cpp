@@ -1,16 +1,15 @@
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 
 #include <algorithm>
 
 #include "bases/base_controller.h"
 #include "bases/research_effect_manager.h"
 #include "content/content_manager.h"
-#include "core/korvel_system.h"
+#include "core/game_context.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
-#include "events/random_events_manager.h"
 
 namespace korvel {
 
@@ -30,12 +29,11 @@ void BuildingModel::describe(engine::Fields& f) {
 
 ResearchEffectManager* BuildingModel::Research() {
   if (ResearchEffectManager* r = researchEffects.get()) return r;
-  KorvelSystem* system = KorvelSystem::Instance();
-  researchEffects = system != nullptr ? system->research() : nullptr;
+  researchEffects = Game().Research();
   return researchEffects.get();
 }
 
-ContentManager* BuildingModel::Content() { return KorvelSystem::CurrentContent(); }
+ContentManager* BuildingModel::Content() { return Game().Content(); }
 
 void BuildingModel::Start() { Research(); }
 
@@ -123,13 +121,12 @@ void BuildingModel::Step(float deltaTime) {
   }
   loggedMissing_ = false;
   productionSpeedBase = 1;
-  KorvelSystem* system = KorvelSystem::Instance();
-  RandomEventsManager* events = system != nullptr ? system->RandomEvents.get() : nullptr;
+  const GameContext& game = Game();
   ResearchEffectManager* research = Research();
-  if (events != nullptr && events->AnomalyIsActive() && research != nullptr) {
+  if (game.AnomalyIsActive() && research != nullptr) {
     productionSpeedBase += research->GetAnomalySpeedFactor() - 1.0f;
   }
-  if (system != nullptr && system->AdBoostIsActive()) {
+  if (game.AdBoostIsActive()) {
     if (ContentManager* c = Content()) productionSpeedBase += c->ServerConfig().AdBoostSpeedFactor - 1.0f;
   }
   if (additionalProductionSpeed > 0) {
@@ -214,8 +211,8 @@ bool BuildingModel::UnequipItem(ArtifactId artifact, ArtifactRarity rarity) {
 void BuildingPropRemover::describe(engine::Fields& f) { f("RemoveOnBuild", RemoveOnBuild); }
 
 void BuildingPropRemover::Awake() {
-  if (KorvelSystem* system = KorvelSystem::Instance()) {
-    planetLoaded_ = system->OnPlanetLoaded.Subscribe([this](bool isStartupPlanet) {
+  if (IPlanetLookup* planet = Game().planet) {
+    planetLoaded_ = planet->PlanetLoaded().Subscribe([this](bool isStartupPlanet) {
       if (isStartupPlanet && gameObject()->activeInHierarchy()) RemoveProp();
     });
   }

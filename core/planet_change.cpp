@@ -1,5 +1,5 @@
-// KorvelSystem's planet change after a spacecraft launch: remove the old planet, load the chosen
-// one, and let AfterPlanetLoaded(true) reset the savegame and run the after-load sequence.
+#include "core/planet_change.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -13,25 +13,35 @@
 
 namespace korvel {
 
-void KorvelSystem::LoadFromPopup(const std::string& sceneName) {
+const std::vector<std::string>& PlanetChange::AllowedPlanetScenes() {
+  static const std::vector<std::string> scenes{"Planet_01", "Planet_02", "Planet_03"};
+  return scenes;
+}
+
+bool PlanetChange::IsAllowedPlanet(const std::string& sceneName) {
+  const auto& scenes = AllowedPlanetScenes();
+  return std::find(scenes.begin(), scenes.end(), sceneName) != scenes.end();
+}
+
+void PlanetChange::LoadFromPopup(const std::string& sceneName) {
   // A second press of Play while the change runs would remove and load twice.
-  if (changingPlanet_) {
+  if (changing_) {
     engine::Log::Info("Planet change to " + sceneName + " ignored: a change is under way");
     return;
   }
-  if (std::find(_allowedPlanetScenes.begin(), _allowedPlanetScenes.end(), sceneName) == _allowedPlanetScenes.end()) {
+  if (!IsAllowedPlanet(sceneName)) {
     engine::Log::Error("Planet change to an unknown planet: " + sceneName);
     return;
   }
-  changingPlanet_ = true;
-  StartRoutine(LoadPlanetFromPopup(sceneName));
+  changing_ = true;
+  system_.StartRoutine(LoadPlanetFromPopup(sceneName));
 }
 
-engine::Routine KorvelSystem::LoadPlanetFromPopup(std::string sceneName) {
-  auto removed = std::make_shared<bool>(_loadedPlanet.get() == nullptr);
-  planetLoadingOperation = engine::AsyncOperation{};
+engine::Routine PlanetChange::LoadPlanetFromPopup(std::string sceneName) {
+  auto removed = std::make_shared<bool>(system_.GetCurrentPlanet() == nullptr);
+  operation_ = engine::AsyncOperation{};
   if (!*removed) {
-    RemovePlanet([removed] {
+    system_.RemovePlanet([removed] {
       engine::Log::Info("Planet unloading done");
       *removed = true;
     });
@@ -47,12 +57,12 @@ engine::Routine KorvelSystem::LoadPlanetFromPopup(std::string sceneName) {
     if (sceneName == "Planet_02") services->UnlockAchievement("finish_p1");
     if (sceneName == "Planet_03") services->UnlockAchievement("finish_p2");
   }
-  if (IHUDController* hud = HUD.get()) hud->HideLaunchCountdown();
+  if (IHUDController* hud = system_.HUD.get()) hud->HideLaunchCountdown();
   engine::Log::Milestone("Changing planet to " + sceneName);
-  planetLoadingOperation = LoadPlanet("PlanetScenes/" + sceneName, true);
-  if (!planetLoadingOperation.valid()) {
+  operation_ = system_.LoadPlanet("PlanetScenes/" + sceneName, true);
+  if (!operation_.valid()) {
     engine::Log::Error("Planet scene could not be loaded: " + sceneName);
-    changingPlanet_ = false;
+    changing_ = false;
   }
 }
 
