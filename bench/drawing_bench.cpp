@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "core/registration.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bases/building_slot.h"
-#include "buildings/building_model.h"
+#include "bases/building_model.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "engine/core/object.h"
