@@ -190,9 +190,18 @@ int QuestDefinition::GetHaveProgress() const {
   return -1;
 }
 
-bool QuestDefinition::CheckReached() const { return GetHaveProgress() >= Value; }
+bool QuestDefinition::CheckReached() const { return Value <= 0 || GetHaveProgress() >= Value; }
 
-std::pair<int, int> QuestDefinition::GetProgress() const { return {std::min(GetHaveProgress(), Value), Value}; }
+std::pair<int, int> QuestDefinition::GetProgress() const {
+  if (Value <= 0) return {0, Value};
+  return {std::clamp(GetHaveProgress(), 0, Value), Value};
+}
+
+float QuestDefinition::GetProgressFraction() const {
+  if (Value <= 0) return 1.0f;
+  const auto [shown, target] = GetProgress();
+  return static_cast<float>(shown) / static_cast<float>(target);
+}
 
 void TutorialStepDefinition::describe(engine::Fields& f) {
   f("ID", ID)("Title", Title)("Text", Text)("FadeInIntro", FadeInIntro)("FadeOut", FadeOut)("Requires", Requires)(

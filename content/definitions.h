@@ -210,9 +210,12 @@ struct QuestDefinition {
   bool CheckAvailable() const;
   // Progress counted from the game state named by Type; -1 without a source.
   int GetHaveProgress() const;
+  // A target of 0 or below asks for nothing, so such a quest is reached from the start.
   bool CheckReached() const;
-  // (min(progress, Value), Value), as the quest views show it.
+  // (progress held between 0 and Value, Value), as the quest views show it.
   std::pair<int, int> GetProgress() const;
+  // The share of the target the shown progress stands for, 0..1; 1 for a target of 0 or below.
+  float GetProgressFraction() const;
 
   void describe(engine::Fields& f);
 };

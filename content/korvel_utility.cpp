@@ -104,9 +104,11 @@ std::string KorvelUtility::FormatSecondsToTimeString(double seconds, bool noHour
   const unsigned long long minutes = (mag / 60000ull) % 60ull;
   const unsigned long long secs = (mag / 1000ull) % 60ull;
   char buf[96];
-  if (showDays) {
+  // A larger unit is never dropped: days show whenever there are any, hours whenever there are
+  // any or the short form was not asked for.
+  if (showDays || days > 0) {
     std::snprintf(buf, sizeof buf, "%s%02llud %02llu:%02llu:%02llu", negative ? "-" : "", days, hours, minutes, secs);
-  } else if (noHours) {
+  } else if (noHours && hours == 0) {
     std::snprintf(buf, sizeof buf, "%s%02llu:%02llu", negative ? "-" : "", minutes, secs);
   } else {
     std::snprintf(buf, sizeof buf, "%s%02llu:%02llu:%02llu", negative ? "-" : "", hours, minutes, secs);

@@ -25,8 +25,9 @@ class KorvelUtility {
   // effect. format: "" is the general form, "F<n>" fixed with n decimals.
   static std::string HumanizeNumber(double d, bool longUnits, std::string_view format);
 
-  // "dd'd' hh:mm:ss" with showDays, "mm:ss" with noHours, else "hh:mm:ss";
-  // the duration is first rounded to whole milliseconds.
+  // The one time text of every screen: "dd'd' hh:mm:ss" with showDays or from one day on,
+  // "mm:ss" with noHours below one hour, else "hh:mm:ss". No unit that holds time is ever
+  // left out, so 3700 s never reads "01:40". The duration is first rounded to whole milliseconds.
   static std::string FormatSecondsToTimeString(double seconds, bool noHours, bool showDays);
 
   // The shortest text that reads back to the same double ("12.35", "0.5").

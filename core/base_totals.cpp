@@ -193,7 +193,7 @@ engine::OrderedMap<ResourceType, int32_t> BaseTotals::GetOfflineStorageSizes() c
   } else {
     engine::Log::Milestone("Savegame does not have bought offline storage..??");
   }
-  for (auto& [r, v] : result) v *= 3;
+  for (auto& [r, v] : result) v *= kOfflineStorageFactor;
   return result;
 }
 

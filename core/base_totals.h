@@ -43,6 +43,9 @@ class BaseTotals final : public IBaseTotals {
   int32_t GetBugsInFarmsCount() const override;
   int32_t GetBugMaxLevel() const override;
   int32_t GetBugMinLevel() const override;
+  // Every offline storage sum is this many times what its buildings and bought steps add; a
+  // screen selling a step shows the step times this, the amount it really adds.
+  static constexpr int32_t kOfflineStorageFactor = 3;
   engine::OrderedMap<ResourceType, int32_t> GetOfflineStorageSizes() const override;
   void InvalidateTotals() override { dirty_ = true; }
 

@@ -1,7 +1,10 @@
 #include "core/game_state.h"
 
 #include "bases/base_controller.h"
+#include "backend/network_manager.h"
 #include "bases/building_model.h"
+#include "buildings/drone_hangar.h"
+#include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
@@ -54,6 +57,37 @@ engine::Json BaseState(const BaseController& base) {
   return b;
 }
 
+// Every bought hangar's drone: its mission, where it flies (the destination the hangar's reward
+// uses for the chosen area) and the whole seconds until it is back (0 at home).
+engine::Json DronesState(KorvelSystem& system) {
+  engine::Json drones = engine::Json::array();
+  const auto& all = system.GetAllBuildingModelsFromAllBases();
+  auto it = all.find(BuildingId::DroneHangar);
+  if (it == all.end()) return drones;
+  ContentManager* content = KorvelSystem::CurrentContent();
+  const std::vector<const DroneDestinationDefinition*> unlocked =
+      content != nullptr ? content->GetUnlockedDroneDestinations() : std::vector<const DroneDestinationDefinition*>{};
+  for (BuildingModel* model : it->second) {
+    auto* hangar = model != nullptr ? model->GetComponent<DroneHangarController>() : nullptr;
+    DroneHangarBuildingData* data = hangar != nullptr && model->Data() != nullptr ? hangar->MissionData() : nullptr;
+    if (data == nullptr) continue;
+    engine::Json d = engine::Json::object();
+    d["hangar"] = engine::detail::ReferencePath(model->gameObject());
+    d["mission"] = std::string(engine::EnumName(data->MissionType));
+    const int area = data->SelectedArea;
+    const bool inRange = area >= 1 && static_cast<size_t>(area) <= unlocked.size();
+    if (!unlocked.empty()) {
+      d["destination"] = std::string(engine::EnumName(unlocked[inRange ? static_cast<size_t>(area - 1) : 0]->ID));
+    } else {
+      d["destination"] = nullptr;
+    }
+    const double left = hangar->DroneOnMission ? (data->ReturnTime - NetworkManager::GetNow()).TotalSeconds() : 0.0;
+    d["returnsIn"] = left > 0 ? static_cast<int64_t>(left) : 0;
+    drones.push_back(std::move(d));
+  }
+  return drones;
+}
+
 }  // namespace
 
 engine::Json DumpGameState() {
@@ -87,6 +121,7 @@ engine::Json DumpGameState() {
     energy["available"] = available;
     energy["used"] = used;
     state["energy"] = std::move(energy);
+    state["drones"] = DronesState(*system);
   }
   state["frames"] = engine::Time::frameCount();
   state["gameSeconds"] = engine::Time::timeAsDouble();

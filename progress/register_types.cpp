@@ -1,7 +1,12 @@
 #include "core/registration.h"
+#include "engine/core/component_registry.h"
+#include "progress/quest_tracker.h"
 
 namespace korvel {
 
-void RegisterProgressTypes([[maybe_unused]] engine::ComponentRegistry& r) {}
+void RegisterProgressTypes(engine::ComponentRegistry& r) {
+  // Quests.
+  ENGINE_REGISTER_COMPONENT(r, korvel::QuestTracker);
+}
 
 }  // namespace korvel

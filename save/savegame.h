@@ -165,6 +165,8 @@ class Savegame {
   // ---- queries and changes during play ---------------------------------------
   static int GetUpgradeLevel(BuildingId id);
   static int GetResearchLevel(ResearchId id);
+  // One more level of a research (the research menu's purchase); no event.
+  static void IncreaseResearchLevel(ResearchId id);
   static int GetQuestProgress(QuestId id);
   static int HowManyBoughtWithGems(BuildingId id);
   static void OnBuildingBoughtWithGems(BuildingId id);
@@ -202,7 +204,8 @@ class Savegame {
     if (model == nullptr) return;
     if (auto level = UpgradeEnergyRecord(RecordOf(model->Data))) OnEnergyUpgradeBought.Raise(model, *level);
   }
-  static void MarkQuestClaimed(QuestId id);
+  // True when this call added the id (and raised OnQuestClaimed); false when it was claimed already.
+  static bool MarkQuestClaimed(QuestId id);
   static void SolveTutorialStep(TutorialStepId id);
   static void AddCustomEvent(TutorialEventId id);
   static void EnableShop();

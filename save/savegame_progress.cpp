@@ -15,6 +15,11 @@ int Savegame::GetResearchLevel(ResearchId id) {
   return it == Data.Researches->end() ? 0 : it->second;
 }
 
+void Savegame::IncreaseResearchLevel(ResearchId id) {
+  if (!Data.Researches) Data.Researches.emplace();
+  SatIncrement((*Data.Researches)[id]);
+}
+
 void Savegame::IncreaseDroneMissions() {
   if (!Data.Progress) Data.Progress = std::make_shared<ProgressData>();
   SatIncrement(Data.Progress->DroneMissions);

@@ -24,11 +24,12 @@ std::vector<QuestId>& Savegame::GetAllClaimedQuests() {
 
 bool Savegame::IsQuestClaimed(QuestId id) { return Data.ClaimedQuests && Contains(*Data.ClaimedQuests, id); }
 
-void Savegame::MarkQuestClaimed(QuestId id) {
+bool Savegame::MarkQuestClaimed(QuestId id) {
   auto& claimed = GetAllClaimedQuests();
-  if (Contains(claimed, id)) return;
+  if (Contains(claimed, id)) return false;
   claimed.push_back(id);
   OnQuestClaimed.Raise(id);
+  return true;
 }
 
 void Savegame::FinishTutorial() {

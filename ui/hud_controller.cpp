@@ -12,10 +12,12 @@
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/data/json.h"
+#include "progress/quest_tracker.h"
 #include "save/savegame.h"
 #include "ui/clickable_building.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
+#include "ui/quest_list.h"
 #include "ui/screens.h"
 #include "ui/sound_fx.h"
 #include "ui/ui_services.h"
@@ -112,6 +114,9 @@ void HUDController::Start() {
     UpdateQuestBadge();
   });
   subscriptions_ += Savegame::OnArtifactInventoryChanged.Subscribe([this] { UpdateDomeBadge(); });
+  if (QuestTracker* tracker = QuestTracker::Find()) {
+    subscriptions_ += tracker->OnTrackedQuestsChanged.Subscribe([this] { UpdateQuestBadge(); });
+  }
   subscriptions_ += Savegame::OnShopEnabled.Subscribe([this] {
     if (Savegame::Data.Shop && Savegame::Data.Shop->IsUnlocked) {
       if (KorvelStandardButton* b = ShopButton.get()) b->SetActive(true);
@@ -156,6 +161,9 @@ void HUDController::OnPlanetLoaded(bool isStartupPlanet) {
   const bool hasEnergy = system != nullptr && system->GetActiveEnergySystem() != EnergyUsageType::None;
   SetActive(EnergyGO, hasEnergy);
   UpdateEnergy();
+  if (OnScreenQuestController* list = QuestList ? QuestList->GetComponent<OnScreenQuestController>() : nullptr) {
+    list->StartCheckRoutine();
+  }
   UpdateQuestBadge();
   CheckOnDroneRewardBadge();
   CheckServerMessageButton();
@@ -433,7 +441,7 @@ void HUDController::UpdateAdBoostIndicator() {
   }
   const double left = std::ceil((end - now).TotalSeconds());
   t->gameObject()->SetActive(true);
-  t->SetText(KorvelUtility::FormatSecondsToTimeString(left, left < 3600.0, left >= 86400.0));
+  t->SetText(KorvelUtility::FormatSecondsToTimeString(left, true, false));
 }
 
 engine::Routine HUDController::AdBoostLoop() {

@@ -9,12 +9,8 @@
 
 namespace korvel {
 
-namespace {
-constexpr double kSecondsPerDay = 86400.0;
-}
-
 std::string ProgressBarController::TimeText(double seconds) {
-  return KorvelUtility::FormatSecondsToTimeString(seconds, false, seconds >= kSecondsPerDay);
+  return KorvelUtility::FormatSecondsToTimeString(seconds, false, false);
 }
 
 void ProgressBarController::SetFillAmount(float value) {

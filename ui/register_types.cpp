@@ -10,9 +10,12 @@
 #include "ui/korvel_standard_button.h"
 #include "ui/loading_spinner.h"
 #include "ui/menu_controller.h"
+#include "ui/research_menu.h"
 #include "ui/minimap_controller.h"
 #include "ui/popup_manager.h"
 #include "ui/progress_bar.h"
+#include "ui/quest_list.h"
+#include "ui/quest_menu.h"
 #include "ui/resource_displays.h"
 #include "ui/sound_fx.h"
 #include "ui/speed_up_button.h"
@@ -21,6 +24,36 @@
 #include "ui/upgrade_panel.h"
 
 namespace korvel {
+
+namespace {
+
+// The handlers of the drone hangar, oil tank, warehouse, power plant and research menus.
+void RegisterBuildingMenuHandlers(engine::ComponentRegistry& r) {
+  ENGINE_REGISTER_HANDLER(r, korvel::DroneHangarBuildingMenu, ShortMission);
+  ENGINE_REGISTER_HANDLER(r, korvel::DroneHangarBuildingMenu, MediumMission);
+  ENGINE_REGISTER_HANDLER(r, korvel::DroneHangarBuildingMenu, LongMission);
+  ENGINE_REGISTER_HANDLER(r, korvel::DroneHangarBuildingMenu, OnAreaButton1);
+  ENGINE_REGISTER_HANDLER(r, korvel::DroneHangarBuildingMenu, OnAreaButton2);
+  ENGINE_REGISTER_HANDLER(r, korvel::DroneHangarBuildingMenu, OnAreaButton3);
+  ENGINE_REGISTER_HANDLER(r, korvel::DroneHangarBuildingMenu, OnCallbackButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::DroneHangarBuildingMenu, OnRewardButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::OilTankMenuController, OnStoreButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::WarehouseStorageEntryController);
+  ENGINE_REGISTER_HANDLER(r, korvel::WarehouseStorageEntryController, OnButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::WarehouseMenuController, OnCycleNext);
+  ENGINE_REGISTER_HANDLER(r, korvel::WarehouseMenuController, OnCyclePrevious);
+  ENGINE_REGISTER_HANDLER(r, korvel::PowerPlantMenuController, OnAdBoostButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ConnectorRobotMenuEntry);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ResearchMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ResearchMenuEntryController);
+  ENGINE_REGISTER_HANDLER(r, korvel::ResearchMenuController, SetNormalContent);
+  ENGINE_REGISTER_HANDLER(r, korvel::ResearchMenuController, SetEpicContent);
+  ENGINE_REGISTER_HANDLER(r, korvel::ResearchMenuEntryController, BuyResearch);
+  ENGINE_REGISTER_HANDLER(r, korvel::PowerPlantMenuController, OnCycleNext);
+  ENGINE_REGISTER_HANDLER(r, korvel::PowerPlantMenuController, OnCyclePrevious);
+}
+
+}  // namespace
 
 void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::HUDAudioSource);
@@ -50,6 +83,11 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::OilTankMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::DroneHangarBuildingMenu);
   ENGINE_REGISTER_COMPONENT(r, korvel::QuestMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::QuestMenuEntryController);
+  ENGINE_REGISTER_HANDLER(r, korvel::QuestMenuEntryController, OnClaimButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::OnScreenQuestController);
+  ENGINE_REGISTER_HANDLER(r, korvel::OnScreenQuestController, OnListClicked);
+  ENGINE_REGISTER_COMPONENT(r, korvel::OnScreenQuestListEntryController);
   ENGINE_REGISTER_COMPONENT(r, korvel::ConnectorRobotMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::DomeMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::SpaceCraftMenuController);
@@ -120,6 +158,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::ChooseRecipePopupController, OnCloseButton);
   ENGINE_REGISTER_HANDLER(r, korvel::ChoosableRecipeController, OnSelect);
   ENGINE_REGISTER_HANDLER(r, korvel::UpgradePanelUpdater, BuyUpgrade);
+  RegisterBuildingMenuHandlers(r);
 }
 
 }  // namespace korvel

@@ -14,6 +14,7 @@
 #include "ui/menu_table.h"
 #include "ui/popup_manager.h"
 #include "ui/popup_table.h"
+#include "ui/quest_list.h"
 #include "ui/screen_parts.h"
 #include "ui/speed_up_button.h"
 #include "ui/ui_services.h"
@@ -179,6 +180,7 @@ void BuildHudScreen(HUDController& hud) {
   GameObject* floating = Node("FloatingButtonParent", root, {0, 0}, {0, 0}, {0, 0}, {0, 0});
   hud.FloatingButtonParent = floating;
   if (GameObject* minimap = engine::GameObject::Find("Interface/HUD/Minimap")) hud.Minimap = minimap;
+  BuildQuestList(hud);
 }
 
 void BuildPopupLayer(PopupManager& popups) {

@@ -109,8 +109,20 @@ void TouchSliderHandle::OnBeginDrag(engine::PointerEventData& e) {
   _dragStartPosition = local;
 }
 
+float TouchSliderHandle::LocalDeltaX(const engine::PointerEventData& e) const {
+  // The pointer's change is in screen pixels; the handle moves in the track's own units, which
+  // differ whenever the canvas is scaled. Both ends of the move go through the rectangle.
+  engine::RectTransform* track = track_.get();
+  glm::vec2 now{0.0f}, before{0.0f};
+  if (track == nullptr || !track->ScreenPointToLocal(e.position, now) ||
+      !track->ScreenPointToLocal(e.position - e.delta, before)) {
+    return e.delta.x;
+  }
+  return now.x - before.x;
+}
+
 void TouchSliderHandle::OnDrag(engine::PointerEventData& e) {
-  const float dx = e.delta.x;
+  const float dx = LocalDeltaX(e);
   if (Snapped()) {
     snapXValue += dx;
     const glm::vec3 target{snapXValue, transform()->localPosition().y, 0.0f};

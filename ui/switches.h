@@ -7,7 +7,8 @@
 // TouchSliderController + TouchSliderHandle: a horizontal slider dragged by a finger, either free
 // between two end points (value 0..1, shown as a percentage) or snapped to drop points (reports
 // the index of the point it rests on). Callbacks are set after the slider has woken; waking clears
-// them.
+// them. A drag moves the handle by the pointer's change converted into the track's rectangle, so
+// the handle stays under the finger at any canvas scale.
 #pragma once
 
 #include <functional>
@@ -91,6 +92,8 @@ class TouchSliderHandle : public engine::Component,
 
  private:
   void RefreshText();
+  // The pointer's horizontal change in the track's local units.
+  float LocalDeltaX(const engine::PointerEventData& e) const;
   bool Snapped() const { return SnapToDrops && !Drops.empty(); }
 
   engine::Ref<engine::RectTransform> track_;

@@ -48,6 +48,7 @@
 #include "ui/world_look.h"
 #include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
+#include "ui/quest_menu.h"
 #include "ui/ui_services.h"
 
 namespace {
@@ -430,6 +431,8 @@ int main(int argc, char** argv) {
       }
     }
     state["artifacts"] = artifacts;
+    // The active quests in screen order, their progress and the claim buttons of reached ones.
+    korvel::AddQuestState(state);
     engine::Json clickable = engine::Json::array();
     for (const auto& c : korvel::app::FindClickables(ui.events())) {
       clickable.push_back({{"path", c.path}, {"label", c.label}});

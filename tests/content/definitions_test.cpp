@@ -125,13 +125,21 @@ TEST_F(QuestDefinitionTest, ProgressComesFromTheGameState) {
   };
   using R = RequirementType;
   const Case cases[] = {
-      {R::BuildingCount, 5, {5, 5}, true},       {R::UpgradeCount, 2, {1, 2}, false},
-      {R::ResearchLevel, 0, {0, 0}, true},       {R::CatchUFO, 5, {4, 5}, false},
-      {R::StartDroneExcursion, 6, {6, 6}, true}, {R::ProduceResources, 0, {-1, 0}, false},
-      {R::BuyRobotArm, 2, {2, 2}, true},         {R::OwnResources, INT_MAX, {INT_MAX, INT_MAX}, true},
-      {R::ArtifactsEquipped, 1, {1, 1}, true},   {R::TotalBuildingCount, 10, {9, 10}, false},
-      {R::CatchBug, 13, {13, 13}, true},         {R::CatchBigBug, 4, {3, 4}, false},
-      {R::BugsInFarms, 5, {5, 5}, true},         {R::BugMaxLevel, 12, {12, 12}, true},
+      {R::BuildingCount, 5, {5, 5}, true},
+      {R::UpgradeCount, 2, {1, 2}, false},
+      {R::ResearchLevel, 0, {0, 0}, true},
+      {R::CatchUFO, 5, {4, 5}, false},
+      {R::StartDroneExcursion, 6, {6, 6}, true},
+      {R::ProduceResources, 1, {0, 1}, false},
+      {R::ProduceResources, 0, {0, 0}, true},
+      {R::BuyRobotArm, 2, {2, 2}, true},
+      {R::OwnResources, INT_MAX, {INT_MAX, INT_MAX}, true},
+      {R::ArtifactsEquipped, 1, {1, 1}, true},
+      {R::TotalBuildingCount, 10, {9, 10}, false},
+      {R::CatchBug, 13, {13, 13}, true},
+      {R::CatchBigBug, 4, {3, 4}, false},
+      {R::BugsInFarms, 5, {5, 5}, true},
+      {R::BugMaxLevel, 12, {12, 12}, true},
       {R::BugMinLevel, 3, {2, 3}, false},
   };
   for (const auto& c : cases) {

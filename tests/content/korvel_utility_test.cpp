@@ -82,10 +82,11 @@ struct TimeCase {
 TEST(KorvelUtilityTest, FormatSecondsToTimeString) {
   const TimeCase cases[] = {
       {75, true, false, "01:15"},           {75, false, false, "00:01:15"},
-      {75, false, true, "00d 00:01:15"},    {75, true, true, "00d 00:01:15"},   // showDays wins
-      {90061, false, true, "01d 01:01:01"}, {90061, false, false, "01:01:01"},  // days dropped
-      {3725, true, false, "02:05"},                                             // hours dropped
-      {59.9996, false, false, "00:01:00"},                                      // rounded to milliseconds first
+      {75, false, true, "00d 00:01:15"},    {75, true, true, "00d 00:01:15"},       // showDays wins
+      {90061, false, true, "01d 01:01:01"}, {90061, false, false, "01d 01:01:01"},  // days kept
+      {3725, true, false, "01:02:05"},      {3700, true, false, "01:01:40"},        // hours kept
+      {90 * 60, true, false, "01:30:00"},   {90061, true, false, "01d 01:01:01"},
+      {59.9996, false, false, "00:01:00"},  // rounded to milliseconds first
       {59.9994, false, false, "00:00:59"},  {100 * 86400.0, false, true, "100d 00:00:00"},
       {-75, false, false, "-00:01:15"},
   };

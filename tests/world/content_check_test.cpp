@@ -713,6 +713,80 @@ TEST(Quests, EveryPlanetHasItsQuestsInReachableChains) {
   }
 }
 
+// Every active quest must be reachable by play, or the list stalls with it: its requirement is
+// one the tracker counts, and what it names is something the planet can build, upgrade, produce,
+// catch or equip.
+TEST(Quests, NoQuestCanStallTheList) {
+  const auto& store = Files().store;
+  using R = RequirementType;
+  const std::set<R> counted = {R::BuildingCount, R::UpgradeCount, R::CatchUFO,          R::StartDroneExcursion,
+                               R::BuyRobotArm,   R::OwnResources, R::ArtifactsEquipped, R::TotalBuildingCount,
+                               R::CatchBug,      R::CatchBigBug,  R::BugsInFarms,       R::BugMaxLevel,
+                               R::BugMinLevel};
+  for (const auto& planet : kPlanets) {
+    SCOPED_TRACE(planet);
+    const Json& world = Files().world.at(planet);
+    const auto& defs = store.Buildings.at(planet);
+    // What the planet's plots and start buildings can make, and which kinds it has.
+    std::set<ResourceType> produced;
+    for (const auto& start : world["InitResources"]) {
+      if (start["Amount"].get<int64_t>() > 0) produced.insert(Id<ResourceType>(start["Resource"]));
+    }
+    int tier2Slots = 0;
+    int domes = 0;
+    for (const auto& b : world["Bases"]) {
+      for (const auto& list : b["SlotLists"]) {
+        const BuildingId id = Id<BuildingId>(list["Building"]);
+        if (list["Slots"].empty() || !defs.contains(id)) continue;
+        if (defs.at(id).Type == BuildingType::ProductionTier2) tier2Slots += static_cast<int>(list["Slots"].size());
+        if (store.RecipesPerBuilding.contains(id)) {
+          for (const auto& r : store.RecipesPerBuilding.at(id)) produced.insert(r.ProducedItem);
+        }
+      }
+      if (HasStartBuilding(b, "Dome")) ++domes;
+    }
+    const bool hasUfos = world["UFOSpawnPoints"].is_array() && !world["UFOSpawnPoints"].empty();
+    const bool hasBugs = world["HasBugSpawner"].get<bool>();
+    for (const auto& [id, q] : store.Quests.at(planet)) {
+      SCOPED_TRACE(Name(id));
+      EXPECT_TRUE(counted.contains(q.Type)) << "no game state counts " << engine::EnumName(q.Type);
+      switch (q.Type) {
+        case R::BuildingCount:
+        case R::UpgradeCount:
+          EXPECT_GT(PlanetSlotCount(planet, Name(q.Building)), 0) << Name(q.Building) << " has no plot";
+          break;
+        case R::OwnResources:
+          EXPECT_TRUE(produced.contains(q.Resource)) << Name(q.Resource) << " is made nowhere on the planet";
+          break;
+        case R::CatchUFO:
+          EXPECT_TRUE(hasUfos) << "no UFO appears on the planet";
+          break;
+        case R::StartDroneExcursion:
+          EXPECT_GT(PlanetSlotCount(planet, "DroneHangar"), 0);
+          break;
+        case R::BuyRobotArm:
+          EXPECT_GE(tier2Slots, q.Value) << "an arm goes on a tier-2 building";
+          break;
+        case R::ArtifactsEquipped:
+          EXPECT_LE(q.Value, 3 * domes) << "a dome holds three artifacts";
+          break;
+        case R::CatchBug:
+        case R::CatchBigBug:
+        case R::BugMaxLevel:
+        case R::BugMinLevel:
+          EXPECT_TRUE(hasBugs) << "no wild bugs on the planet";
+          break;
+        case R::BugsInFarms:
+          EXPECT_TRUE(hasBugs);
+          EXPECT_GT(PlanetSlotCount(planet, "BugFarm"), 0);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
 // ---- tutorial -------------------------------------------------------------------
 
 std::string PlanetOfStep(const std::string& name) {

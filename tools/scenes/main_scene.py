@@ -93,6 +93,7 @@ def central_object(inputs, item_resources):
         comp("BuildingOrderManager"),
         comp("DeviceLogController"),
         comp("SoundFX", {name: "Sounds/" + name for name in SOUND_CLIPS}),
+        comp("QuestTracker"),
         comp("ResourcePrefabMapper", {
             "MappedResources": list(item_resources),
             "ResourcePrefabs": ["@Item_" + r for r in item_resources],
