@@ -50,7 +50,8 @@ void BuildHudScreen(HUDController& hud) {
   bar->GetComponent<engine::RectTransform>()->SetSizeDelta({0, 96});
   AddImage(bar, kPanel, nullptr, false);
 
-  // Gems and eight resources fit between the left edge and the energy display (1520 units).
+  // Gems and eight resources fit between the left edge and the energy display (1520 units) at
+  // full size; with more the line shrinks to the same room.
   GameObject* line = Node("TopHUDResouceLine", bar->transform(), {0, 0.5f}, {0, 0.5f}, {16, 0}, {1480, 80});
   // Woken only once its entries are in place.
   line->SetActive(false);
@@ -66,7 +67,7 @@ void BuildHudScreen(HUDController& hud) {
     GameObject* amount = Node("Amount", gem->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {96, 60});
     display->PremiumCurrency = AddText(amount, "0", kFont - 2, Color::White(), engine::TextAnchor::MiddleRight);
   }
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 16; ++i) {
     GameObject* e = Node("Entry" + std::to_string(i), line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {156, 72});
     AddImage(e, Color{1, 1, 1, 0.08f}, nullptr, false);
     auto* entry = e->AddComponent<TopHUDResourceDisplay>();
