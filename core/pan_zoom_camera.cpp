@@ -240,6 +240,9 @@ void PanZoomCamera::OnDragUpdate(const engine::DragGesture& g) {
 
 void PanZoomCamera::OnDragStop(const engine::DragGesture&) {
   if (!dragging_) return;
+  // A flick that went down and up between two frames gave the camera no frame to follow it: the
+  // ground it moved still ends under the finger.
+  if (dragMoves_.empty()) transform()->SetPosition(targetPositionClamped_);
   glm::vec3 sum(0.0f);
   for (const glm::vec3& m : dragMoves_) sum += m;
   cameraScrollVelocity_ = dragMoves_.empty() ? glm::vec3(0.0f) : sum / static_cast<float>(dragMoves_.size());

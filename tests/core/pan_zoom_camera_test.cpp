@@ -82,6 +82,19 @@ TEST_F(PanZoomCameraTest, ADragPansTheGroundUnderTheFingerAndGlidesOn) {
   EXPECT_EQ(touchCam->ScrollVelocity(), glm::vec3(0.0f)) << "and stops";
 }
 
+TEST_F(PanZoomCameraTest, ADragWithinOneFrameStillPansTheGroundUnderTheFinger) {
+  const glm::vec3 before = Pos();
+  engine::GestureDetector& g = ui_->gestures();
+  const double t = engine::Time::realtimeSinceStartup();
+  g.FingerDown(0, {700, 360}, t);
+  g.FingerMove(0, {650, 360}, t);
+  g.FingerMove(0, {600, 360}, t);
+  g.FingerUp(0, {600, 360}, t);
+  EXPECT_GT(Pos().x, before.x + 1.0f);
+  EXPECT_NEAR(Pos().z, before.z, 0.01f);
+  EXPECT_FALSE(touchCam->IsDragging());
+}
+
 TEST_F(PanZoomCameraTest, PanIsHeldByTheBoundsSoNoEdgeShowsGroundOutsideThem) {
   for (int i = 0; i < 6; ++i) Drag({1200, 360}, {50, 360});  // far to the right
   StepSeconds(2.0);
