@@ -274,6 +274,9 @@ void PanZoomCamera::OnPinchUpdate(const engine::PinchGesture& g) {
 }
 
 void PanZoomCamera::OnPinchStop(const engine::PinchGesture&) {
+  // Fingers that spread and lifted between two frames still zoom; a zoom a frame has already
+  // applied is set again without a change.
+  StepPinch();
   pinching_ = false;
   pinchZoom_ = -1;
 }

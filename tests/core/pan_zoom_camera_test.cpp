@@ -120,6 +120,20 @@ TEST_F(PanZoomCameraTest, PinchZoomsWithinTheOverzoomMarginAndSpringsBack) {
   EXPECT_NEAR(touchCam->CamZoom(), touchCam->camZoomMin, 0.05f);
 }
 
+TEST_F(PanZoomCameraTest, APinchWithinOneFrameStillZooms) {
+  touchCam->customZoomSensitivity = 1.0f;
+  engine::GestureDetector& g = ui_->gestures();
+  const double t = engine::Time::realtimeSinceStartup();
+  g.FingerDown(0, {590, 360}, t);
+  g.FingerDown(1, {690, 360}, t);
+  g.FingerMove(0, {565, 360}, t);
+  g.FingerMove(1, {715, 360}, t);
+  g.FingerUp(0, {565, 360}, t);
+  g.FingerUp(1, {715, 360}, t);
+  EXPECT_NEAR(touchCam->CamZoom(), 30.0f, 0.05f);  // 45 * 100 / 150
+  EXPECT_FALSE(touchCam->IsPinching());
+}
+
 TEST_F(PanZoomCameraTest, TheMouseWheelZoomsThroughTheGestureDetector) {
   touchCam->customZoomSensitivity = 1.0f;
   ui_->gestures().Wheel({640, 360}, 3, engine::Time::realtimeSinceStartup());
