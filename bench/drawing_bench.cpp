@@ -1,14 +1,14 @@
-// Drawing cost of the desktop view with the software renderer: the default view of a fresh first
+// Drawing cost (processor time) of the desktop view with the software renderer: the default view of a fresh first
 // planet against the costliest view of a fully built third planet (every building shown), found
-// by sweeping the camera over the planet at the nearest and the farthest zoom. Prints both costs
-// and their ratio; exits 1 when the built planet's worst view costs more than 1.5 times the fresh
+// by sweeping the camera over the planet at the nearest and the farthest zoom. The fresh view is
+// measured before and after the sweep and the two averaged. Prints both costs and their ratio; exits 1 when the built planet's worst view costs more than 1.5 times the fresh
 // one's, so a change that draws off-screen or oversized shapes again shows up here.
 //
 //   build/release/bench_drawing_bench [FOLDER]   (FOLDER: also write both views as PNG files)
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,16 +31,24 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr float kPitch = 55.0f;
 
-// Milliseconds per drawn frame, the median of a few.
+// This thread's processor time in milliseconds: on a shared machine the wall clock also counts the
+// time other programs hold the processor.
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Milliseconds per drawn frame, the least of a few: what other programs add to a frame is never
+// negative, so the least is the closest to the frame's own cost.
 double DrawMs(int frames = 7) {
   std::vector<double> ms;
   for (int i = 0; i < frames; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadMs();
     engine::render::PaintOffscreen(kWidth, kHeight);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ms.push_back(ThreadMs() - t0);
   }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+  return *std::min_element(ms.begin(), ms.end());
 }
 
 // Puts the camera so its view ray meets the ground at (x, z) from `zoom` units away.
@@ -97,7 +105,7 @@ int main(int argc, char** argv) {
   runtime.Step(1.0f / 60.0f);
   Look(cam, 150.0f, 160.0f + 45.0f / std::tan(glm::radians(kPitch)), 45.0f);
   DrawMs(3);  // warm the text and picture caches
-  const double fresh = DrawMs(15);
+  const double freshBefore = DrawMs(15);
   if (argc > 1) engine::render::RenderToPng(std::string(argv[1]) + "/drawing_fresh.png", kWidth, kHeight);
 
   // The third planet with every building, swept over its ground at both zoom limits.
@@ -134,8 +142,18 @@ int main(int argc, char** argv) {
   Look(cam, worstX, worstZ, worstZoom);
   // With a folder argument, the two measured views are written there as pictures.
   if (argc > 1) engine::render::RenderToPng(std::string(argv[1]) + "/drawing_worst.png", kWidth, kHeight);
+
+  // The reference again, so a machine that got busier or quieter during the sweep moves both sides.
+  engine::SceneManager::LoadScene("PlanetScenes/Planet_01");
+  cam = MakeCamera();
+  runtime.Step(1.0f / 60.0f);
+  Look(cam, 150.0f, 160.0f + 45.0f / std::tan(glm::radians(kPitch)), 45.0f);
+  DrawMs(3);
+  const double freshAfter = DrawMs(15);
+  const double fresh = (freshBefore + freshAfter) / 2.0;
   const double ratio = worst / std::max(fresh, 1e-6);
-  std::printf("fresh Planet_01 default view: %.2f ms per frame\n", fresh);
+  std::printf("fresh Planet_01 default view: %.2f ms per frame (%.2f before the sweep, %.2f after)\n", fresh,
+              freshBefore, freshAfter);
   std::printf("built Planet_03 worst view (%d buildings shown; at %.0f, %.0f, zoom %.0f): %.2f ms per frame\n", shown,
               worstX, worstZ, worstZoom, worst);
   std::printf("ratio %.2f (at most 1.50)\n", ratio);

@@ -272,6 +272,39 @@ struct Projector {
   bool OnScreen(glm::vec2 mn, glm::vec2 mx) const {
     return mx.x >= 0.0f && mx.y >= 0.0f && mn.x <= static_cast<float>(width) && mn.y <= static_cast<float>(height);
   }
+  // The world box the view can see between two heights (x, z), found from the screen corners' rays;
+  // objects wholly outside it and between those heights are skipped before any work is spent on them.
+  bool hasView = false;
+  float viewLow = 0.0f, viewHigh = 0.0f;
+  glm::vec2 viewMin{0.0f}, viewMax{0.0f};
+  void FindView(float low, float high) {
+    hasView = false;
+    if (camera == nullptr) return;
+    high = std::min(high, camera->transform()->position().y - 0.5f);
+    if (!(high > low)) return;
+    glm::vec2 mn(1e30f), mx(-1e30f);
+    for (float y : {low, high}) {
+      for (glm::vec2 v : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(0, 1), glm::vec2(1, 1)}) {
+        const Ray ray = camera->ViewportPointToRay({v.x, v.y, 0.0f});
+        if (!(ray.direction.y < -1e-4f)) return;  // a corner sees the sky: no box
+        const glm::vec3 q = ray.GetPoint((y - ray.origin.y) / ray.direction.y);
+        mn = glm::min(mn, glm::vec2(q.x, q.z));
+        mx = glm::max(mx, glm::vec2(q.x, q.z));
+      }
+    }
+    viewLow = low;
+    viewHigh = high;
+    viewMin = mn;
+    viewMax = mx;
+    hasView = true;
+  }
+  // False only for bounds that certainly stay off the screen.
+  bool MayShow(const Bounds& b) const {
+    if (!hasView) return true;
+    const glm::vec3 mn = b.min(), mx = b.max();
+    if (mn.y < viewLow || mx.y > viewHigh) return true;
+    return mx.x >= viewMin.x && mn.x <= viewMax.x && mx.z >= viewMin.y && mn.z <= viewMax.y;
+  }
   // Screen pixels per world unit at a point (along the ground's x axis).
   float PixelsPerUnitAt(const glm::vec3& w) const {
     glm::vec2 a, b;
@@ -287,6 +320,8 @@ constexpr float kChevronSpacing = 3.0f;  // world units between direction marks
 constexpr float kChevronSpeed = 2.0f;    // world units per second
 constexpr float kGroundTile = 20.0f;     // world units per ground grid tile
 constexpr float kLabelMinFacePixels = 36.0f;
+// Heights between which objects are culled in world space (the ground's dips to the tallest roofs).
+constexpr float kViewLow = -2.0f, kViewHigh = 20.0f;
 
 // Draw order: flat things on the ground first, then solid shapes far to near, then veils.
 enum class Layer { Ground = 0, Flat = 1, Solid = 2, Veil = 3 };
@@ -456,6 +491,19 @@ void CollectTrack(const Projector& p, const SplineComponent& sc, WorldShape& s) 
   }
 }
 
+// The box of a track's points in the world, widened for the curve's swing and the track's width.
+bool TrackMayShow(const Projector& p, const GameObject& go, const SplineComponent& sc) {
+  if (!p.hasView) return true;
+  glm::vec3 mn(1e30f), mx(-1e30f);
+  for (const glm::vec3& q : sc.spline().points()) {
+    const glm::vec3 w = go.transform()->TransformPoint(q);
+    mn = glm::min(mn, w);
+    mx = glm::max(mx, w);
+  }
+  if (mn.x > mx.x) return true;
+  return p.MayShow(Bounds::FromMinMax(mn - glm::vec3(4.0f), mx + glm::vec3(4.0f)));
+}
+
 void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldShape>& out) {
   if (!go->activeInHierarchy() || go->destroyPending()) return;
   // Widget trees draw through the draw list, world canvases included.
@@ -479,7 +527,7 @@ void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldSha
     }
   }
   if (const SplineComponent* sc = go->GetComponent<SplineComponent>();
-      sc && sc->isActiveAndEnabled() && sc->Length() > 0.0f) {
+      sc && sc->isActiveAndEnabled() && sc->Length() > 0.0f && TrackMayShow(p, *go, *sc)) {
     WorldShape s;
     s.isTrack = true;
     s.layer = Layer::Flat;
@@ -505,6 +553,7 @@ void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldSha
       break;
     }
   }
+  if (has && !p.MayShow(b)) has = false;
   if (has) {
     glm::vec3 size = b.size();
     bool small = std::max({size.x, size.y, size.z}) < kItemSize;
@@ -634,6 +683,7 @@ void Painter::PaintWorld() {
   p.camera = Camera::main();
   p.width = width_;
   p.height = height_;
+  p.FindView(kViewLow, kViewHigh);
   std::vector<WorldShape> shapes;
   for (int i = 0; i < SceneManager::sceneCount(); ++i) {
     Scene scene = SceneManager::GetSceneAt(i);
