@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "backend/backend_api.h"
+#include "backend/stored_credentials.h"
 #include "content/content_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -13,6 +14,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/platform/http_client.h"
 #include "engine/platform/platform.h"
+#include "save/local_save.h"
 
 namespace korvel {
 
@@ -206,21 +208,26 @@ bool NetworkManager::AfterLogin(ResponseObject& response) {
 }
 
 void NetworkManager::SendLoginRequest(const std::string& uri, const std::string& userhandle, const std::string& body,
-                                      bool setParsedBody, Callback callback) {
+                                      bool setParsedBody, Callback callback, std::function<void()> dropped) {
   const uint64_t attempt = ++loginAttempt_;
   loginInFlight_ = true;
   engine::Ref<NetworkManager> self(this);
   BackendClient::POST(
       uri, userhandle, std::string(), body,
-      [self, attempt, setParsedBody, callback = std::move(callback)](ResponseObject& response) mutable {
+      [self, attempt, setParsedBody, callback = std::move(callback),
+       dropped = std::move(dropped)](ResponseObject& response) mutable {
         NetworkManager* manager = self.get();
         if (manager == nullptr) return;
         if (attempt != manager->loginAttempt_) {
           Log::Warn("Ignoring the reply of an earlier login attempt");
+          Invoke(dropped);
           return;
         }
         manager->loginInFlight_ = false;
-        if (!manager->AfterLogin(response)) return;
+        if (!manager->AfterLogin(response)) {
+          Invoke(dropped);
+          return;
+        }
         if (setParsedBody && response.StatusCode == 200) response.ParsedBody = manager->LoginResponse;
         Invoke(callback, response);
       },
@@ -259,19 +266,47 @@ void NetworkManager::Save(Callback callback, int32_t debugSaveErrorCount) {
   SendSave(std::move(callbacks), debugSaveErrorCount);
 }
 
-void NetworkManager::SendSave(std::vector<Callback> callbacks, int32_t debugSaveErrorCount) {
+void NetworkManager::SendSave(std::vector<Callback> callbacks, int32_t debugSaveErrorCount, bool sessionRenewed) {
   RaiseIndicator(true, "Saving...", SavingIndicatorColor::OverchargeFuelBar);
   saveInFlight_ = true;
+  SaveUpload upload;
+  upload.callbacks = std::move(callbacks);
+  upload.errorCount = debugSaveErrorCount;
+  upload.sessionRenewed = sessionRenewed;
+  upload.text = Savegame::GetSerializedData(true);
+  // On the device before it leaves: a failed upload, a kill or an outage loses nothing.
+  upload.copy = WriteLocalCopy(upload.text);
+  const std::string body = upload.text;
   engine::Ref<NetworkManager> self(this);
   BackendClient::POST(
-      BackendAPI::Save(), UserId(), SessionToken(), Savegame::GetSerializedData(true),
-      [self, callbacks = std::move(callbacks)](ResponseObject& response) mutable {
-        if (NetworkManager* manager = self.get()) manager->OnSaveReply(response, callbacks);
+      BackendAPI::Save(), UserId(), SessionToken(), body,
+      [self, upload = std::move(upload)](ResponseObject& response) mutable {
+        if (NetworkManager* manager = self.get()) manager->OnSaveReply(response, upload);
       },
       debugSaveErrorCount);
 }
 
-void NetworkManager::OnSaveReply(ResponseObject& response, std::vector<Callback>& callbacks) {
+void NetworkManager::OnSaveReply(ResponseObject& response, SaveUpload& upload) {
+  if (response.StatusCode == 401 && !upload.sessionRenewed) {
+    Log::Error("The server refused this session's upload; logging in again");
+    engine::Ref<NetworkManager> self(this);
+    RenewSession([self, upload = std::move(upload)](bool renewed) mutable {
+      NetworkManager* manager = self.get();
+      if (manager == nullptr) return;
+      if (renewed && manager->LoginResponse && services.isPlanetLoaded && services.isPlanetLoaded()) {
+        manager->SendSave(std::move(upload.callbacks), upload.errorCount, true);
+        return;
+      }
+      ResponseObject refused;
+      refused.StatusCode = 401;
+      manager->FinishSave(refused, upload);
+    });
+    return;
+  }
+  FinishSave(response, upload);
+}
+
+void NetworkManager::FinishSave(ResponseObject& response, SaveUpload& upload) {
   saveInFlight_ = false;
   bool callBack = true;
   if (response.StatusCode == 200) {
@@ -280,7 +315,8 @@ void NetworkManager::OnSaveReply(ResponseObject& response, std::vector<Callback>
     if (engine::ReadJsonText(response.ResponseBody, *saved, &error)) {
       response.ParsedBody = saved;
       // Offline time counts from the server's moment of the stored save.
-      Savegame::SetSavedTime(saved->savedTS);
+      AcceptSavedTime(saved->savedTS);
+      AcknowledgeLocalCopy(upload.copy, upload.text);
       RaiseIndicator(false, "", SavingIndicatorColor::OverchargeFuelBar);
     } else {
       Log::Error("Save reply could not be read: " + engine::ReplyExcerpt(error));
@@ -301,7 +337,125 @@ void NetworkManager::OnSaveReply(ResponseObject& response, std::vector<Callback>
   }
 
   if (!callBack) return;
-  for (Callback& callback : callbacks) Invoke(callback, response);
+  for (Callback& callback : upload.callbacks) Invoke(callback, response);
+}
+
+bool NetworkManager::IsPlausibleSavedTime(const engine::DateTime& savedTS) {
+  return savedTS <= GetNow() + engine::TimeSpan::FromSeconds(kMaxSavedAheadSeconds);
+}
+
+bool NetworkManager::AcceptSavedTime(const engine::DateTime& savedTS) {
+  if (!IsPlausibleSavedTime(savedTS)) {
+    Log::Error("Save reply time " + savedTS.ToIso8601() + " lies more than a day ahead of the game clock; ignored");
+    return false;
+  }
+  Savegame::SetSavedTime(savedTS);
+  return true;
+}
+
+uint64_t NetworkManager::WriteLocalCopy(const std::string& text) {
+  LocalSave copy;
+  copy.userid = UserId();
+  copy.text = text;
+  copy.written = GetNow();
+  LocalSave::Write(copy);
+  return ++localCopy_;
+}
+
+void NetworkManager::AcknowledgeLocalCopy(uint64_t copy, const std::string& text) {
+  // Only the newest copy: a newer upload may already have replaced the file.
+  if (copy != localCopy_) return;
+  LocalSave acknowledged;
+  acknowledged.userid = UserId();
+  acknowledged.acknowledged = true;
+  acknowledged.text = text;
+  acknowledged.written = GetNow();
+  LocalSave::Write(acknowledged);
+}
+
+void NetworkManager::UploadLocalSave(const std::string& text, Callback callback) {
+  if (!CanSend("UploadLocalSave")) return;
+  engine::Ref<NetworkManager> self(this);
+  BackendClient::POST(
+      BackendAPI::Save(), UserId(), SessionToken(), text,
+      [self, text, callback = std::move(callback)](ResponseObject& response) mutable {
+        NetworkManager* manager = self.get();
+        if (response.StatusCode == 200) {
+          auto saved = std::make_shared<GameSavedDTO>();
+          std::string error;
+          if (!engine::ReadJsonText(response.ResponseBody, *saved, &error)) {
+            Log::Error("Save reply could not be read: " + engine::ReplyExcerpt(error));
+            response.StatusCode = 0;
+          } else {
+            response.ParsedBody = saved;
+            if (manager != nullptr) manager->AcknowledgeLocalCopy(++manager->localCopy_, text);
+          }
+        }
+        Invoke(callback, response);
+      },
+      0);
+}
+
+// ---- a new session after a refused one ---------------------------------------------------------
+
+void NetworkManager::RenewSession(std::function<void(bool)> done) {
+  std::optional<std::string> credentials = StoredCredentials::Get();
+  if (!credentials) {
+    RegisterWithLiveSave(std::move(done));
+    return;
+  }
+  const size_t colon = credentials->find(':');
+  const std::string userid = credentials->substr(0, colon);
+  const std::string secret = colon == std::string::npos ? std::string() : credentials->substr(colon + 1);
+  engine::Ref<NetworkManager> self(this);
+  auto shared = std::make_shared<std::function<void(bool)>>(std::move(done));
+  SendLoginRequest(
+      BackendAPI::Login(), userid, OneMemberBody("secret", secret), true,
+      [self, shared](ResponseObject& response) {
+        NetworkManager* manager = self.get();
+        if (response.StatusCode == 200) {
+          Log::Milestone("Logged in again after a refused session");
+          (*shared)(true);
+        } else if (response.StatusCode == 401 && manager != nullptr) {
+          manager->RegisterWithLiveSave(*shared);
+        } else {
+          (*shared)(false);
+        }
+      },
+      [shared] { (*shared)(false); });
+}
+
+void NetworkManager::RegisterWithLiveSave(std::function<void(bool)> done) {
+  // The server has no account for these credentials (its database was made afresh): a new account
+  // that starts from this session's progress.
+  auto save = std::make_shared<ServerSavegame>();
+  if (!Savegame::Parse(Savegame::GetSerializedData(true), *save, "live savegame")) save.reset();
+  Log::Milestone("The server does not know this account: registering again with this session's savegame");
+  engine::Ref<NetworkManager> self(this);
+  auto shared = std::make_shared<std::function<void(bool)>>(std::move(done));
+  RegisterPayload payload;
+  payload.OldSavegame = std::move(save);
+  payload.Referrer = "not collected";
+  payload.Device = DeviceModel();
+  payload.Language = DeviceLanguage();
+  engine::JsonWriteOptions options;
+  options.indent = -1;
+  options.omitNull = true;
+  SendLoginRequest(
+      BackendAPI::Register(), std::string(), engine::WriteJsonText(payload, options), false,
+      [self, shared](ResponseObject& response) {
+        NetworkManager* manager = self.get();
+        const LoginDTO* reply = manager != nullptr ? manager->GetLoginResponse() : nullptr;
+        if (response.StatusCode != 200 || reply == nullptr || !reply->user) {
+          Log::Error("Registering again failed: " + std::to_string(response.StatusCode));
+          (*shared)(false);
+          return;
+        }
+        StoredCredentials::StoreReplacingRefused(reply->user->userid + ":" + reply->user->secret);
+        Log::Milestone("Registered again as " + reply->user->userid + " with this session's savegame");
+        (*shared)(true);
+      },
+      [shared] { (*shared)(false); });
 }
 
 // ---- content ---------------------------------------------------------------------------------
@@ -368,9 +522,12 @@ void NetworkManager::OnContentReply(ResponseObject& response, const std::string&
 void NetworkManager::CheatSavegame(const std::string& file, Callback callback) {
   if (!CanSend("CheatSavegame")) return;
   if (services.pauseSaving) services.pauseSaving();
-  BackendClient::GET(
-      BackendAPI::CheatSave() + "/" + file, UserId(), SessionToken(),
-      [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); });
+  BackendClient::GET(BackendAPI::CheatSave() + "/" + file, UserId(), SessionToken(),
+                     [callback = std::move(callback)](ResponseObject& response) mutable {
+                       // The prepared save is the account's now: no older copy may follow it.
+                       if (response.StatusCode == 200) LocalSave::Drop();
+                       Invoke(callback, response);
+                     });
 }
 
 void NetworkManager::ClaimMessage(const std::string& id, Callback callback) {

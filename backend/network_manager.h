@@ -18,6 +18,16 @@
 // - Save: at most one upload is in flight. A save asked for meanwhile waits; when the upload in
 //   flight has its reply, one upload of the newest savegame is sent for every save that waited,
 //   so an older savegame never reaches the server after a newer one.
+//
+// What keeps progress when the server cannot be reached or has lost the account:
+// - Every upload first replaces the data folder's copy of the newest savegame (LocalSave), marked
+//   acknowledged once its 200 reply came; a copy never confirmed is uploaded by the next boot.
+// - An upload answered 401 (the server no longer knows the session) logs in again with the
+//   stored credentials and is sent once more. When that login is refused too (the server's
+//   database was made afresh), the game registers again with this session's savegame, keeps the
+//   refused credentials aside and stores the new ones, then sends the upload.
+// - A save reply whose time lies more than a day ahead of the game clock is not taken as the
+//   save's time (the server would refuse every later upload carrying it).
 #pragma once
 
 #include <cstdint>
@@ -53,6 +63,8 @@ class NetworkManager : public engine::Component, public engine::Singleton<Networ
   using ContentTexts = std::map<std::string, std::string>;
 
   static constexpr int kMaxContentTries = 4;
+  // A save reply's time further ahead of the game clock than this is ignored.
+  static constexpr double kMaxSavedAheadSeconds = 24 * 3600.0;
   // Secure-storage key of the stored credentials: user id ":" secret.
   static constexpr const char* kCredentialsKey = "Credentials";
   // Body member of "/connectgp" and "/resetgp" that carries the game-services identity token.
@@ -89,6 +101,8 @@ class NetworkManager : public engine::Component, public engine::Singleton<Networ
   static int LoadContentTries();
   // Forgets the anchor and the content tries, as at a fresh process start (tests and tools).
   static void ResetProcessState();
+  // A save reply's time at most a day ahead of the game clock.
+  static bool IsPlausibleSavedTime(const engine::DateTime& savedTS);
 
   // ---- operations ---------------------------------------------------------------------------
   void Register(std::shared_ptr<ServerSavegame> oldSavegameData, const std::string& referrer, Callback callback);
@@ -104,6 +118,10 @@ class NetworkManager : public engine::Component, public engine::Singleton<Networ
   void DebugSendSavegame();
   void DebugSendErrorLog(const std::string& content);
   void Ping(Callback callback);
+  // Sends a savegame text kept in the data folder (the boot's copy that the server never
+  // confirmed) as an upload of the logged-in account, without the planet and indicator steps of
+  // Save. With 200 the copy is marked acknowledged and ParsedBody holds the GameSavedDTO.
+  void UploadLocalSave(const std::string& text, Callback callback);
 
   // ---- queries ------------------------------------------------------------------------------
   // The last successful (status 200) login or registration reply; it always has a user.
@@ -130,10 +148,28 @@ class NetworkManager : public engine::Component, public engine::Singleton<Networ
  private:
   // Shared handling of a login or registration reply; false when the caller is not called back.
   bool AfterLogin(ResponseObject& response);
+  // `dropped` runs instead of the callback when the reply is ignored or cannot be read.
   void SendLoginRequest(const std::string& uri, const std::string& userhandle, const std::string& body,
-                        bool setParsedBody, Callback callback);
-  void SendSave(std::vector<Callback> callbacks, int32_t debugSaveErrorCount);
-  void OnSaveReply(ResponseObject& response, std::vector<Callback>& callbacks);
+                        bool setParsedBody, Callback callback, std::function<void()> dropped = {});
+  struct SaveUpload {
+    std::vector<Callback> callbacks;
+    int32_t errorCount = 0;
+    bool sessionRenewed = false;  // sent again after a new login: a second 401 is final
+    std::string text;             // as sent, for the local copy's acknowledgement
+    uint64_t copy = 0;            // the local copy it wrote
+  };
+  void SendSave(std::vector<Callback> callbacks, int32_t debugSaveErrorCount, bool sessionRenewed = false);
+  void OnSaveReply(ResponseObject& response, SaveUpload& upload);
+  void FinishSave(ResponseObject& response, SaveUpload& upload);
+  // Writes the data folder's copy of an upload; its number, for the acknowledgement.
+  uint64_t WriteLocalCopy(const std::string& text);
+  void AcknowledgeLocalCopy(uint64_t copy, const std::string& text);
+  // A new session after a refused one: login with the stored credentials, or registration with
+  // the live savegame when the login is refused as well. done(true) once a session stands.
+  void RenewSession(std::function<void(bool)> done);
+  void RegisterWithLiveSave(std::function<void(bool)> done);
+  // Takes a save reply's time as the save's time unless it lies too far ahead.
+  static bool AcceptSavedTime(const engine::DateTime& savedTS);
   void SendContentRequest(const std::string& version, Callback callback, uint64_t series);
   void OnContentReply(ResponseObject& response, const std::string& version, Callback& callback, uint64_t series);
   bool CanSend(const char* operation) const;
@@ -150,6 +186,7 @@ class NetworkManager : public engine::Component, public engine::Singleton<Networ
   bool loginInFlight_ = false;
   uint64_t contentSeries_ = 0;
   bool saveInFlight_ = false;
+  uint64_t localCopy_ = 0;
   std::vector<Callback> waitingSaveCallbacks_;
   int32_t waitingSaveErrorCount_ = 0;
 };

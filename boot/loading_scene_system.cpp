@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "backend/network_manager.h"
+#include "backend/stored_credentials.h"
 #include "boot/boot_settings.h"
 #include "boot/planet_loader.h"
 #include "core/delayed_event_handler.h"
@@ -17,11 +18,13 @@
 #include "engine/data/enum_traits.h"
 #include "engine/data/fields.h"
 #include "engine/data/numbers.h"
+#include "engine/platform/http_client.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/handlers.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "save/local_save.h"
 #include "save/savegame.h"
 #include "services/analytics_manager.h"
 #include "services/game_services_manager.h"
@@ -51,20 +54,10 @@ void SetText(const engine::Ref<engine::Text>& text, std::string value) {
   if (engine::Text* t = text.get()) t->SetText(std::move(value));
 }
 
-std::optional<std::string> StoredCredentials() {
-  engine::ISecureStorage* secure = engine::GetPlatform().secureStorage;
-  if (secure == nullptr) return std::nullopt;
-  std::optional<std::string> value = secure->Get(NetworkManager::kCredentialsKey);
-  if (!value || value->empty()) return std::nullopt;
-  return value;
-}
-
-bool StoreCredentials(const std::string& credentials) {
-  engine::ISecureStorage* secure = engine::GetPlatform().secureStorage;
-  const bool stored = secure != nullptr && secure->Set(NetworkManager::kCredentialsKey, credentials);
-  if (engine::ISettingsStore* settings = Settings()) settings->Save();
-  if (!stored) Log::Error("The account credentials could not be stored");
-  return stored;
+// Whether a savegame's (planet start, saved) pair is not below another's: the server's order.
+bool NotOlderThan(const Savegame::SavegameData& a, const Savegame::SavegameData& b) {
+  if (a.PlanetStarted != b.PlanetStarted) return a.PlanetStarted > b.PlanetStarted;
+  return a.Saved >= b.Saved;
 }
 
 }  // namespace
@@ -132,8 +125,13 @@ void LoadingSceneSystem::Awake() {
 void LoadingSceneSystem::Start() {
   if (!alive_) return;
   if (engine::ISettingsStore* settings = Settings(); settings != nullptr && !settings->HasKey(kBuildVersionKey)) {
-    // A fresh install (or settings wiped from the debug panel): no credentials, so it registers.
-    settings->DeleteAll();
+    if (settings->UnreadableFileKeptAside()) {
+      // A damaged settings file is no fresh install: the account's credentials stay.
+      Log::Error("The stored settings could not be read; starting with empty settings and keeping the account");
+    } else {
+      // A fresh install (or settings wiped from the debug panel): no credentials, so it registers.
+      settings->DeleteAll();
+    }
     settings->SetString(kBuildVersionKey, AppVersion());
     settings->Save();
   }
@@ -258,7 +256,7 @@ void LoadingSceneSystem::ConnectAndLoadScene() {
 
   std::optional<std::string> credentials = GameServicesManager::PendingRestoreCredentials();
   restoring_ = credentials.has_value();
-  if (!credentials) credentials = StoredCredentials();
+  if (!credentials) credentials = StoredCredentials::Get();
 
   if (credentials) {
     const size_t colon = credentials->find(':');
@@ -274,6 +272,13 @@ void LoadingSceneSystem::ConnectAndLoadScene() {
     return;
   }
 
+  reRegistering_ = false;
+  SendRegistration();
+}
+
+void LoadingSceneSystem::SendRegistration() {
+  NetworkManager* network = NetworkManager::Instance();
+  if (network == nullptr) return;
   // A registration still under way may have created the account already: wait for its reply
   // instead of creating a second one.
   if (attemptIsRegistration_ && network->IsLoginInFlight()) {
@@ -281,7 +286,7 @@ void LoadingSceneSystem::ConnectAndLoadScene() {
     ArmTimeout("Register request timed out");
     return;
   }
-  std::shared_ptr<ServerSavegame> oldSavegame = Savegame::ReadLegacySave();
+  std::shared_ptr<ServerSavegame> oldSavegame = ChooseOldSavegame();
   Log::Info("Sending register request. ReferrerInfo: " + ReferrerInfo);
   const uint64_t attempt = ++attempt_;
   attemptIsRegistration_ = true;
@@ -292,12 +297,43 @@ void LoadingSceneSystem::ConnectAndLoadScene() {
   });
 }
 
+std::shared_ptr<ServerSavegame> LoadingSceneSystem::ChooseOldSavegame() {
+  oldSavegameSource_ = OldSavegameSource::None;
+  std::optional<LocalSave> copy = LocalSave::Read();
+  std::shared_ptr<ServerSavegame> fromCopy = copy ? copy->Parsed() : nullptr;
+  // After a refused login the device's last upload is the account's progress, newer than any
+  // legacy file.
+  if (fromCopy && reRegistering_) {
+    oldSavegameSource_ = OldSavegameSource::LocalCopy;
+    return fromCopy;
+  }
+  if (std::shared_ptr<ServerSavegame> legacy = Savegame::ReadLegacySave()) {
+    oldSavegameSource_ = OldSavegameSource::Legacy;
+    return legacy;
+  }
+  if (fromCopy) {
+    // The credentials were lost, not the progress.
+    Log::Info("Sending the device's last savegame with the registration");
+    oldSavegameSource_ = OldSavegameSource::LocalCopy;
+  }
+  return fromCopy;
+}
+
 void LoadingSceneSystem::OnLoginReply(uint64_t attempt, ResponseObject& response) {
   if (attempt != attempt_ || afterLoginDone_) {
     Log::Warn("Ignoring the reply of an earlier login attempt");
     return;
   }
   CancelTimeout();
+  if (response.StatusCode == 401 && !restoring_) {
+    // The server no longer knows the account (its database was made afresh or lost): waiting
+    // would never help. A new account starts from the device's last savegame; the refused
+    // credentials are kept aside once the new ones are stored.
+    Log::Error("The server refused the stored account; registering again with the device's last savegame");
+    reRegistering_ = true;
+    SendRegistration();
+    return;
+  }
   if (response.StatusCode != 200) {
     if (restoring_) {
       Log::Error("Account restore failed; the stored account stays");
@@ -310,7 +346,7 @@ void LoadingSceneSystem::OnLoginReply(uint64_t attempt, ResponseObject& response
   if (restoring_) {
     // Only now that the other account answered do its credentials replace the stored ones.
     if (std::optional<std::string> pending = GameServicesManager::PendingRestoreCredentials()) {
-      StoreCredentials(*pending);
+      StoredCredentials::Store(*pending);
     }
     GameServicesManager::PendingRestoreCredentials().reset();
     restoring_ = false;
@@ -320,7 +356,76 @@ void LoadingSceneSystem::OnLoginReply(uint64_t attempt, ResponseObject& response
   const LoginDTO* reply = NetworkManager::Instance() ? NetworkManager::Instance()->GetLoginResponse() : nullptr;
   if (reply != nullptr && reply->user) {
     Log::Info("Logged in! " + reply->user->userid + " GPID: " + reply->user->GPID);
+    if (UploadUnconfirmedLocalSave(reply->user->userid)) return;
   }
+  AfterLogin();
+}
+
+bool LoadingSceneSystem::UploadUnconfirmedLocalSave(const std::string& userid) {
+  NetworkManager* network = NetworkManager::Instance();
+  std::optional<LocalSave> copy = LocalSave::Read();
+  if (network == nullptr || !copy || copy->acknowledged || copy->userid != userid) return false;
+  Log::Milestone("This device holds a savegame the server never confirmed: uploading it");
+  unconfirmedCopy_ = std::move(copy);
+  const uint64_t attempt = attempt_;
+  engine::Ref<LoadingSceneSystem> self(this);
+  if (eventHandler != nullptr) {
+    timeoutHandle_ = eventHandler->EnqueueEntry(kLoginTimeoutSeconds, [self, attempt] {
+      LoadingSceneSystem* boot = self.get();
+      if (boot == nullptr || attempt != boot->attempt_ || boot->afterLoginDone_) return;
+      Log::Info("Upload of the device's savegame timed out");
+      boot->timeoutHandle_.clear();
+      boot->AfterUnconfirmedUpload(0, engine::DateTime());
+    });
+  }
+  network->UploadLocalSave(unconfirmedCopy_->text, [self, attempt](ResponseObject& response) {
+    LoadingSceneSystem* boot = self.get();
+    if (boot == nullptr || attempt != boot->attempt_ || boot->afterLoginDone_) return;
+    boot->CancelTimeout();
+    const auto* saved = dynamic_cast<const GameSavedDTO*>(response.ParsedBody.get());
+    boot->AfterUnconfirmedUpload(response.StatusCode, saved != nullptr ? saved->savedTS : engine::DateTime());
+  });
+  return true;
+}
+
+void LoadingSceneSystem::AfterUnconfirmedUpload(int64_t status, engine::DateTime savedTS) {
+  NetworkManager* network = NetworkManager::Instance();
+  LoginDTO* reply = network != nullptr ? network->GetLoginResponse() : nullptr;
+  std::shared_ptr<ServerSavegame> copy = unconfirmedCopy_ ? unconfirmedCopy_->Parsed() : nullptr;
+  bool adopt = false;
+  if (status == 200) {
+    Log::Milestone("The server took the device's savegame");
+    adopt = true;
+  } else if (status == 409) {
+    Log::Milestone("The server holds a newer savegame; the device's copy is dropped");
+    LocalSave::Drop();
+  } else if (status == 400 || status == 413) {
+    Log::Error("The server refused the device's savegame; it is kept as a backup");
+    LocalSave::MoveAside("refused");
+  } else if (copy != nullptr && reply != nullptr && reply->user) {
+    // Not decided by the server: play on from the newer of the two by the server's own order;
+    // the copy stays unconfirmed, so the next upload or start sends it again.
+    Savegame::SavegameData server;
+    const bool serverReadable =
+        reply->user->Savegame.is_object() && Savegame::ParseJson(reply->user->Savegame, server, "server savegame");
+    adopt = !serverReadable || NotOlderThan(*copy, server);
+    Log::Error(std::string("The device's savegame could not be uploaded; playing on from the ") +
+               (adopt ? "device's copy" : "server's savegame"));
+  }
+  if (adopt && copy != nullptr && reply != nullptr && reply->user) {
+    // Time away counts from when the copy was kept, the player's last moment in the game; the
+    // server's time of this upload would drop it, the last confirmed upload would count play
+    // time twice.
+    const engine::DateTime kept = unconfirmedCopy_->written;
+    if (kept > copy->Saved && NetworkManager::IsPlausibleSavedTime(kept)) {
+      copy->Saved = kept;
+    } else if (status == 200 && NetworkManager::IsPlausibleSavedTime(savedTS)) {
+      copy->Saved = savedTS;
+    }
+    std::optional<engine::Json> json = engine::ParseJson(Savegame::Serialize(*copy));
+    if (json) reply->user->Savegame = std::move(*json);
+  }
+  unconfirmedCopy_.reset();
   AfterLogin();
 }
 
@@ -331,6 +436,19 @@ void LoadingSceneSystem::OnRegisterReply(uint64_t attempt, ResponseObject& respo
   }
   CancelTimeout();
   if (response.StatusCode != 200) {
+    if ((response.StatusCode == 400 || response.StatusCode == 413) && oldSavegameSource_ != OldSavegameSource::None) {
+      // The server cannot use the savegame sent along (another version, times ahead, too big):
+      // it is kept as a backup and the registration goes again without it, never a lock-out.
+      Log::Error("The server refused the savegame sent with the registration (" +
+                 engine::ReplyExcerpt(response.ResponseBody) + "); registering without it");
+      if (oldSavegameSource_ == OldSavegameSource::Legacy) {
+        Savegame::MoveLegacySaveAside("refused");
+      } else {
+        LocalSave::MoveAside("refused");
+      }
+      SendRegistration();
+      return;
+    }
     Log::Info("Register request not successful");
     ShowCanNotConnect();
     return;
@@ -341,9 +459,26 @@ void LoadingSceneSystem::OnRegisterReply(uint64_t attempt, ResponseObject& respo
     ShowCanNotConnect();
     return;
   }
+  // The credentials first: the account exists on the server from now on.
+  const std::string credentials = reply->user->userid + ":" + reply->user->secret;
+  if (reRegistering_) {
+    StoredCredentials::StoreReplacingRefused(credentials);
+  } else {
+    StoredCredentials::Store(credentials);
+  }
+  reRegistering_ = false;
   Log::Info("Registered! " + reply->user->userid + " type: " + std::string(engine::EnumName(reply->loginType)));
-  StoreCredentials(reply->user->userid + ":" + reply->user->secret);
-  if (reply->loginType == LoginType::Migrated) Savegame::MoveLegacySaveToBackup();
+  if (reply->loginType == LoginType::Migrated) {
+    if (oldSavegameSource_ == OldSavegameSource::Legacy) {
+      Savegame::MoveLegacySaveToBackup();
+    } else if (std::optional<LocalSave> copy = LocalSave::Read();
+               copy && oldSavegameSource_ == OldSavegameSource::LocalCopy) {
+      // The new account's first savegame is that copy.
+      copy->userid = reply->user->userid;
+      copy->acknowledged = true;
+      LocalSave::Write(*copy);
+    }
+  }
   AfterLogin();
 }
 

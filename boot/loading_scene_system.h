@@ -13,6 +13,15 @@
 //   DidNotLoad     its button quits
 //   Done           the planet is loading or loaded; the central system destroys the boot object
 //
+// What never locks a player out or loses progress:
+// - A settings file that cannot be read is no fresh install: the credentials stay.
+// - A login refused with 401 (the server no longer knows the account) registers again, sending
+//   the device's last uploaded savegame; the refused credentials are kept aside.
+// - A registration whose savegame the server refuses (400, 413) keeps that file as a backup and
+//   registers without it.
+// - After a login, a savegame copy the server never confirmed (an upload that failed before the
+//   last exit) is uploaded once; the server's order decides, and the newer save is played.
+//
 // Each login or registration attempt has its own number: only the newest attempt's reply counts,
 // a reply that arrives after its time-out still continues the boot, and the after-login steps run
 // once per boot. A registration whose request is still under way is never sent a second time, so a
@@ -27,11 +36,14 @@
 #include <vector>
 
 #include "backend/backend_client.h"
+#include "backend/backend_records.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/singleton.h"
+#include "engine/data/datetime.h"
+#include "save/local_save.h"
 
 namespace engine {
 class GameObject;
@@ -104,6 +116,13 @@ class LoadingSceneSystem : public engine::Component, public engine::Singleton<Lo
   void SetFill(float fill);
   void OnLoginReply(uint64_t attempt, ResponseObject& response);
   void OnRegisterReply(uint64_t attempt, ResponseObject& response);
+  void SendRegistration();
+  // The savegame to send with a registration (the device's copy or the legacy file); sets
+  // oldSavegameSource_.
+  std::shared_ptr<ServerSavegame> ChooseOldSavegame();
+  // False when there is no unconfirmed copy of this account; else AfterLogin follows its reply.
+  bool UploadUnconfirmedLocalSave(const std::string& userid);
+  void AfterUnconfirmedUpload(int64_t status, engine::DateTime savedTS);
   void AfterLogin();
   void OnLowMemory();
   engine::Routine LoadRoutine(std::string planet);
@@ -118,6 +137,11 @@ class LoadingSceneSystem : public engine::Component, public engine::Singleton<Lo
   bool afterLoginDone_ = false;
   // The login runs with credentials chosen on the account-restore popup.
   bool restoring_ = false;
+  // The registration follows a login the server refused.
+  bool reRegistering_ = false;
+  enum class OldSavegameSource { None, Legacy, LocalCopy };
+  OldSavegameSource oldSavegameSource_ = OldSavegameSource::None;
+  std::optional<LocalSave> unconfirmedCopy_;
   std::string timeoutHandle_;
   engine::Subscription referrer_;
   engine::Subscription lowMemory_;

@@ -161,6 +161,11 @@ class Savegame {
   // Writes `text` whole to a new backup file in the data folder; the file's
   // name, or empty when it could not be written.
   static std::string WriteBackup(std::string_view reason, std::string_view text);
+  // A free backup file name for reason ("/korvel_save01__backup_<reason>_<time>.json").
+  static std::string BackupFileName(std::string_view reason);
+  // Renames the legacy save to a backup (a save the server refused, or of another version), so
+  // it is neither lost nor sent again; the backup's name, or empty when nothing was moved.
+  static std::string MoveLegacySaveAside(std::string_view reason);
 
   // ---- queries and changes during play ---------------------------------------
   static int GetUpgradeLevel(BuildingId id);

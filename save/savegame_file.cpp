@@ -61,6 +61,12 @@ std::shared_ptr<Savegame::SavegameData> Savegame::ReadLegacySave() {
   if (!text) return nullptr;
   auto data = std::make_shared<SavegameData>();
   if (!Parse(*text, *data, SaveFileName)) return nullptr;
+  if (data->SavegameVersion != CURRENT_SAVEGAME_VERSION) {
+    // Another version means a fresh game, and the server would refuse it: kept, not sent.
+    Log::Milestone("OLD savegame found, not sending it: version " + std::to_string(data->SavegameVersion));
+    MoveLegacySaveAside("version" + std::to_string(data->SavegameVersion));
+    return nullptr;
+  }
   return data;
 }
 
@@ -74,23 +80,40 @@ bool Savegame::MoveLegacySaveToBackup() {
   return true;
 }
 
-std::string Savegame::WriteBackup(std::string_view reason, std::string_view text) {
-  if (services.dataFolder == nullptr) {
-    Log::Error("No data folder: savegame backup (" + std::string(reason) + ") not written");
-    return {};
-  }
+std::string Savegame::BackupFileName(std::string_view reason) {
   std::string stamp;
   for (char c : Now().ToIso8601()) {
     if (c != ':' && c != '-' && c != '.') stamp += c;
   }
   const std::string base = "/korvel_save01__backup_" + std::string(reason) + "_" + stamp;
   std::string name = base + ".json";
+  if (services.dataFolder == nullptr) return name;
   for (int n = 2; services.dataFolder->Exists(name) && n < 1000; ++n) name = base + "_" + std::to_string(n) + ".json";
+  return name;
+}
+
+std::string Savegame::WriteBackup(std::string_view reason, std::string_view text) {
+  if (services.dataFolder == nullptr) {
+    Log::Error("No data folder: savegame backup (" + std::string(reason) + ") not written");
+    return {};
+  }
+  const std::string name = BackupFileName(reason);
   if (!services.dataFolder->WriteText(name, text)) {
     Log::Error("Savegame backup could not be written: " + name);
     return {};
   }
   Log::Milestone("Savegame backup written: " + name);
+  return name;
+}
+
+std::string Savegame::MoveLegacySaveAside(std::string_view reason) {
+  if (services.dataFolder == nullptr || !services.dataFolder->Exists(SaveFileName)) return {};
+  const std::string name = BackupFileName(reason);
+  if (!services.dataFolder->Move(SaveFileName, name)) {
+    Log::Error("Legacy savegame could not be moved to " + name);
+    return {};
+  }
+  Log::Milestone("Legacy savegame kept as " + name);
   return name;
 }
 

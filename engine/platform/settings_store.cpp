@@ -1,6 +1,7 @@
 #include "engine/platform/settings_store.h"
 
 #include "engine/core/log.h"
+#include "engine/data/datetime.h"
 #include "engine/platform/atomic_file.h"
 
 #include <sys/stat.h>
@@ -15,21 +16,43 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Reads a JSON object file; anything else counts as empty.
-Json LoadObject(const std::filesystem::path& file, std::string_view what) {
+// "<file>.broken-<UTC time>", numbered when that name is taken.
+std::filesystem::path AsidePath(const std::filesystem::path& file) {
+  // Whole seconds, as the server names a damaged database: 20261227T112442Z.
+  std::string stamp;
+  for (char c : SystemUtcNow().ToIso8601()) {
+    if (c == '.' || c == 'Z') break;
+    if (c != ':' && c != '-') stamp += c;
+  }
+  stamp += 'Z';
+  const std::string base = file.string() + ".broken-" + stamp;
+  std::filesystem::path aside = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n) aside = base + "-" + std::to_string(n);
+  return aside;
+}
+
+// Reads a JSON object file; anything else counts as empty. A file that exists but cannot be read
+// as an object is renamed aside first, so whatever it still holds can be recovered by hand and
+// the next save does not overwrite it; *keptAside tells the caller.
+Json LoadObject(const std::filesystem::path& file, std::string_view what, bool* keptAside) {
+  *keptAside = false;
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return Json::object();
   auto text = ReadWholeFile(file);
+  Json j = text ? Json::parse(*text, nullptr, false) : Json();
+  if (text && !j.is_discarded() && j.is_object()) return j;
+  const std::filesystem::path aside = AsidePath(file);
+  std::filesystem::rename(file, aside, ec);
+  *keptAside = !ec;
+  const std::string where =
+      ec ? " (could not be kept aside: " + ec.message() + ")" : " (kept aside as " + aside.string() + ")";
   if (!text) {
-    Log::Error("" + std::string(what) + " unreadable, starting empty: " + file.string());
-    return Json::object();
+    Log::Error(std::string(what) + " unreadable, starting empty: " + file.string() + where);
+  } else {
+    Log::Error(std::string(what) + " is not a JSON object, starting empty: " + file.string() + where);
   }
-  Json j = Json::parse(*text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Log::Error("" + std::string(what) + " is not a JSON object, starting empty: " + file.string());
-    return Json::object();
-  }
-  return j;
+  return Json::object();
 }
 
 // Text that is not valid UTF-8 cannot be written as JSON: with replaceInvalidText the bad bytes
@@ -122,7 +145,7 @@ bool MemorySettingsStore::Persist(const Json&) { return true; }
 
 FileSettingsStore::FileSettingsStore(std::filesystem::path file, ISecureStorage* linkedSecureStorage)
     : MemorySettingsStore(linkedSecureStorage), file_(std::move(file)) {
-  values_ = LoadObject(file_, "Stored settings");
+  values_ = LoadObject(file_, "Stored settings", &unreadableFileKeptAside_);
 }
 
 bool FileSettingsStore::Persist(const Json& values) {
@@ -169,7 +192,7 @@ FileSecureStorage::FileSecureStorage(std::filesystem::path file) : file_(std::mo
   // An older copy may have been created with wider permission bits.
   struct stat st {};
   if (::stat(file_.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(file_.c_str(), 0600);
-  values_ = LoadObject(file_, "Secure storage");
+  values_ = LoadObject(file_, "Secure storage", &unreadableFileKeptAside_);
 }
 
 bool FileSecureStorage::Persist(const Json& values) {

@@ -22,6 +22,8 @@ class ISecureStorage {
   virtual bool Set(std::string_view key, std::string_view value) = 0;
   virtual bool Delete(std::string_view key) = 0;
   virtual bool DeleteAll() = 0;
+  // The file was there but could not be read, and was renamed aside; the storage started empty.
+  virtual bool UnreadableFileKeptAside() const { return false; }
 };
 
 // Values are typed: an int key read as a string gives the default, and so on.
@@ -42,6 +44,9 @@ class ISettingsStore {
   virtual void DeleteAll() = 0;
   // Writes the settings out; false when that failed (the old file is kept).
   virtual bool Save() = 0;
+  // The file was there but could not be read, and was renamed aside ("<file>.broken-<time>"); the
+  // store started empty. That is a damaged install, not a fresh one.
+  virtual bool UnreadableFileKeptAside() const { return false; }
 };
 
 // In-memory store: the fake for tests and the base of the file store.
@@ -60,12 +65,17 @@ class MemorySettingsStore : public ISettingsStore {
   void DeleteAll() override;
   bool Save() override;
 
+  bool UnreadableFileKeptAside() const override { return unreadableFileKeptAside_; }
+
   int saveCount() const { return saveCount_; }
   const nlohmann::ordered_json& values() const { return values_; }
+  // Tests: start as a store whose file was found damaged.
+  void SetUnreadableFileKeptAside(bool keptAside) { unreadableFileKeptAside_ = keptAside; }
 
  protected:
   virtual bool Persist(const nlohmann::ordered_json& values);
   nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
+  bool unreadableFileKeptAside_ = false;
 
  private:
   const nlohmann::ordered_json* Find(std::string_view key) const;
@@ -73,8 +83,8 @@ class MemorySettingsStore : public ISettingsStore {
   int saveCount_ = 0;
 };
 
-// JSON file store, written atomically. A missing or unreadable file starts empty
-// (one log line); a temporary file left by an interrupted save is ignored.
+// JSON file store, written atomically. A missing file starts empty; an unreadable one is renamed
+// aside and starts empty (one log line); a temporary file left by an interrupted save is ignored.
 class FileSettingsStore final : public MemorySettingsStore {
  public:
   FileSettingsStore(std::filesystem::path file, ISecureStorage* linkedSecureStorage = nullptr);
@@ -94,13 +104,17 @@ class MemorySecureStorage : public ISecureStorage {
   bool Set(std::string_view key, std::string_view value) override;
   bool Delete(std::string_view key) override;
   bool DeleteAll() override;
+  bool UnreadableFileKeptAside() const override { return unreadableFileKeptAside_; }
+  void SetUnreadableFileKeptAside(bool keptAside) { unreadableFileKeptAside_ = keptAside; }
 
  protected:
   virtual bool Persist(const nlohmann::ordered_json& values);
   nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
+  bool unreadableFileKeptAside_ = false;
 };
 
-// A JSON file with mode 0600 (owner read and write only), replaced atomically.
+// A JSON file with mode 0600 (owner read and write only), replaced atomically. An unreadable file
+// is renamed aside (keeping its mode) before the storage starts empty.
 class FileSecureStorage final : public MemorySecureStorage {
  public:
   explicit FileSecureStorage(std::filesystem::path file);

@@ -12,6 +12,7 @@
 #include "backend/backend_client.h"
 #include "backend/backend_settings.h"
 #include "backend/network_manager.h"
+#include "backend/stored_credentials.h"
 #include "content/content_manager.h"
 #include "core/testing/process_state.h"
 #include "engine/core/log.h"
@@ -21,6 +22,7 @@
 #include "engine/platform/game_services.h"
 #include "engine/platform/identity_token.h"
 #include "engine/platform/platform.h"
+#include "save/local_save.h"
 #include "save/savegame.h"
 #include "server/config.h"
 #include "server/server.h"
@@ -270,6 +272,79 @@ TEST_F(BackendEndToEndTest, ASecondDeviceOfThePlayerRestoresItsAccountAndNoOneEl
   EXPECT_EQ(reply->ConflictCreds.substr(0, colon), owner);
   EXPECT_EQ(Await([&](auto cb) { manager_->Login(owner, reply->ConflictCreds.substr(colon + 1), cb); }), 200);
   EXPECT_EQ(manager_->GetLoginResponse()->user->GPID, gpid);
+}
+
+// The server's database made afresh while the game runs, then the server down for an upload and
+// up again: the session's progress reaches the server each time, through the real server's checks.
+TEST_F(BackendEndToEndTest, ProgressSurvivesAFreshServerDatabaseAndAnOutage) {
+  Savegame::services.dataFolder = &platform_.dataFolder;
+  auto restart = [&](const std::string& db) {
+    server_.Stop();
+    server::Config config;
+    config.host = "127.0.0.1";
+    config.port = 0;
+    config.dbPath = db;
+    config.dataDir = std::string(KORVEL_SOURCE_DIR) + "/data";
+    config.digestSalt = kSalt;
+    config.identityKey = kIdentityKey;
+    config.secretHashIterations = 1000;
+    config.workerThreads = 2;
+    std::string error;
+    const int port = server_.Start(config, &error);
+    ASSERT_NE(port, 0) << error;
+    BackendSettings settings = CurrentBackendSettings();
+    settings.baseUrl = "http://127.0.0.1:" + std::to_string(port);
+    SetBackendSettings(settings);
+  };
+  ASSERT_EQ(Await([&](auto cb) { manager_->Register(nullptr, "not collected", cb); }), 200);
+  const LoginUser first = *manager_->GetLoginResponse()->user;
+  platform_.secureStorage.Set(NetworkManager::kCredentialsKey, first.userid + ":" + first.secret);
+  Savegame::Data.PlanetScene = "Planet_01";
+  Savegame::Data.Progress = std::make_shared<Savegame::ProgressData>();
+  Savegame::Data.Progress->UFOsCaught = 5;
+  ASSERT_EQ(Await([&](auto cb) { manager_->Save(cb, 0); }), 200);
+  ASSERT_TRUE(LocalSave::Read().has_value());
+  EXPECT_TRUE(LocalSave::Read()->acknowledged);
+
+  // A fresh database: the session and the account are unknown; the upload still gets through.
+  restart(folder_.path() + "/fresh.db");
+  Savegame::Data.Progress->UFOsCaught = 6;
+  engine::Log::SetStderrEnabled(false);
+  EXPECT_EQ(Await([&](auto cb) { manager_->Save(cb, 0); }), 200);
+  engine::Log::SetStderrEnabled(true);
+  const LoginUser second = *manager_->GetLoginResponse()->user;
+  EXPECT_NE(second.userid, first.userid);
+  EXPECT_EQ(platform_.secureStorage.Get(NetworkManager::kCredentialsKey), second.userid + ":" + second.secret);
+  EXPECT_EQ(platform_.secureStorage.Get(StoredCredentials::kRefusedKey), first.userid + ":" + first.secret);
+
+  // Down for an upload: kept on the device, unconfirmed; up again: the copy goes to the server.
+  server_.Stop();
+  Savegame::Data.Progress->UFOsCaught = 7;
+  engine::Log::SetStderrEnabled(false);
+  EXPECT_EQ(Await([&](auto cb) { manager_->Save(cb, 0); }), 0);
+  engine::Log::SetStderrEnabled(true);
+  std::optional<LocalSave> copy = LocalSave::Read();
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_FALSE(copy->acknowledged);
+  restart(folder_.path() + "/fresh.db");
+  Savegame::Data = Savegame::SavegameData();  // a new start of the game
+  ASSERT_EQ(Await([&](auto cb) { manager_->Login(second.userid, second.secret, cb); }), 200);
+  ASSERT_EQ(Await([&](auto cb) { manager_->UploadLocalSave(copy->text, cb); }), 200);
+  EXPECT_TRUE(LocalSave::Read()->acknowledged);
+  ASSERT_EQ(Await([&](auto cb) { manager_->Login(second.userid, second.secret, cb); }), 200);
+  Savegame::SavegameData stored;
+  ASSERT_TRUE(Savegame::ParseJson(manager_->GetLoginResponse()->user->Savegame, stored));
+  ASSERT_NE(stored.Progress, nullptr);
+  EXPECT_EQ(stored.Progress->UFOsCaught, 7);
+  // Sent again, the older copy is refused by the server's order.
+  copy->text = Savegame::Serialize([&] {
+    Savegame::SavegameData older = stored;
+    older.Saved = older.Saved - engine::TimeSpan::FromSeconds(60);
+    return older;
+  }());
+  engine::Log::SetStderrEnabled(false);
+  EXPECT_EQ(Await([&](auto cb) { manager_->UploadLocalSave(copy->text, cb); }), 409);
+  engine::Log::SetStderrEnabled(true);
 }
 
 TEST_F(BackendEndToEndTest, APostSignedWithAnotherSaltIsRefused) {

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "backend/network_manager.h"
+#include "backend/stored_credentials.h"
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
 #include "engine/data/datetime.h"
 #include "engine/data/json.h"
+#include "save/local_save.h"
 #include "tests/backend/backend_test_support.h"
 
 namespace korvel {
@@ -328,6 +330,165 @@ TEST_F(NetworkManagerTest, OneUploadAtATimeAndTheNewestWaitingSavegameGoesNext) 
   Pump();
   EXPECT_EQ(answered, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_FALSE(manager_->IsSaveInFlight());
+}
+
+// ---- keeping progress: the local copy, refused sessions, far-future times -------------------------
+
+class KeptProgressTest : public NetworkManagerTest {
+ protected:
+  void SetUp() override {
+    NetworkManagerTest::SetUp();
+    Savegame::services.dataFolder = &platform_.dataFolder;
+    platform_.secureStorage.Set(NetworkManager::kCredentialsKey, "user-1:secret-1");
+  }
+  std::optional<LocalSave> Copy() const { return LocalSave::Read(); }
+  std::string PathOf(size_t request) const {
+    const std::string& url = platform_.http.requests().at(request).request.url;
+    return url.substr(std::string(testing::kBaseUrl).size());
+  }
+};
+
+TEST_F(KeptProgressTest, EveryUploadIsKeptOnTheDeviceAndMarkedOnlyWhenTheServerStoredIt) {
+  LogIn();
+  Savegame::Data.PlanetScene = "Planet_01";
+  Savegame::Data.Progress = std::make_shared<Savegame::ProgressData>();
+  Savegame::Data.Progress->UFOsCaught = 7;
+  platform_.http.QueueReply(FakeHttpClient::Failed(engine::HttpState::ConnectTimeout));
+  manager_->Save([](ResponseObject&) {}, 0);
+  std::optional<LocalSave> copy = Copy();
+  ASSERT_TRUE(copy.has_value()) << "written before the request leaves";
+  EXPECT_EQ(copy->userid, "user-1");
+  EXPECT_FALSE(copy->acknowledged);
+  EXPECT_EQ(copy->text, LastRequest().body) << "the copy holds what was sent";
+  Pump();
+  ASSERT_TRUE(Copy().has_value());
+  EXPECT_FALSE(Copy()->acknowledged) << "a failed upload stays unconfirmed";
+
+  platform_.http.QueueReply(200, R"({"savedTS":"2026-12-26T05:20:00Z"})");
+  manager_->Save([](ResponseObject&) {}, 1);
+  Pump();
+  ASSERT_TRUE(Copy().has_value());
+  EXPECT_TRUE(Copy()->acknowledged);
+  ASSERT_NE(Copy()->Parsed(), nullptr);
+  EXPECT_EQ(Copy()->Parsed()->Progress->UFOsCaught, 7);
+
+  // A file that is not such a copy is kept as a backup and counts as absent.
+  platform_.dataFolder.WriteText(LocalSave::FileName, "{\"userid\": 3");
+  engine::Log::SetStderrEnabled(false);
+  EXPECT_FALSE(Copy().has_value());
+  engine::Log::SetStderrEnabled(true);
+  EXPECT_FALSE(platform_.dataFolder.Exists(LocalSave::FileName));
+  bool kept = false;
+  for (const auto& [name, text] : platform_.dataFolder.files()) kept |= text == "{\"userid\": 3";
+  EXPECT_TRUE(kept);
+}
+
+struct RefusedSessionCase {
+  const char* name;
+  long loginStatus;     // reply to the new login
+  long registerStatus;  // reply to the registration after a refused login (0: none expected)
+  std::vector<std::string> paths;
+  int64_t answered;                // the status the save's caller sees
+  const char* storedCredentials;   // afterwards
+  const char* refusedCredentials;  // kept aside ("" none)
+};
+
+void PrintTo(const RefusedSessionCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedSessionTest : public KeptProgressTest, public ::testing::WithParamInterface<RefusedSessionCase> {};
+
+TEST_P(RefusedSessionTest, ARefusedUploadLogsInAgainOrRegistersWithTheLiveSave) {
+  const RefusedSessionCase& c = GetParam();
+  LogIn();
+  Savegame::Data.Progress = std::make_shared<Savegame::ProgressData>();
+  Savegame::Data.Progress->BugsCaught = 12;
+  platform_.http.SetResponder([&](const engine::HttpRequest& r) -> std::optional<engine::HttpResult> {
+    const std::string path = r.url.substr(std::string(testing::kBaseUrl).size());
+    if (path == "/login")
+      return FakeHttpClient::Finished(c.loginStatus, c.loginStatus == 200
+                                                         ? LoginReplyBody("2026-12-26T05:30:00Z", "user-1", "token-2")
+                                                         : R"({"error":"unknown user or wrong secret"})");
+    if (path == "/register")
+      return FakeHttpClient::Finished(
+          c.registerStatus, c.registerStatus == 200 ? LoginReplyBody("2026-12-26T05:30:00Z", "user-2", "token-3", 2)
+                                                    : R"({"error":"busy"})");
+    // The first upload carries the refused session; a new one is stored.
+    const bool newSession = r.headers.size() > 5 && r.headers[5].second != "token-1";
+    return newSession ? FakeHttpClient::Finished(200, R"({"savedTS":"2026-12-26T05:31:00Z"})")
+                      : FakeHttpClient::Finished(401, R"({"error":"no valid session"})");
+  });
+  std::vector<int64_t> statuses;
+  engine::Log::SetStderrEnabled(false);
+  manager_->Save([&](ResponseObject& r) { statuses.push_back(r.StatusCode); }, 0);
+  for (int i = 0; i < 6; ++i) Pump();
+  engine::Log::SetStderrEnabled(true);
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < RequestCount(); ++i) paths.push_back(PathOf(i));
+  EXPECT_EQ(paths, c.paths);
+  EXPECT_EQ(statuses, (std::vector<int64_t>{c.answered})) << "the caller hears once, after the retry";
+  EXPECT_FALSE(manager_->IsSaveInFlight());
+  EXPECT_EQ(platform_.secureStorage.Get(NetworkManager::kCredentialsKey), c.storedCredentials);
+  EXPECT_EQ(platform_.secureStorage.Get(StoredCredentials::kRefusedKey).value_or(""), c.refusedCredentials);
+  if (c.registerStatus != 0) {
+    // The new account starts from this session's progress.
+    const engine::Json body = engine::Json::parse(platform_.http.requests().at(2).request.body);
+    EXPECT_EQ(body["OldSavegame"]["Progress"]["BugsCaught"], 12);
+  }
+}
+
+const RefusedSessionCase kRefusedSessionCases[] = {
+    {"NewLoginThenSentAgain", 200, 0, {"/save", "/login", "/save"}, 200, "user-1:secret-1", ""},
+    {"UnknownAccountRegistersWithTheLiveSave",
+     401,
+     200,
+     {"/save", "/login", "/register", "/save"},
+     200,
+     "user-2:secret-1",
+     "user-1:secret-1"},
+    {"LoginFailsTheUploadFailsOnce", 503, 0, {"/save", "/login"}, 401, "user-1:secret-1", ""},
+    {"RegistrationFailsTheAccountStays", 401, 503, {"/save", "/login", "/register"}, 401, "user-1:secret-1", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedSessionTest, ::testing::ValuesIn(kRefusedSessionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeptProgressTest, ASecondRefusalAfterANewLoginIsFinalAndTheNextSaveGoesOut) {
+  LogIn();
+  platform_.http.SetResponder([&](const engine::HttpRequest& r) -> std::optional<engine::HttpResult> {
+    if (r.url.ends_with("/login")) return FakeHttpClient::Finished(200, LoginReplyBody("2026-12-26T05:30:00Z"));
+    return FakeHttpClient::Finished(401, R"({"error":"no valid session"})");
+  });
+  std::vector<int64_t> statuses;
+  engine::Log::SetStderrEnabled(false);
+  manager_->Save([&](ResponseObject& r) { statuses.push_back(r.StatusCode); }, 0);
+  manager_->Save([&](ResponseObject& r) { statuses.push_back(r.StatusCode); }, 1);
+  for (int i = 0; i < 6; ++i) Pump();
+  engine::Log::SetStderrEnabled(true);
+  // Each upload logs in once: never a loop of logins within one upload.
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < RequestCount(); ++i) paths.push_back(PathOf(i));
+  EXPECT_EQ(paths, (std::vector<std::string>{"/save", "/login", "/save", "/save", "/login", "/save"}));
+  EXPECT_EQ(statuses, (std::vector<int64_t>{401, 401}));
+  EXPECT_FALSE(manager_->IsSaveInFlight());
+}
+
+TEST_F(KeptProgressTest, ASaveTimeFarAheadOfTheGameClockIsNotTaken) {
+  LogIn("2026-12-26T05:18:27Z");
+  const std::pair<const char*, const char*> cases[] = {
+      {"2026-12-27T05:18:00Z", "2026-12-27T05:18:00Z"},  // within a day: taken
+      {"2031-01-01T00:00:00Z", "2026-12-27T05:18:00Z"},  // years ahead: ignored, the last one stays
+      {"2026-12-27T05:19:00Z", "2026-12-27T05:18:00Z"},  // just over a day: ignored
+  };
+  for (const auto& [replied, kept] : cases) {
+    platform_.http.QueueReply(200, std::string(R"({"savedTS":")") + replied + "\"}");
+    int64_t status = 0;
+    engine::Log::SetStderrEnabled(false);
+    manager_->Save([&](ResponseObject& r) { status = r.StatusCode; }, 0);
+    Pump();
+    engine::Log::SetStderrEnabled(true);
+    EXPECT_EQ(status, 200) << replied;
+    EXPECT_EQ(Savegame::Data.Saved, Iso(kept)) << replied;
+  }
 }
 
 // ---- messages and game services -----------------------------------------------------------------

@@ -134,6 +134,40 @@ TEST(SettingsStore, UnreadableFileStartsEmpty) {
   }
 }
 
+// A damaged file is renamed aside with its bytes intact, never overwritten by the next save.
+TEST(SettingsStore, AnUnreadableFileIsKeptAsideForBothStores) {
+  for (const char* junk : {"", "not json", "[1,2]", "{\"Credentials\":", "\x89PNG\r\n"}) {
+    TempDir dir;
+    WriteRaw(dir / "settings.json", junk);
+    WriteRaw(dir / "secure.json", junk);
+    engine::Log::SetStderrEnabled(false);
+    engine::FileSecureStorage secure(dir / "secure.json");
+    engine::FileSettingsStore store(dir / "settings.json", &secure);
+    engine::Log::SetStderrEnabled(true);
+    EXPECT_TRUE(store.UnreadableFileKeptAside()) << junk;
+    EXPECT_TRUE(secure.UnreadableFileKeptAside()) << junk;
+    ASSERT_TRUE(secure.Set("Credentials", "u:2"));
+    ASSERT_TRUE(store.Save());
+    int asideSettings = 0, asideSecure = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (name.rfind("settings.json.broken-", 0) == 0 && text == junk) ++asideSettings;
+      if (name.rfind("secure.json.broken-", 0) == 0 && text == junk) {
+        ++asideSecure;
+        EXPECT_EQ(ModeOf(entry.path()) & 077, 0u) << "still readable only by the user";
+      }
+    }
+    EXPECT_EQ(asideSettings, 1) << junk;
+    EXPECT_EQ(asideSecure, 1) << junk;
+  }
+  // A missing file is a fresh start, not a damaged one.
+  TempDir dir;
+  EXPECT_FALSE(engine::FileSettingsStore(dir / "settings.json").UnreadableFileKeptAside());
+  EXPECT_FALSE(engine::FileSecureStorage(dir / "secure.json").UnreadableFileKeptAside());
+}
+
 TEST(SettingsStore, DeleteAllAlsoDeletesSecureStorage) {
   TempDir dir;
   engine::FileSecureStorage secure(dir / "secure.json");
