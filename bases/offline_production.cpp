@@ -206,13 +206,12 @@ ResourceAmounts OfflineProduction::CalculateOfflineProd(engine::TimeSpan offline
 
   ResourceAmounts totals;
   for (const auto& [baseId, rates] : availablePerSecond_) {
-    (void)baseId;
     for (const auto& [r, v] : rates) {
       if (!(v >= 0)) {
         engine::Log::Error("THIS SHOULD NOT HAPPEN!! " + Name(r) + " has availability of " + std::to_string(v));
         continue;
       }
-      const double amount = std::max(0.0, std::floor(s * v));
+      const double amount = std::max(0.0, std::floor(AmountAfterTier2(baseId, r, s)));
       int64_t& total = totals[r];
       total = engine::SatAdd(total, engine::FloatToInt64(amount));
     }

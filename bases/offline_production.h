@@ -96,6 +96,11 @@ class OfflineProduction : public engine::Component {
   const Rates& SourceItemValuesPerPiece() const { return sourceItemValuesPerPiece; }
   const BaseRates& TankStorageAvailable() const { return tankStorageAvailable; }
   const BaseRates& AvailablePerSecond() const { return availablePerSecond_; }
+  // What a base holds of a resource at the end of a span of `seconds` after the tier-2 step: the
+  // rates it had before that step over the span, plus the whole units its tier-2 buildings made,
+  // less what their arms took off the belt. Whole products are thus counted as they were made,
+  // never through a rate that rounds them away.
+  double AmountAfterTier2(const std::string& baseId, ResourceType r, double seconds) const;
 
   void describe(engine::Fields& f) override;
 
@@ -116,6 +121,11 @@ class OfflineProduction : public engine::Component {
   BaseRates tankStorageAvailable;
   Rates sourceItemValuesPerPiece;
   BaseRates availablePerSecond_;
+  // The tier-2 step's books, per base: the rates before it, the whole units made and the units
+  // taken off the belt over the span.
+  BaseRates ratesBeforeTier2_;
+  engine::OrderedMap<std::string, ResourceAmounts> tier2Made_;
+  BaseRates tier2Taken_;
   std::vector<BaseController*> bases_;
   float boostFactor_ = 1;
   bool loggedMissingLinks_ = false;

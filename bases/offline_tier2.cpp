@@ -26,13 +26,47 @@ float WrittenTimer(float t) { return t > 0 && std::isfinite(t) ? t : -1.0f; }
 
 int64_t Trunc(double x) { return engine::FloatToInt64(x); }
 
+// The whole cycles in a count of cycles worked out in floating point: a count meant to be whole
+// (a span of exactly n cycles) may come out a hair below it, which must not cost a cycle.
+int WholeCycles(double x) {
+  if (!(x > 0)) return 0;
+  constexpr double kMax = static_cast<double>(std::numeric_limits<int32_t>::max());
+  return static_cast<int>(std::min(kMax, std::floor(x + 1e-9 * std::max(1.0, x))));
+}
+
 }  // namespace
+
+double OfflineProduction::AmountAfterTier2(const std::string& baseId, ResourceType r, double seconds) const {
+  auto find = [&](const auto& books) -> const auto* {
+    auto base = books.find(baseId);
+    if (base == books.end()) return static_cast<decltype(&base->second.begin()->second)>(nullptr);
+    auto entry = base->second.find(r);
+    return entry != base->second.end() ? &entry->second : nullptr;
+  };
+  const double* before = find(ratesBeforeTier2_);
+  if (before == nullptr) {
+    // A base the tier-2 step never saw: its rates as they stand.
+    auto base = availablePerSecond_.find(baseId);
+    if (base == availablePerSecond_.end()) return 0;
+    auto entry = base->second.find(r);
+    return entry != base->second.end() ? entry->second * seconds : 0;
+  }
+  const int64_t* made = find(tier2Made_);
+  const double* taken = find(tier2Taken_);
+  const double amount =
+      *before * seconds + static_cast<double>(made != nullptr ? *made : 0) - (taken != nullptr ? *taken : 0.0);
+  return std::isfinite(amount) ? std::max(0.0, amount) : 0.0;
+}
 
 void OfflineProduction::CalcTier2Buildings(const std::vector<BaseController*>& bases, double seconds,
                                            BaseRates& availablePerSecond, bool changeStorages,
                                            float adBoostPercentage) {
+  ratesBeforeTier2_ = availablePerSecond;
+  tier2Made_.clear();
+  tier2Taken_.clear();
   if (content == nullptr || researchEffects == nullptr) return;
-  const double sf = static_cast<double>(static_cast<float>(seconds));
+  // The rates handed on to the buildings further along the belt; the books above keep the units.
+  const double sf = seconds;
   for (BaseController* b : bases) {
     for (BuildingModel* m : OrderBuildingsByMainConveyor(*b)) {
       const BuildingDefinition* def = content->GetBuilding(m->ID);
@@ -49,6 +83,8 @@ void OfflineProduction::CalcTier2Buildings(const std::vector<BaseController*>& b
             k, static_cast<double>(researchEffects->GetTotalProductionValue(def->Id, recipe->ID, b->BaseID, false)));
       }
       availablePerSecond[b->BaseID].try_emplace(k, 0.0);
+      ratesBeforeTier2_[b->BaseID].try_emplace(k, 0.0);
+      int64_t& made = tier2Made_[b->BaseID].try_emplace(k, 0).first->second;
 
       ResourceAmounts newStorage;
       float newTimer = 0;
@@ -59,6 +95,7 @@ void OfflineProduction::CalcTier2Buildings(const std::vector<BaseController*>& b
                                                         adBoostPercentage);
         Rates& avail = availablePerSecond[b->BaseID];
         avail[k] += PerSecond(p, sf);
+        made = engine::SatAdd(made, engine::FloatToInt64(std::round(p)));
         if (recipe->ConsumedItems) {
           for (const auto& [r, count] : *recipe->ConsumedItems) {
             (void)count;
@@ -66,7 +103,9 @@ void OfflineProduction::CalcTier2Buildings(const std::vector<BaseController*>& b
             if (t == taken.end()) continue;
             auto a = avail.find(r);
             if (a == avail.end()) continue;
-            a->second -= std::min(a->second, PerSecond(t->second, sf));
+            const double took = std::min(a->second, PerSecond(t->second, sf));
+            tier2Taken_[b->BaseID][r] += std::min(t->second, a->second * sf);
+            a->second -= took;
             if (a->second < 0) {
               engine::Log::Info("nope! production negative for " + std::string(engine::EnumName(r)) + " at " +
                                 std::to_string(a->second));
@@ -83,6 +122,7 @@ void OfflineProduction::CalcTier2Buildings(const std::vector<BaseController*>& b
         const double p =
             GetBuildingProductionFromStorage(seconds, *data, *def, b->BaseID, newStorage, newTimer, adBoostPercentage);
         availablePerSecond[b->BaseID][k] += PerSecond(p, sf);
+        made = engine::SatAdd(made, engine::FloatToInt64(std::round(p)));
         if (changeStorages) {
           t2.LoadedAmount = std::move(newStorage);
           const float dNow = researchEffects->GetProductionDuration(def->Id, recipe->ID, b->BaseID, true);
@@ -128,12 +168,13 @@ double OfflineProduction::GetBuildingProductionFromStorage(double seconds, Build
     newStorageAmount = t2->LoadedAmount;
     return result;
   }
-  const int cycles = engine::FloorToInt(static_cast<float>(left / static_cast<double>(a)));
+  const int cycles = WholeCycles(left / static_cast<double>(a));
   int limit = std::numeric_limits<int32_t>::max();
   for (const auto& [r, c] : q) {
     if (c <= 0) continue;  // an input of none per cycle never runs out
-    const double loaded = modelData.GetLoadedAmount(r);
-    limit = std::min(limit, engine::FloorToInt(static_cast<float>(loaded) / static_cast<float>(c)));
+    // Whole numbers divided as whole numbers: no rounding of a large storage.
+    const int64_t loaded = std::max<int64_t>(0, Trunc(modelData.GetLoadedAmount(r)));
+    limit = static_cast<int>(std::min<int64_t>(limit, loaded / c));
   }
   const int g = std::max(0, std::min(limit, cycles));
   result += static_cast<double>(engine::SatMul(g, v));
@@ -185,13 +226,13 @@ double OfflineProduction::GetBuildingProductionWithRobot(double seconds, Buildin
       const double perPiece = piece != sourceItemValuesPerPiece_.end() ? piece->second : avail->second;
       in = std::max(0.0, std::min(perPiece, avail->second)) * static_cast<double>(ratio);
     }
-    const double cons = static_cast<double>(static_cast<float>(c) / a);
+    const double cons = static_cast<double>(c) / static_cast<double>(a);
     inputs.push_back({r, c, modelData.GetLoadedAmount(r), in, cons});
   }
   if (inputs.empty()) return 0;
 
-  const float rate = static_cast<float>(v) / a;
-  const float sfloat = static_cast<float>(seconds);
+  // Worked out in double: a rate or a span rounded to float would shift whole cycles.
+  const double rate = static_cast<double>(v) / static_cast<double>(a);
   double production = std::numeric_limits<double>::infinity();
   for (Input& in : inputs) {
     const double net = in.in - in.cons;
@@ -201,18 +242,17 @@ double OfflineProduction::GetBuildingProductionWithRobot(double seconds, Buildin
     if (net >= -kNoFlow) {
       // The storage fills (or holds steady): full speed for the whole span; once full, the arm
       // takes only what the building uses.
-      float tf = net > kNoFlow ? std::min(sfloat, static_cast<float>(freeSpace / net)) : sfloat;
-      tf = std::max(0.0f, tf);
-      taken = in.in * static_cast<double>(tf);
-      const double rest = seconds - static_cast<double>(tf);
+      const double tf = std::max(0.0, net > kNoFlow ? std::min(seconds, freeSpace / net) : seconds);
+      taken = in.in * tf;
+      const double rest = seconds - tf;
       if (rest > 0) taken += rest / static_cast<double>(a) * static_cast<double>(in.perCycle);
-      p = static_cast<double>(rate) * seconds;
+      p = rate * seconds;
     } else {
       // The storage drains until the input runs out; then the building runs at its inflow's pace.
-      const float td = std::max(0.0f, std::min(sfloat, static_cast<float>(-(in.loaded / net))));
-      p = static_cast<double>(rate * td);
-      const double rest = seconds - static_cast<double>(td);
-      if (rest > 0) p += rest * (in.in / in.cons * static_cast<double>(rate));
+      const double td = std::max(0.0, std::min(seconds, -(in.loaded / net)));
+      p = rate * td;
+      const double rest = seconds - td;
+      if (rest > 0) p += rest * (in.in / in.cons * rate);
       taken = in.in * seconds;
     }
     takenFromBelt.insert_or_assign(in.r, taken);
@@ -220,7 +260,7 @@ double OfflineProduction::GetBuildingProductionWithRobot(double seconds, Buildin
   }
 
   // Whole cycles only: a part-done cycle's product is not handed out, and its inputs stay stored.
-  const int64_t cycles = std::max<int64_t>(0, Trunc(production / static_cast<double>(v)));
+  const int64_t cycles = WholeCycles(production / static_cast<double>(v));
   production = static_cast<double>(engine::SatMul(cycles, v));
 
   for (const Input& in : inputs) {

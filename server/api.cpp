@@ -418,7 +418,10 @@ ApiResponse Api::Save(const UserRecord& user, const ApiRequest& req) {
   std::string reason;
   const UnixMillis now = Now();
   if (!CheckSavegameText(req.body, now, order, reason)) return Error(status::kBadRequest, reason);
-  SaveRecord save{0, req.body, now, order.planetStartedTicks, order.savedTicks};
+  // The stored copy carries the time it was stored at, so the next start counts the time away
+  // from this upload; the order stays the one the game sent, so a reply lost on the way (the game
+  // still holding the older time) cannot make its next upload look older than this one.
+  SaveRecord save{0, WithSavedTime(req.body, FormatIsoUtc(now)), now, order.planetStartedTicks, order.savedTicks};
   switch (store_.AddSave(user.id, save, false, config_.savesKept)) {
     case SaveOutcome::Stored:
       return Ok(Json{{"savedTS", FormatIsoUtc(now)}});

@@ -23,6 +23,22 @@ constexpr const char* kUsage =
     "  korvel-server add-message --db FILE --user ID --text TEXT [--id MID] [--item RESOURCE=AMOUNT]...\n"
     "  korvel-server set-debug --db FILE --user ID [--off]\n";
 
+// One line per flag, for --help.
+constexpr const char* kHelp =
+    "korvel-server: the game's backend\n"
+    "  --port N                 port to listen on (0 picks a free one)\n"
+    "  --db FILE|URL            SQLite database file, or a postgresql:// address\n"
+    "  --host H                 address to listen on\n"
+    "  --config FILE            settings file (JSON)\n"
+    "  --cert C --key K         serve HTTPS with this certificate and key\n"
+    "  --data DIR               folder of the content set and prepared savegames\n"
+    "  --help                   this list\n"
+    "commands:\n"
+    "  add-message --db FILE --user ID --text TEXT [--id MID] [--item RESOURCE=AMOUNT]...\n"
+    "                           leave a server message for a player\n"
+    "  set-debug --db FILE --user ID [--off]\n"
+    "                           mark a player as a debug user (or no longer)\n";
+
 struct Options {
   std::string command = "serve";
   std::string configFile;
@@ -228,6 +244,12 @@ int Serve(const Options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      out << kHelp;
+      return 0;
+    }
+  }
   Options o;
   std::string error;
   if (!Parse(args, o, error)) {

@@ -256,6 +256,26 @@ std::optional<std::string_view> TopLevelMemberText(std::string_view s, std::stri
   return found;
 }
 
+std::string WithSavedTime(std::string_view text, std::string_view isoTime) {
+  const std::string quoted = nlohmann::json(std::string(isoTime)).dump();
+  std::string out;
+  if (std::optional<std::string_view> saved = TopLevelMemberText(text, "Saved")) {
+    const size_t at = static_cast<size_t>(saved->data() - text.data());
+    out.reserve(text.size() + quoted.size());
+    out.append(text.substr(0, at)).append(quoted).append(text.substr(at + saved->size()));
+    return out;
+  }
+  const size_t open = text.find('{');
+  if (open == std::string_view::npos) return std::string(text);
+  const size_t next = SkipSpace(text, open + 1);
+  const bool empty = next < text.size() && text[next] == '}';
+  out.reserve(text.size() + quoted.size() + 12);
+  out.append(text.substr(0, open + 1)).append("\"Saved\":").append(quoted);
+  if (!empty) out.append(",");
+  out.append(text.substr(open + 1));
+  return out;
+}
+
 std::optional<std::string> TopLevelString(std::string_view json, std::string_view name) {
   element root;
   std::string reason;

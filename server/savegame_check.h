@@ -47,6 +47,12 @@ bool ReadSaveOrderText(std::string_view text, SaveOrder& out, std::string& reaso
 // time lies more than kSaveFutureToleranceMs after `now`.
 bool CheckSavegameText(std::string_view text, UnixMillis now, SaveOrder& out, std::string& reason);
 
+// The savegame text with its top-level "Saved" set to the text `isoTime` (added when absent), the
+// rest as it stands. The stored copy then says when the server stored it, which is the moment the
+// player's time away is counted from, even when the upload's reply never reached the game.
+// `text` must be a JSON object that passed CheckJsonText.
+std::string WithSavedTime(std::string_view text, std::string_view isoTime);
+
 // The exact text of the top-level member `name` of a JSON object text that passed
 // CheckJsonText (the last one when the name repeats); nullopt when absent.
 std::optional<std::string_view> TopLevelMemberText(std::string_view json, std::string_view name);

@@ -1,6 +1,7 @@
 #include "ui/recipe_popup.h"
 
 #include <cmath>
+#include <string>
 
 #include "bases/building_model.h"
 #include "content/content_manager.h"
@@ -8,6 +9,7 @@
 #include "content/loca.h"
 #include "core/korvel_system.h"
 #include "engine/core/object.h"
+#include "engine/data/enum_traits.h"
 #include "engine/data/json.h"
 #include "engine/data/numbers.h"
 #include "engine/ui/layout.h"
@@ -126,6 +128,8 @@ void ChooseRecipePopupController::Init(BuildingModel* model) {
     }
     if (card == nullptr) continue;
     card->transform()->SetLocalScale({1, 1, 1});
+    // Named after its recipe, so each card has a path of its own.
+    card->gameObject()->SetName(std::string(engine::EnumName(recipe->ID)));
     card->Init(*recipe, recipe->ID == selectedRecipe_, this);
     entries_[recipe->ID] = card;
   }

@@ -92,6 +92,8 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::DomeMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::SpaceCraftMenuController);
   ENGINE_REGISTER_HANDLER(r, korvel::SpaceCraftMenuController, OnLaunchButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::SpacecraftMenuFuelEntryController);
+  ENGINE_REGISTER_HANDLER(r, korvel::SpacecraftMenuFuelEntryController, OnFillButton);
   ENGINE_REGISTER_COMPONENT(r, korvel::WarehouseMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::PowerPlantMenuController);
   ENGINE_REGISTER_COMPONENT(r, korvel::TopHUDResourceDisplay);

@@ -7,12 +7,12 @@
 #include "engine/core/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/input.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/world/camera.h"
 #include "engine/world/physics.h"
+#include "engine/world/screen.h"
 
 namespace korvel::app {
 
@@ -27,35 +27,12 @@ bool IsSelfOrChild(const engine::GameObject* hit, const engine::GameObject* targ
   return false;
 }
 
-// Where a tap on the object lands: a widget's centre, or a world object's screen point.
-bool ScreenPointOf(engine::GameObject* target, glm::vec2& point) {
-  if (auto* rt = target->GetComponent<engine::RectTransform>()) {
-    point = rt->ScreenCenter();
-    return true;
-  }
-  const engine::Camera* camera = engine::Camera::main();
-  if (camera == nullptr) return false;
-  const glm::vec3 screen = camera->WorldToScreenPoint(target->transform()->position());
-  if (screen.z <= 0) return false;
-  point = {screen.x, screen.y};
-  return true;
-}
-
 std::string LabelOf(engine::GameObject* object) {
   if (auto* text = object->GetComponentInChildren<engine::Text>()) {
     const std::string plain = text->plainText();
     if (!plain.empty()) return plain;
   }
   return object->name();
-}
-
-engine::GameObject* FindTarget(const std::string& path) {
-  return path.empty() ? nullptr : engine::GameObject::Find(path);
-}
-
-glm::vec2 Point(const engine::Json& j, glm::vec2 fallback) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return fallback;
-  return {j[0].get<float>(), j[1].get<float>()};
 }
 
 }  // namespace
@@ -70,10 +47,29 @@ std::string ScenePath(const engine::GameObject* object) {
   return path;
 }
 
+bool ScreenPointOf(engine::GameObject* target, glm::vec2& point) {
+  if (auto* rt = target->GetComponent<engine::RectTransform>()) {
+    point = rt->ScreenCenter();
+    return true;
+  }
+  const engine::Camera* camera = engine::Camera::main();
+  if (camera == nullptr) return false;
+  const glm::vec3 screen = camera->WorldToScreenPoint(target->transform()->position());
+  if (screen.z <= 0) return false;
+  point = {screen.x, screen.y};
+  return true;
+}
+
+bool OnScreen(glm::vec2 point, float margin) {
+  const float w = static_cast<float>(engine::Screen::width());
+  const float h = static_cast<float>(engine::Screen::height());
+  return point.x >= margin && point.y >= margin && point.x <= w - margin && point.y <= h - margin;
+}
+
 bool IsReachable(const engine::EventSystem& events, engine::GameObject* target) {
   if (target == nullptr || !target->activeInHierarchy()) return false;
   glm::vec2 point;
-  if (!ScreenPointOf(target, point)) return false;
+  if (!ScreenPointOf(target, point) || !OnScreen(point)) return false;
   const engine::RaycastResult hit = events.Raycast(point);
   return hit.gameObject != nullptr && IsSelfOrChild(hit.gameObject, target);
 }
@@ -94,86 +90,6 @@ std::vector<Clickable> FindClickables(const engine::EventSystem& events) {
     }
   }
   return out;
-}
-
-bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::string& error) {
-  std::optional<engine::Json> json = engine::ParseJson(text, &error);
-  if (!json) return false;
-  if (!json->is_array()) {
-    error = "a script is a JSON list of actions";
-    return false;
-  }
-  out.clear();
-  for (const engine::Json& item : *json) {
-    ScriptAction a;
-    if (!item.is_object() || !item.contains("at") || !item["at"].is_number() || !item.contains("do") ||
-        !item["do"].is_string()) {
-      error = "every action needs a number \"at\" and a text \"do\": " + item.dump();
-      return false;
-    }
-    a.at = item["at"].get<double>();
-    a.action = item["do"].get<std::string>();
-    if (item.contains("target") && item["target"].is_string()) a.target = item["target"].get<std::string>();
-    if (a.action != "tap" && a.action != "click" && a.action != "back" && a.action != "drag" && a.action != "pinch") {
-      error = "unknown action \"" + a.action + "\"";
-      return false;
-    }
-    a.raw = item;
-    out.push_back(std::move(a));
-  }
-  return true;
-}
-
-bool PerformAction(engine::EventSystem& events, const ScriptAction& a, std::string& error) {
-  if (a.action == "back") {
-    engine::Input::PushKey(engine::Key::Escape, true);
-    engine::Input::PushKey(engine::Key::Escape, false);
-    return true;
-  }
-  engine::Canvas::ForceUpdateCanvases();
-  engine::GameObject* target = FindTarget(a.target);
-  glm::vec2 point{0.0f};
-  if (!a.target.empty() || a.action == "tap" || a.action == "click") {
-    if (target == nullptr) {
-      error = "script target does not exist or is inactive: " + a.target;
-      return false;
-    }
-    if (!IsReachable(events, target) || !ScreenPointOf(target, point)) {
-      error = "script target is not reachable (covered or off screen): " + a.target;
-      return false;
-    }
-  }
-  if (a.action == "click") {
-    if (engine::EventSystem::Click(target) == nullptr) {
-      error = "script target takes no click: " + a.target;
-      return false;
-    }
-    return true;
-  }
-  if (a.action == "tap") {
-    engine::Input::PushPointerDown(0, point);
-    engine::Input::PushPointerUp(0, point);
-    return true;
-  }
-  if (a.action == "drag") {
-    const glm::vec2 from = target != nullptr ? point : Point(a.raw.value("from", engine::Json()), point);
-    const glm::vec2 to = Point(a.raw.value("to", engine::Json()), from);
-    engine::Input::PushPointerDown(0, from);
-    for (int i = 1; i <= 4; ++i) engine::Input::PushPointerMove(0, from + (to - from) * (static_cast<float>(i) / 4));
-    engine::Input::PushPointerUp(0, to);
-    return true;
-  }
-  // pinch: two fingers about the target (or the given centre) moving apart by "scale".
-  const glm::vec2 centre = target != nullptr ? point : Point(a.raw.value("center", engine::Json()), {400, 300});
-  const float scale = a.raw.value("scale", 2.0f);
-  const glm::vec2 half{50.0f, 0.0f};
-  engine::Input::PushPointerDown(0, centre - half);
-  engine::Input::PushPointerDown(1, centre + half);
-  engine::Input::PushPointerMove(0, centre - half * scale);
-  engine::Input::PushPointerMove(1, centre + half * scale);
-  engine::Input::PushPointerUp(0, centre - half * scale);
-  engine::Input::PushPointerUp(1, centre + half * scale);
-  return true;
 }
 
 }  // namespace korvel::app

@@ -1,11 +1,11 @@
 // What the korvel executable reads of a running game for --state and --script: the scene path of
-// an object, what a tap would reach now, and the player actions of a script.
+// an object, where a tap on it lands and whether a tap there would reach it now.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "engine/data/json.h"
+#include <glm/glm.hpp>
 
 namespace engine {
 class EventSystem;
@@ -26,21 +26,15 @@ struct Clickable {
 // active world object with a collider that a tap at its screen point would hit.
 std::vector<Clickable> FindClickables(const engine::EventSystem& events);
 
-// Whether a tap at the object's screen point would reach it (itself or one of its children).
+// Whether a tap at the object's screen point would reach it (itself or one of its children): the
+// point lies on the screen and nothing covers the object there.
 bool IsReachable(const engine::EventSystem& events, engine::GameObject* target);
 
-struct ScriptAction {
-  double at = 0;
-  std::string action;  // "tap", "click", "back", "drag", "pinch"
-  std::string target;
-  engine::Json raw;
-};
+// Where a tap on the object lands: a widget's centre, or a world object's screen point (false for
+// a world object behind the camera). The point may lie off the screen.
+bool ScreenPointOf(engine::GameObject* target, glm::vec2& point);
 
-// False with a reason for a text that is not a list of actions.
-bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::string& error);
-
-// Performs the action through the input routing; false with a line naming the target when it does
-// not exist or cannot be reached.
-bool PerformAction(engine::EventSystem& events, const ScriptAction& action, std::string& error);
+// Whether a screen point lies on the screen, at least `margin` pixels inside its edges.
+bool OnScreen(glm::vec2 point, float margin = 0);
 
 }  // namespace korvel::app

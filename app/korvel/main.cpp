@@ -2,7 +2,8 @@
 // embedded server on a loopback port (its database in the data folder), loads the boot scene
 // "Scenes/loading", which takes consent, logs in or registers, downloads the content and loads the
 // main scene and the planet. Headless runs fixed 1/60 s frames for the requested game time, plays a
-// --script of player actions at their game times, saves, and can print the game state.
+// --script of player actions at their times (counted in its own frames), saves, and can print the game
+// state.
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/korvel/game_state.h"
+#include "app/korvel/script_runner.h"
 #include "backend/backend_client.h"
 #include "backend/backend_settings.h"
 #include "backend/network_manager.h"
@@ -70,12 +72,31 @@ struct Options {
   bool state = false;
   bool window = false;
   bool showFrameRate = false;  // the window's frame-rate counter, for developers
+  bool help = false;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
-               "              [--script FILE] [--window] [--fps] [--screenshot FILE] [--frames N]\n");
+               "              [--script FILE] [--window] [--fps] [--screenshot FILE] [--frames N] [--help]\n");
+}
+
+// One line per flag, for --help.
+void Help() {
+  std::printf(
+      "korvel: the game; with a display it opens its window, without one it runs headless\n"
+      "  --headless          run without a window, in fixed 1/60 s frames, as fast as the machine allows\n"
+      "  --seconds N         game seconds a headless run lasts (default 10), then save and exit\n"
+      "  --frames N          frames to run (headless) or to draw (window) instead of --seconds\n"
+      "  --data-dir DIR      folder for settings, credentials, the local savegame, logs and the embedded server\n"
+      "  --backend URL       use this backend instead of starting the embedded server\n"
+      "  --state             print the game's state as one JSON object at exit\n"
+      "  --script FILE       play a JSON list of player actions at their times (tap, click, back, drag, pinch,\n"
+      "                      focus)\n"
+      "  --window            open the window even when --headless would be the default\n"
+      "  --fps               show the frame rate in the window (for developers)\n"
+      "  --screenshot FILE   write a PNG of the last frame\n"
+      "  --help              this list\n");
 }
 
 bool ParseNumber(const char* text, double& out) {
@@ -96,7 +117,9 @@ bool Parse(int argc, char** argv, Options& o) {
       return true;
     };
     const char* v = nullptr;
-    if (a == "--headless") {
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--state") {
       o.state = true;
@@ -173,6 +196,10 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
+  if (o.help) {
+    Help();
+    return 0;
+  }
   if (o.dataDir.empty()) o.dataDir = engine::DefaultDataFolderPath().string();
   std::error_code ec;
   std::filesystem::create_directories(o.dataDir, ec);
@@ -181,15 +208,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<korvel::app::ScriptAction> script;
+  std::vector<korvel::app::ScriptAction> actions;
   if (!o.script.empty()) {
     std::optional<std::string> text = ReadFile(o.script);
     std::string error = text ? std::string() : "cannot read " + o.script;
-    if (!text || !korvel::app::ParseScript(*text, script, error)) {
+    if (!text || !korvel::app::ParseScript(*text, actions, error)) {
       std::fprintf(stderr, "#### script %s: %s\n", o.script.c_str(), error.c_str());
       return 1;
     }
   }
+  korvel::app::ScriptRunner script(std::move(actions));
 
   // ---- backend: the given address, or the embedded server ----------------------------------
   korvel::BackendSettings backend;
@@ -292,21 +320,19 @@ int main(int argc, char** argv) {
 
   int rc = engine::render::kRunOk;
   if (useWindow) {
-    // The window plays the script too, by game time; a failed action ends the run like a headless one.
-    size_t nextInWindow = 0;
+    // The window plays the script too, by the runner's own clock; a failed action ends the run
+    // like a headless one.
+    double windowClock = 0;
     bool scriptFailed = false;
     engine::Subscription windowScript;
-    if (!script.empty()) {
+    if (!script.Done()) {
       windowScript = runtime.AddFrameHook(engine::FramePhase::PreUpdate, [&] {
-        while (!scriptFailed && nextInWindow < script.size() &&
-               script[nextInWindow].at <= engine::Time::timeAsDouble() + 1e-9) {
-          if (!korvel::app::PerformAction(ui.events(), script[nextInWindow], error)) {
-            std::fprintf(stderr, "#### %s\n", error.c_str());
-            scriptFailed = true;
-            platform.app().RequestQuit();
-            return;
-          }
-          ++nextInWindow;
+        if (scriptFailed) return;
+        windowClock += engine::Time::unscaledDeltaTime();
+        if (!script.Tick(ui.events(), windowClock, 1.0 / 60.0, error)) {
+          std::fprintf(stderr, "#### %s\n", error.c_str());
+          scriptFailed = true;
+          platform.app().RequestQuit();
         }
       });
     }
@@ -320,23 +346,19 @@ int main(int argc, char** argv) {
     // Fixed frames: the run takes as long as the machine needs, the game sees steady 1/60 s steps.
     const float dt = 1.0f / 60.0f;
     const long frames = o.frames > 0 ? o.frames : static_cast<long>(std::llround(o.seconds * 60.0));
-    size_t next = 0;
+    // The script's clock counts these frames, not game time, so a paused game still plays it.
     for (long i = 0; i < frames && !platform.app().quitting(); ++i) {
-      while (next < script.size() && script[next].at <= engine::Time::timeAsDouble() + 1e-9) {
-        if (!korvel::app::PerformAction(ui.events(), script[next], error)) {
-          std::fprintf(stderr, "#### %s\n", error.c_str());
-          return 1;
-        }
-        ++next;
+      if (!script.Tick(ui.events(), static_cast<double>(i) * dt, dt, error)) {
+        std::fprintf(stderr, "#### %s\n", error.c_str());
+        return 1;
       }
       // Game time never runs ahead of the backend: while a request is under way a frame takes at
       // least its real time (less when the reply comes sooner), so time-outs mean real seconds.
       if (korvel::BackendClient::PendingCount() > 0) platform.http().WaitForCompletion(dt);
       runtime.Step(dt);
     }
-    if (next < script.size() && g_stopSignals == 0) {
-      std::fprintf(stderr, "#### script action at %.2f s not reached: %s\n", script[next].at,
-                   script[next].target.c_str());
+    if (const korvel::app::ScriptAction* pending = script.Pending(); pending != nullptr && g_stopSignals == 0) {
+      std::fprintf(stderr, "#### script action at %.2f s not reached: %s\n", pending->at, pending->target.c_str());
       return 1;
     }
     if (!o.screenshot.empty() && !engine::render::RenderToPng(o.screenshot, 1280, 720)) {

@@ -20,73 +20,14 @@
 
 #include "engine/data/json.h"
 #include "tests/app/data_folder.h"
+#include "tests/app/run_korvel.h"
 
 namespace {
 
 using korvel::testing::DataFolder;
-
-std::string ReadAll(int fd) {
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
-}
-
-struct RunResult {
-  int exitCode = -1;
-  std::string log;
-  std::optional<engine::Json> state;
-};
-
-// Runs korvel with args; when stopOnLine is given, sends SIGTERM once that text shows in its log
-// (read from its stderr as it comes, no waiting on a clock).
-RunResult RunKorvel(const std::vector<std::string>& args, const std::string& stopOnLine = {}) {
-  RunResult run;
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return run;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    std::vector<char*> argv;
-    std::string exe = KORVEL_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  // stderr first (the state comes at exit, after the log).
-  char buf[4096];
-  bool stopped = stopOnLine.empty();
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) {
-    run.log.append(buf, static_cast<size_t>(n));
-    if (!stopped && run.log.find(stopOnLine) != std::string::npos) {
-      kill(pid, SIGTERM);
-      stopped = true;
-    }
-  }
-  const std::string stdoutText = ReadAll(out[0]);
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.state = engine::ParseJson(stdoutText);
-  return run;
-}
-
-std::string Prepared(const std::string& name) {
-  std::ifstream in(std::string(KORVEL_SOURCE_DIR) + "/data/cheatsaves/" + name + ".json");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using korvel::testing::Prepared;
+using korvel::testing::RunKorvel;
+using korvel::testing::RunResult;
 
 TEST(KorvelLife, ARunStoppedWithSigtermUploadsItsSaveBeforeItExits) {
   DataFolder folder("korvel-life");
@@ -148,10 +89,12 @@ TEST(KorvelLife, LaunchingThePlanet1SpacecraftChangesPlanetKeepingGemsAndArtifac
   std::ofstream(folder.path() + "/korvel_save01.json") << save->dump();
   std::ofstream(folder.path() + "/launch.json") << R"([
     {"at": 2, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"},
+    {"at": 2.5, "do": "focus", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"},
     {"at": 3, "do": "tap", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"},
     {"at": 4, "do": "click", "target": "Interface/Menus/SpacecraftMenu/LaunchButton"},
     {"at": 16, "do": "click", "target": "Interface/Popups/PlanetSelectionPopup/PlayPlanet_02"}])";
-  const RunResult run = RunKorvel({"--headless", "--seconds", "22", "--data-dir", folder.path(), "--script",
+  // The launch pad lies off screen at the start: the focus drags the view there first.
+  const RunResult run = RunKorvel({"--headless", "--seconds", "40", "--data-dir", folder.path(), "--script",
                                    folder.path() + "/launch.json", "--state"});
   ASSERT_EQ(run.exitCode, 0) << run.log;
   ASSERT_TRUE(run.state.has_value()) << run.log;
@@ -170,7 +113,7 @@ TEST(KorvelLife, ATapOnAnEmptyPlotsStatePathOpensItsBuyPopup) {
   ASSERT_FALSE(folder.path().empty());
   const std::string closeOffline =
       R"({"at": 2, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"})";
-  for (const char* run : {"look", "tap"}) {
+  for (const char* run : {"look", "near", "tap"}) {
     std::filesystem::create_directories(folder.path() + "/" + run);
     std::ofstream(folder.path() + "/" + run + "/korvel_save01.json") << Prepared("finish_base01");
   }
@@ -178,24 +121,32 @@ TEST(KorvelLife, ATapOnAnEmptyPlotsStatePathOpensItsBuyPopup) {
   const RunResult look = RunKorvel({"--headless", "--seconds", "3", "--data-dir", folder.path() + "/look", "--script",
                                     folder.path() + "/look.json", "--state"});
   ASSERT_TRUE(look.state.has_value()) << look.log;
-  std::vector<std::string> clickable;
-  for (const auto& c : (*look.state)["clickable"]) clickable.push_back(c["path"].get<std::string>());
-  // An empty plot on screen: the path --state gives for it must be one a tap reaches.
+  // An empty plot (the start view may show none: a focus brings it on screen as a drag would).
   std::string plot;
   for (const auto& base : (*look.state)["bases"]) {
     for (const auto& slot : base["slots"]) {
-      const std::string path = slot["path"];
-      if (!slot["bought"].get<bool>() && plot.empty() &&
-          std::find(clickable.begin(), clickable.end(), path) != clickable.end()) {
-        plot = path;
-      }
+      if (!slot["bought"].get<bool>() && plot.empty()) plot = slot["path"];
     }
   }
-  ASSERT_FALSE(plot.empty()) << "no empty plot's path is among the reachable objects:\n" << look.state->dump(2);
+  ASSERT_FALSE(plot.empty()) << look.state->dump(2);
+  const std::string focus = R"(, {"at": 2.5, "do": "focus", "target": ")" + plot + R"("})";
 
+  // Once on screen, the path --state gives for it is among the objects a tap reaches...
+  std::ofstream(folder.path() + "/near.json") << "[" << closeOffline << focus << "]";
+  const RunResult near = RunKorvel({"--headless", "--seconds", "8", "--data-dir", folder.path() + "/near", "--script",
+                                    folder.path() + "/near.json", "--state"});
+  ASSERT_EQ(near.exitCode, 0) << near.log;
+  ASSERT_TRUE(near.state.has_value()) << near.log;
+  std::vector<std::string> clickable;
+  for (const auto& c : (*near.state)["clickable"]) clickable.push_back(c["path"].get<std::string>());
+  EXPECT_NE(std::find(clickable.begin(), clickable.end(), plot), clickable.end())
+      << plot << " is not among the reachable objects:\n"
+      << near.state->dump(2);
+
+  // ...and a tap on it opens its buy popup.
   std::ofstream(folder.path() + "/tap.json")
-      << "[" << closeOffline << R"(, {"at": 3, "do": "tap", "target": ")" << plot << R"("}])";
-  const RunResult tap = RunKorvel({"--headless", "--seconds", "4", "--data-dir", folder.path() + "/tap", "--script",
+      << "[" << closeOffline << focus << R"(, {"at": 3, "do": "tap", "target": ")" << plot << R"("}])";
+  const RunResult tap = RunKorvel({"--headless", "--seconds", "8", "--data-dir", folder.path() + "/tap", "--script",
                                    folder.path() + "/tap.json", "--state"});
   ASSERT_EQ(tap.exitCode, 0) << tap.log;
   ASSERT_TRUE(tap.state.has_value()) << tap.log;

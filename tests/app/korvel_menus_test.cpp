@@ -40,16 +40,20 @@ TEST(KorvelMenus, WarehouseStepDroneCallBackAndItsRewardFromThePreparedSave) {
   ASSERT_FALSE(folder.path().empty());
   const std::string save = ReadFile(std::string(KORVEL_SOURCE_DIR) + "/data/cheatsaves/finish_base01.json");
   std::ofstream(folder.path() + "/korvel_save01.json") << save;
+  // Each building is brought on screen the way a player's drag would before it is tapped.
   std::ofstream(folder.path() + "/menus.json") << R"([
+    {"at": 1.5, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"},
+    {"at": 1.9, "do": "focus", "target": "FIRST_BASE/Storage"},
     {"at": 2, "do": "tap", "target": "FIRST_BASE/Storage"},
     {"at": 3, "do": "click", "target": "Interface/Menus/WarehouseMenu/Scroll/Entries/Entry0/UnlockedContent/BuyButton"},
     {"at": 4, "do": "back"},
+    {"at": 5.9, "do": "focus", "target": "FIRST_BASE/Buildings/DroneHangar_0"},
     {"at": 6, "do": "tap", "target": "FIRST_BASE/Buildings/DroneHangar_0"},
     {"at": 7, "do": "click", "target": "Interface/Menus/DroneHangarMenu/Missions/ShortMissionButton"},
     {"at": 8, "do": "click", "target": "Interface/Menus/DroneHangarMenu/Lower/InstantCallback/CallbackButton"},
     {"at": 9, "do": "click", "target": "Interface/Menus/DroneHangarMenu/Lower/CollectReward/CollectButton"}])";
 
-  const std::optional<engine::Json> state = RunKorvel(folder.path(), folder.path() + "/menus.json", 10);
+  const std::optional<engine::Json> state = RunKorvel(folder.path(), folder.path() + "/menus.json", 20);
   ASSERT_TRUE(state.has_value()) << ReadFile(folder.path() + "/run.log");
   const std::optional<engine::Json> original = engine::ParseJson(save);
   ASSERT_TRUE(original.has_value());
@@ -70,9 +74,11 @@ TEST(KorvelMenus, ADroneOnAShortMissionShowsItsReturnTimeAndTheMenuItsButtons) {
   std::ofstream(folder.path() + "/korvel_save01.json")
       << ReadFile(std::string(KORVEL_SOURCE_DIR) + "/data/cheatsaves/finish_base01.json");
   std::ofstream(folder.path() + "/send.json") << R"([
+    {"at": 1.5, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"},
+    {"at": 1.9, "do": "focus", "target": "FIRST_BASE/Buildings/DroneHangar_0"},
     {"at": 2, "do": "tap", "target": "FIRST_BASE/Buildings/DroneHangar_0"},
     {"at": 3, "do": "click", "target": "Interface/Menus/DroneHangarMenu/Missions/ShortMissionButton"}])";
-  const std::optional<engine::Json> state = RunKorvel(folder.path(), folder.path() + "/send.json", 5);
+  const std::optional<engine::Json> state = RunKorvel(folder.path(), folder.path() + "/send.json", 10);
   ASSERT_TRUE(state.has_value()) << ReadFile(folder.path() + "/run.log");
   EXPECT_EQ((*state)["menu"], "DroneHangar");
   ASSERT_EQ((*state)["drones"].size(), 1u);

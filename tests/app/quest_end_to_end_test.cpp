@@ -20,7 +20,7 @@ using korvel::testing::DataFolder;
 std::optional<engine::Json> RunWithScript(const std::string& dir, const std::string& script) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/script.json") << script;
-  const std::string command = std::string(KORVEL_EXE) + " --headless --seconds 4 --data-dir '" + dir + "' --script '" +
+  const std::string command = std::string(KORVEL_EXE) + " --headless --seconds 8 --data-dir '" + dir + "' --script '" +
                               dir + "/script.json' --state 2>'" + dir + "/run.log'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
@@ -41,7 +41,9 @@ const engine::Json* QuestOf(const engine::Json& state, const std::string& id) {
 TEST(QuestEndToEnd, BuyingTheFirstQuestsBuildingMakesItClaimableAndTheClaimPaysAndBringsTheNext) {
   DataFolder folder("korvel-quests");
   ASSERT_FALSE(folder.path().empty());
+  // The first plot lies off screen at the start: a focus drags the view there first.
   const std::string buyAndOpen = R"([
+    {"at": 0.9, "do": "focus", "target": "FIRST_BASE/Slots/IronDriller_0"},
     {"at": 1, "do": "tap", "target": "FIRST_BASE/Slots/IronDriller_0"},
     {"at": 1.5, "do": "click", "target": "Interface/Popups/BuyBuildingPopup/BuyButtonBuy"},
     {"at": 2, "do": "click", "target": "Interface/HUD/MainButtons/QuestButton"})";

@@ -137,5 +137,50 @@ TEST_F(OfflineTier2Test, RobotPathStopsWhenAnInputTheBeltDoesNotCarryRunsOut) {
   EXPECT_EQ(Amount(out, R::Sulfur), 90 - loaded.at(R::Sulfur) - 4);
 }
 
+// Whole products are credited as they were made: spans and cycle lengths whose floating-point
+// forms are not the real ones once lost a unit per product to the rounding of a rate.
+TEST_F(OfflineTier2Test, EveryProductWhoseInputsWereUsedIsCredited) {
+  Load({{kA, 0, {{B::IronMelter, 2}}}}, {{kA, B::IronMelter, 0, nullptr}, {kA, B::IronMelter, 1, nullptr}});
+  content->Recipes.at(RecipeId::OreToSteelBar).ConsumedItems = engine::OrderedMap<R, int>{{R::IronOre, 2}};
+  Definition(B::IronMelter).StorageCapacity = 100;
+  OrderAlongBelt(kA, {Model(kA, B::IronMelter, 0), Model(kA, B::IronMelter, 1)});
+  struct Case {
+    const char* name;
+    int melters;
+    bool robot;
+    int64_t ore;  // stored in each melter
+    float cycle, offlineFactor;
+    double seconds;
+    int64_t bars;
+  };
+  const Case cases[] = {
+      {"OneCycleIn49s", 1, false, 2, 8, 1, 49, 1},
+      {"TenCyclesIn100.3s", 1, false, 20, 10, 1, 100.3, 10},
+      {"TwoArmFedMeltersOver100s", 2, true, 14, 7, 1, 100, 14},
+      {"TwoArmFedMeltersAtOfflineSpeed", 2, true, 14, 7, 0.7f, 100, 14},
+      {"TwoMeltersFromStorageAtOfflineSpeed", 2, false, 14, 7, 0.7f, 100, 14},
+      {"AnHourAtAThirdOfTheSpeed", 2, true, 100, 7, 0.3f, 3599.7, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRecipe(RecipeId::OreToSteelBar, c.cycle, 1);
+    Tune(1e9, c.offlineFactor);
+    int64_t before = 0;
+    for (int i : {0, 1}) {
+      auto& t2 = *Record(kA, B::IronMelter, i).ProductionT2;
+      t2.LoadedAmount.insert_or_assign(R::IronOre, i < c.melters ? c.ore : 0);
+      t2.ProductionStateTimer = -1;
+      t2.RobotArmBought = c.robot;
+      t2.RobotArmRatio = c.robot ? 1.0f : 0.0f;
+      before += t2.LoadedAmount.at(R::IronOre);
+    }
+    auto out = offline->CalculateOfflineProd(TimeSpan::FromSeconds(c.seconds), true, false, true);
+    int64_t after = 0;
+    for (int i : {0, 1}) after += Record(kA, B::IronMelter, i).ProductionT2->LoadedAmount.at(R::IronOre);
+    EXPECT_EQ(Amount(out, R::SteelBar), c.bars);
+    EXPECT_EQ(before - after, 2 * Amount(out, R::SteelBar)) << "every bar's ore was used, and only that";
+  }
+}
+
 }  // namespace
 }  // namespace korvel

@@ -96,5 +96,20 @@ TEST(SqliteStore, MigratesOnceKeepsDataAndRefusesANewerSchema) {
   EXPECT_EQ(error, "database schema is newer than this server");
 }
 
+TEST(AdminCommands, HelpListsEveryFlagOnALineOfItsOwnAndStartsNothing) {
+  std::string out, err;
+  EXPECT_EQ(RunCli({"--help"}, &out, &err), 0);
+  EXPECT_EQ(err, "");
+  for (const char* flag : {"--port", "--db", "--host", "--config", "--cert", "--key", "--data", "--help", "add-message",
+                           "set-debug"}) {
+    size_t lines = 0;
+    for (size_t at = out.find(flag); at != std::string::npos; at = out.find(flag, at + 1)) {
+      const size_t lineStart = out.rfind('\n', at);
+      if (out.compare(lineStart == std::string::npos ? 0 : lineStart + 1, 2, "  ") == 0) ++lines;
+    }
+    EXPECT_GE(lines, 1u) << flag << " missing from:\n" << out;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::server::testing

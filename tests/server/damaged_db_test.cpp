@@ -74,7 +74,8 @@ TEST_F(DamagedDatabase, ASpoiledFileIsKeptAsideAndAFreshOneServes) {
     const std::string save = MakeSavegame("2026-12-20T08:00:00Z", "0001-01-01T00:00:00");
     StartServer();
     Account old = Register();
-    ASSERT_EQ(Post("/save", save, &old).status, 200);
+    const ClientReply stored = Post("/save", save, &old);
+    ASSERT_EQ(stored.status, 200);
     client_.reset();
     server_.Stop();  // a clean stop leaves everything in the main file
 
@@ -100,7 +101,7 @@ TEST_F(DamagedDatabase, ASpoiledFileIsKeptAsideAndAFreshOneServes) {
     if (!c.spoiled) {
       EXPECT_TRUE(aside.empty());
       ASSERT_EQ(login.status, 200) << login.body;
-      EXPECT_EQ(Json::parse(login.body)["user"]["Savegame"], Json::parse(save));
+      EXPECT_EQ(Json::parse(login.body)["user"]["Savegame"], StoredCopy(save, stored.body));
     } else {
       ASSERT_FALSE(aside.empty());
       EXPECT_TRUE(ReadBytes(aside[0]) == spoiled) << "the old file is kept as it was";

@@ -66,7 +66,7 @@ TEST_F(ProtocolFlow, RegisterLoginSaveAndLoginAgainServesTheSave) {
   EXPECT_EQ(l["user"]["userid"], a.userid);
   EXPECT_EQ(l["user"]["secret"], "");  // only the registration reply hands it out
   EXPECT_NE(l["user"]["sessiontoken"], a.token);
-  EXPECT_EQ(l["user"]["Savegame"], Json::parse(save));
+  EXPECT_EQ(l["user"]["Savegame"], StoredCopy(save, saved.body)) << "the stored copy says when it was stored";
 }
 
 TEST_F(ProtocolFlow, RegistrationWithAnOldSavegameMigratesIt) {
@@ -412,15 +412,20 @@ TEST_F(ProtocolFlow, KeepsTheNewestSavesAndNeverTakesAnOlderOne) {
       {"from an earlier planet", MakeSavegame("2026-12-19T08:00:00Z", "2026-12-26T09:00:00Z", 99), 409},
   };
   for (const Case& c : cases) EXPECT_EQ(Post("/save", c.body, &a).status, c.status) << c.name;
-  EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], Json::parse(last));
+  // The stored copy says when it was stored (the last reply's time), not the older time it carried.
+  Json served = ParseBody(Login(a.userid, a.secret))["user"]["Savegame"];
+  EXPECT_EQ(served["Saved"], savedTS);
+  served["Saved"] = Json::parse(last)["Saved"];
+  EXPECT_EQ(served, Json::parse(last));
 
   // A planet change starts "Saved" again from the never-set time but moves the planet start on.
   std::string nextPlanet = MakeSavegame("2026-12-26T06:00:00Z", "0001-01-01T00:00:00", 1, "Planet_02");
   ASSERT_EQ(Post("/save", nextPlanet, &a).status, 200);
   // A reply lost on the way: the next upload still carries the same "Saved" and is taken.
   std::string retry = MakeSavegame("2026-12-26T06:00:00Z", "0001-01-01T00:00:00", 2, "Planet_02");
-  ASSERT_EQ(Post("/save", retry, &a).status, 200);
-  EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], Json::parse(retry));
+  ClientReply retried = Post("/save", retry, &a);
+  ASSERT_EQ(retried.status, 200);
+  EXPECT_EQ(ParseBody(Login(a.userid, a.secret))["user"]["Savegame"], StoredCopy(retry, retried.body));
   EXPECT_EQ(QueryText(DbPath(), "SELECT COUNT(*) FROM saves"), "10");
 }
 

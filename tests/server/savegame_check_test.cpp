@@ -38,5 +38,27 @@ TEST(SaveOrderText, ReadsTheTopLevelTimesOfAValidObjectOnly) {
   }
 }
 
+TEST(SavedTimeStamp, SetsOnlyTheTopLevelSavedAndKeepsTheRestAsItStands) {
+  constexpr const char* kNow = "2026-12-26T05:18:27.123Z";
+  struct Case {
+    const char* text;
+    const char* stamped;
+  } cases[] = {
+      {R"({"Saved":"0001-01-01T00:00:00","Wallet":{"Saved":"x"}})",
+       R"({"Saved":"2026-12-26T05:18:27.123Z","Wallet":{"Saved":"x"}})"},
+      {R"({ "Bases": {"B": {"Saved": "y"}}, "Saved" : null })",
+       R"({ "Bases": {"B": {"Saved": "y"}}, "Saved" : "2026-12-26T05:18:27.123Z" })"},
+      {R"({"Created":"2026-12-01T10:00:00Z"})", R"({"Saved":"2026-12-26T05:18:27.123Z","Created":"2026-12-01T10:00:00Z"})"},
+      {R"( { } )", R"( {"Saved":"2026-12-26T05:18:27.123Z" } )"},
+  };
+  for (const Case& c : cases) {
+    const std::string stamped = WithSavedTime(c.text, kNow);
+    EXPECT_EQ(stamped, c.stamped) << c.text;
+    SaveOrder order;
+    std::string reason;
+    EXPECT_TRUE(ReadSaveOrderText(stamped, order, reason)) << reason;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::server

@@ -81,6 +81,12 @@ std::string QueryText(const std::string& dbPath, const std::string& sql) {
   return out;
 }
 
+Json StoredCopy(const std::string& uploaded, const std::string& replyBody) {
+  Json stored = Json::parse(uploaded);
+  stored["Saved"] = Json::parse(replyBody)["savedTS"];
+  return stored;
+}
+
 std::string MakeSavegame(const std::string& planetStarted, const std::string& saved, int buildings,
                          const std::string& planet) {
   Json save = Json::object();

@@ -43,6 +43,10 @@ std::string QueryText(const std::string& dbPath, const std::string& sql);
 std::string MakeSavegame(const std::string& planetStarted, const std::string& saved, int buildings = 3,
                          const std::string& planet = "Planet_01");
 
+// The copy the server keeps of an uploaded savegame text: the same, with "Saved" set to the time
+// of the upload's reply (`savedTS`).
+Json StoredCopy(const std::string& uploaded, const std::string& replyBody);
+
 // A logged-in account as the game keeps it.
 struct Account {
   std::string userid, secret, token;

@@ -191,10 +191,11 @@ TEST_F(StoreOutage, ASqliteStoreThatCannotReadAnswersUnavailableUntilItCanAgain)
     EXPECT_EQ(RetryAfter(r), "30");
   }
   exec("ALTER TABLE users_away RENAME TO users");
-  EXPECT_EQ(Post("/save", save, &a).status, 200);
+  const ClientReply stored = Post("/save", save, &a);
+  EXPECT_EQ(stored.status, 200);
   ClientReply login = Login(a.userid, a.secret);
   ASSERT_EQ(login.status, 200) << login.body;
-  EXPECT_EQ(Json::parse(login.body)["user"]["Savegame"], Json::parse(save));
+  EXPECT_EQ(Json::parse(login.body)["user"]["Savegame"], StoredCopy(save, stored.body));
   EXPECT_EQ(RetryAfter(login), "");
 }
 
@@ -321,10 +322,11 @@ TEST_F(StoreOutage, APostgresOutageAnswersUnavailableAndTheServerRecovers) {
     EXPECT_EQ(RetryAfter(r), "30");
   }
   relay.Restore();
-  EXPECT_EQ(Post("/save", save, &a).status, 200);
+  const ClientReply stored = Post("/save", save, &a);
+  EXPECT_EQ(stored.status, 200);
   ClientReply login = Login(a.userid, a.secret);
   ASSERT_EQ(login.status, 200) << login.body;
-  EXPECT_EQ(Json::parse(login.body)["user"]["Savegame"], Json::parse(save));
+  EXPECT_EQ(Json::parse(login.body)["user"]["Savegame"], StoredCopy(save, stored.body));
 
   client_.reset();
   server_.Stop();

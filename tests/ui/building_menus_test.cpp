@@ -1,4 +1,4 @@
-// The drone hangar, oil tank, warehouse, power plant, connector robot and research menus: each
+// The drone hangar, oil tank, warehouse, power plant, connector robot, research and spacecraft menus: each
 // opened for its building, its buttons pressed at their screen points through the input system,
 // and the faults their screens once had (a "+X" step that added 3X, a cycling index of -1, a tank
 // bar without its maximum, a paid call-back taken twice, a research paid for without its level).
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/input.h"
 #include "logistics/connector_belt.h"
+#include "logistics/spacecraft.h"
 #include "save/savegame.h"
 #include "services/ad_manager.h"
 #include "tests/ui/interface_fixture.h"
@@ -31,6 +33,7 @@
 #include "ui/power_plant_menu.h"
 #include "ui/progress_bar.h"
 #include "ui/research_menu.h"
+#include "ui/spacecraft_menu.h"
 #include "ui/switches.h"
 #include "ui/upgrade_panel.h"
 #include "ui/warehouse_menu.h"
@@ -500,6 +503,114 @@ TEST_F(BuildingMenusTest, TheResearchMenuShowsTheContentsResearchesAndAPaymentBu
 }
 
 // ---- every menu ---------------------------------------------------------------------------------
+
+// ---- spacecraft -----------------------------------------------------------------------------------
+
+class SpacecraftMenuTest : public BuildingMenusTest {
+ protected:
+  void SetUp() override {
+    BuildingMenusTest::SetUp();
+    BuildPlanet("Planet_01", {{"LAUNCH_PAD", 0, {{BuildingId::SpaceCraft, 1}}, {20, 60}, {285, 345}}});
+    Bind();
+    ASSERT_TRUE(system->IsPlanetLoaded());
+    for (ResourceType r : {ResourceType::MachinePart, ResourceType::SteelBar, ResourceType::IronOre}) {
+      wallet->ChangeResources(r, 100'000'000);
+    }
+    craft = Buy(bases["LAUNCH_PAD"], BuildingId::SpaceCraft, 0);
+    ASSERT_NE(craft, nullptr);
+    ASSERT_TRUE(craft->ContentDefinition()->Fuel);
+    fuel = *craft->ContentDefinition()->Fuel;
+    ASSERT_EQ(fuel.size(), 3u);
+    for (const auto& [r, need] : fuel) SetWallet(r, 0);
+    StepFrames(2);
+  }
+  void SetWallet(ResourceType r, int64_t amount) { wallet->ChangeResources(r, amount - wallet->GetResource(r)); }
+  SpacecraftMenuFuelEntryController* Line(ResourceType r) {
+    auto it = menu()->FuelEntriesPerResource.find(r);
+    return it != menu()->FuelEntriesPerResource.end() ? it->second.get() : nullptr;
+  }
+  SpaceCraftMenuController* menu() { return realMenus->SpacecraftMenu.get(); }
+  int64_t Filled(ResourceType r) { return SpacecraftFuel::Filled(craft->Data()->Spacecraft.get(), r); }
+
+  BuildingModel* craft = nullptr;
+  engine::OrderedMap<ResourceType, int32_t> fuel;
+};
+
+TEST_F(SpacecraftMenuTest, FillButtonsLoadWhatTheWalletHoldsAndTheLaunchOpensOnlyWithEveryFuelComplete) {
+  Open(craft);
+  ASSERT_EQ(realMenus->GetActiveMenu(), MenuType::Spacecraft);
+  ASSERT_NE(menu(), nullptr);
+  const size_t listenersOpen = wallet->ListenerCount();
+  // One line per fuel in the definition's order, each named after its fuel.
+  size_t i = 0;
+  for (const auto& [r, need] : fuel) {
+    SCOPED_TRACE(engine::EnumName(r));
+    SpacecraftMenuFuelEntryController* line = menu()->FuelEntries[i++].get();
+    ASSERT_EQ(line, Line(r));
+    EXPECT_TRUE(line->gameObject()->activeInHierarchy());
+    EXPECT_EQ(line->gameObject()->name(), "Fuel_" + std::string(engine::EnumName(r)));
+    EXPECT_EQ(TextOf(line->StatusText), "0 / " + std::to_string(need));
+    EXPECT_EQ(line->ProgressBar->MaxValue(), need);
+    EXPECT_TRUE(line->FillButton->gameObject()->activeSelf());
+    EXPECT_FALSE(line->CheckMark->activeSelf());
+  }
+  EXPECT_FALSE(menu()->LaunchButton->Active());
+
+  const auto& [first, firstNeed] = *fuel.begin();
+  SpacecraftMenuFuelEntryController* line = Line(first);
+  // A first portion: the whole wallet goes in, the line stays open.
+  SetWallet(first, firstNeed / 4);
+  PressAt(line->FillButton);
+  EXPECT_EQ(Filled(first), firstNeed / 4);
+  EXPECT_EQ(wallet->GetResource(first), 0);
+  EXPECT_EQ(TextOf(line->StatusText), std::to_string(firstNeed / 4) + " / " + std::to_string(firstNeed));
+  EXPECT_NEAR(line->ProgressBar->FillAmount(), 0.25f, 0.01f);
+  EXPECT_TRUE(line->FillButton->gameObject()->activeSelf());
+  // An empty wallet moves nothing and changes nothing shown.
+  PressAt(line->FillButton);
+  EXPECT_EQ(Filled(first), firstNeed / 4);
+  // The rest: only what is missing is taken.
+  SetWallet(first, 1'000'000);
+  PressAt(line->FillButton);
+  EXPECT_EQ(Filled(first), firstNeed);
+  EXPECT_EQ(wallet->GetResource(first), 1'000'000 - (firstNeed - firstNeed / 4));
+  EXPECT_EQ(TextOf(line->StatusText), std::to_string(firstNeed) + " / " + std::to_string(firstNeed));
+  EXPECT_FALSE(line->FillButton->gameObject()->activeSelf());
+  EXPECT_TRUE(line->CheckMark->activeSelf());
+  EXPECT_FALSE(menu()->LaunchButton->Active()) << "two fuels still missing";
+
+  // Fuel loaded another way shows at the next wallet change.
+  const auto& [second, secondNeed] = *std::next(fuel.begin());
+  craft->Data()->Spacecraft->Fuel.insert_or_assign(second, static_cast<int64_t>(secondNeed));
+  wallet->ChangeResources(ResourceType::IronOre, 1);
+  EXPECT_TRUE(Line(second)->CheckMark->activeSelf());
+  EXPECT_FALSE(menu()->LaunchButton->Active());
+
+  const auto& [third, thirdNeed] = *std::next(fuel.begin(), 2);
+  SetWallet(third, thirdNeed);
+  PressAt(Line(third)->FillButton);
+  EXPECT_EQ(Filled(third), thirdNeed);
+  ASSERT_TRUE(menu()->LaunchButton->Active());
+
+  PressAt(menu()->LaunchButton);
+  EXPECT_TRUE(realHud->SpacecraftCountdown->gameObject()->activeSelf()) << "the countdown runs";
+  StepSeconds(0.5, 1.0f / 60);
+  EXPECT_EQ(realMenus->GetActiveMenu(), MenuType::None);
+  EXPECT_EQ(menu()->model.get(), nullptr);
+  // A closed menu follows the wallet no more: a redraw now (with no spacecraft) would switch the
+  // launch button off.
+  EXPECT_LT(wallet->ListenerCount(), listenersOpen);
+  wallet->ChangeResources(ResourceType::IronOre, 1);
+  EXPECT_TRUE(menu()->LaunchButton->Active());
+}
+
+TEST_F(SpacecraftMenuTest, AnIncompleteSpacecraftsLaunchButtonTakesNoTap) {
+  Open(craft);
+  ASSERT_FALSE(menu()->LaunchButton->Active());
+  PressAt(menu()->LaunchButton);
+  EXPECT_FALSE(realHud->SpacecraftCountdown->gameObject()->activeSelf());
+  EXPECT_EQ(realMenus->GetActiveMenu(), MenuType::Spacecraft);
+}
 
 TEST_F(BuildingMenusTest, EveryMenuFitsTheScreenOnceSlidIn) {
   LoadPlanet01();

@@ -240,7 +240,11 @@ TEST_F(RecipePopupTest, OneCardPerRecipeWithTheRunningOneHighlighted) {
   EXPECT_EQ(first->OutputAmountText->text(), "1");
   EXPECT_EQ(first->DurationText->text(), "00:00:08");
   int highlighted = 0;
-  for (const auto& [id, card] : popup->entries()) highlighted += card->selected() ? 1 : 0;
+  for (const auto& [id, card] : popup->entries()) {
+    highlighted += card->selected() ? 1 : 0;
+    // A script picks a card by its recipe's name.
+    EXPECT_EQ(card->gameObject()->name(), engine::EnumName(id));
+  }
   EXPECT_EQ(highlighted, 1);
   // Opening again rebuilds the cards from nothing.
   realPopups->ShowRecipePopup(melter);

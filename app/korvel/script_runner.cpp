@@ -1,0 +1,244 @@
+#include "app/korvel/script_runner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/korvel/game_state.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input.h"
+#include "engine/world/screen.h"
+
+namespace korvel::app {
+
+namespace {
+
+constexpr const char* kActions[] = {"tap", "click", "back", "drag", "pinch", "focus"};
+
+// A focus is done once the object stands this far inside the screen's edges (a share of the
+// smaller side), so a tap on it is not at the very border.
+constexpr float kFocusMarginShare = 0.12f;
+// Frames a focus drag holds the finger still before lifting it (so the view does not glide on),
+// and the frames it lets the view settle before it looks again.
+constexpr int kFocusHoldFrames = 6;
+constexpr int kFocusSettleFrames = 12;
+
+engine::GameObject* FindTarget(const std::string& path) {
+  return path.empty() ? nullptr : engine::GameObject::Find(path);
+}
+
+glm::vec2 Point(const engine::Json& j, glm::vec2 fallback) {
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return fallback;
+  return {j[0].get<float>(), j[1].get<float>()};
+}
+
+glm::vec2 ScreenCentre() {
+  return {static_cast<float>(engine::Screen::width()) * 0.5f, static_cast<float>(engine::Screen::height()) * 0.5f};
+}
+
+int FramesOf(const ScriptAction& a, double frameSeconds) {
+  double duration = ScriptRunner::kDefaultGestureSeconds;
+  if (a.raw.contains("duration") && a.raw["duration"].is_number()) duration = a.raw["duration"].get<double>();
+  if (!(duration > 0) || !std::isfinite(duration) || !(frameSeconds > 0)) return 1;
+  return std::max(1, static_cast<int>(std::lround(std::min(duration, 3600.0) / frameSeconds)));
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::string& error) {
+  std::optional<engine::Json> json = engine::ParseJson(text, &error);
+  if (!json) return false;
+  if (!json->is_array()) {
+    error = "a script is a JSON list of actions";
+    return false;
+  }
+  out.clear();
+  for (const engine::Json& item : *json) {
+    ScriptAction a;
+    if (!item.is_object() || !item.contains("at") || !item["at"].is_number() || !item.contains("do") ||
+        !item["do"].is_string()) {
+      error = "every action needs a number \"at\" and a text \"do\": " + item.dump();
+      return false;
+    }
+    a.at = item["at"].get<double>();
+    a.action = item["do"].get<std::string>();
+    if (item.contains("target") && item["target"].is_string()) a.target = item["target"].get<std::string>();
+    if (std::find(std::begin(kActions), std::end(kActions), a.action) == std::end(kActions)) {
+      error = "unknown action \"" + a.action + "\"";
+      return false;
+    }
+    if (a.action == "focus" && a.target.empty()) {
+      error = "a focus needs a target: " + item.dump();
+      return false;
+    }
+    if (item.contains("duration") && (!item["duration"].is_number() || !(item["duration"].get<double>() >= 0))) {
+      error = "a duration is a number of seconds, 0 or more: " + item.dump();
+      return false;
+    }
+    a.raw = item;
+    out.push_back(std::move(a));
+  }
+  return true;
+}
+
+bool ScriptRunner::Tick(engine::EventSystem& events, double clock, double frameSeconds, std::string& error) {
+  if (!Busy()) {
+    while (next_ < actions_.size() && actions_[next_].at <= clock - heldSeconds_ + 1e-9) {
+      const ScriptAction& a = actions_[next_++];
+      if (!Perform(events, a, frameSeconds, error)) return false;
+      if (Busy()) break;
+    }
+  }
+  if (!Busy()) return true;
+  // A gesture under way takes this frame, and the script's clock stands meanwhile: the actions
+  // after it wait for its end and keep their spacing.
+  heldSeconds_ += frameSeconds;
+  if (steps_.empty()) {
+    if (settleFrames_ > 0) {
+      --settleFrames_;
+      return true;
+    }
+    if (!StepFocus(events, frameSeconds, error)) return false;
+    if (steps_.empty()) return true;
+  }
+  for (const PointerEvent& e : steps_.front()) {
+    switch (e.kind) {
+      case PointerEvent::Down:
+        engine::Input::PushPointerDown(e.pointer, e.point);
+        break;
+      case PointerEvent::Move:
+        engine::Input::PushPointerMove(e.pointer, e.point);
+        break;
+      case PointerEvent::Up:
+        engine::Input::PushPointerUp(e.pointer, e.point);
+        break;
+    }
+  }
+  steps_.pop_front();
+  return true;
+}
+
+void ScriptRunner::QueueDrag(glm::vec2 from, glm::vec2 to, int frames, int holdFrames) {
+  steps_.push_back({{PointerEvent::Down, 0, from}});
+  for (int i = 1; i <= frames; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(frames);
+    steps_.push_back({{PointerEvent::Move, 0, from + (to - from) * t}});
+  }
+  for (int i = 0; i < holdFrames; ++i) steps_.push_back({{PointerEvent::Move, 0, to}});
+  steps_.push_back({{PointerEvent::Up, 0, to}});
+}
+
+void ScriptRunner::QueuePinch(glm::vec2 centre, float scale, int frames) {
+  const glm::vec2 half{50.0f, 0.0f};
+  steps_.push_back({{PointerEvent::Down, 0, centre - half}, {PointerEvent::Down, 1, centre + half}});
+  for (int i = 1; i <= frames; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(frames);
+    const glm::vec2 spread = half * (1.0f + (scale - 1.0f) * t);
+    steps_.push_back({{PointerEvent::Move, 0, centre - spread}, {PointerEvent::Move, 1, centre + spread}});
+  }
+  steps_.push_back({{PointerEvent::Up, 0, centre - half * scale}, {PointerEvent::Up, 1, centre + half * scale}});
+}
+
+bool ScriptRunner::StepFocus(engine::EventSystem&, double frameSeconds, std::string& error) {
+  engine::GameObject* target = FindTarget(focus_);
+  glm::vec2 point;
+  if (target == nullptr || !ScreenPointOf(target, point)) {
+    error = "script focus target does not exist, is inactive or lies behind the camera: " + focus_;
+    return false;
+  }
+  const glm::vec2 size{static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
+  const float margin = std::min(size.x, size.y) * kFocusMarginShare;
+  if (OnScreen(point, margin)) {
+    focus_.clear();
+    return true;
+  }
+  if (focusDrags_ >= kMaxFocusDrags) {
+    error = "script focus could not bring its target on screen: " + focus_;
+    return false;
+  }
+  if (focusDrags_ > 0 && glm::length(point - lastFocusPoint_) < 1.0f) {
+    error = "script focus: the view does not move (a popup or menu is open, or the view is at its limit): " + focus_;
+    return false;
+  }
+  lastFocusPoint_ = point;
+  // A drag through the screen's middle, as long as the middle part of the screen allows, moves
+  // the view towards the object; the next look measures again.
+  const glm::vec2 centre = ScreenCentre();
+  // Within the middle of the screen, clear of the HUD's bars along the top and the bottom.
+  const glm::vec2 reach = size * glm::vec2(0.4f, 0.2f);
+  glm::vec2 half = (point - centre) * 0.5f;
+  const float shrink =
+      std::min({1.0f, reach.x / std::max(1e-3f, std::abs(half.x)), reach.y / std::max(1e-3f, std::abs(half.y))});
+  half *= shrink;
+  ++focusDrags_;
+  engine::Log::Info("Script focus on " + focus_ + ": drag " + std::to_string(focusDrags_) + ", its screen point at " +
+                    std::to_string(point.x) + ", " + std::to_string(point.y));
+  QueueDrag(centre + half, centre - half,
+            std::max(1, static_cast<int>(std::lround(kDefaultGestureSeconds / std::max(1e-6, frameSeconds)))),
+            kFocusHoldFrames);
+  settleFrames_ = kFocusSettleFrames;
+  return true;
+}
+
+bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, double frameSeconds,
+                           std::string& error) {
+  if (a.action == "back") {
+    engine::Input::PushKey(engine::Key::Escape, true);
+    engine::Input::PushKey(engine::Key::Escape, false);
+    return true;
+  }
+  engine::Canvas::ForceUpdateCanvases();
+  if (a.action == "focus") {
+    if (FindTarget(a.target) == nullptr) {
+      error = "script target does not exist or is inactive: " + a.target;
+      return false;
+    }
+    focus_ = a.target;
+    focusDrags_ = 0;
+    settleFrames_ = 0;
+    return true;
+  }
+  engine::GameObject* target = FindTarget(a.target);
+  glm::vec2 point{0.0f};
+  if (!a.target.empty() || a.action == "tap" || a.action == "click") {
+    if (target == nullptr) {
+      error = "script target does not exist or is inactive: " + a.target;
+      return false;
+    }
+    if (!IsReachable(events, target) || !ScreenPointOf(target, point)) {
+      error = "script target is not reachable (covered or off screen): " + a.target;
+      if (ScreenPointOf(target, point)) {
+        error += " at " + std::to_string(static_cast<int>(point.x)) + "," + std::to_string(static_cast<int>(point.y));
+      }
+      return false;
+    }
+  }
+  if (a.action == "click") {
+    if (engine::EventSystem::Click(target) == nullptr) {
+      error = "script target takes no click: " + a.target;
+      return false;
+    }
+    return true;
+  }
+  if (a.action == "tap") {
+    engine::Input::PushPointerDown(0, point);
+    engine::Input::PushPointerUp(0, point);
+    return true;
+  }
+  const int frames = FramesOf(a, frameSeconds);
+  if (a.action == "drag") {
+    const glm::vec2 from = target != nullptr ? point : Point(a.raw.value("from", engine::Json()), ScreenCentre());
+    glm::vec2 to = Point(a.raw.value("to", engine::Json()), from);
+    if (a.raw.contains("by")) to = from + Point(a.raw["by"], {0.0f, 0.0f});
+    QueueDrag(from, to, frames, 0);
+    return true;
+  }
+  // pinch: two fingers about the target (or the given centre) moving apart by "scale".
+  const glm::vec2 centre = target != nullptr ? point : Point(a.raw.value("center", engine::Json()), ScreenCentre());
+  QueuePinch(centre, a.raw.value("scale", 2.0f), frames);
+  return true;
+}
+
+}  // namespace korvel::app
