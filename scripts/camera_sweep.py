@@ -117,7 +117,9 @@ def stop(args, work, kx, kz):
     with open(os.path.join(folder, "script.json"), "w") as f:
         json.dump(actions, f)
     picture = os.path.join(args.out, name + ".png")
-    run = subprocess.run([args.game, "--headless", "--seconds", str(at + 1.0), "--data-dir", folder, "--script",
+    # The script's clock stands while a drag or pinch moves its fingers (about half a second each).
+    seconds = at + 1.0 + 0.6 * (len(actions) + 1)
+    run = subprocess.run([args.game, "--headless", "--seconds", str(seconds), "--data-dir", folder, "--script",
                           os.path.join(folder, "script.json"), "--screenshot", picture, "--state"],
                          capture_output=True, text=True)
     if run.returncode != 0:

@@ -29,11 +29,9 @@ shot planet1_start 6 "" ""
 drag() {  # time, from x y, to x y: one finger's drag in screen pixels (origin bottom-left)
   printf ', {"at": %s, "do": "drag", "from": [%s, %s], "to": [%s, %s]}' "$@"
 }
-# Six drags west and three north: the drillers and mercury mines of the fourth base, their belts
-# joining the main track, and the items on them.
-moves=""
-for t in 4.5 4.7 4.9 5.1 5.3 5.5; do moves+="$(drag $t 340 380 940 380)"; done
-for t in 5.7 5.9 6.1; do moves+="$(drag $t 640 630 640 130)"; done
-shot planet3_built 8 planet3_allbuilt "$CLOSE_OFFLINE$moves"
+# The camera brought over the fourth base's drillers and mercury mines, their belts joining the
+# main track, and the items on them.
+shot planet3_built 10 planet3_allbuilt \
+  "$CLOSE_OFFLINE, {\"at\": 4.5, \"do\": \"focus\", \"target\": \"BASE_03_04/Buildings/MercuryMine_1\"}"
 shot planet3_menu 7 planet3_allbuilt "$CLOSE_OFFLINE, \
   {\"at\": 4.5, \"do\": \"tap\", \"target\": \"BASE_03_01/Buildings/IronDriller_3\"}"
