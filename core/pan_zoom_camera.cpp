@@ -240,6 +240,9 @@ void PanZoomCamera::OnDragUpdate(const engine::DragGesture& g) {
 
 void PanZoomCamera::OnDragStop(const engine::DragGesture&) {
   if (!dragging_) return;
+  // A flick that went down and up between two frames gave the camera no frame to follow it: the
+  // ground it moved still ends under the finger.
+  if (dragMoves_.empty()) transform()->SetPosition(targetPositionClamped_);
   glm::vec3 sum(0.0f);
   for (const glm::vec3& m : dragMoves_) sum += m;
   cameraScrollVelocity_ = dragMoves_.empty() ? glm::vec3(0.0f) : sum / static_cast<float>(dragMoves_.size());
@@ -257,11 +260,13 @@ void PanZoomCamera::OnPinchStart(const engine::PinchGesture& g) {
   pinching_ = true;
   pinchStartZoom_ = CamZoom();
   pinchStartDistance_ = g.startDistance;
+  pinchCentre_ = g.centre;
   pinchZoom_ = -1;
 }
 
 void PanZoomCamera::OnPinchUpdate(const engine::PinchGesture& g) {
   if (!pinching_) return;
+  pinchCentre_ = g.centre;
   const float denom =
       std::max(kMinPinchDistance, pinchStartDistance_ + (g.distance - pinchStartDistance_) * customZoomSensitivity);
   pinchZoom_ = std::clamp(pinchStartZoom_ * pinchStartDistance_ / denom, camZoomMin - camOverzoomMargin,
@@ -269,6 +274,9 @@ void PanZoomCamera::OnPinchUpdate(const engine::PinchGesture& g) {
 }
 
 void PanZoomCamera::OnPinchStop(const engine::PinchGesture&) {
+  // Fingers that spread and lifted between two frames still zoom; a zoom a frame has already
+  // applied is set again without a change.
+  StepPinch();
   pinching_ = false;
   pinchZoom_ = -1;
 }
@@ -386,7 +394,14 @@ void PanZoomCamera::StepFocus(float dt) {
 
 void PanZoomCamera::StepPinch() {
   if (!pinching_ || pinchZoom_ < 0) return;
+  glm::vec3 before, after;
+  const bool anchored = GroundPointFrom(pinchCentre_, transform()->position(), before);
   SetCamZoom(pinchZoom_);
+  // The ground under the fingers (or the wheel's pointer) stays under them while the zoom changes.
+  if (anchored && GroundPointFrom(pinchCentre_, transform()->position(), after)) {
+    const glm::vec3 p = transform()->position() + glm::vec3(before.x - after.x, 0.0f, before.z - after.z);
+    transform()->SetPosition(ClampToLimits(p));
+  }
 }
 
 void PanZoomCamera::StepPosition(float dt) {

@@ -5,7 +5,8 @@
 //
 // Zoom is the distance from the camera to where its view ray meets the zoom plane; the plane
 // follows the ground under the camera (a ray cast against GroundMask). Zooming moves the camera
-// along its view direction; panning moves it in the ground plane x/z.
+// along its view direction and then sideways so the ground under the pinch centre (the wheel's
+// pointer) stays where it was on screen; panning moves it in the ground plane x/z.
 //
 // States: idle, dragging, gliding, pinching, focusing, following, locked. Drag and pinch do not
 // start while focusing, following or locked; a drag also not while a building menu or a popup is
@@ -167,6 +168,7 @@ class PanZoomCamera : public engine::Component {
   float pinchStartZoom_ = 45;
   float pinchStartDistance_ = 1;
   float pinchZoom_ = -1;
+  glm::vec2 pinchCentre_{0.0f};  // screen point the zoom keeps its ground under
 
   bool isFocusing_ = false;
   glm::vec3 cameraFocusStartPoint_{0.0f};

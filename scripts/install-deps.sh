@@ -4,7 +4,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake pkg-config ccache git python3 clang-format
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libglm-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core librsvg2-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libboost-dev libsimdjson-dev libzstd-dev libpqxx-dev postgresql

@@ -9,6 +9,8 @@
 #include "engine/core/object.h"
 #include "engine/data/enum_traits.h"
 #include "engine/data/json.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
@@ -142,7 +144,31 @@ void ResourceDisplay::UpdateAllDisplays() {
       SetParentActive(text, false);
     }
   }
+  FitToWidth();
   ResourceUpdateRequested = false;
+}
+
+void ResourceDisplay::FitToWidth() {
+  engine::RectTransform* rect = GetComponent<engine::RectTransform>();
+  if (rect == nullptr) return;
+  // The room the line has in its parent, whatever it was shrunk to before.
+  const float room = rect->sizeDelta().x * transform()->localScale().x;
+  float spacing = 0.0f;
+  if (const auto* layout = GetComponent<engine::HorizontalLayoutGroup>()) spacing = layout->spacing();
+  float needed = 0.0f;
+  int shown = 0;
+  for (int i = 0; i < transform()->childCount(); ++i) {
+    const engine::Transform* child = transform()->GetChild(i);
+    const auto* r = child->gameObject()->GetComponent<engine::RectTransform>();
+    if (r == nullptr || !child->gameObject()->activeSelf()) continue;
+    needed += r->sizeDelta().x;
+    ++shown;
+  }
+  if (shown > 1) needed += spacing * static_cast<float>(shown - 1);
+  // More boxes than room: the whole line shrinks evenly, so every unlocked resource stays shown.
+  const float scale = needed > room ? room / needed : 1.0f;
+  rect->SetSizeDelta({room / scale, rect->sizeDelta().y});
+  transform()->SetLocalScale({scale, scale, 1.0f});
 }
 
 void ResourceDisplay::OnResourcesChanged(ResourceType resource, int64_t, int64_t newAmount) {

@@ -1,7 +1,8 @@
 // Displays of resource amounts: what the player holds and what something costs.
 //
-// ResourceDisplay: the HUD's top resource line: the gem amount and one entry per resource the
-// planet has unlocked, in unlock order, as many as there are entries. ResourceDisplayController:
+// ResourceDisplay: the HUD's top resource line: the gem amount (always shown) and one entry per
+// resource the planet has unlocked, in unlock order, as many as there are entries; the line
+// shrinks evenly when they are wider than its room. ResourceDisplayController:
 // the icon-and-amount widget of cost and reward lists, coloured by affordability while
 // CheckForCosts is on. PriceDisplayNew: one price with an affordability event. PriceDisplayController:
 // four price slots. ServerMessageResourceDisplay: a plain icon-and-value slot.
@@ -75,6 +76,8 @@ class ResourceDisplay : public engine::Component, public IResourceDisplay {
   void Subscribe();
   void Map(ResourceType type, engine::Text* text);
   void WriteAll();
+  // Shrinks the line evenly when its shown boxes are wider than its room.
+  void FitToWidth();
 
   std::map<ResourceType, engine::Ref<engine::Text>> textFieldsPerResource;
   std::vector<ResourceType> order_;  // mapped resources, in mapping order

@@ -25,7 +25,7 @@ using engine::Color;
 using engine::GameObject;
 using engine::Transform;
 
-inline constexpr Color kPanel{0.043f, 0.09f, 0.141f, 0.85f};  // KorvelBackground, translucent
+inline constexpr Color kPanel{0.043f, 0.09f, 0.141f, 1.0f};   // KorvelBackground: panels hide the world behind
 inline constexpr Color kButton{0.114f, 0.361f, 0.62f, 1.0f};  // KorvelBlueDark
 inline constexpr Color kBadge{1.0f, 0.294f, 0.294f, 1.0f};    // WarningRed
 inline constexpr Color kGold{1.0f, 0.788f, 0.251f, 1.0f};     // UIGold

@@ -50,29 +50,31 @@ void BuildHudScreen(HUDController& hud) {
   bar->GetComponent<engine::RectTransform>()->SetSizeDelta({0, 96});
   AddImage(bar, kPanel, nullptr, false);
 
-  GameObject* line = Node("TopHUDResouceLine", bar->transform(), {0, 0.5f}, {0, 0.5f}, {16, 0}, {1560, 80});
+  // Gems and eight resources fit between the left edge and the energy display (1520 units) at
+  // full size; with more the line shrinks to the same room.
+  GameObject* line = Node("TopHUDResouceLine", bar->transform(), {0, 0.5f}, {0, 0.5f}, {16, 0}, {1480, 80});
   // Woken only once its entries are in place.
   line->SetActive(false);
   auto* layout = line->AddComponent<engine::HorizontalLayoutGroup>();
-  layout->SetSpacing(12);
+  layout->SetSpacing(8);
   layout->SetChildAlignment(engine::TextAnchor::MiddleLeft);
   auto* display = line->AddComponent<ResourceDisplay>();
   {
-    GameObject* gem = Node("Gems", line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {170, 72});
+    GameObject* gem = Node("Gems", line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {156, 72});
     AddImage(gem, Color{1, 1, 1, 0.08f}, nullptr, false);
-    GameObject* icon = Node("Icon", gem->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {56, 56});
+    GameObject* icon = Node("Icon", gem->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {50, 50});
     AddImage(icon, Color::White(), "ResIcons/Premium", false);
-    GameObject* amount = Node("Amount", gem->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {104, 60});
-    display->PremiumCurrency = AddText(amount, "0", kFont, Color::White(), engine::TextAnchor::MiddleRight);
+    GameObject* amount = Node("Amount", gem->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {96, 60});
+    display->PremiumCurrency = AddText(amount, "0", kFont - 2, Color::White(), engine::TextAnchor::MiddleRight);
   }
-  for (int i = 0; i < 8; ++i) {
-    GameObject* e = Node("Entry" + std::to_string(i), line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {200, 72});
+  for (int i = 0; i < 16; ++i) {
+    GameObject* e = Node("Entry" + std::to_string(i), line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {156, 72});
     AddImage(e, Color{1, 1, 1, 0.08f}, nullptr, false);
     auto* entry = e->AddComponent<TopHUDResourceDisplay>();
-    GameObject* icon = Node("Icon", e->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {56, 56});
+    GameObject* icon = Node("Icon", e->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {50, 50});
     entry->Icon = AddImage(icon, Color::White(), nullptr, false);
-    GameObject* amount = Node("Amount", e->transform(), {1, 0.5f}, {1, 0.5f}, {-8, 0}, {124, 60});
-    entry->Amount = AddText(amount, "0", kFont, Color::White(), engine::TextAnchor::MiddleRight);
+    GameObject* amount = Node("Amount", e->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {96, 60});
+    entry->Amount = AddText(amount, "0", kFont - 2, Color::White(), engine::TextAnchor::MiddleRight);
     display->Entries.emplace_back(entry);
   }
   hud.TopHUDResouceLineRef = display;

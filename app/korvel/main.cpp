@@ -46,6 +46,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/image_folder.h"
 #include "engine/ui/ui_systems.h"
 #include "engine/world/audio.h"
 #include "engine/world/screen.h"
@@ -57,6 +58,7 @@
 #include "ui/background_music.h"
 #include "ui/billboards.h"
 #include "ui/hud_controller.h"
+#include "ui/world_look.h"
 #include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
 #include "ui/quest_menu.h"
@@ -80,14 +82,16 @@ struct Options {
   std::string script;
   bool state = false;
   bool window = false;
+  bool showFrameRate = false;  // the window's frame-rate counter, for developers
   bool help = false;
   std::optional<int32_t> seed;
 };
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
-               "              [--script FILE] [--window] [--screenshot FILE] [--frames N] [--seed N] [--help]\n");
+  std::fprintf(
+      stderr,
+      "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
+      "              [--script FILE] [--window] [--fps] [--screenshot FILE] [--frames N] [--seed N] [--help]\n");
 }
 
 // One line per flag, for --help.
@@ -103,6 +107,7 @@ void Help() {
       "  --script FILE       play a JSON list of player actions at their times (tap, click, back, drag, pinch,\n"
       "                      focus)\n"
       "  --window            open the window even when --headless would be the default\n"
+      "  --fps               show the frame rate in the window (for developers)\n"
       "  --screenshot FILE   write a PNG of the last frame\n"
       "  --seed N            seed every random generator from N (and its owner's id), so runs repeat\n"
       "  --help              this list\n");
@@ -153,6 +158,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.state = true;
     } else if (a == "--window") {
       o.window = true;
+    } else if (a == "--fps") {
+      o.showFrameRate = true;
     } else if (a == "--seconds") {
       if (!value(v) || !ParseNumber(v, o.seconds)) return false;
     } else if (a == "--frames") {
@@ -215,6 +222,16 @@ engine::Subscription SignInToGameServicesAtStart(engine::Runtime& runtime, engin
     Log::Info("Game services: signing in at start");
     services.SignIn();
   });
+}
+
+// The rasterized icons of data/images; builds without the window know their sizes and colours only.
+void InstallPackedImages() {
+  engine::PngDecoder decode;
+  if (engine::render::DrawingAvailable())
+    decode = [](const std::string& file) { return engine::render::LoadPng(file); };
+  const int paths = engine::InstallImageFolder(engine::DataPath("images"), std::move(decode));
+  if (paths > 0) Log::Milestone("Packed images: " + std::to_string(paths) + " paths");
+  korvel::ui::InstallWorldLook();
 }
 
 }  // namespace
@@ -285,6 +302,7 @@ int main(int argc, char** argv) {
   korvel::SetBackendSettings(backend);
 
   // ---- platform, runtime and the savegame's outside services --------------------------------
+  InstallPackedImages();
   engine::Runtime runtime;
   engine::LocalPlatformConfig platformConfig;
   platformConfig.dataFolder = o.dataDir;
@@ -374,6 +392,7 @@ int main(int argc, char** argv) {
     w.sound = true;
     w.frames = o.frames;
     w.screenshotPath = o.screenshot;
+    w.showFrameRate = o.showFrameRate;
     rc = engine::render::RunWindow(runtime, w);
     if (scriptFailed) return 1;
   } else {

@@ -68,6 +68,9 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& options);
 // Draws the current world and widgets into a PNG without a window (the screen size is set to the
 // picture's for the drawing and put back after).
 bool RenderToPng(const std::string& path, int width, int height, bool showFrameRate = false);
+// Draws the current world and widgets once into an offscreen picture with the software renderer
+// and throws it away (drawing-cost benchmarks); false without the window libraries.
+bool PaintOffscreen(int width, int height);
 // Reads a PNG (row 0 of the result is the bottom row, as for every engine texture); null on failure.
 std::shared_ptr<Texture2D> LoadPng(const std::string& path);
 

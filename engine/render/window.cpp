@@ -548,6 +548,34 @@ bool RenderToPng(const std::string& path, int width, int height, bool showFrameR
   return RenderPicture(path, width, height, 1, showFrameRate);
 }
 
+bool PaintOffscreen(int width, int height) {
+  // One surface and painter for the whole run, so only the drawing is measured.
+  struct Target {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<detail::Painter> painter;
+    int w = 0, h = 0;
+  };
+  static Target t;
+  if (t.surface == nullptr || t.w != width || t.h != height) {
+    t.painter.reset();
+    if (t.renderer) SDL_DestroyRenderer(t.renderer);
+    if (t.surface) SDL_FreeSurface(t.surface);
+    t.surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    t.renderer = t.surface ? SDL_CreateSoftwareRenderer(t.surface) : nullptr;
+    if (t.renderer == nullptr) return false;
+    t.painter = std::make_unique<detail::Painter>(t.renderer);
+    t.w = width;
+    t.h = height;
+  }
+  const int oldW = Screen::width(), oldH = Screen::height();
+  Screen::SetSize(width, height);
+  t.painter->Paint(width, height, -1.0);
+  SDL_RenderPresent(t.renderer);
+  Screen::SetSize(oldW, oldH);
+  return true;
+}
+
 std::shared_ptr<Texture2D> LoadPng(const std::string& path) {
   SDL_Surface* loaded = IMG_Load(path.c_str());
   if (loaded == nullptr) return nullptr;
@@ -599,6 +627,7 @@ bool RenderToPng(const std::string&, int, int, bool) {
   return false;
 }
 std::shared_ptr<Texture2D> LoadPng(const std::string&) { return nullptr; }
+bool PaintOffscreen(int, int) { return false; }
 
 #endif
 

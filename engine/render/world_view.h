@@ -2,14 +2,21 @@
 // How the desktop view draws scene objects.
 //
 // The view looks at the world through the main camera (straight down from above the origin when
-// there is none) and draws, far to near: a ground grid, each active object with a Renderer or a
-// collider as the top face of its world bounds (spheres as discs) filled with its kind's colour
-// and labelled with its name when it is large enough on screen, objects under 1.2 units as small
-// squares (items on belts), and splines and line renderers as lines. The kind's colour comes from
-// the object's name without trailing numbers ("Drill (2)" and "Drill (3)" share one).
+// there is none) and draws, far to near, each active object with a Renderer or a collider: the
+// ground as its own area with a grid, solid objects as extruded footprints (the bounds' rectangle
+// or a regular polygon inside it) with their icon and label on top, objects under 1.2 units as
+// small icons or squares (items on belts), splines as belt tracks with moving chevrons, and line
+// renderers as lines. Only what reaches the screen is drawn, and every shape is clipped to the
+// screen before it is filled.
 //
-// Game code refines this with style rules: the first rule that returns true decides, e.g. items
-// coloured by their resource, buildings by their type.
+// Looks come first from the renderer's material name: "Ground/..." is the ground, "Backgrounds/..."
+// is not drawn, "Effects/..." a translucent veil, "Buildings/K" a footprint with the packed image
+// "BuildingIcons/K" in that image's colour, "Items/R" and "Sites/R" the image "ResIcons/R", "Slots/..."
+// an empty plot. Without a material the kind's colour comes from the object's name without
+// trailing numbers ("Drill (2)" and "Drill (3)" share one).
+//
+// Game code refines this with style rules: the first rule that returns true decides, e.g.
+// buildings drawn by their type and labelled with their display name.
 
 #include <functional>
 #include <string>
@@ -23,11 +30,26 @@ class GameObject;
 namespace engine::render {
 
 struct ShapeStyle {
-  enum class Shape { Box, Disc, Square, Hidden };
+  enum class Shape {
+    Box,     // extruded footprint
+    Disc,    // round footprint
+    Square,  // a small screen-sized mark (items): the icon when set, else a square
+    Hidden,
+    Ground,  // the planet's area: filled, with a grid
+    Plot,    // an empty building plot: a dashed outline on a faint fill
+    Veil,    // translucent cover (fog)
+  };
   Shape shape = Shape::Box;
   Color color{0.6f, 0.6f, 0.6f, 1.0f};
   std::string label;       // "" = no label
-  float squarePixels = 6;  // for Square
+  float squarePixels = 6;  // for Square: the least size on screen
+  float worldSize = 0;     // for Square: its size in world units (grows with the zoom), 0 = pixels only
+  std::string icon;        // packed image drawn on the top face ("" = none)
+  int sides = 0;           // Box: 0 = the bounds' rectangle, 3 or more = a regular polygon
+  float angleDegrees = 0;  // the polygon's turn about the up axis
+  float footprint = 1.0f;  // scale of the footprint inside the bounds
+  float height = -1.0f;    // Box and Disc: top above the bounds' bottom (< 0: the bounds' height)
+  std::string tag;         // a short second label under the first (a price, a level)
 };
 
 using StyleRule = std::function<bool(const GameObject& object, ShapeStyle& style)>;
@@ -44,5 +66,7 @@ ShapeStyle StyleFor(const GameObject& object, bool small);
 Color KindColor(const std::string& kind);
 // "Drill (2)" -> "Drill", "Gem_12" -> "Gem".
 std::string KindOf(const std::string& objectName);
+// The look a material name gives (the defaults above); false when it names no known folder.
+bool StyleFromMaterial(const std::string& material, bool small, ShapeStyle& style);
 
 }  // namespace engine::render

@@ -90,6 +90,8 @@ class Renderer final : public Component {
   // This renderer's own copy, made from the shared one on first use.
   const std::shared_ptr<Material>& material();
   bool hasOwnMaterial() const { return ownMaterial_; }
+  // The material's name without creating one ("Buildings/Storage"; the views pick looks by it).
+  std::string materialName() const { return material_ ? material_->name() : materialName_; }
 
   // Recomputes every renderer's visibility against the enabled cameras. A renderer is tested
   // again only when its transform moved, its bounds changed or the cameras changed since its last

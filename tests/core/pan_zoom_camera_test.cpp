@@ -82,6 +82,19 @@ TEST_F(PanZoomCameraTest, ADragPansTheGroundUnderTheFingerAndGlidesOn) {
   EXPECT_EQ(touchCam->ScrollVelocity(), glm::vec3(0.0f)) << "and stops";
 }
 
+TEST_F(PanZoomCameraTest, ADragWithinOneFrameStillPansTheGroundUnderTheFinger) {
+  const glm::vec3 before = Pos();
+  engine::GestureDetector& g = ui_->gestures();
+  const double t = engine::Time::realtimeSinceStartup();
+  g.FingerDown(0, {700, 360}, t);
+  g.FingerMove(0, {650, 360}, t);
+  g.FingerMove(0, {600, 360}, t);
+  g.FingerUp(0, {600, 360}, t);
+  EXPECT_GT(Pos().x, before.x + 1.0f);
+  EXPECT_NEAR(Pos().z, before.z, 0.01f);
+  EXPECT_FALSE(touchCam->IsDragging());
+}
+
 TEST_F(PanZoomCameraTest, PanIsHeldByTheBoundsSoNoEdgeShowsGroundOutsideThem) {
   for (int i = 0; i < 6; ++i) Drag({1200, 360}, {50, 360});  // far to the right
   StepSeconds(2.0);
@@ -107,6 +120,20 @@ TEST_F(PanZoomCameraTest, PinchZoomsWithinTheOverzoomMarginAndSpringsBack) {
   EXPECT_NEAR(touchCam->CamZoom(), touchCam->camZoomMin, 0.05f);
 }
 
+TEST_F(PanZoomCameraTest, APinchWithinOneFrameStillZooms) {
+  touchCam->customZoomSensitivity = 1.0f;
+  engine::GestureDetector& g = ui_->gestures();
+  const double t = engine::Time::realtimeSinceStartup();
+  g.FingerDown(0, {590, 360}, t);
+  g.FingerDown(1, {690, 360}, t);
+  g.FingerMove(0, {565, 360}, t);
+  g.FingerMove(1, {715, 360}, t);
+  g.FingerUp(0, {565, 360}, t);
+  g.FingerUp(1, {715, 360}, t);
+  EXPECT_NEAR(touchCam->CamZoom(), 30.0f, 0.05f);  // 45 * 100 / 150
+  EXPECT_FALSE(touchCam->IsPinching());
+}
+
 TEST_F(PanZoomCameraTest, TheMouseWheelZoomsThroughTheGestureDetector) {
   touchCam->customZoomSensitivity = 1.0f;
   ui_->gestures().Wheel({640, 360}, 3, engine::Time::realtimeSinceStartup());
@@ -115,6 +142,37 @@ TEST_F(PanZoomCameraTest, TheMouseWheelZoomsThroughTheGestureDetector) {
   EXPECT_LT(touchCam->CamZoom(), 44.0f);
   StepSeconds(0.5);
   EXPECT_FALSE(touchCam->IsPinching());
+}
+
+// The wheel zooms about the pointer (the ground under it stays there) and reaches both limits.
+TEST_F(PanZoomCameraTest, TheWheelZoomsAboutThePointerOverTheWholeZoomRange) {
+  touchCam->customZoomSensitivity = 1.0f;
+  const glm::vec2 pointer{1000, 500};
+  auto groundUnder = [&] {
+    const engine::Ray ray = touchCam->GetComponent<engine::Camera>()->ScreenPointToRay({pointer.x, pointer.y, 0});
+    const float t = (touchCam->ZoomPlaneHeight() - ray.origin.y) / ray.direction.y;
+    return ray.GetPoint(t);
+  };
+  const glm::vec3 before = groundUnder();
+  ui_->gestures().Wheel(pointer, 3, engine::Time::realtimeSinceStartup());
+  Step();
+  EXPECT_LT(touchCam->CamZoom(), 40.0f);
+  EXPECT_NEAR(groundUnder().x, before.x, 0.25f);
+  EXPECT_NEAR(groundUnder().z, before.z, 0.25f);
+  StepSeconds(0.5);
+
+  struct Case {
+    float notches;
+    float limit;
+  };
+  for (const Case& c : {Case{30, touchCam->camZoomMin}, Case{-30, touchCam->camZoomMax}}) {
+    for (int i = 0; i < 3; ++i) {
+      ui_->gestures().Wheel(pointer, c.notches / 3, engine::Time::realtimeSinceStartup());
+      Step();
+    }
+    StepSeconds(1.0);
+    EXPECT_NEAR(touchCam->CamZoom(), c.limit, 0.1f) << c.notches << " notches";
+  }
 }
 
 struct BlockCase {

@@ -1,9 +1,12 @@
 // Cost and price widgets colour by what the wallet holds; the top line fills its entries in unlock
-// order; a destroyed widget hears nothing more.
+// order, keeps its gems and fits its room; a destroyed widget hears nothing more.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "engine/data/enum_traits.h"
 
 #include "tests/ui/interface_fixture.h"
 
@@ -80,18 +83,61 @@ TEST_F(ResourceDisplaysTest, PriceRaisesOnlyChangesOfAffordability) {
 TEST_F(ResourceDisplaysTest, TopLineTakesEntriesInUnlockOrderAndDropsTheOverflow) {
   ResourceDisplay* line = realHud->TopHUDResouceLineRef.get();
   line->OnPlanetLoaded(false);
+  // Every resource, with a repeat: more than the line has entries.
   std::vector<ResourceType> unlocked{ResourceType::IronOre, ResourceType::SteelBar, ResourceType::IronOre};
-  for (ResourceType r : {ResourceType::Sulfur, ResourceType::Oil, ResourceType::Kerosene, ResourceType::Polymer,
-                         ResourceType::BlueCrystal, ResourceType::GreenCrystal, ResourceType::MachinePart}) {
-    unlocked.push_back(r);
+  for (const auto& [value, name] : engine::EnumTraits<ResourceType>::entries) {
+    if (value != ResourceType::None && value != ResourceType::Premium && value != ResourceType::IronOre &&
+        value != ResourceType::SteelBar) {
+      unlocked.push_back(value);
+    }
   }
+  ASSERT_GT(unlocked.size(), line->Entries.size() + 1);
   line->AddUnlockedResources(&unlocked);
   EXPECT_EQ(line->MappedCount(), 1u + line->Entries.size()) << "gems, then one entry each";
   EXPECT_EQ(line->Entries[0]->Icon->spritePath(), "ResIcons/IronOre");
   EXPECT_EQ(line->Entries[1]->Icon->spritePath(), "ResIcons/SteelBar");
-  EXPECT_EQ(line->TextOf(ResourceType::MachinePart), nullptr) << "beyond the entries";
-  Hold(ResourceType::MachinePart, 7);
-  EXPECT_EQ(wallet->GetResource(ResourceType::MachinePart), 7);
+  EXPECT_EQ(line->TextOf(unlocked.back()), nullptr) << "beyond the entries";
+  Hold(unlocked.back(), 7);
+  EXPECT_EQ(wallet->GetResource(unlocked.back()), 7);
+}
+
+// The right edge of the line's last shown box, in screen pixels.
+float RightEdgeOfShownBoxes(const ResourceDisplay* line) {
+  float right = 0.0f;
+  for (int i = 0; i < line->transform()->childCount(); ++i) {
+    const engine::GameObject* box = line->transform()->GetChild(i)->gameObject();
+    if (!box->activeSelf()) continue;
+    glm::vec3 corners[4];
+    box->GetComponent<engine::RectTransform>()->GetWorldCorners(corners);
+    right = std::max(right, corners[2].x);
+  }
+  return right;
+}
+
+TEST_F(ResourceDisplaysTest, TopLineKeepsItsGemsAndShrinksToFitEveryShownBox) {
+  ResourceDisplay* line = realHud->TopHUDResouceLineRef.get();
+  system->RaiseOnBaseEnabled(bases["FIRST_BASE"], false);
+  engine::Canvas::ForceUpdateCanvases();
+  glm::vec3 room[4];
+  line->GetComponent<engine::RectTransform>()->GetWorldCorners(room);
+  engine::Text* gems = line->TextOf(ResourceType::Premium);
+  ASSERT_NE(gems, nullptr);
+  EXPECT_TRUE(gems->transform()->parent()->gameObject()->activeInHierarchy()) << "no planet unlocks gems";
+  EXPECT_LE(RightEdgeOfShownBoxes(line), room[2].x + 0.5f);
+  EXPECT_EQ(line->transform()->localScale().x, 1.0f) << "a short line keeps its size";
+
+  // Every box shown at once: the line shrinks evenly and ends inside its room.
+  for (auto& entry : line->Entries) entry->gameObject()->SetActive(true);
+  line->UpdateAllDisplays();
+  engine::Canvas::ForceUpdateCanvases();
+  EXPECT_LT(line->transform()->localScale().x, 1.0f);
+  EXPECT_LE(RightEdgeOfShownBoxes(line), room[2].x + 0.5f);
+  EXPECT_GT(RightEdgeOfShownBoxes(line), room[2].x - 40.0f) << "and uses it";
+  // Fewer boxes again: back to full size.
+  for (size_t i = line->MappedCount() - 1; i < line->Entries.size(); ++i)
+    line->Entries[i]->gameObject()->SetActive(false);
+  line->UpdateAllDisplays();
+  EXPECT_EQ(line->transform()->localScale().x, 1.0f);
 }
 
 }  // namespace

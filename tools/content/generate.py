@@ -28,10 +28,27 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 WRITER = JsonWriter(record_width=100, list_width=400)
 
 
+# How far past a building's centre the camera may reach: half a footprint and room for the bars
+# of the screen's top and bottom edges, so every plot of an open base can be brought fully in view.
+CAMERA_REACH = 17.0
+
+
 def camera_bounds(planet):
     out = []
+    w, h = planet["TerrainSize"]
+    ox, _, oz = planet["TerrainOffset"]
     for a in planet["Areas"]:
         (xmin, zmin), (xmax, zmax) = a["Min"], a["Max"]
+        for base in planet["Bases"]:
+            if base["AreaUnlockId"] > a["Index"]:
+                continue
+            points = [s["Position"] for s in base["StartBuildings"]]
+            points += [s["Position"] for plots in base["SlotLists"] for s in plots["Slots"]]
+            for x, z in points:
+                xmin, xmax = min(xmin, x - CAMERA_REACH), max(xmax, x + CAMERA_REACH)
+                zmin, zmax = min(zmin, z - CAMERA_REACH), max(zmax, z + CAMERA_REACH)
+        xmin, zmin = max(xmin, ox), max(zmin, oz)
+        xmax, zmax = min(xmax, ox + w), min(zmax, oz + h)
         # The camera's lower corner is (right, top), its upper corner (left, bottom).
         out.append({"unlockOnStartup": a["UnlockOnStartup"], "unlockOnTutorialStep": a["UnlockOnTutorialStep"],
                     "left": xmax, "right": xmin, "top": zmin, "bottom": zmax, "baseid": a["Base"]})

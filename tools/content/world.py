@@ -479,7 +479,7 @@ def planet_03():
         area(4, "Launch Site", rect(5, 10, 635, 715), "BASE_03_05"),
     ]
     return planet("Planet_03", "Sadus 8", "Nuclear", "BASE_03_01", (640, 720), (0, 0),
-                  (480, 45, 130), areas, [drop, hollow, ridge, lake, launch],
+                  (490, 45, 88), areas, [drop, hollow, ridge, lake, launch],
                   init_resources=[("Uranium", 150)], wreck=None,
                   ufo_spawn=[(690, 120), (690, 650), (-40, 650)], bugs=True,
                   forbidden={"Orientation": "RightTop", "BorderX": 165.0, "BorderZ": 490.0,

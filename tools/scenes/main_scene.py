@@ -143,9 +143,10 @@ def surface_camera():
         "maxHorizonFallbackDistance": 1000.0,
     }
     # Looks down at the ground at 55 degrees; the planet's start position
-    # replaces the position at every load, the rotation stays.
+    # replaces the position at every load, the rotation stays. The view angle lets the start zoom
+    # show a row of buildings with their neighbours on a landscape screen.
     return obj("SurfaceCamera", [
-        comp("Camera", {"fieldOfView": 40.0, "nearClipPlane": 0.3, "farClipPlane": 2000.0, "main": True}),
+        comp("Camera", {"fieldOfView": 60.0, "nearClipPlane": 0.3, "farClipPlane": 2000.0, "main": True}),
         comp("PanZoomCamera", pan_zoom),
         comp("ActiveBaseChecker"),
         comp("AudioSource", {"volume": 1.0, "loop": False, "playOnAwake": False}),

@@ -582,9 +582,10 @@ def slot_template():
         # ResourceDisplay2 is the object two levels above ResourceIcon2.
         return ui("ResourceDisplay%d" % n, children=[
             ui("Frame", children=[ui("ResourceIcon%d" % n, [comp("Image", {"raycastTarget": False})],
-                                     size=(16, 16))], position=v3(-12, 0, 0), size=(16, 16)),
+                                     size=(16, 16))], position=v3(-14, 0, 0), size=(16, 16)),
+            # The digits start right of the icon, never under it.
             ui("PriceText%d" % n, [comp("Text", {"text": "", "fontSize": 14, "alignment": "MiddleLeft",
-                                                  "raycastTarget": False})], position=v3(10, 0, 0)),
+                                                  "raycastTarget": False})], position=v3(18, 0, 0)),
         ], position=v3(0, 12 - 22 * (n - 1), 0))
 
     canvas_node = ui(canvas, [comp("Canvas", {"renderMode": "WorldSpace"})], children=[

@@ -3,15 +3,18 @@
 #include "engine/render/detail/painter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
 #include "engine/render/world_view.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/sprites.h"
 #include "engine/world/camera.h"
 #include "engine/world/line_renderer.h"
 #include "engine/world/physics.h"
@@ -26,9 +29,7 @@ namespace {
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr float kItemSize = 1.2f;  // world units: anything smaller draws as a small square
-constexpr float kLabelMinPixels = 30.0f;
 const Color kBackground{0.10f, 0.12f, 0.15f, 1.0f};
-const Color kGrid{0.17f, 0.20f, 0.24f, 1.0f};
 
 int g_ttfUsers = 0;
 bool g_fontMissingLogged = false;
@@ -175,8 +176,10 @@ void Painter::FillPolygon(const std::vector<glm::vec2>& points, const Color& col
   for (size_t i = 1; i + 1 < points.size(); ++i) {
     for (size_t k : {size_t{0}, i, i + 1}) v.push_back(SDL_Vertex{ToSdl(points[k]), c, SDL_FPoint{0, 0}});
   }
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  // Opaque fills skip blending: the software renderer copies them much faster.
+  SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 void Painter::OutlinePolygon(const std::vector<glm::vec2>& points, const Color& color) {
@@ -265,20 +268,241 @@ struct Projector {
     if (depth) *depth = -w.y;
     return true;
   }
+  // Whether a screen box [mn, mx] reaches the screen.
+  bool OnScreen(glm::vec2 mn, glm::vec2 mx) const {
+    return mx.x >= 0.0f && mx.y >= 0.0f && mn.x <= static_cast<float>(width) && mn.y <= static_cast<float>(height);
+  }
+  // The world box the view can see between two heights (x, z), found from the screen corners' rays;
+  // objects wholly outside it and between those heights are skipped before any work is spent on them.
+  bool hasView = false;
+  float viewLow = 0.0f, viewHigh = 0.0f;
+  glm::vec2 viewMin{0.0f}, viewMax{0.0f};
+  void FindView(float low, float high) {
+    hasView = false;
+    if (camera == nullptr) return;
+    high = std::min(high, camera->transform()->position().y - 0.5f);
+    if (!(high > low)) return;
+    glm::vec2 mn(1e30f), mx(-1e30f);
+    for (float y : {low, high}) {
+      for (glm::vec2 v : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(0, 1), glm::vec2(1, 1)}) {
+        const Ray ray = camera->ViewportPointToRay({v.x, v.y, 0.0f});
+        if (!(ray.direction.y < -1e-4f)) return;  // a corner sees the sky: no box
+        const glm::vec3 q = ray.GetPoint((y - ray.origin.y) / ray.direction.y);
+        mn = glm::min(mn, glm::vec2(q.x, q.z));
+        mx = glm::max(mx, glm::vec2(q.x, q.z));
+      }
+    }
+    viewLow = low;
+    viewHigh = high;
+    viewMin = mn;
+    viewMax = mx;
+    hasView = true;
+  }
+  // False only for bounds that certainly stay off the screen.
+  bool MayShow(const Bounds& b) const {
+    if (!hasView) return true;
+    const glm::vec3 mn = b.min(), mx = b.max();
+    if (mn.y < viewLow || mx.y > viewHigh) return true;
+    return mx.x >= viewMin.x && mn.x <= viewMax.x && mx.z >= viewMin.y && mn.z <= viewMax.y;
+  }
+  // Screen pixels per world unit at a point (along the ground's x axis).
+  float PixelsPerUnitAt(const glm::vec3& w) const {
+    glm::vec2 a, b;
+    if (!Project(w, a) || !Project(w + glm::vec3(1, 0, 0), b)) return 0.0f;
+    return glm::length(b - a);
+  }
 };
 
 namespace {
 
+constexpr float kTrackWidth = 2.2f;      // world units
+constexpr float kChevronSpacing = 3.0f;  // world units between direction marks
+constexpr float kChevronSpeed = 2.0f;    // world units per second
+constexpr float kGroundTile = 20.0f;     // world units per ground grid tile
+constexpr float kLabelMinFacePixels = 36.0f;
+// Heights between which objects are culled in world space (the ground's dips to the tallest roofs).
+constexpr float kViewLow = -2.0f, kViewHigh = 20.0f;
+
+// Draw order: flat things on the ground first, then solid shapes far to near, then veils.
+enum class Layer { Ground = 0, Flat = 1, Solid = 2, Veil = 3 };
+
 struct WorldShape {
+  Layer layer = Layer::Solid;
   float depth = 0.0f;
   ShapeStyle style;
-  std::vector<glm::vec2> face;  // Box: top face; Disc: outline
-  glm::vec2 centre{0.0f};
-  std::vector<glm::vec2> line;  // lines
+  std::vector<glm::vec2> top;     // top face, screen
+  std::vector<glm::vec2> bottom;  // bottom face (as many points as top); empty = flat
+  glm::vec2 centre{0.0f};         // top face centre, screen
+  float pixelsPerUnit = 0.0f;
+  // Lines and tracks.
+  bool isLine = false, isTrack = false;
+  std::vector<glm::vec2> line;
   Color lineColor;
   float lineWidth = 1.0f;
-  bool isLine = false;
+  std::vector<glm::vec2> left, right;              // track edges
+  std::vector<std::array<glm::vec2, 3>> chevrons;  // tip, wing, wing
+  // Ground tiles: quads, two shades.
+  std::vector<std::array<glm::vec2, 4>> tiles;
+  std::vector<bool> tileShade;
 };
+
+void Bounds2(const std::vector<glm::vec2>& pts, glm::vec2& mn, glm::vec2& mx) {
+  mn = glm::vec2(1e30f);
+  mx = glm::vec2(-1e30f);
+  for (glm::vec2 q : pts) {
+    mn = glm::min(mn, q);
+    mx = glm::max(mx, q);
+  }
+}
+
+// The footprint of a style inside bounds, at height y (world).
+std::vector<glm::vec3> Footprint(const ShapeStyle& st, const Bounds& b, float y, bool round) {
+  glm::vec3 c = b.center;
+  float hx = b.extents.x * st.footprint, hz = b.extents.z * st.footprint;
+  std::vector<glm::vec3> out;
+  int sides = round ? 24 : st.sides;
+  if (sides < 3) {
+    out = {{c.x - hx, y, c.z - hz}, {c.x + hx, y, c.z - hz}, {c.x + hx, y, c.z + hz}, {c.x - hx, y, c.z + hz}};
+    return out;
+  }
+  for (int k = 0; k < sides; ++k) {
+    float a = (st.angleDegrees + 360.0f * static_cast<float>(k) / static_cast<float>(sides)) * 3.14159265f / 180.0f;
+    out.emplace_back(c.x + std::cos(a) * hx, y, c.z + std::sin(a) * hz);
+  }
+  return out;
+}
+
+bool ProjectAll(const Projector& p, const std::vector<glm::vec3>& w, std::vector<glm::vec2>& out) {
+  out.clear();
+  out.reserve(w.size());
+  for (const glm::vec3& q : w) {
+    glm::vec2 s;
+    if (!p.Project(q, s)) return false;
+    out.push_back(s);
+  }
+  return true;
+}
+
+void CollectGround(const Projector& p, const Bounds& b, WorldShape& s) {
+  const glm::vec3 mn = b.min(), mx = b.max();
+  const float y = mx.y;
+  const int nx = std::clamp(static_cast<int>(std::ceil((mx.x - mn.x) / kGroundTile)), 1, 200);
+  const int nz = std::clamp(static_cast<int>(std::ceil((mx.z - mn.z) / kGroundTile)), 1, 200);
+  const float dx = (mx.x - mn.x) / static_cast<float>(nx), dz = (mx.z - mn.z) / static_cast<float>(nz);
+  // Corners once, then tiles from them; tiles off screen or behind the camera are left out.
+  std::vector<glm::vec2> corner(static_cast<size_t>((nx + 1) * (nz + 1)));
+  std::vector<char> ok(corner.size());
+  for (int j = 0; j <= nz; ++j) {
+    for (int i = 0; i <= nx; ++i) {
+      size_t k = static_cast<size_t>(j * (nx + 1) + i);
+      ok[k] = p.Project({mn.x + dx * static_cast<float>(i), y, mn.z + dz * static_cast<float>(j)}, corner[k]);
+    }
+  }
+  for (int j = 0; j < nz; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      size_t k00 = static_cast<size_t>(j * (nx + 1) + i), k10 = k00 + 1, k01 = k00 + static_cast<size_t>(nx + 1),
+             k11 = k01 + 1;
+      if (!ok[k00] || !ok[k10] || !ok[k01] || !ok[k11]) continue;
+      std::array<glm::vec2, 4> q{corner[k00], corner[k10], corner[k11], corner[k01]};
+      glm::vec2 a = glm::min(glm::min(q[0], q[1]), glm::min(q[2], q[3]));
+      glm::vec2 c = glm::max(glm::max(q[0], q[1]), glm::max(q[2], q[3]));
+      if (!p.OnScreen(a, c)) continue;
+      const bool shade = ((i + j) & 1) != 0;
+      // A tile much larger than the screen is drawn as smaller pieces of itself: the software
+      // renderer scans each triangle's bounding box, so huge clipped triangles cost many times
+      // their visible area.
+      const int split = std::clamp(static_cast<int>(std::max(c.x - a.x, c.y - a.y) / 320.0f) + 1, 1, 8);
+      if (split == 1) {
+        s.tiles.push_back(q);
+        s.tileShade.push_back(shade);
+        continue;
+      }
+      const float x0 = mn.x + dx * static_cast<float>(i), z0 = mn.z + dz * static_cast<float>(j);
+      const float sx = dx / static_cast<float>(split), sz = dz / static_cast<float>(split);
+      for (int v = 0; v < split; ++v) {
+        for (int u = 0; u < split; ++u) {
+          std::array<glm::vec2, 4> piece;
+          const glm::vec3 w[4] = {{x0 + sx * static_cast<float>(u), y, z0 + sz * static_cast<float>(v)},
+                                  {x0 + sx * static_cast<float>(u + 1), y, z0 + sz * static_cast<float>(v)},
+                                  {x0 + sx * static_cast<float>(u + 1), y, z0 + sz * static_cast<float>(v + 1)},
+                                  {x0 + sx * static_cast<float>(u), y, z0 + sz * static_cast<float>(v + 1)}};
+          bool all = true;
+          for (int k = 0; k < 4 && all; ++k) all = p.Project(w[k], piece[static_cast<size_t>(k)]);
+          if (!all) continue;
+          glm::vec2 pa = glm::min(glm::min(piece[0], piece[1]), glm::min(piece[2], piece[3]));
+          glm::vec2 pc = glm::max(glm::max(piece[0], piece[1]), glm::max(piece[2], piece[3]));
+          if (!p.OnScreen(pa, pc)) continue;
+          s.tiles.push_back(piece);
+          s.tileShade.push_back(shade);
+        }
+      }
+    }
+  }
+}
+
+void CollectTrack(const Projector& p, const SplineComponent& sc, WorldShape& s) {
+  const float length = sc.Length();
+  const int steps = std::clamp(static_cast<int>(length / 1.5f), 2, 512);
+  std::vector<glm::vec3> pts;
+  pts.reserve(static_cast<size_t>(steps) + 1);
+  for (int i = 0; i <= steps; ++i) {
+    pts.push_back(sc.WorldPositionAtParameter(static_cast<float>(i) / static_cast<float>(steps)));
+  }
+  auto normalAt = [&](size_t i) {
+    glm::vec3 d = pts[std::min(i + 1, pts.size() - 1)] - pts[i == 0 ? 0 : i - 1];
+    glm::vec2 t(d.x, d.z);
+    float l = glm::length(t);
+    t = l > 0 ? t / l : glm::vec2(1, 0);
+    return glm::vec3(-t.y, 0, t.x);
+  };
+  const float half = kTrackWidth * 0.5f;
+  bool any = false;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    glm::vec3 n = normalAt(i) * half;
+    glm::vec2 l, r;
+    if (!p.Project(pts[i] + n, l) || !p.Project(pts[i] - n, r)) return;
+    s.left.push_back(l);
+    s.right.push_back(r);
+    any = any || p.OnScreen(glm::min(l, r) - glm::vec2(4), glm::max(l, r) + glm::vec2(4));
+  }
+  if (!any) {
+    s.left.clear();
+    s.right.clear();
+    return;
+  }
+  // Direction marks ride along the belt from its first point to its last.
+  const float phase = std::fmod(Time::time() * kChevronSpeed, kChevronSpacing);
+  for (float at = phase; at < length; at += kChevronSpacing) {
+    float u = at / length;
+    glm::vec3 c = sc.WorldPositionAtParameter(u);
+    glm::vec3 ahead = sc.WorldPositionAtParameter(std::min(1.0f, u + 0.5f / length));
+    glm::vec3 d = ahead - c;
+    glm::vec2 t(d.x, d.z);
+    float l = glm::length(t);
+    if (l <= 0) continue;
+    t /= l;
+    glm::vec3 fw(t.x, 0, t.y), n(-t.y, 0, t.x);
+    std::array<glm::vec2, 3> ch;
+    if (!p.Project(c + fw * (half * 0.55f), ch[0]) || !p.Project(c - fw * (half * 0.25f) + n * (half * 0.7f), ch[1]) ||
+        !p.Project(c - fw * (half * 0.25f) - n * (half * 0.7f), ch[2]))
+      continue;
+    if (!p.OnScreen(glm::min(ch[0], glm::min(ch[1], ch[2])), glm::max(ch[0], glm::max(ch[1], ch[2])))) continue;
+    s.chevrons.push_back(ch);
+  }
+}
+
+// The box of a track's points in the world, widened for the curve's swing and the track's width.
+bool TrackMayShow(const Projector& p, const GameObject& go, const SplineComponent& sc) {
+  if (!p.hasView) return true;
+  glm::vec3 mn(1e30f), mx(-1e30f);
+  for (const glm::vec3& q : sc.spline().points()) {
+    const glm::vec3 w = go.transform()->TransformPoint(q);
+    mn = glm::min(mn, w);
+    mx = glm::max(mx, w);
+  }
+  if (mn.x > mx.x) return true;
+  return p.MayShow(Bounds::FromMinMax(mn - glm::vec3(4.0f), mx + glm::vec3(4.0f)));
+}
 
 void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldShape>& out) {
   if (!go->activeInHierarchy() || go->destroyPending()) return;
@@ -288,38 +512,28 @@ void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldSha
   if (const LineRenderer* lr = go->GetComponent<LineRenderer>(); lr && lr->isActiveAndEnabled()) {
     WorldShape s;
     s.isLine = true;
+    s.layer = Layer::Flat;
     s.lineColor = lr->startColor();
     s.lineWidth = std::max(1.0f, lr->startWidth());
     bool ok = true;
     std::vector<glm::vec3> pts = lr->WorldPositions();
     if (lr->loop() && !pts.empty()) pts.push_back(pts.front());
-    for (const glm::vec3& w : pts) {
-      glm::vec2 q;
-      if (!p.Project(w, q)) {
-        ok = false;
-        break;
-      }
-      s.line.push_back(q);
-    }
-    if (ok && s.line.size() >= 2) {
+    ok = ProjectAll(p, pts, s.line);
+    glm::vec2 mn, mx;
+    if (ok && s.line.size() >= 2) Bounds2(s.line, mn, mx);
+    if (ok && s.line.size() >= 2 && p.OnScreen(mn, mx)) {
       p.Project(pts.front(), s.centre, &s.depth);
       out.push_back(std::move(s));
     }
   }
   if (const SplineComponent* sc = go->GetComponent<SplineComponent>();
-      sc && sc->isActiveAndEnabled() && sc->Length() > 0.0f) {
+      sc && sc->isActiveAndEnabled() && sc->Length() > 0.0f && TrackMayShow(p, *go, *sc)) {
     WorldShape s;
-    s.isLine = true;
-    s.lineColor = Color(0.55f, 0.58f, 0.62f, 1.0f);
-    s.lineWidth = 2.0f;
-    int steps = std::clamp(static_cast<int>(sc->Length() / 2.0f), 8, 128);
-    bool ok = true;
-    for (int i = 0; i <= steps && ok; ++i) {
-      glm::vec2 q;
-      ok = p.Project(sc->WorldPositionAtParameter(static_cast<float>(i) / static_cast<float>(steps)), q);
-      s.line.push_back(q);
-    }
-    if (ok) {
+    s.isTrack = true;
+    s.layer = Layer::Flat;
+    s.lineColor = Color(0.30f, 0.32f, 0.36f, 1.0f);
+    CollectTrack(p, *sc, s);
+    if (!s.left.empty()) {
       p.Project(sc->WorldPositionAtParameter(0.5f), s.centre, &s.depth);
       out.push_back(std::move(s));
     }
@@ -339,35 +553,45 @@ void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldSha
       break;
     }
   }
+  if (has && !p.MayShow(b)) has = false;
   if (has) {
     glm::vec3 size = b.size();
     bool small = std::max({size.x, size.y, size.z}) < kItemSize;
     WorldShape s;
     s.style = StyleFor(*go, small);
-    if (s.style.shape != ShapeStyle::Shape::Hidden) {
+    using Shape = ShapeStyle::Shape;
+    const Shape shape = s.style.shape;
+    if (shape != Shape::Hidden) {
       glm::vec3 mn = b.min(), mx = b.max();
-      glm::vec3 top(b.center.x, mx.y, b.center.z);
+      float topY = s.style.height >= 0.0f ? mn.y + s.style.height : mx.y;
+      glm::vec3 top(b.center.x, topY, b.center.z);
       bool ok = p.Project(top, s.centre, &s.depth);
-      if (ok && s.style.shape == ShapeStyle::Shape::Box && !sphere) {
-        const glm::vec3 corners[4] = {{mn.x, mx.y, mn.z}, {mx.x, mx.y, mn.z}, {mx.x, mx.y, mx.z}, {mn.x, mx.y, mx.z}};
-        for (const glm::vec3& c : corners) {
-          glm::vec2 q;
-          if (!p.Project(c, q)) {
-            ok = false;
-            break;
+      if (shape == Shape::Ground) {
+        s.layer = Layer::Ground;
+        CollectGround(p, b, s);
+        ok = !s.tiles.empty();
+      } else if (ok && shape == Shape::Square) {
+        s.pixelsPerUnit = s.style.worldSize > 0.0f ? p.PixelsPerUnitAt(top) : 0.0f;
+        float h = std::max(s.style.squarePixels, s.style.worldSize * s.pixelsPerUnit) * 0.5f;
+        ok = p.OnScreen(s.centre - glm::vec2(h), s.centre + glm::vec2(h));
+      } else if (ok) {
+        const bool round = shape == Shape::Disc || (sphere && shape == Shape::Box);
+        if (round && shape == Shape::Box) s.style.shape = Shape::Disc;
+        ok = ProjectAll(p, Footprint(s.style, b, topY, round), s.top);
+        const bool flat = shape == Shape::Plot || shape == Shape::Veil || topY - mn.y < 0.35f;
+        if (ok && !flat) ok = ProjectAll(p, Footprint(s.style, b, mn.y, round), s.bottom);
+        if (ok) {
+          glm::vec2 a, c, a2, c2;
+          Bounds2(s.top, a, c);
+          if (!s.bottom.empty()) {
+            Bounds2(s.bottom, a2, c2);
+            a = glm::min(a, a2);
+            c = glm::max(c, c2);
           }
-          s.face.push_back(q);
+          ok = p.OnScreen(a, c);
+          s.pixelsPerUnit = p.PixelsPerUnitAt(top);
         }
-      } else if (ok &&
-                 (s.style.shape == ShapeStyle::Shape::Disc || (sphere && s.style.shape == ShapeStyle::Shape::Box))) {
-        s.style.shape = ShapeStyle::Shape::Disc;
-        float radius = std::max(size.x, size.z) * 0.5f;
-        for (int k = 0; k < 20 && ok; ++k) {
-          float a = static_cast<float>(k) * 6.2831853f / 20.0f;
-          glm::vec2 q;
-          ok = p.Project(top + glm::vec3(std::cos(a) * radius, 0.0f, std::sin(a) * radius), q);
-          s.face.push_back(q);
-        }
+        s.layer = shape == Shape::Veil ? Layer::Veil : (shape == Shape::Plot || flat) ? Layer::Flat : Layer::Solid;
       }
       if (ok) out.push_back(std::move(s));
     }
@@ -375,31 +599,83 @@ void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldSha
   for (const Transform* c : go->transform()->children()) CollectWorld(p, c->gameObject(), out);
 }
 
+// Sutherland-Hodgman against the screen rectangle (one pixel of margin): what is filled never
+// reaches far outside the picture, however large the shape is in world space.
+std::vector<glm::vec2> ClipToScreen(const std::vector<glm::vec2>& in, float w, float h) {
+  std::vector<glm::vec2> poly = in, next;
+  const float lo = -1.0f;
+  auto edge = [&](auto inside, auto cross) {
+    next.clear();
+    for (size_t i = 0; i < poly.size(); ++i) {
+      glm::vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+      bool ia = inside(a), ib = inside(b);
+      if (ia) next.push_back(a);
+      if (ia != ib) next.push_back(cross(a, b));
+    }
+    poly.swap(next);
+  };
+  auto atX = [](glm::vec2 a, glm::vec2 b, float x) {
+    return glm::vec2(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
+  };
+  auto atY = [](glm::vec2 a, glm::vec2 b, float y) {
+    return glm::vec2(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y);
+  };
+  edge([&](glm::vec2 q) { return q.x >= lo; }, [&](glm::vec2 a, glm::vec2 b) { return atX(a, b, lo); });
+  if (poly.empty()) return poly;
+  edge([&](glm::vec2 q) { return q.x <= w + 1; }, [&](glm::vec2 a, glm::vec2 b) { return atX(a, b, w + 1); });
+  if (poly.empty()) return poly;
+  edge([&](glm::vec2 q) { return q.y >= lo; }, [&](glm::vec2 a, glm::vec2 b) { return atY(a, b, lo); });
+  if (poly.empty()) return poly;
+  edge([&](glm::vec2 q) { return q.y <= h + 1; }, [&](glm::vec2 a, glm::vec2 b) { return atY(a, b, h + 1); });
+  return poly;
+}
+
+Color Lighter(const Color& c, float f) {
+  return {c.r + (1.0f - c.r) * f, c.g + (1.0f - c.g) * f, c.b + (1.0f - c.b) * f, c.a};
+}
+
 }  // namespace
 
-void Painter::PaintGrid(const Projector& p) {
-  SDL_Color c = ToSdlColor(kGrid);
-  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-  for (int i = -20; i <= 20; ++i) {
-    float v = static_cast<float>(i) * 10.0f;
-    const glm::vec3 lines[2][2] = {{{v, 0, -200}, {v, 0, 200}}, {{-200, 0, v}, {200, 0, v}}};
-    for (const auto& l : lines) {
-      // Split into pieces so a line that passes behind the camera still shows its near part.
-      glm::vec2 prev;
-      bool havePrev = false;
-      for (int k = 0; k <= 16; ++k) {
-        glm::vec3 w = l[0] + (l[1] - l[0]) * (static_cast<float>(k) / 16.0f);
-        glm::vec2 q;
-        bool ok = p.Project(w, q);
-        if (ok && havePrev) {
-          SDL_FPoint a = ToSdl(prev), b = ToSdl(q);
-          SDL_RenderDrawLineF(r_, a.x, a.y, b.x, b.y);
-        }
-        prev = q;
-        havePrev = ok;
-      }
-    }
+void Painter::FillClipped(const std::vector<glm::vec2>& points, const Color& color) {
+  glm::vec2 mn, mx;
+  Bounds2(points, mn, mx);
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  if (mx.x < 0 || mx.y < 0 || mn.x > w || mn.y > h) return;
+  if (mn.x >= -1 && mn.y >= -1 && mx.x <= w + 1 && mx.y <= h + 1) {
+    FillPolygon(points, color);
+  } else {
+    FillPolygon(ClipToScreen(points, w, h), color);
   }
+}
+
+void Painter::PaintIcon(const std::string& path, glm::vec2 centre, float size, float alpha) {
+  if (path.empty() || size < 4.0f) return;
+  std::shared_ptr<Sprite> sprite = Sprites::Load(path);
+  SDL_Texture* tex = sprite ? TextureFor(sprite->texture()) : nullptr;
+  if (tex == nullptr) return;
+  SDL_FPoint c = ToSdl(centre);
+  SDL_FRect dst{c.x - size * 0.5f, c.y - size * 0.5f, size, size};
+  SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f)));
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_RenderCopyF(r_, tex, nullptr, &dst);
+  SDL_SetTextureAlphaMod(tex, 255);
+}
+
+void Painter::PaintTag(glm::vec2 centre, const std::string& text, int size, bool bold, const Color& ink,
+                       const Color& back) {
+  CachedText* t = TextFor(text, size, bold);
+  if (t == nullptr) return;
+  const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+  const glm::vec2 half(w * 0.5f + 5.0f, h * 0.5f + 1.0f);
+  FillPolygon({centre + glm::vec2(-half.x, -half.y), centre + glm::vec2(-half.x, half.y), centre + half,
+               centre + glm::vec2(half.x, -half.y)},
+              back);
+  SDL_FPoint c = ToSdl(centre);
+  SDL_FRect dst{std::round(c.x - w * 0.5f), std::round(c.y - h * 0.5f), w, h};
+  SDL_Color k = ToSdlColor(ink);
+  SDL_SetTextureColorMod(t->texture, k.r, k.g, k.b);
+  SDL_SetTextureAlphaMod(t->texture, k.a);
+  SDL_RenderCopyF(r_, t->texture, nullptr, &dst);
 }
 
 void Painter::PaintWorld() {
@@ -407,45 +683,145 @@ void Painter::PaintWorld() {
   p.camera = Camera::main();
   p.width = width_;
   p.height = height_;
-  PaintGrid(p);
+  p.FindView(kViewLow, kViewHigh);
   std::vector<WorldShape> shapes;
   for (int i = 0; i < SceneManager::sceneCount(); ++i) {
     Scene scene = SceneManager::GetSceneAt(i);
     if (!scene.isLoaded()) continue;
     for (const GameObject* root : scene.GetRootGameObjects()) CollectWorld(p, root, shapes);
   }
-  std::stable_sort(shapes.begin(), shapes.end(),
-                   [](const WorldShape& a, const WorldShape& b) { return a.depth > b.depth; });
+  std::stable_sort(shapes.begin(), shapes.end(), [](const WorldShape& a, const WorldShape& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    return a.depth > b.depth;
+  });
+  using Shape = ShapeStyle::Shape;
+  struct Label {
+    glm::vec2 at;
+    const WorldShape* shape;
+  };
+  std::vector<Label> labels;
   for (const WorldShape& s : shapes) {
     if (s.isLine) {
       PaintLine(s.line, s.lineWidth, s.lineColor, "", "");
       continue;
     }
-    if (s.style.shape == ShapeStyle::Shape::Square) {
-      float h = s.style.squarePixels * 0.5f;
-      FillPolygon({s.centre + glm::vec2(-h, -h), s.centre + glm::vec2(-h, h), s.centre + glm::vec2(h, h),
-                   s.centre + glm::vec2(h, -h)},
-                  s.style.color);
+    if (s.isTrack) {
+      const Color edge = Lighter(s.lineColor, 0.35f), mark(0.95f, 0.80f, 0.30f, 0.9f);
+      for (size_t i = 0; i + 1 < s.left.size(); ++i) {
+        FillClipped({s.left[i], s.left[i + 1], s.right[i + 1], s.right[i]}, s.lineColor);
+      }
+      PaintLine(s.left, 1.0f, edge, "", "");
+      PaintLine(s.right, 1.0f, edge, "", "");
+      const float thick = std::clamp(glm::length(s.left[0] - s.right[0]) * 0.12f, 1.5f, 4.0f);
+      for (const auto& ch : s.chevrons) {
+        PaintLine({ch[1], ch[0], ch[2]}, thick, mark, "", "");
+      }
       continue;
     }
-    FillPolygon(s.face, s.style.color);
-    OutlinePolygon(s.face, Darker(s.style.color, 0.6f));
-    if (!s.style.label.empty() && !s.face.empty()) {
-      glm::vec2 mn = s.face[0], mx = s.face[0];
-      for (glm::vec2 q : s.face) {
-        mn = glm::min(mn, q);
-        mx = glm::max(mx, q);
+    if (s.style.shape == Shape::Ground) {
+      const Color other = Lighter(s.style.color, 0.06f);
+      for (size_t i = 0; i < s.tiles.size(); ++i) {
+        const auto& q = s.tiles[i];
+        FillClipped({q[0], q[1], q[2], q[3]}, s.tileShade[i] ? other : s.style.color);
       }
-      const float faceWidth = mx.x - mn.x;
-      if (faceWidth < kLabelMinPixels) continue;
-      // The full name when it fits over the shape, else the kind alone, else nothing.
-      for (const std::string& label : {s.style.label, KindOf(s.style.label)}) {
-        CachedText* t = TextFor(label, 12, false);
-        if (t == nullptr || static_cast<float>(t->width) > faceWidth + 8.0f) continue;
-        PaintLabel(s.centre + glm::vec2(1, -1), label, 12, Color(0, 0, 0, 0.7f));
-        PaintLabel(s.centre, label, 12, Color::White());
-        break;
+      continue;
+    }
+    if (s.style.shape == Shape::Square) {
+      float size = std::max(s.style.squarePixels, s.style.worldSize * s.pixelsPerUnit);
+      if (!s.style.icon.empty() && Sprites::Exists(s.style.icon)) {
+        PaintIcon(s.style.icon, s.centre, size, 1.0f);
+      } else {
+        float h = size * 0.5f;
+        FillPolygon({s.centre + glm::vec2(-h, -h), s.centre + glm::vec2(-h, h), s.centre + glm::vec2(h, h),
+                     s.centre + glm::vec2(h, -h)},
+                    s.style.color);
       }
+      continue;
+    }
+    if (s.style.shape == Shape::Veil) {
+      FillClipped(s.top, s.style.color);
+      continue;
+    }
+    if (s.style.shape == Shape::Plot) {
+      FillClipped(s.top, Color(s.style.color.r, s.style.color.g, s.style.color.b, 0.16f));
+      // Dashes along the outline.
+      const Color dash(s.style.color.r, s.style.color.g, s.style.color.b, 0.85f);
+      for (size_t i = 0; i < s.top.size(); ++i) {
+        glm::vec2 a = s.top[i], b = s.top[(i + 1) % s.top.size()];
+        float len = glm::length(b - a);
+        int n = std::max(1, static_cast<int>(len / 10.0f));
+        for (int k = 0; k < n; k += 2) {
+          glm::vec2 u = a + (b - a) * (static_cast<float>(k) / static_cast<float>(n));
+          glm::vec2 v = a + (b - a) * (static_cast<float>(k + 1) / static_cast<float>(n));
+          PaintLine({u, v}, 2.0f, dash, "", "");
+        }
+      }
+      glm::vec2 mn, mx;
+      Bounds2(s.top, mn, mx);
+      const float face = std::min(mx.x - mn.x, mx.y - mn.y);
+      PaintIcon(s.style.icon, s.centre, face * 0.4f, 0.45f);
+      labels.push_back({s.centre, &s});
+      continue;
+    }
+    // Solid: walls (far ones first), then the top with its icon.
+    if (!s.bottom.empty()) {
+      const Color wall = Darker(s.style.color, 0.55f), wallLit = Darker(s.style.color, 0.72f);
+      const size_t n = s.top.size();
+      std::vector<size_t> order(n);
+      for (size_t i = 0; i < n; ++i) order[i] = i;
+      // Walls whose bottom edge is higher on screen are farther away: draw them first.
+      std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return s.bottom[a].y + s.bottom[(a + 1) % n].y > s.bottom[b].y + s.bottom[(b + 1) % n].y;
+      });
+      // Only the walls facing the viewer: the roof and the front walls cover the others.
+      auto area = [](const std::vector<glm::vec2>& q) {
+        float a = 0.0f;
+        for (size_t k = 0; k < q.size(); ++k) {
+          const glm::vec2 u = q[k], v = q[(k + 1) % q.size()];
+          a += u.x * v.y - v.x * u.y;
+        }
+        return a;
+      };
+      const float roof = area(s.top);
+      for (size_t i : order) {
+        size_t j = (i + 1) % n;
+        std::vector<glm::vec2> quad{s.bottom[i], s.bottom[j], s.top[j], s.top[i]};
+        if (area(quad) * roof <= 0.0f) continue;
+        bool lit = (s.bottom[j].x - s.bottom[i].x) > 0.0f;
+        FillClipped(quad, lit ? wallLit : wall);
+      }
+    }
+    FillClipped(s.top, s.style.color);
+    OutlinePolygon(s.top, Darker(s.style.color, 0.5f));
+    glm::vec2 mn, mx;
+    Bounds2(s.top, mn, mx);
+    const float face = std::min(mx.x - mn.x, mx.y - mn.y);
+    if (!s.style.icon.empty()) {
+      // The icon on a light disc in the middle of the roof.
+      PaintIcon(s.style.icon, s.centre, std::min(face * 0.62f, 96.0f), 1.0f);
+    }
+    labels.push_back({glm::vec2(s.centre.x, mn.y), &s});
+  }
+  // Labels last, so nothing near covers a name.
+  for (const Label& l : labels) {
+    const WorldShape& s = *l.shape;
+    if (s.style.label.empty() || s.top.empty()) continue;
+    glm::vec2 mn, mx;
+    Bounds2(s.top, mn, mx);
+    const float faceWidth = mx.x - mn.x;
+    if (faceWidth < kLabelMinFacePixels) continue;
+    const int size = faceWidth > 110.0f ? 13 : 11;
+    const bool plot = s.style.shape == Shape::Plot;
+    for (const std::string& label : {s.style.label, KindOf(s.style.label)}) {
+      CachedText* t = TextFor(label, size, true);
+      if (t == nullptr || static_cast<float>(t->width) > faceWidth * 1.7f + 10.0f) continue;
+      glm::vec2 at = plot ? l.at + glm::vec2(0, (mx.y - mn.y) * 0.32f) : l.at;
+      PaintTag(at, label, size, true, Color::White(), Color(0.05f, 0.06f, 0.08f, plot ? 0.55f : 0.75f));
+      if (!s.style.tag.empty()) {
+        PaintTag(at - glm::vec2(0, static_cast<float>(t->height) + 2.0f), s.style.tag, size - 1, false,
+                 Color(1.0f, 0.9f, 0.5f, 1.0f), Color(0.05f, 0.06f, 0.08f, 0.7f));
+      }
+      break;
     }
   }
 }
@@ -657,6 +1033,18 @@ void Painter::PaintText(const UiDrawItem& item) {
 }
 
 void Painter::PaintItem(const UiDrawItem& item) {
+  // Widgets off the screen (world canvases over plots far away) cost nothing.
+  {
+    glm::vec2 mn(1e30f), mx(-1e30f);
+    if (item.kind == UiDrawItem::Kind::Line) {
+      for (glm::vec2 q : item.points) mn = glm::min(mn, q), mx = glm::max(mx, q);
+      mn -= glm::vec2(item.width * 2.0f);
+      mx += glm::vec2(item.width * 2.0f);
+    } else {
+      for (glm::vec2 q : item.corners) mn = glm::min(mn, q), mx = glm::max(mx, q);
+    }
+    if (mx.x < 0 || mx.y < 0 || mn.x > static_cast<float>(width_) || mn.y > static_cast<float>(height_)) return;
+  }
   if (item.clipped) {
     SDL_Rect clip{static_cast<int>(std::floor(item.clip.x)),
                   static_cast<int>(std::floor(static_cast<float>(height_) - item.clip.y - item.clip.height)),

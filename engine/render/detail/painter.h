@@ -78,7 +78,12 @@ class Painter {
   void Evict();
 
   void PaintWorld();
-  void PaintGrid(const Projector& p);
+  // Fills a polygon after dropping it when off screen and clipping it to the screen.
+  void FillClipped(const std::vector<glm::vec2>& points, const Color& color);
+  // A packed image centred at a screen point, `size` pixels square.
+  void PaintIcon(const std::string& path, glm::vec2 centre, float size, float alpha);
+  // A text on a dark plate centred at a screen point.
+  void PaintTag(glm::vec2 centre, const std::string& text, int size, bool bold, const Color& ink, const Color& back);
   void PaintItem(const UiDrawItem& item);
   void PaintImage(const UiDrawItem& item);
   void PaintText(const UiDrawItem& item);

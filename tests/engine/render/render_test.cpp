@@ -6,6 +6,8 @@
 #include <iterator>
 #include <filesystem>
 #include <memory>
+
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 
 #include "engine/core/object.h"
@@ -100,6 +102,29 @@ TEST_F(RenderTest, HeadlessPictureShowsTheWorldAndTheWidgets) {
   const std::string path = TempPng("headless");
   ASSERT_TRUE(render::RenderToPng(path, kW, kH));
   ExpectPicture(path);
+  std::remove(path.c_str());
+}
+
+// The view skips objects outside the ground it sees, but a tall object standing just short of the
+// bottom edge's ground line still shows its roof there: the skip never drops it.
+TEST_F(RenderTest, ATallObjectBelowTheBottomEdgeStillShowsItsRoof) {
+  if (!render::DrawingAvailable()) GTEST_SKIP() << "built without the window libraries";
+  engine::GameObject* cam = engine::GameObject::Find("SurfaceCamera");
+  cam->transform()->SetPosition({0, 30, -21});
+  cam->transform()->SetRotation(glm::quat(glm::radians(glm::vec3(55.0f, 0.0f, 0.0f))));
+  // The bottom edge meets the ground at z = -18.4; the pillar stands at z -20..-19, 18 high.
+  engine::GameObject* pillar = engine::GameObject::Create("Silo");
+  pillar->transform()->SetPosition({0, 0, -19.5f});
+  pillar->AddComponent<engine::Renderer>()->SetLocalBounds(engine::Bounds(glm::vec3(0, 9, 0), glm::vec3(8, 18, 1)));
+  engine::GameObject::Find("ShopButton")->SetActive(false);
+  Step();
+  const std::string path = TempPng("tall");
+  ASSERT_TRUE(render::RenderToPng(path, kW, kH));
+  std::shared_ptr<engine::Texture2D> png = render::LoadPng(path);
+  ASSERT_NE(png, nullptr);
+  int green = 0;
+  for (int x = 0; x < kW; ++x) green += png->GetPixel32(x, 1) == kSiloColour ? 1 : 0;
+  EXPECT_GT(green, 10) << "the pillar's roof along the bottom row";
   std::remove(path.c_str());
 }
 

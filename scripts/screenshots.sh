@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Regenerates the README's screenshots (docs/images/*.png) with the game's own screenshot path: a
+# headless run (the software renderer draws the last frame), a short script of taps and drags.
+#   scripts/screenshots.sh [build/release/korvel]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+GAME="${1:-build/release/korvel}"
+OUT=docs/images
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p "$OUT"
+CLOSE_OFFLINE='{"at": 4.0, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"}'
+
+shot() {  # name, seconds, save ("" = a fresh player), script actions
+  local name="$1" seconds="$2" save="$3" actions="$4"
+  local dir="$WORK/$name"
+  mkdir -p "$dir"
+  [ -n "$save" ] && cp "data/cheatsaves/$save.json" "$dir/korvel_save01.json"
+  printf '[%s]\n' "$actions" >"$dir/script.json"
+  "$GAME" --headless --seconds "$seconds" --data-dir "$dir" --script "$dir/script.json" \
+    --screenshot "$OUT/$name.png" >"$dir/log.txt" 2>&1 || {
+    cat "$dir/log.txt" >&2
+    exit 1
+  }
+  echo "wrote $OUT/$name.png"
+}
+
+shot planet1_start 6 "" ""
+drag() {  # time, from x y, to x y: one finger's drag in screen pixels (origin bottom-left)
+  printf ', {"at": %s, "do": "drag", "from": [%s, %s], "to": [%s, %s]}' "$@"
+}
+# The camera brought over the fourth base's drillers and mercury mines, their belts joining the
+# main track, and the items on them.
+shot planet3_built 10 planet3_allbuilt \
+  "$CLOSE_OFFLINE, {\"at\": 4.5, \"do\": \"focus\", \"target\": \"BASE_03_04/Buildings/MercuryMine_1\"}"
+shot planet3_menu 7 planet3_allbuilt "$CLOSE_OFFLINE, \
+  {\"at\": 4.5, \"do\": \"tap\", \"target\": \"BASE_03_01/Buildings/IronDriller_3\"}"
