@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/korvel/game_state.h"
 #include "app/korvel/tutorial_state.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
@@ -52,27 +54,48 @@ std::string WhatCovers(const engine::EventSystem& events, engine::GameObject* ta
   return hit.gameObject != nullptr ? at + " covered by " + ScenePath(hit.gameObject) : at + " nothing hit";
 }
 
-// The menus' close plane when it is what a tap on the target's screen point reaches, else null.
-engine::GameObject* MenusClosePlaneOver(const engine::EventSystem& events, engine::GameObject* target) {
-  glm::vec2 point;
-  if (!target->activeInHierarchy() || !ScreenPointOf(target, point)) return nullptr;
-  engine::GameObject* hit = events.Raycast(point).gameObject;
-  return hit != nullptr && hit->GetComponent<CancelClickPlaneController>() != nullptr ? hit : nullptr;
+// Where a tap lands on the menus' close plane when the target lies behind an open menu: at the
+// target's own point when the plane is what it reaches there, else at the first point of a coarse
+// grid over the screen that reaches the plane (the target lies under the menu itself, and a finger
+// closes the menu by a tap beside it). False when no menu is open or none of it shows.
+bool MenusClosePlanePoint(const engine::EventSystem& events, engine::GameObject* target, glm::vec2& at) {
+  auto onPlane = [&events](glm::vec2 p) {
+    engine::GameObject* hit = events.Raycast(p).gameObject;
+    return hit != nullptr && hit->GetComponent<CancelClickPlaneController>() != nullptr;
+  };
+  if (!target->activeInHierarchy()) return false;
+  if (ScreenPointOf(target, at) && OnScreen(at) && onPlane(at)) return true;
+  const auto* plane = engine::FindObjectOfType<CancelClickPlaneController>();
+  if (plane == nullptr || !plane->gameObject()->activeInHierarchy()) return false;
+  constexpr int kSteps = 16;
+  const float w = static_cast<float>(engine::Screen::width());
+  const float h = static_cast<float>(engine::Screen::height());
+  for (int y = 1; y < kSteps; ++y) {
+    for (int x = kSteps - 1; x >= 1; --x) {
+      const glm::vec2 p{w * static_cast<float>(x) / kSteps, h * static_cast<float>(y) / kSteps};
+      if (onPlane(p)) {
+        at = p;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // A script that follows the hints. Returns false when the action passes with nothing to do (no
-// hint shows, or its target cannot be reached); otherwise `target` is what the action works on:
-// a target behind an open menu gives the menus' close plane, since a finger on it lands there and
-// closes the menu, and the next tap then reaches the target.
-bool ResolveHintTarget(const engine::EventSystem& events, const ScriptAction& a, engine::GameObject*& target) {
+// hint shows, or its target cannot be reached); otherwise `target` is what the action works on, or,
+// for a target behind an open menu, `planePoint` is where a tap lands on the menus' close plane:
+// a finger there closes the menu, and the next tap then reaches the target.
+bool ResolveHintTarget(const engine::EventSystem& events, const ScriptAction& a, engine::GameObject*& target,
+                       std::optional<glm::vec2>& planePoint) {
   target = HintTapTarget();
   std::string why;
   if (target == nullptr) {
     why = "no hint shows";
   } else if (!IsReachable(events, target)) {
-    if (engine::GameObject* plane = MenusClosePlaneOver(events, target); plane != nullptr && a.action == "tap") {
+    if (glm::vec2 at; a.action == "tap" && MenusClosePlanePoint(events, target, at)) {
       engine::Log::Info("Script tap on @hint: " + ScenePath(target) + " lies behind the open menu; the tap closes it");
-      target = plane;
+      planePoint = at;
     } else {
       why = "the hint's target " + ScenePath(target) + " is not reachable (" + WhatCovers(events, target) + ")";
     }
@@ -250,11 +273,11 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   engine::GameObject* target = FindTarget(a.target);
   glm::vec2 point{0.0f};
   if (a.target == kHintTarget) {
-    if (!ResolveHintTarget(events, a, target)) return true;
-    if (target->GetComponent<CancelClickPlaneController>() != nullptr) {
-      ScreenPointOf(HintTapTarget(), point);
-      engine::Input::PushPointerDown(0, point);
-      engine::Input::PushPointerUp(0, point);
+    std::optional<glm::vec2> planePoint;
+    if (!ResolveHintTarget(events, a, target, planePoint)) return true;
+    if (planePoint) {
+      engine::Input::PushPointerDown(0, *planePoint);
+      engine::Input::PushPointerUp(0, *planePoint);
       return true;
     }
   }

@@ -103,9 +103,11 @@ TEST(KorvelPlayerPaths, TheSpeedButtonBesideAnOpenMenuOverchargesItsBuilding) {
   DataFolder root("korvel-paths");
   ASSERT_FALSE(root.path().empty());
   const std::string dir = FolderWithSave(root, "speed", "finish_base01");
-  const RunResult run = RunKorvel(dir, 5,
-                                  Script({R"({"at": 3, "do": "tap", "target": "FIRST_BASE/Buildings/IronDriller_0"})",
-                                          R"({"at": 4, "do": "tap", "target": "Interface/Menus/SpeedButton"})"}));
+  const RunResult run =
+      RunKorvel(dir, 5,
+                Script({R"({"at": 2.5, "do": "focus", "target": "FIRST_BASE/Buildings/IronDriller_0"})",
+                        R"({"at": 3, "do": "tap", "target": "FIRST_BASE/Buildings/IronDriller_0"})",
+                        R"({"at": 4, "do": "tap", "target": "Interface/Menus/SpeedButton"})"}));
   ASSERT_TRUE(run.state.has_value()) << run.log;
   const engine::Json& state = *run.state;
   EXPECT_EQ(state["menu"], "BuildingT1Menu") << "the press did not close the menu";
@@ -121,8 +123,9 @@ TEST(KorvelPlayerPaths, ARewardedVideoAndTheFreeGemsOfferEndWithTheirRewardsShow
   // two minutes of play and its Yes grants the gems.
   const std::string dir = FolderWithSave(root, "videos", "planet_02_base02");
   const RunResult run = RunKorvel(
-      dir, 132,
-      Script({R"({"at": 3, "do": "tap", "target": "BASE_02_01/Buildings/SolarPanels_0"})",
+      dir, 140,
+      Script({R"({"at": 2.5, "do": "focus", "target": "BASE_02_01/Buildings/SolarPanels_0"})",
+              R"({"at": 3, "do": "tap", "target": "BASE_02_01/Buildings/SolarPanels_0"})",
               R"({"at": 4, "do": "click", "target": "Interface/Menus/PowerPlantMenu/Boost/AdBoostButton"})",
               R"({"at": 20, "do": "back"})",
               R"({"at": 130, "do": "click", "target": "Interface/HUD/NotificationButtons/WatchVideoForGemsButton"})",
@@ -145,7 +148,8 @@ TEST(KorvelPlayerPaths, APurchaseReachesTheBackendsAnalyticsAndAReminderIsSchedu
   const std::string dir = FolderWithSave(root, "buy", "finish_base01");
   const RunResult run =
       RunKorvel(dir, 6,
-                Script({R"({"at": 3, "do": "tap", "target": "FIRST_BASE/Slots/RadarStation1_0"})",
+                Script({R"({"at": 2.5, "do": "focus", "target": "FIRST_BASE/Slots/RadarStation1_0"})",
+                        R"({"at": 3, "do": "tap", "target": "FIRST_BASE/Slots/RadarStation1_0"})",
                         R"({"at": 4, "do": "click", "target": "Interface/Popups/BuyBuildingPopup/BuyButtonBuy"})"}));
   ASSERT_TRUE(run.state.has_value()) << run.log;
   const std::vector<std::string> rows = AnalyticsRows(dir + "/korvel_server.db");
@@ -191,7 +195,9 @@ TEST(KorvelPlayerPaths, ATapOnAHarvesterStationFollowsItsVehicle) {
   ASSERT_FALSE(root.path().empty());
   const std::string dir = FolderWithSave(root, "harvester", "planet_02_base02");
   const RunResult run =
-      RunKorvel(dir, 4, Script({R"({"at": 3, "do": "tap", "target": "BASE_02_01/Buildings/HarvesterStation_0"})"}));
+      RunKorvel(dir, 12,
+                Script({R"({"at": 2.5, "do": "focus", "target": "BASE_02_01/Buildings/HarvesterStation_0"})",
+                        R"({"at": 3, "do": "tap", "target": "BASE_02_01/Buildings/HarvesterStation_0"})"}));
   ASSERT_TRUE(run.state.has_value()) << run.log;
   EXPECT_EQ((*run.state)["menu"], "HarvesterStationMenu");
   EXPECT_TRUE((*run.state)["camera"]["following"].get<bool>());
@@ -223,7 +229,8 @@ TEST(KorvelPlayerPaths, ReachingThePlanetAfterALaunchUnlocksItsAchievement) {
   const std::string dir = FolderWithSave(root, "launch", "ready_to_launch");
   const RunResult run = RunKorvel(
       dir, 22,
-      Script({R"({"at": 3, "do": "tap", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"})",
+      Script({R"({"at": 2.5, "do": "focus", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"})",
+              R"({"at": 3, "do": "tap", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"})",
               R"({"at": 4, "do": "click", "target": "Interface/Menus/SpacecraftMenu/LaunchButton"})",
               R"({"at": 16, "do": "click", "target": "Interface/Popups/PlanetSelectionPopup/PlayPlanet_02"})"}));
   ASSERT_TRUE(run.state.has_value()) << run.log;

@@ -112,8 +112,8 @@ TEST(KorvelTutorial, HintTapsReachTheDrillerPlotAndBuyTheFirstDriller) {
 
 TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepToTheRandomEventStep) {
   // Half-second taps hold the speed button's gauge up, catch the gem, buy and fill the melter and
-  // buy its robot arm. The anomaly step then waits for the random-event button, which nothing
-  // shows yet.
+  // buy its robot arm (a target under an open menu is reached by a tap beside the menu, which
+  // closes it). The hints reach the anomaly step, shown once the random-event button is up.
   DataFolder folder("korvel-tutorial-p1");
   ASSERT_FALSE(folder.path().empty());
   engine::Json actions = engine::Json::array();
@@ -122,7 +122,7 @@ TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepToTheRandomEven
   ASSERT_TRUE(state.has_value());
   const engine::Json& t = (*state)["tutorial"];
   EXPECT_EQ(t["step"], "T09_Anomaly01") << t.dump();
-  EXPECT_EQ(t["state"], "WaitingForTrigger");
+  EXPECT_EQ(t["state"], "IsShowing");
   EXPECT_EQ(t["finished"], false);
   const std::set<std::string> solved = SolvedSteps(folder.path());
   for (const char* id : {"T00a_Hello1",
