@@ -81,19 +81,17 @@ void SpaceCraftMenuController::SetBuildingModel(BuildingModel* spacecraft) {
   }
   ResourceWallet* central = KorvelSystem::CurrentWallet();
   wallet = central;
-  walletListener_ = central != nullptr ? central->Listen([this](ResourceType, int64_t, int64_t) {
-    UpdateProgressBars();
-  })
-                                       : ResourceWallet::Listener();
+  walletListener_ = central != nullptr
+                        ? central->Listen([this](ResourceType, int64_t, int64_t) { UpdateProgressBars(); })
+                        : ResourceWallet::Listener();
   UpdateProgressBars();
 }
 
 void SpaceCraftMenuController::UpdateProgressBars() {
   BuildingModel* spacecraft = model.get();
   const BuildingDefinition* def = DefinitionOf(spacecraft);
-  const SpacecraftData* fuel = spacecraft != nullptr && spacecraft->Data() != nullptr
-                                   ? spacecraft->Data()->Spacecraft.get()
-                                   : nullptr;
+  const SpacecraftData* fuel =
+      spacecraft != nullptr && spacecraft->Data() != nullptr ? spacecraft->Data()->Spacecraft.get() : nullptr;
   bool ready = true;
   if (def != nullptr && def->Fuel) {
     for (const auto& [resource, need] : *def->Fuel) {

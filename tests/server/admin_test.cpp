@@ -100,8 +100,8 @@ TEST(AdminCommands, HelpListsEveryFlagOnALineOfItsOwnAndStartsNothing) {
   std::string out, err;
   EXPECT_EQ(RunCli({"--help"}, &out, &err), 0);
   EXPECT_EQ(err, "");
-  for (const char* flag : {"--port", "--db", "--host", "--config", "--cert", "--key", "--data", "--help", "add-message",
-                           "set-debug"}) {
+  for (const char* flag :
+       {"--port", "--db", "--host", "--config", "--cert", "--key", "--data", "--help", "add-message", "set-debug"}) {
     size_t lines = 0;
     for (size_t at = out.find(flag); at != std::string::npos; at = out.find(flag, at + 1)) {
       const size_t lineStart = out.rfind('\n', at);

@@ -48,7 +48,8 @@ TEST(SavedTimeStamp, SetsOnlyTheTopLevelSavedAndKeepsTheRestAsItStands) {
        R"({"Saved":"2026-12-26T05:18:27.123Z","Wallet":{"Saved":"x"}})"},
       {R"({ "Bases": {"B": {"Saved": "y"}}, "Saved" : null })",
        R"({ "Bases": {"B": {"Saved": "y"}}, "Saved" : "2026-12-26T05:18:27.123Z" })"},
-      {R"({"Created":"2026-12-01T10:00:00Z"})", R"({"Saved":"2026-12-26T05:18:27.123Z","Created":"2026-12-01T10:00:00Z"})"},
+      {R"({"Created":"2026-12-01T10:00:00Z"})",
+       R"({"Saved":"2026-12-26T05:18:27.123Z","Created":"2026-12-01T10:00:00Z"})"},
       {R"( { } )", R"( {"Saved":"2026-12-26T05:18:27.123Z" } )"},
   };
   for (const Case& c : cases) {
