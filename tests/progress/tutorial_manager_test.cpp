@@ -9,6 +9,7 @@
 
 #include "engine/ui/input.h"
 #include "progress/tutorial_manager.h"
+#include "tests/engine/ui/press_widget.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/tutorial_display.h"
 
@@ -48,21 +49,9 @@ class TutorialManagerTest : public testing::InterfaceFixture {
     return solved && std::find(solved->begin(), solved->end(), id) != solved->end();
   }
 
-  // A finger's press and release on the widget's screen point, where it must be on top.
+  // A finger's press and release at the widget's screen point (it must be on top there).
   void PressAt(engine::GameObject* widget) {
-    ASSERT_NE(widget, nullptr);
-    engine::Canvas::ForceUpdateCanvases();
-    const glm::vec2 point = engine::GetRectTransform(widget)->ScreenCenter();
-    const engine::RaycastResult hit = runtime().Get<engine::UiSystems>()->events().Raycast(point);
-    bool onTop = false;
-    for (const engine::GameObject* go = hit.gameObject; go != nullptr && !onTop;) {
-      onTop = go == widget;
-      const engine::Transform* parent = go->transform()->parent();
-      go = parent != nullptr ? parent->gameObject() : nullptr;
-    }
-    ASSERT_TRUE(onTop) << widget->name() << " is covered at its screen point";
-    engine::Input::PushPointerDown(0, point);
-    engine::Input::PushPointerUp(0, point);
+    engine::testing::PressWidget(runtime(), widget);
     Step();
   }
 

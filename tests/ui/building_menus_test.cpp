@@ -22,6 +22,7 @@
 #include "logistics/spacecraft.h"
 #include "save/savegame.h"
 #include "services/ad_manager.h"
+#include "tests/engine/ui/press_widget.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/building_menu_parts.h"
 #include "ui/connector_robot_menu.h"
@@ -43,21 +44,9 @@ namespace {
 
 class BuildingMenusTest : public testing::InterfaceFixture {
  protected:
-  // A finger's press and release at the widget's screen point; it must be the widget on top there.
+  // A finger's press and release at the widget's screen point (it must be on top there).
   void PressAt(engine::GameObject* widget) {
-    ASSERT_NE(widget, nullptr);
-    engine::Canvas::ForceUpdateCanvases();
-    const glm::vec2 point = engine::GetRectTransform(widget)->ScreenCenter();
-    const engine::RaycastResult hit = runtime().Get<engine::UiSystems>()->events().Raycast(point);
-    bool onTop = false;
-    for (const engine::GameObject* go = hit.gameObject; go != nullptr && !onTop;) {
-      onTop = go == widget;
-      const engine::Transform* parent = go->transform()->parent();
-      go = parent != nullptr ? parent->gameObject() : nullptr;
-    }
-    ASSERT_TRUE(onTop) << widget->name() << " is covered at its screen point";
-    engine::Input::PushPointerDown(0, point);
-    engine::Input::PushPointerUp(0, point);
+    engine::testing::PressWidget(runtime(), widget);
     Step();
   }
   template <class C>
@@ -162,10 +151,13 @@ TEST_F(DroneHangarMenuTest, AGemCallBackReturnsTheDroneAtOnceAndPaysOnce) {
   ASSERT_TRUE(menu->CallbackButton->interactable());
   const int64_t before = Gems();
   const int price = menu->lastPrice();
+  engine::Canvas::ForceUpdateCanvases();
+  const glm::vec2 spot = engine::GetRectTransform(menu->CallbackButton->gameObject())->ScreenCenter();
   PressAt(menu->CallbackButton);
   EXPECT_EQ(Gems(), before - price);
-  // The hangar ends the mission on its next frame; a second press finds nothing to pay for.
-  menu->OnCallbackButton();
+  // A second tap on the same spot in the next frame finds nothing to pay for.
+  engine::Input::PushPointerDown(0, spot);
+  engine::Input::PushPointerUp(0, spot);
   Step();
   EXPECT_FALSE(hangar->DroneOnMission);
   EXPECT_EQ(Gems(), before - price);

@@ -11,6 +11,7 @@
 #include "backend/backend_records.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/input.h"
+#include "tests/engine/ui/press_widget.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/popup_table.h"
 
@@ -32,20 +33,9 @@ class PopupTableTest : public testing::InterfaceFixture {
     return nullptr;
   }
 
-  // A finger's press and release at the widget's screen point; it must be the widget on top there.
+  // A finger's press and release at the widget's screen point (it must be on top there).
   void PressAt(engine::GameObject* widget) {
-    engine::Canvas::ForceUpdateCanvases();
-    const glm::vec2 point = engine::GetRectTransform(widget)->ScreenCenter();
-    const engine::RaycastResult hit = runtime().Get<engine::UiSystems>()->events().Raycast(point);
-    bool onTop = false;
-    for (const engine::GameObject* go = hit.gameObject; go != nullptr && !onTop;) {
-      onTop = go == widget;
-      const engine::Transform* parent = go->transform()->parent();
-      go = parent != nullptr ? parent->gameObject() : nullptr;
-    }
-    ASSERT_TRUE(onTop) << widget->name() << " is covered at its screen point";
-    engine::Input::PushPointerDown(0, point);
-    engine::Input::PushPointerUp(0, point);
+    engine::testing::PressWidget(runtime(), widget);
     Step();
   }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/input.h"
 #include "events/random_events_manager.h"
 #include "services/ad_manager.h"
+#include "tests/engine/ui/press_widget.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/anomaly_popup.h"
 #include "ui/background_music.h"
@@ -70,21 +71,9 @@ class RandomEventsScreenTest : public testing::InterfaceFixture {
     ASSERT_EQ(events->OfferedEvent(), type);
   }
 
-  // A finger's press and release at the widget's screen point; it must be the widget on top there.
+  // A finger's press and release at the widget's screen point (it must be on top there).
   void PressAt(engine::GameObject* widget) {
-    ASSERT_NE(widget, nullptr);
-    engine::Canvas::ForceUpdateCanvases();
-    const glm::vec2 point = engine::GetRectTransform(widget)->ScreenCenter();
-    const engine::RaycastResult hit = runtime().Get<engine::UiSystems>()->events().Raycast(point);
-    bool onTop = false;
-    for (const engine::GameObject* go = hit.gameObject; go != nullptr && !onTop;) {
-      onTop = go == widget;
-      const engine::Transform* parent = go->transform()->parent();
-      go = parent != nullptr ? parent->gameObject() : nullptr;
-    }
-    ASSERT_TRUE(onTop) << widget->name() << " is covered at its screen point";
-    engine::Input::PushPointerDown(0, point);
-    engine::Input::PushPointerUp(0, point);
+    engine::testing::PressWidget(runtime(), widget);
     Step();
   }
 

@@ -1,0 +1,35 @@
+// PressWidget: a finger's press and release at a widget's screen point, as a player taps it. The
+// widget (or one of its children) must be what a tap there reaches, so a covered button fails the
+// test instead of being pressed through whatever lies on top of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/core/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui_systems.h"
+#include "engine/ui/input.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine::testing {
+
+inline void PressWidget(Runtime& runtime, GameObject* widget) {
+  ASSERT_NE(widget, nullptr);
+  Canvas::ForceUpdateCanvases();
+  const glm::vec2 point = GetRectTransform(widget)->ScreenCenter();
+  const RaycastResult hit = runtime.Get<UiSystems>()->events().Raycast(point);
+  bool onTop = false;
+  for (const GameObject* go = hit.gameObject; go != nullptr && !onTop;) {
+    onTop = go == widget;
+    const Transform* parent = go->transform()->parent();
+    go = parent != nullptr ? parent->gameObject() : nullptr;
+  }
+  ASSERT_TRUE(onTop) << widget->name() << " is covered at its screen point";
+  Input::PushPointerDown(0, point);
+  Input::PushPointerUp(0, point);
+}
+
+}  // namespace engine::testing
