@@ -366,7 +366,7 @@ void RandomEventsManager::OnUfoTap() {
 
 void RandomEventsManager::OnUfoDisappear(UfoController* ufo) {
   if (ufo != nullptr) {
-    ufo->StopFlight();
+    ufo->StopAllTweens();
     ufoToDestroy = ufo;
   }
   if (ufo_.get() == ufo) ufo_ = nullptr;

@@ -154,6 +154,7 @@ class PlanetScene:
             children.append(obj("Wreck", [
                 comp("Renderer", {"boundsCenter": v3(0, 2, 0), "boundsSize": v3(12, 4, 8), "material": "Props/Wreck"}),
                 comp("BoxCollider", {"center": v3(0, 2, 0), "size": v3(12, 4, 8)}),
+                comp("WreckCollider", {"RewardDisplayPrefab": "@Scenes/Planet#UfoCrashRewardDisplay"}),
             ], position=ground(wreck["Position"])))
         if p["HasBugSpawner"]:
             children.append(obj("BugSpawner", [comp("BugManager")]))
