@@ -76,7 +76,7 @@ def ufo_reward_label():
 def ufo():
     """The UFO: its tappable model and the burst it shows on landing."""
     return obj("Ufo", [
-        comp("UfoController", {"Speed": 10.0, "Explosion": "Explosion", "Model": "Model",
+        comp("UfoController", {"Speed": 30.0, "Explosion": "Explosion", "Model": "Model",
                                "RewardDisplayPrefab": "@UfoCrashRewardDisplay"}),
     ], [
         obj("Model", [

@@ -269,7 +269,7 @@ class PlanetScene:
                 ], position=ground(site["Position"])) for site in base["ResourceSites"]
             ]))
         children.append(obj("UFOHoverPoints", children=[
-            obj("UFOHoverPoint_%d" % i, position=ground(p, 25)) for i, p in enumerate(base["UFOHoverPoints"])]))
+            obj("UFOHoverPoint_%d" % i, position=ground(p)) for i, p in enumerate(base["UFOHoverPoints"])]))
         children.append(obj("BugWaypoints", children=[
             obj("BugWaypoint_%d" % i, position=ground(p)) for i, p in enumerate(base["BugWaypoints"])]))
         children.append(obj("BugSpawnpoints", children=[
