@@ -2,6 +2,7 @@
 
 #include "events/bug_farm_controller.h"
 #include "events/bug_manager.h"
+#include "events/crystal_sites.h"
 #include "events/premium_collectable_controller.h"
 #include "events/random_events_manager.h"
 #include "events/ufo_controller.h"
@@ -20,6 +21,9 @@ void RegisterUfoAndGemTypes(engine::ComponentRegistry& r) {
   r.Add<UfoCrashRewardDisplayController>("UfoCrashRewardDisplayController");
   r.Add<WreckCollider>("WreckCollider");
   r.Add<GemCatcherUIButtonController>("GemCatcherUIButtonController");
+  r.Add<CrystalFieldController>("CrystalFieldController");
+  r.Add<CrystalSiteManager>("CrystalSiteManager");
+  r.Add<MiningSiteManager>("MiningSiteManager");
   ENGINE_REGISTER_HANDLER(r, korvel::GemCatcherUIButtonController, OnButtonClick);
 }
 
