@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "core/korvel_system.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/data/json.h"
 #include "engine/ui/selectable.h"
@@ -19,6 +21,7 @@ void NoInternetPopupController::OnShow(float seconds) {
   if (KorvelStandardButton* button = TryAgainButton.get()) button->SetActive(true);
   tryAgainIn = seconds;
   WriteTime();
+  engine::Log::Info("No-internet popup shown, next try in " + std::to_string(static_cast<int>(seconds)) + " s");
 }
 
 void NoInternetPopupController::WriteTime() {
@@ -45,6 +48,7 @@ void NoInternetPopupController::TryAgain() {
     tryAgainIn = -1;
     return;
   }
+  engine::Log::Info("No-internet popup: trying the upload again");
   system->DoSendSavegame();
   tryAgainIn = system->GetSaveTryAgainTimer();
 }

@@ -96,15 +96,16 @@ void PlanetSelectionPopupController::OnPlayPlanetButton(const std::string& plane
   if (waitingForLoadingOP || barRunning_) return;
   KorvelSystem* system = KorvelSystem::Instance();
   if (system == nullptr) return;
-  // The tutorial of the planet being left counts as finished.
-  if (auto* tutorial = system->GetComponent<TutorialManager>()) tutorial->Skip();
-  system->LoadFromPopup(planetId);
+  // Waiting from here on, so the closing of the interface that the change brings leaves the popup.
+  waitingForLoadingOP = true;
   planetLoadingName = Loca::GetPlanetName(planetId);
   // The picture of the planet being loaded, whichever button was pressed.
   planetLoadingIndex = planetIndex;
   for (const auto& button : PlanetButtons) SetActive(button, false);
   SetActive(Planet3NotUnlocked, false);
-  waitingForLoadingOP = true;
+  // The tutorial of the planet being left counts as finished.
+  if (auto* tutorial = system->GetComponent<TutorialManager>()) tutorial->Skip();
+  system->LoadFromPopup(planetId);
 }
 
 void PlanetSelectionPopupController::ShowLoadingView(bool shown) {

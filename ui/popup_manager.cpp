@@ -119,6 +119,12 @@ void PopupManager::SetApartShowing(PopupType type, bool showing) {
 }
 
 void PopupManager::Close(bool skipQueue) {
+  // A chosen planet's loading view stays on screen while the old planet goes (its removal closes
+  // the interface); it closes every popup itself once the new scene has nearly loaded.
+  if (currentPopup == PopupType::PlanetSelection) {
+    const PlanetSelectionPopupController* selection = PlanetSelectionPopup.get();
+    if (selection != nullptr && selection->IsLoading()) return;
+  }
   if (engine::GameObject* plane = DarkPlane.get()) plane->SetActive(false);
   const bool wasShowing = isShowing;
   const PopupType was = showingType_;
