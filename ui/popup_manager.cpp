@@ -7,6 +7,7 @@
 #include "bases/building_model.h"
 #include "bases/resource_wallet.h"
 #include "core/korvel_system.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/input.h"
@@ -237,6 +238,7 @@ void PopupManager::Handle(const NoInternetRequest& r) {
     noInternetShowing_ = true;
     ShowPopup(PopupType::NoInternet);
   } else if (noInternetShowing_) {
+    engine::Log::Info("No-internet popup closed: an upload went through");
     noInternetShowing_ = false;
     Close(false);
   }
