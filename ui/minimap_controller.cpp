@@ -23,9 +23,9 @@ namespace {
 
 constexpr int kFogEdge = 12;
 constexpr float kVerticalRayLength = 200.0f;
-// The map's place in the HUD, in the overlay canvas's units: below the resource line, left.
+// The map's place in the HUD, in the overlay canvas's units: the bottom right corner.
 constexpr glm::vec2 kMapSize{300.0f, 300.0f};
-constexpr glm::vec2 kMapCorner{24.0f, -150.0f};
+constexpr glm::vec2 kMapCorner{-24.0f, 24.0f};
 constexpr engine::Color kCameraMarker{1.0f, 0.85f, 0.25f, 0.55f};
 // The fog when no packed picture loads: opaque grey clouds, so the map still shows what is open.
 constexpr engine::Color kFallbackFog{0.87f, 0.89f, 0.92f, 1.0f};
@@ -44,8 +44,15 @@ MinimapController* CurrentMinimap() {
 
 void MinimapController::Awake() {
   BuildMinimap(*this);
+  SubscribeToPlanetLoads();
+}
+
+void MinimapController::SubscribeToPlanetLoads() {
+  if (planetLoaded_) return;
+  // The central system may wake after the HUD; then the first frame subscribes.
   if (KorvelSystem* system = KorvelSystem::Instance()) {
     planetLoaded_ = system->OnPlanetLoaded.Subscribe([this](bool) { OnPlanetLoaded(); });
+    if (system->IsPlanetLoaded()) OnPlanetLoaded();
   }
 }
 
@@ -68,6 +75,8 @@ PanZoomCamera* MinimapController::Camera() const {
 }
 
 void MinimapController::InitScaling(glm::vec2 size, glm::vec3 offset, float camOffset) {
+  // The central system may call before the HUD has woken this component.
+  BuildMinimap(*this);
   TerrainSize = size;
   TerrainOffset = offset;
   CamTransformOffsetY = camOffset;
@@ -92,6 +101,7 @@ void MinimapController::Reset() {
 // ---- fog ---------------------------------------------------------------------------------------
 
 void MinimapController::InitFOW() {
+  BuildMinimap(*this);
   clearedAreas.clear();
   std::shared_ptr<engine::Texture2D> packed = engine::TextureLibrary::Load("FOW/fullclouds");
   if (packed) {
@@ -218,6 +228,9 @@ bool MinimapController::HasMarker(const MinimapItem* item) const {
 
 void MinimapController::AddIcon(MinimapItem* item, bool isStatic, int iconSize, engine::Color color) {
   if (item == nullptr) return;
+  if (MinimapImageRect.width <= 0) {
+    if (engine::Image* map = MapImage.get()) MinimapImageRect = map->rectTransform()->rect();
+  }
   // One marker per item: a static item enabled again keeps the one it has.
   if (isStatic && HasMarker(item)) return;
   if (!isStatic) {
@@ -264,6 +277,7 @@ void MinimapController::StopFlash(MinimapItem* item) {
 // ---- per frame ---------------------------------------------------------------------------------
 
 void MinimapController::Update() {
+  SubscribeToPlanetLoads();
   KorvelSystem* system = KorvelSystem::Instance();
   if (system == nullptr || !system->IsPlanetLoaded()) return;
   DrawCam();
@@ -387,8 +401,8 @@ void BuildMinimap(MinimapController& minimap) {
   if (minimap.MapImage) return;
   engine::Transform* root = minimap.transform();
   if (engine::RectTransform* rt = engine::GetRectTransform(minimap.gameObject())) {
-    rt->SetAnchors({0, 1}, {0, 1});
-    rt->SetPivot({0, 1});
+    rt->SetAnchors({1, 0}, {1, 0});
+    rt->SetPivot({1, 0});
     rt->SetAnchoredPosition(kMapCorner);
     rt->SetSizeDelta(kMapSize);
   }

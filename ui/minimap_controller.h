@@ -103,6 +103,7 @@ class MinimapController : public engine::Component, public IMinimapController, p
  private:
   PanZoomCamera* Camera() const;
   void OnPlanetLoaded();
+  void SubscribeToPlanetLoads();
 
   std::shared_ptr<engine::Texture2D> fog_;
   engine::Subscription planetLoaded_;
