@@ -25,7 +25,7 @@ namespace {
 
 // The bar stops here; the rest of the load happens behind the black plane.
 constexpr float kBarEnd = 0.89f;
-constexpr glm::vec2 kPopupSize{1000, 1100};
+constexpr glm::vec2 kPopupSize{1000, 1000};
 
 void SetActive(const engine::Ref<engine::GameObject>& go, bool active) {
   if (engine::GameObject* g = go.get()) g->SetActive(active);

@@ -1,6 +1,6 @@
 // The minimap (fog cleared per unlocked area, one marker per item, flashing, a tap that moves the
 // camera), the unlock announcements in their order, and the server message whose failed claim
-// keeps its gift.
+// keeps its gift; the connection popup that only an upload closes.
 
 #include <gtest/gtest.h>
 
@@ -188,6 +188,35 @@ TEST_F(PlanetScreensTest, AFailedMessageClaimKeepsTheGiftAndASuccessfulOneGrants
   EXPECT_EQ(wallet->GetResource(ResourceType::Premium), gems + 50) << "granted once, by the successful claim";
   EXPECT_TRUE(net->GetLoginResponse()->user->serverMessages->empty());
   EXPECT_FALSE(realHud->ServerMessageButton->activeSelf());
+}
+
+TEST_F(PlanetScreensTest, TheConnectionPopupCountsDownIgnoresBackAndItsRetryWaitsForTheNextShow) {
+  const struct {
+    float seconds;
+    const char* text;
+  } kCounts[] = {{30, "00:00:30"}, {29.5f, "00:00:30"}, {90, "00:01:30"}, {3725, "01:02:05"}};
+  NoInternetPopupController* popup = realPopups->NoInternetPopup.get();
+  for (const auto& c : kCounts) {
+    realPopups->HandleNoInternetPopup(true, c.seconds);
+    EXPECT_EQ(popup->RetryInTimeText->text(), c.text) << c.seconds;
+  }
+  ASSERT_EQ(realPopups->GetCurrentPopup(), PopupType::NoInternet);
+  EXPECT_EQ(popup->transform()->Find("CloseButton"), nullptr) << "nothing but an upload closes it";
+  engine::Input::PushKey(engine::Key::Escape, true);
+  Step();
+  engine::Input::PushKey(engine::Key::Escape, false);
+  Step();
+  EXPECT_EQ(realPopups->GetCurrentPopup(), PopupType::NoInternet) << "the back key leaves it open";
+
+  KorvelStandardButton* retry = popup->TryAgainButton.get();
+  engine::testing::PressWidget(runtime(), retry->gameObject());
+  Step();
+  EXPECT_FALSE(retry->Active()) << "no second press until the popup shows again";
+  EXPECT_NEAR(popup->tryAgainIn, 30.0f, 0.1f) << "the countdown starts again at the save interval";
+  realPopups->HandleNoInternetPopup(true, 12);
+  EXPECT_TRUE(retry->Active());
+  realPopups->HandleNoInternetPopup(false, 0);
+  EXPECT_EQ(realPopups->GetCurrentPopup(), PopupType::None);
 }
 
 }  // namespace
