@@ -532,9 +532,15 @@ void NetworkManager::CheatSavegame(const std::string& file, Callback callback) {
 }
 
 void NetworkManager::ClaimMessage(const std::string& id, Callback callback) {
-  if (!CanSend("ClaimMessage")) return;
-  // Off the list while the claim runs, so it cannot be claimed twice; a refused or lost claim puts
-  // it back, so its gift is offered again instead of being lost.
+  if (!CanSend("ClaimMessage")) {
+    // Answered at once as a claim that reached no backend, so a waiting screen is not left hanging.
+    ResponseObject none;
+    Invoke(callback, none);
+    return;
+  }
+  // Off the list while the claim runs, so it cannot be claimed twice. A claim that never reached
+  // the backend or that it failed to store (no reply, 5xx) puts it back, so its gift is offered
+  // again instead of being lost; a definite refusal (already claimed, unknown) does not.
   std::optional<ServerMessage> claimed;
   if (auto& messages = LoginResponse->user->serverMessages) {
     auto it = messages->find(id);
@@ -546,8 +552,8 @@ void NetworkManager::ClaimMessage(const std::string& id, Callback callback) {
       BackendAPI::ClaimMessage(), UserId(), SessionToken(), OneMemberBody("mid", id),
       [self, id, claimed = std::move(claimed), callback = std::move(callback)](ResponseObject& response) mutable {
         NetworkManager* manager = self.get();
-        if (response.StatusCode != 200 && claimed && manager != nullptr && manager->LoginResponse &&
-            manager->LoginResponse->user) {
+        const bool lost = response.StatusCode == 0 || response.StatusCode >= 500;
+        if (lost && claimed && manager != nullptr && manager->LoginResponse && manager->LoginResponse->user) {
           auto& messages = manager->LoginResponse->user->serverMessages;
           if (!messages) messages.emplace();
           if (!messages->contains(id)) (*messages)[id] = *claimed;

@@ -39,8 +39,12 @@ void ServerMessagePopupController::OnShow(const ServerMessage& message) {
 }
 
 void ServerMessagePopupController::OnOkayButton() {
+  if (!message_ || claiming_) return;
   NetworkManager* net = NetworkManager::Instance();
-  if (!message_ || claiming_ || net == nullptr) return;
+  if (net == nullptr) {
+    OnClaimed(0);  // nothing to claim with: the popup closes, the message stays offered
+    return;
+  }
   claiming_ = true;
   if (engine::GameObject* spinner = LoadingSpinner.get()) spinner->SetActive(true);
   engine::Ref<ServerMessagePopupController> self(this);
