@@ -538,7 +538,9 @@ TEST_F(NetworkManagerTest, AClaimThatNeverReachedTheBackendOffersTheMessageAgain
     EXPECT_FALSE(held.contains("m1")) << c.name << ": off the list while the claim runs";
     Pump();
     ASSERT_EQ(held.contains("m1"), c.offeredAgain) << c.name;
-    if (c.offeredAgain) EXPECT_EQ(held.at("m1").Items->at(0).Value, 5) << c.name << ": with its gift";
+    if (c.offeredAgain) {
+      EXPECT_EQ(held.at("m1").Items->at(0).Value, 5) << c.name << ": with its gift";
+    }
   }
 }
 
