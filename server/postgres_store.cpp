@@ -1,9 +1,9 @@
 // PostgreSQL store: several server processes share one database. Statements are prepared once
 // per connection and always take their values as parameters; concurrent writers of one user
 // are ordered by a row lock on that user, and schema migrations by an advisory lock. Reads of
-// one statement run without a transaction (one round trip), and concurrent saves are
-// group-committed: one transaction locks the batch's users in id order and stores every save
-// of a round in one statement.
+// one statement run without a transaction (one round trip). Concurrent saves are
+// group-committed: a batch goes in rounds of at most one save per user, each round one call of
+// a stored function that locks its users in id order and stores them in one transaction.
 #include "server/body_codec.h"
 #include "server/log.h"
 #include "server/store.h"
@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <set>
 
 namespace korvel::server {
 
@@ -28,6 +27,10 @@ constexpr size_t kMaxStoredBodyBytes = 64u << 20;
 constexpr int kMaxSaveBatches = 2;
 // A batch that fails on a retryable conflict (a deadlock with another server) is tried again.
 constexpr int kBatchAttempts = 3;
+int MaxBatchesForExperiment() {
+  static int n = getenv("KORVEL_PG_BATCHES") ? atoi(getenv("KORVEL_PG_BATCHES")) : kMaxSaveBatches;
+  return n;
+}
 
 const char* const kMigrations[] = {
     R"sql(
@@ -103,6 +106,40 @@ CREATE TABLE gpid_keys (
   learned_ms BIGINT NOT NULL
 );
 )sql",
+    // Stores one round of a save batch (at most one save per user) as one call, so a batch costs
+    // one round trip. The users are locked first, in id order: servers sharing the database
+    // then order each player's uploads and never wait on each other in a cycle. Each later
+    // statement sees the rows as they are after the lock (a function's statements each take a
+    // fresh snapshot), and every part of the insert reads the rows from before it, so the trim
+    // keeps keep - 1 older rows beside the new one. Unknown users come back in no row.
+    R"sql(
+CREATE FUNCTION korvel_add_saves(users_in TEXT[], bodies BYTEA[], stored BIGINT[], started BIGINT[],
+                                 saved BIGINT[], forced BOOLEAN[], kept BIGINT[])
+RETURNS TABLE (saved_user TEXT, was_stored BOOLEAN) LANGUAGE plpgsql AS $fn$
+BEGIN
+  PERFORM 1 FROM users WHERE id = ANY(users_in) ORDER BY id FOR UPDATE;
+  RETURN QUERY
+  WITH input AS (
+    SELECT * FROM unnest(users_in, bodies, stored, started, saved, forced, kept)
+      AS t(user_id, body, stored_ms, planet_started_ticks, saved_ticks, force, keep)),
+  known AS (SELECT i.* FROM input i WHERE EXISTS (SELECT 1 FROM users u WHERE u.id = i.user_id)),
+  accepted AS (
+    SELECT k.* FROM known k WHERE k.force OR NOT EXISTS (
+      SELECT 1 FROM (SELECT s.planet_started_ticks, s.saved_ticks FROM saves s WHERE s.user_id = k.user_id
+                     ORDER BY s.id DESC LIMIT 1) n
+      WHERE (k.planet_started_ticks, k.saved_ticks) < (n.planet_started_ticks, n.saved_ticks))),
+  inserted AS (
+    INSERT INTO saves (user_id, body, stored_ms, planet_started_ticks, saved_ticks)
+    SELECT a.user_id, a.body, a.stored_ms, a.planet_started_ticks, a.saved_ticks FROM accepted a
+    RETURNING saves.user_id),
+  trimmed AS (
+    DELETE FROM saves s USING accepted a
+    WHERE s.user_id = a.user_id AND s.id <= (SELECT x.id FROM saves x WHERE x.user_id = a.user_id
+                                             ORDER BY x.id DESC LIMIT 1 OFFSET a.keep - 1))
+  SELECT k.user_id, EXISTS (SELECT 1 FROM inserted x WHERE x.user_id = k.user_id) FROM known k;
+END
+$fn$;
+)sql",
 };
 
 struct Statement {
@@ -121,21 +158,10 @@ const Statement kStatements[] = {
      "SELECT u.id, u.secret_hash, u.created_ms, u.logged_in_ms, u.gpid, u.debug, u.device, u.language, u.referrer, "
      "s.id, s.token_hash, s.last_used_ms FROM users u LEFT JOIN sessions s ON s.user_id = u.id WHERE u.id = $1 "
      "ORDER BY s.id"},
-    // Locks in id order, so batches of several servers never wait on each other in a cycle.
-    {"lock_users", "SELECT id FROM users WHERE id = ANY($1::text[]) ORDER BY id FOR UPDATE"},
-    // One round of a batch: at most one save per user. Every part reads the rows as they were
-    // before the statement, so the trim keeps keep - 1 older rows beside the new one.
-    {"insert_saves",
-     "WITH input AS (SELECT * FROM unnest($1::text[], $2::bytea[], $3::int8[], $4::int8[], $5::int8[], $6::bool[], "
-     "$7::int8[]) AS t(user_id, body, stored_ms, planet_started_ticks, saved_ticks, force, keep)), "
-     "accepted AS (SELECT i.* FROM input i WHERE i.force OR NOT EXISTS (SELECT 1 FROM (SELECT s.planet_started_ticks, "
-     "s.saved_ticks FROM saves s WHERE s.user_id = i.user_id ORDER BY s.id DESC LIMIT 1) n "
-     "WHERE (i.planet_started_ticks, i.saved_ticks) < (n.planet_started_ticks, n.saved_ticks))), "
-     "inserted AS (INSERT INTO saves (user_id, body, stored_ms, planet_started_ticks, saved_ticks) "
-     "SELECT user_id, body, stored_ms, planet_started_ticks, saved_ticks FROM accepted RETURNING user_id), "
-     "trimmed AS (DELETE FROM saves s USING accepted a WHERE s.user_id = a.user_id AND s.id <= (SELECT x.id FROM "
-     "saves x WHERE x.user_id = a.user_id ORDER BY x.id DESC LIMIT 1 OFFSET a.keep - 1)) "
-     "SELECT user_id FROM inserted"},
+    // One round of a save batch in one round trip and its own transaction (see the migration).
+    {"add_saves",
+     "SELECT saved_user, was_stored FROM korvel_add_saves($1::text[], $2::bytea[], $3::int8[], $4::int8[], "
+     "$5::int8[], $6::bool[], $7::int8[])"},
     {"set_debug", "UPDATE users SET debug = $2 WHERE id = $1"},
     {"insert_session", "INSERT INTO sessions (user_id, token_hash, created_ms, last_used_ms) VALUES ($1, $2, $3, $3)"},
     {"expire_sessions", "DELETE FROM sessions WHERE user_id = $1 AND last_used_ms < $2"},
@@ -397,7 +423,7 @@ class PostgresStore final : public Store {
     // Group commit: a save that finds a batch slot free commits everything queued so far in
     // one transaction; the others wait and find their outcome set, or lead the next batch.
     while (!p.done) {
-      if (p.taken || batchesRunning_ >= kMaxSaveBatches) {
+      if (p.taken || batchesRunning_ >= MaxBatchesForExperiment()) {
         queueDone_.wait(lock);
         continue;
       }
@@ -598,23 +624,13 @@ class PostgresStore final : public Store {
     bool done = false;
   };
 
-  enum class BatchResult { Committed, Retry, DataError, Failed };
+  enum class RoundResult { Committed, Retry, DataError, Failed };
 
-  // Commits a batch: one transaction locks its users in id order, then stores each round (the
-  // first save of every user, then the second, ...) with one statement. Nothing is reported
-  // stored before the commit succeeds. A batch refused over one save's data is committed save
-  // by save, so that save fails alone.
+  // Commits a batch round by round: the first save of every user, then the second, and so on,
+  // each round one call in its own transaction. Nothing is reported stored before its round
+  // committed. A round refused over one save's data is committed save by save, so that save
+  // fails alone.
   void CommitBatch(const std::vector<PendingSave*>& batch) {
-    BatchResult result = BatchResult::Failed;
-    for (int attempt = 0; attempt < kBatchAttempts; ++attempt) {
-      result = TryBatch(batch);
-      if (result != BatchResult::Retry) break;
-    }
-    if (result == BatchResult::DataError && batch.size() > 1)
-      for (PendingSave* p : batch) CommitBatch({p});
-  }
-
-  BatchResult TryBatch(const std::vector<PendingSave*>& batch) {
     std::vector<std::vector<PendingSave*>> rounds;
     std::map<std::string_view, size_t> seen;  // saves of each user so far
     for (PendingSave* p : batch) {
@@ -622,59 +638,62 @@ class PostgresStore final : public Store {
       if (round == rounds.size()) rounds.emplace_back();
       rounds[round].push_back(p);
     }
-    ArrayParam users(ArrayParam::kText);
-    for (const auto& [user, count] : seen) users.Add(user);
-    for (PendingSave* p : batch) p->outcome = SaveOutcome::Failed;
-    std::vector<std::pair<PendingSave*, SaveOutcome>> outcomes;
+    for (const std::vector<PendingSave*>& round : rounds) CommitRound(round);
+  }
+
+  void CommitRound(const std::vector<PendingSave*>& round) {
+    RoundResult result = RoundResult::Failed;
+    for (int attempt = 0; attempt < kBatchAttempts; ++attempt) {
+      result = TryRound(round);
+      if (result != RoundResult::Retry) break;
+    }
+    if (result == RoundResult::DataError && round.size() > 1)
+      for (PendingSave* p : round) CommitRound({p});
+  }
+
+  RoundResult TryRound(const std::vector<PendingSave*>& round) {
+    ArrayParam ids(ArrayParam::kText), bodies(ArrayParam::kBytea), storedMs(ArrayParam::kInt8),
+        started(ArrayParam::kInt8), saved(ArrayParam::kInt8), force(ArrayParam::kBool), keep(ArrayParam::kInt8);
+    for (PendingSave* p : round) {
+      ids.Add(p->user);
+      bodies.Add(p->stored);
+      storedMs.AddInt(p->save->storedMs);
+      started.AddInt(p->save->planetStartedTicks);
+      saved.AddInt(p->save->savedTicks);
+      force.AddBool(p->force);
+      keep.AddInt(p->keep);
+    }
+    std::map<std::string, bool, std::less<>> stored;  // known user -> its save was stored
     Lease l(*this);
     try {
       if (!l.conn->is_open()) l.Replace();
-      pqxx::work w(*l.conn);
-      std::set<std::string, std::less<>> locked;
-      for (const pqxx::row& row : w.exec_prepared("lock_users", users.Param())) locked.insert(row[0].as<std::string>());
-      for (const std::vector<PendingSave*>& round : rounds) {
-        ArrayParam ids(ArrayParam::kText), bodies(ArrayParam::kBytea), storedMs(ArrayParam::kInt8),
-            started(ArrayParam::kInt8), saved(ArrayParam::kInt8), force(ArrayParam::kBool), keep(ArrayParam::kInt8);
-        std::vector<PendingSave*> sent;
-        for (PendingSave* p : round) {
-          if (!locked.count(p->user)) continue;  // an unknown user: its save fails
-          ids.Add(p->user);
-          bodies.Add(p->stored);
-          storedMs.AddInt(p->save->storedMs);
-          started.AddInt(p->save->planetStartedTicks);
-          saved.AddInt(p->save->savedTicks);
-          force.AddBool(p->force);
-          keep.AddInt(p->keep);
-          sent.push_back(p);
-        }
-        if (sent.empty()) continue;
-        std::set<std::string, std::less<>> inserted;
-        for (const pqxx::row& row : w.exec_prepared("insert_saves", ids.Param(), bodies.Param(), storedMs.Param(),
-                                                    started.Param(), saved.Param(), force.Param(), keep.Param()))
-          inserted.insert(row[0].as<std::string>());
-        for (PendingSave* p : sent)
-          outcomes.emplace_back(p, inserted.count(p->user) ? SaveOutcome::Stored : SaveOutcome::Older);
-      }
-      w.commit();
+      pqxx::nontransaction w(*l.conn);
+      for (const pqxx::row& row : w.exec_prepared("add_saves", ids.Param(), bodies.Param(), storedMs.Param(),
+                                                  started.Param(), saved.Param(), force.Param(), keep.Param()))
+        stored[row[0].as<std::string>()] = row[1].as<bool>();
     } catch (const pqxx::broken_connection&) {
       try {
         l.Replace();
-        return BatchResult::Retry;
+        return RoundResult::Retry;
       } catch (const std::exception&) {
         LogError("#### PostgreSQL connection lost during add save");
-        return BatchResult::Failed;
+        return RoundResult::Failed;
       }
     } catch (const pqxx::transaction_rollback&) {
-      return BatchResult::Retry;  // a deadlock or serialization conflict: nothing was stored
+      return RoundResult::Retry;  // a deadlock or serialization conflict: nothing was stored
     } catch (const pqxx::data_exception& e) {
-      if (batch.size() == 1) LogError(std::string("#### PostgreSQL add save failed: ") + e.what());
-      return BatchResult::DataError;
+      if (round.size() == 1) LogError(std::string("#### PostgreSQL add save failed: ") + e.what());
+      return RoundResult::DataError;
     } catch (const std::exception& e) {
       LogError(std::string("#### PostgreSQL add save failed: ") + e.what());
-      return BatchResult::Failed;
+      return RoundResult::Failed;
     }
-    for (auto& [p, outcome] : outcomes) p->outcome = outcome;
-    return BatchResult::Committed;
+    // The call returned, so its transaction committed. An unknown user's save failed.
+    for (PendingSave* p : round) {
+      auto it = stored.find(p->user);
+      p->outcome = it == stored.end() ? SaveOutcome::Failed : (it->second ? SaveOutcome::Stored : SaveOutcome::Older);
+    }
+    return RoundResult::Committed;
   }
 
   // Runs one statement alone on a pooled connection, without a transaction: one round trip. For
