@@ -24,13 +24,11 @@ namespace {
 constexpr long long kMigrationLockKey = 0x6b6f7276656c;  // "korvel"
 constexpr size_t kMaxStoredBodyBytes = 64u << 20;
 // Save batches in flight at once per server; further saves queue and go in the next batch.
-constexpr int kMaxSaveBatches = 2;
+// One measured steadier than two or four: the next batch fills while one commits, and the
+// servers sharing a database commit side by side.
+constexpr int kMaxSaveBatches = 1;
 // A batch that fails on a retryable conflict (a deadlock with another server) is tried again.
 constexpr int kBatchAttempts = 3;
-int MaxBatchesForExperiment() {
-  static int n = getenv("KORVEL_PG_BATCHES") ? atoi(getenv("KORVEL_PG_BATCHES")) : kMaxSaveBatches;
-  return n;
-}
 
 const char* const kMigrations[] = {
     R"sql(
@@ -423,8 +421,8 @@ class PostgresStore final : public Store {
     // Group commit: a save that finds a batch slot free commits everything queued so far in
     // one transaction; the others wait and find their outcome set, or lead the next batch.
     while (!p.done) {
-      if (p.taken || batchesRunning_ >= MaxBatchesForExperiment()) {
-        queueDone_.wait(lock);
+      if (p.taken || batchesRunning_ >= kMaxSaveBatches) {
+        p.wake.wait(lock);
         continue;
       }
       std::vector<PendingSave*> batch;
@@ -434,9 +432,14 @@ class PostgresStore final : public Store {
       lock.unlock();
       CommitBatch(batch);
       lock.lock();
-      for (PendingSave* b : batch) b->done = true;
       --batchesRunning_;
-      queueDone_.notify_all();
+      // Each waiter is woken on its own: the batch's saves, and the first queued one, which
+      // leads the next batch.
+      for (PendingSave* b : batch) {
+        b->done = true;
+        if (b != &p) b->wake.notify_one();
+      }
+      if (!queue_.empty()) queue_.front()->wake.notify_one();
     }
     return p.outcome;
   }
@@ -622,6 +625,7 @@ class PostgresStore final : public Store {
     SaveOutcome outcome = SaveOutcome::Failed;
     bool taken = false;  // a batch holds it
     bool done = false;
+    std::condition_variable wake{};
   };
 
   enum class RoundResult { Committed, Retry, DataError, Failed };
@@ -774,7 +778,6 @@ class PostgresStore final : public Store {
   std::vector<pqxx::connection*> free_;
 
   std::mutex queueMutex_;
-  std::condition_variable queueDone_;
   std::vector<PendingSave*> queue_;
   int batchesRunning_ = 0;
 };
