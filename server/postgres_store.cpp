@@ -27,7 +27,7 @@ constexpr size_t kMaxStoredBodyBytes = 64u << 20;
 // One measured steadier than two or four: the next batch fills while one commits, and the
 // servers sharing a database commit side by side.
 constexpr int kMaxSaveBatches = 1;
-// A batch that fails on a retryable conflict (a deadlock with another server) is tried again.
+// A round that fails on a retryable conflict (a deadlock with another server) is tried again.
 constexpr int kBatchAttempts = 3;
 
 const char* const kMigrations[] = {
@@ -418,8 +418,8 @@ class PostgresStore final : public Store {
     if (p.stored.empty()) return SaveOutcome::Failed;
     std::unique_lock lock(queueMutex_);
     queue_.push_back(&p);
-    // Group commit: a save that finds a batch slot free commits everything queued so far in
-    // one transaction; the others wait and find their outcome set, or lead the next batch.
+    // Group commit: a save that finds a batch slot free commits everything queued so far as
+    // one batch; the others wait and find their outcome set, or lead the next batch.
     while (!p.done) {
       if (p.taken || batchesRunning_ >= kMaxSaveBatches) {
         p.wake.wait(lock);
@@ -684,7 +684,7 @@ class PostgresStore final : public Store {
         return RoundResult::Failed;
       }
     } catch (const pqxx::transaction_rollback&) {
-      return RoundResult::Retry;  // a deadlock or serialization conflict: nothing was stored
+      return RoundResult::Retry;  // a deadlock or serialization conflict rolled the call back
     } catch (const pqxx::data_exception& e) {
       if (round.size() == 1) LogError(std::string("#### PostgreSQL add save failed: ") + e.what());
       return RoundResult::DataError;
