@@ -106,34 +106,41 @@ CREATE TABLE gpid_keys (
 )sql",
     // Stores one round of a save batch (at most one save per user) as one call, so a batch costs
     // one round trip. The users are locked first, in id order: servers sharing the database
-    // then order each player's uploads and never wait on each other in a cycle. Each later
-    // statement sees the rows as they are after the lock (a function's statements each take a
-    // fresh snapshot), and every part of the insert reads the rows from before it, so the trim
-    // keeps keep - 1 older rows beside the new one. Unknown users come back in no row.
+    // then order each player's uploads and never wait on each other in a cycle. The statement
+    // after the lock sees the rows as they are then (a function's statements each take a fresh
+    // snapshot), and every part of it reads the rows from before it, so the trim keeps keep - 1
+    // older rows beside the new one. Every table is reached per user through an index (lateral
+    // look-ups, id lists), so the cost stays the same however large the tables grow. Unknown
+    // users come back in no row.
     R"sql(
 CREATE FUNCTION korvel_add_saves(users_in TEXT[], bodies BYTEA[], stored BIGINT[], started BIGINT[],
                                  saved BIGINT[], forced BOOLEAN[], kept BIGINT[])
 RETURNS TABLE (saved_user TEXT, was_stored BOOLEAN) LANGUAGE plpgsql AS $fn$
+DECLARE
+  locked TEXT[];
 BEGIN
-  PERFORM 1 FROM users WHERE id = ANY(users_in) ORDER BY id FOR UPDATE;
+  SELECT array_agg(l.id) INTO locked
+    FROM (SELECT u.id FROM users u WHERE u.id = ANY(users_in) ORDER BY u.id FOR UPDATE) l;
   RETURN QUERY
-  WITH input AS (
-    SELECT * FROM unnest(users_in, bodies, stored, started, saved, forced, kept)
-      AS t(user_id, body, stored_ms, planet_started_ticks, saved_ticks, force, keep)),
-  known AS (SELECT i.* FROM input i WHERE EXISTS (SELECT 1 FROM users u WHERE u.id = i.user_id)),
+  WITH known AS (
+    SELECT t.*, n.planet_started_ticks AS newest_started, n.saved_ticks AS newest_saved
+    FROM unnest(users_in, bodies, stored, started, saved, forced, kept)
+      AS t(user_id, body, stored_ms, planet_started_ticks, saved_ticks, force, keep)
+    LEFT JOIN LATERAL (SELECT s.planet_started_ticks, s.saved_ticks FROM saves s WHERE s.user_id = t.user_id
+                       ORDER BY s.id DESC LIMIT 1) n ON TRUE
+    WHERE t.user_id = ANY(locked)),
   accepted AS (
-    SELECT k.* FROM known k WHERE k.force OR NOT EXISTS (
-      SELECT 1 FROM (SELECT s.planet_started_ticks, s.saved_ticks FROM saves s WHERE s.user_id = k.user_id
-                     ORDER BY s.id DESC LIMIT 1) n
-      WHERE (k.planet_started_ticks, k.saved_ticks) < (n.planet_started_ticks, n.saved_ticks))),
+    SELECT k.* FROM known k
+    WHERE k.force OR k.newest_started IS NULL
+       OR (k.planet_started_ticks, k.saved_ticks) >= (k.newest_started, k.newest_saved)),
   inserted AS (
     INSERT INTO saves (user_id, body, stored_ms, planet_started_ticks, saved_ticks)
     SELECT a.user_id, a.body, a.stored_ms, a.planet_started_ticks, a.saved_ticks FROM accepted a
     RETURNING saves.user_id),
   trimmed AS (
-    DELETE FROM saves s USING accepted a
-    WHERE s.user_id = a.user_id AND s.id <= (SELECT x.id FROM saves x WHERE x.user_id = a.user_id
-                                             ORDER BY x.id DESC LIMIT 1 OFFSET a.keep - 1))
+    DELETE FROM saves WHERE saves.id = ANY(ARRAY(
+      SELECT o.id FROM accepted a CROSS JOIN LATERAL (
+        SELECT x.id FROM saves x WHERE x.user_id = a.user_id ORDER BY x.id DESC OFFSET a.keep - 1) o)))
   SELECT k.user_id, EXISTS (SELECT 1 FROM inserted x WHERE x.user_id = k.user_id) FROM known k;
 END
 $fn$;
