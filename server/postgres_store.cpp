@@ -140,7 +140,8 @@ BEGIN
   trimmed AS (
     DELETE FROM saves WHERE saves.id = ANY(ARRAY(
       SELECT o.id FROM accepted a CROSS JOIN LATERAL (
-        SELECT x.id FROM saves x WHERE x.user_id = a.user_id ORDER BY x.id DESC OFFSET a.keep - 1) o)))
+        SELECT x.id FROM saves x WHERE x.user_id = a.user_id AND x.id <= (
+          SELECT y.id FROM saves y WHERE y.user_id = a.user_id ORDER BY y.id DESC LIMIT 1 OFFSET a.keep - 1)) o)))
   SELECT k.user_id, EXISTS (SELECT 1 FROM inserted x WHERE x.user_id = k.user_id) FROM known k;
 END
 $fn$;
