@@ -108,6 +108,14 @@ bool ResolveHintTarget(const engine::EventSystem& events, const ScriptAction& a,
   return true;
 }
 
+// An optional action that cannot be performed passes with a log line; any other fails the run.
+bool SkipIfOptional(const ScriptAction& a, std::string& error) {
+  if (!a.optional) return false;
+  engine::Log::Info("Script " + a.action + " skipped (optional): " + error);
+  error.clear();
+  return true;
+}
+
 int FramesOf(const ScriptAction& a, double frameSeconds) {
   double duration = ScriptRunner::kDefaultGestureSeconds;
   if (a.raw.contains("duration") && a.raw["duration"].is_number()) duration = a.raw["duration"].get<double>();
@@ -143,6 +151,13 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
       error = "a focus needs a target: " + item.dump();
       return false;
     }
+    if (item.contains("optional")) {
+      if (!item["optional"].is_boolean()) {
+        error = "\"optional\" is true or false: " + item.dump();
+        return false;
+      }
+      a.optional = item["optional"].get<bool>();
+    }
     if (item.contains("duration") && (!item["duration"].is_number() || !(item["duration"].get<double>() >= 0))) {
       error = "a duration is a number of seconds, 0 or more: " + item.dump();
       return false;
@@ -170,7 +185,13 @@ bool ScriptRunner::Tick(engine::EventSystem& events, double clock, double frameS
       --settleFrames_;
       return true;
     }
-    if (!StepFocus(events, frameSeconds, error)) return false;
+    if (!StepFocus(events, frameSeconds, error)) {
+      if (!focusOptional_) return false;
+      engine::Log::Info("Script focus skipped (optional): " + error);
+      error.clear();
+      focus_.clear();
+      return true;
+    }
     if (steps_.empty()) return true;
   }
   for (const PointerEvent& e : steps_.front()) {
@@ -263,9 +284,10 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   if (a.action == "focus") {
     if (FindTarget(a.target) == nullptr) {
       error = "script target does not exist or is inactive: " + a.target;
-      return false;
+      return SkipIfOptional(a, error);
     }
     focus_ = a.target;
+    focusOptional_ = a.optional;
     focusDrags_ = 0;
     settleFrames_ = 0;
     return true;
@@ -284,20 +306,20 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   if (!a.target.empty() || a.action == "tap" || a.action == "click") {
     if (target == nullptr) {
       error = "script target does not exist or is inactive: " + a.target;
-      return false;
+      return SkipIfOptional(a, error);
     }
     if (!IsReachable(events, target) || !ScreenPointOf(target, point)) {
       error = "script target is not reachable (covered or off screen): " + a.target;
       if (ScreenPointOf(target, point)) {
         error += " at " + std::to_string(static_cast<int>(point.x)) + "," + std::to_string(static_cast<int>(point.y));
       }
-      return false;
+      return SkipIfOptional(a, error);
     }
   }
   if (a.action == "click") {
     if (engine::EventSystem::Click(target) == nullptr) {
       error = "script target takes no click: " + a.target;
-      return false;
+      return SkipIfOptional(a, error);
     }
     return true;
   }

@@ -29,6 +29,9 @@ struct ScriptAction {
   double at = 0;
   std::string action;  // "tap", "click", "back", "drag", "pinch", "focus"
   std::string target;
+  // "optional": true: a target that is missing or out of reach skips the action with a log line
+  // instead of failing the run (a bot acts on what it saw a moment ago).
+  bool optional = false;
   engine::Json raw;
 };
 
@@ -75,6 +78,7 @@ class ScriptRunner {
   std::deque<FrameStep> steps_;
   // The object a running focus brings on screen (empty when none runs) and its drags so far.
   std::string focus_;
+  bool focusOptional_ = false;
   int focusDrags_ = 0;
   glm::vec2 lastFocusPoint_{0.0f};
   int settleFrames_ = 0;

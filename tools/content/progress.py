@@ -485,14 +485,17 @@ def tutorial_p1():
              TriggerRequired=True, SkipOnCustomEvent="FirstAnomalyStarted", TargetNumber=UI_EVENT),
         step("T09_Artifact01", "An artifact", "You found an artifact! Open the dome of your base.", requires="OpenDomePopup",
              trigger=("FoundFirstArtifact",), TriggerRequired=True, SkipOnCustomEvent="ArtifactEquipped",
-             TargetNumber=UI_DOME, ShowAgainDelay=3.0, children=[
+             TargetNumber=UI_DOME, DynamicButtonTarget="DomePopupButton", ShowOverMenus=True, ShowAgainDelay=3.0,
+             children=[
                  step("T09_Artifact02", "The dome", "The dome holds up to three artifacts. They boost the buildings of this base.",
                       OnlyOnPopup=18, ShowOverMenus=True, SolveOnMenuClose=True),
-                 step("T09_Artifact02a", "Your artifact", "Tap your new artifact to look at it.", OnlyOnPopup=18,
-                      ShowOverMenus=True, SolveOnMenuClose=True, TargetNumber=7),
+                 # No OK button: the hint points at the artifact's tile, whose tap opens the artifact
+                 # popup; that closes the dome popup, which passes this step.
+                 step("T09_Artifact02a", "Your artifact", "Tap your new artifact to look at it.", requires="OpenDomePopup",
+                      OnlyOnPopup=18, ShowOverMenus=True, SolveOnMenuClose=True, TargetNumber=7),
                  step("T09_Artifact03", "Equip", "Press Equip to put the artifact into the dome.", requires="CustomEvent",
                       RequiredCustomEvent="ArtifactEquipped", SkipOnCustomEvent="ArtifactEquipped", OnlyOnPopup=8,
-                      ShowOverMenus=True),
+                      DynamicButtonTarget="ArtifactEquipButton", ShowOverMenus=True),
                  step("T09_Artifact04", "Fusing", "Three artifacts of one kind and rarity fuse into a better one. More artifacts wait in the shop, which is open now."),
              ]),
         step("T10_MelterOutro", "Machine parts", "Steel is flowing. Next build a machine parts press: machine parts build everything bigger."),

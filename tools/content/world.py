@@ -33,7 +33,7 @@ BELT_KINDS = {"IronDriller", "IronMelter", "MachinePartsPress", "SulfurMiner", "
 INTERFACE_HINT_TARGETS = [
     {"Slot": 0, "Object": "HUD quest button", "Path": "HUD/MainButtons/QuestButton"},
     {"Slot": 1, "Object": "Speed-up button of the building menus", "Path": "Menus/SpeedButton"},
-    {"Slot": 2, "Object": "HUD random-event button", "Path": ""},
+    {"Slot": 2, "Object": "HUD random-event button", "Path": "HUD/EventButton"},
     {"Slot": 3, "Object": "HUD dome button", "Path": "HUD/MainButtons/DomeMenuButton"},
     {"Slot": 4, "Object": "HUD shop button", "Path": "HUD/MainButtons/ShopButton"},
     {"Slot": 5, "Object": "HUD drone-reward button", "Path": "HUD/NotificationButtons/DroneRewardButton"},
