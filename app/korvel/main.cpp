@@ -90,11 +90,10 @@ struct Options {
 };
 
 void Usage() {
-  std::fprintf(
-      stderr,
-      "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
-      "              [--script FILE] [--window] [--fps] [--screenshot FILE] [--frames N] [--seed N]\n"
-      "              [--clock-offset SECONDS] [--help]\n");
+  std::fprintf(stderr,
+               "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
+               "              [--script FILE] [--window] [--fps] [--screenshot FILE] [--frames N] [--seed N]\n"
+               "              [--clock-offset SECONDS] [--help]\n");
 }
 
 // One line per flag, for --help.

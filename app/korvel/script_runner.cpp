@@ -6,12 +6,16 @@
 
 #include "app/korvel/game_state.h"
 #include "app/korvel/tutorial_state.h"
+#include "core/korvel_system.h"
+#include "core/pan_zoom_camera.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/world/camera.h"
 #include "engine/world/screen.h"
 #include "ui/click_closers.h"
 
@@ -82,6 +86,15 @@ bool MenusClosePlanePoint(const engine::EventSystem& events, engine::GameObject*
   return false;
 }
 
+// A finger waits for the view to settle before it taps a world object the hint glides to.
+bool ViewStillGliding(engine::GameObject* target) {
+  if (target->GetComponent<engine::RectTransform>() != nullptr) return false;
+  KorvelSystem* system = KorvelSystem::Instance();
+  engine::Camera* camera = system != nullptr ? system->SurfaceCamera.get() : nullptr;
+  const PanZoomCamera* cam = camera != nullptr ? camera->GetComponent<PanZoomCamera>() : nullptr;
+  return cam != nullptr && cam->IsFocusing();
+}
+
 // A script that follows the hints. Returns false when the action passes with nothing to do (no
 // hint shows, or its target cannot be reached); otherwise `target` is what the action works on, or,
 // for a target behind an open menu, `planePoint` is where a tap lands on the menus' close plane:
@@ -92,6 +105,8 @@ bool ResolveHintTarget(const engine::EventSystem& events, const ScriptAction& a,
   std::string why;
   if (target == nullptr) {
     why = "no hint shows";
+  } else if (ViewStillGliding(target)) {
+    why = "the view still glides to " + ScenePath(target);
   } else if (!IsReachable(events, target)) {
     if (glm::vec2 at; a.action == "tap" && MenusClosePlanePoint(events, target, at)) {
       engine::Log::Info("Script tap on @hint: " + ScenePath(target) + " lies behind the open menu; the tap closes it");

@@ -511,8 +511,11 @@ def tutorial_p1():
                  step("Dummy_02", "Change recipe", "Tap the recipe button to see what the refinery can make.",
                       requires="OpenChooseRecipePopup", DynamicButtonTarget="FactoryRecipeButton",
                       OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True, FailOnMenuClose=False, Position="bottom"),
+                 # It follows the step that opened the popup, so the walk hands it over untested;
+                 # it points at the popup's own OK button and passes when the popup closes.
                  step("T12_ChangeRecipe02", "Pick one", "Kerosene needs sulfur, polymer needs blue crystals; both need oil. The spacecraft needs both.",
-                      OnlyOnPopup=6, ShowOverMenus=True, SolveOnMenuClose=True),
+                      requires="OpenChooseRecipePopup", TargetNumber=8, OnlyOnPopup=6, ShowOverMenus=True,
+                      SolveOnMenuClose=True),
              ]),
         step("T13_BuySpaceCraft", "The spacecraft", "You can afford the spacecraft! Build it on the Launch Pad, load the fuel and launch.",
              requires="Building", RequiredBuilding="SpaceCraft", RequiredLevel=1, trigger=("CanAffordBuilding",),

@@ -39,6 +39,7 @@ INTERFACE_HINT_TARGETS = [
     {"Slot": 5, "Object": "HUD drone-reward button", "Path": "HUD/NotificationButtons/DroneRewardButton"},
     {"Slot": 6, "Object": "HUD energy display", "Path": "HUD/TopBar/EnergyGO"},
     {"Slot": 7, "Object": "First artifact tile of the dome popup (registered by the popup)", "Path": ""},
+    {"Slot": 8, "Object": "OK button of the recipe popup", "Path": "Popups/RecipePopup/CloseButton"},
 ]
 WORLD_HINT_SLOTS = range(10, 30)
 
