@@ -6,8 +6,6 @@
 
 #include "app/korvel/game_state.h"
 #include "app/korvel/tutorial_state.h"
-#include "core/korvel_system.h"
-#include "core/pan_zoom_camera.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
@@ -86,26 +84,23 @@ bool MenusClosePlanePoint(const engine::EventSystem& events, engine::GameObject*
   return false;
 }
 
-// A finger waits for the view to settle before it taps a world object the hint glides to.
-bool ViewStillGliding(engine::GameObject* target) {
-  if (target->GetComponent<engine::RectTransform>() != nullptr) return false;
-  KorvelSystem* system = KorvelSystem::Instance();
-  engine::Camera* camera = system != nullptr ? system->SurfaceCamera.get() : nullptr;
-  const PanZoomCamera* cam = camera != nullptr ? camera->GetComponent<PanZoomCamera>() : nullptr;
-  return cam != nullptr && cam->IsFocusing();
+// A finger waits for the view to settle before it taps a world object: a tap while the camera
+// glides lands where the object no longer is.
+bool ViewStillGliding(engine::GameObject* target, bool cameraMoving) {
+  return cameraMoving && target->GetComponent<engine::RectTransform>() == nullptr;
 }
 
 // A script that follows the hints. Returns false when the action passes with nothing to do (no
 // hint shows, or its target cannot be reached); otherwise `target` is what the action works on, or,
 // for a target behind an open menu, `planePoint` is where a tap lands on the menus' close plane:
 // a finger there closes the menu, and the next tap then reaches the target.
-bool ResolveHintTarget(const engine::EventSystem& events, const ScriptAction& a, engine::GameObject*& target,
-                       std::optional<glm::vec2>& planePoint) {
+bool ResolveHintTarget(const engine::EventSystem& events, const ScriptAction& a, bool cameraMoving,
+                       engine::GameObject*& target, std::optional<glm::vec2>& planePoint) {
   target = HintTapTarget();
   std::string why;
   if (target == nullptr) {
     why = "no hint shows";
-  } else if (ViewStillGliding(target)) {
+  } else if (ViewStillGliding(target, cameraMoving)) {
     why = "the view still glides to " + ScenePath(target);
   } else if (!IsReachable(events, target)) {
     if (glm::vec2 at; a.action == "tap" && MenusClosePlanePoint(events, target, at)) {
@@ -184,6 +179,12 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
 }
 
 bool ScriptRunner::Tick(engine::EventSystem& events, double clock, double frameSeconds, std::string& error) {
+  if (const engine::Camera* camera = engine::Camera::main()) {
+    const glm::vec3 now = camera->transform()->position();
+    cameraMoving_ = cameraSeen_ && glm::length(now - lastCamera_) > 1e-3f;
+    lastCamera_ = now;
+    cameraSeen_ = true;
+  }
   if (!Busy()) {
     while (next_ < actions_.size() && actions_[next_].at <= clock - heldSeconds_ + 1e-9) {
       const ScriptAction& a = actions_[next_++];
@@ -311,7 +312,7 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   glm::vec2 point{0.0f};
   if (a.target == kHintTarget) {
     std::optional<glm::vec2> planePoint;
-    if (!ResolveHintTarget(events, a, target, planePoint)) return true;
+    if (!ResolveHintTarget(events, a, cameraMoving_, target, planePoint)) return true;
     if (planePoint) {
       engine::Input::PushPointerDown(0, *planePoint);
       engine::Input::PushPointerUp(0, *planePoint);

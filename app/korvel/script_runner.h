@@ -82,6 +82,10 @@ class ScriptRunner {
   int focusDrags_ = 0;
   glm::vec2 lastFocusPoint_{0.0f};
   int settleFrames_ = 0;
+  // The main camera's place at the last frame, and whether it moved since the frame before.
+  glm::vec3 lastCamera_{0.0f};
+  bool cameraSeen_ = false;
+  bool cameraMoving_ = false;
   // Runner seconds spent in gestures: the script's clock does not count them.
   double heldSeconds_ = 0;
 };
