@@ -34,7 +34,9 @@ EVENT_BUTTON = "Interface/HUD/EventButton"
 ANOMALY_START = "Interface/Popups/AnomalyPopup/StartButton"
 BUY_BUTTON = "Interface/Popups/BuyBuildingPopup/BuyButtonBuy"
 NOT_NOW = "Interface/Popups/BuyBuildingPopup/BuyButtonNotNow"
-UPGRADE_BUTTON = "Interface/Menus/BuildingHudMenuT2/Sections/UpgradePanel/UpgradeButton"
+T2_MENU = "Interface/Menus/BuildingHudMenuT2"
+TIER2 = {"IronMelter", "MachinePartsPress", "Factory", "FermentationTank", "SulfurRefinery"}
+UPGRADE_BUTTON = T2_MENU + "/Sections/UpgradePanel/UpgradeButton"
 UPGRADE_BUTTON_T1 = "Interface/Menus/BuildingHudMenuT1/Sections/UpgradePanel/UpgradeButton"
 SPACECRAFT_MENU = "Interface/Menus/SpacecraftMenu"
 PLANET_CHOICE = "Interface/Popups/PlanetSelectionPopup/PlayPlanet_%02d"
@@ -120,6 +122,7 @@ class Bot:
         self.log_text = ""
         self.tried = {}
         self.failed = {}
+        self.upgrading = None
 
     # ---- bookkeeping --------------------------------------------------------------------------
     def record(self, state, log, online_seconds):
@@ -232,6 +235,7 @@ class Bot:
             kind, path, _ = levels[self.try_index % min(3, len(levels))]
             self.try_index += 1
             self.tried[path] = self.turn
+            self.upgrading = (path, {b[1]: b[2] for b in levels}[path])
             if kind == "SpaceCraft":
                 pass
             else:
@@ -242,6 +246,16 @@ class Bot:
                     at(t + 1.4 + 0.4 * k, "tap", UPGRADE_BUTTON_T1)
                 at(t + 2.8, "back")
                 t += 3.4
+        # Fill a tier-2 building by hand (before a robot arm does it), one a turn in turn.
+        t2 = [p for k, p, _ in bought(s) if k in TIER2 and self.may_try(p)]
+        if t2:
+            path = t2[self.turn % len(t2)]
+            at(t, "focus", path)
+            at(t + 0.2, "tap", path)
+            for i in (1, 2, 3):
+                at(t + 1.2 + 0.3 * i, "click", "%s/Sections/Storage%d/FillButton%d" % (T2_MENU, i, i))
+            at(t + 2.6, "back")
+            t += 3.2
         # The spacecraft: fuel it and launch, then take the next planet.
         craft = [p for k, p, _ in bought(s) if k == "SpaceCraft"]
         if craft:
@@ -291,6 +305,12 @@ class Bot:
                     raise Stall("an error line in the log on turn %d: %s" % (self.turn, errors[0]))
                 before = self.state
                 self.state = state
+                # A building whose level did not rise: not upgradable, or not affordable yet.
+                if self.upgrading:
+                    path, level = self.upgrading
+                    if {b[1]: b[2] for b in bought(state)}.get(path, level) <= level:
+                        self.failed[path] = self.turn
+                    self.upgrading = None
                 # A plot tried this turn and still open: not affordable yet, or locked.
                 still_open = {path for _, path in open_slots(state)}
                 for path, when in self.tried.items():
