@@ -40,6 +40,9 @@ UPGRADE_BUTTON = T2_MENU + "/Sections/UpgradePanel/UpgradeButton"
 UPGRADE_BUTTON_T1 = "Interface/Menus/BuildingHudMenuT1/Sections/UpgradePanel/UpgradeButton"
 SPACECRAFT_MENU = "Interface/Menus/SpacecraftMenu"
 PLANET_CHOICE = "Interface/Popups/PlanetSelectionPopup/PlayPlanet_%02d"
+DRONE_REWARD_BUTTON = "Interface/HUD/NotificationButtons/DroneRewardButton"
+DRONE_REWARDS_CLOSE = "Interface/Popups/DroneRewardsPopup/CloseButton"
+DRONE_MISSION = "Interface/Menus/DroneHangarMenu/Missions/%sMissionButton"
 
 # Lines of the log that every start prints today and that say nothing about the play.
 KNOWN_LOG_ERRORS = [re.compile(r'unknown component type "Light"')]
@@ -123,9 +126,13 @@ class Bot:
         self.tried = {}
         self.failed = {}
         self.upgrading = None
+        self.last_turn_of_session = False
+        self.step_turns = 0
+        self.last_step = None
 
     # ---- bookkeeping --------------------------------------------------------------------------
     def record(self, state, log, online_seconds):
+        solved_before = len(self.solved_steps)
         p = state.get("planet") or "?"
         row = self.planets.setdefault(p, {"online": 0.0, "away": 0.0, "sessions": 0, "wall": 0.0,
                                           "gems_earned": 0, "gems_spent": 0, "bases": {}, "turns": 0,
@@ -155,6 +162,10 @@ class Bot:
                     if line.endswith(path):
                         self.failed[path] = self.turn
         active = {q["id"] for q in state.get("quests", [])}
+        step = (state.get("tutorial") or {}).get("step")
+        self.step_turns = self.step_turns + 1 if step and step == self.last_step and \
+            len(self.solved_steps) == solved_before else 0
+        self.last_step = step
         self.claimed |= self.seen_quests - active
         self.seen_quests |= active
 
@@ -188,11 +199,16 @@ class Bot:
             t += 0.5
         # While a hint shows, the hints alone lead (other taps would close the menus of its tour).
         showing = (s.get("tutorial") or {}).get("state") in ("IsShowing", "WaitingForShow")
-        if showing:
+        # A hint the taps have not got past for a few decisions does not hold the rest of the play.
+        if showing and self.step_turns < 3:
             while t < seconds - 1.0:
                 at(t, "tap", "@hint")
                 t += 0.5
             return acts, seconds + 1.0
+        # Drones back home: take what they brought.
+        at(t, "tap", DRONE_REWARD_BUTTON)
+        at(t + 0.8, "tap", DRONE_REWARDS_CLOSE)
+        t += 1.4
         # Random events: the button and the popup's start.
         at(t, "tap", EVENT_BUTTON)
         at(t + 0.8, "tap", ANOMALY_START)
@@ -246,6 +262,14 @@ class Bot:
                     at(t + 1.4 + 0.4 * k, "tap", UPGRADE_BUTTON_T1)
                 at(t + 2.8, "back")
                 t += 3.4
+        # Send idle drones out: the long trip when the player goes away next, else the short one.
+        for d in s.get("drones", []) or []:
+            if isinstance(d, dict) and d.get("mission") == "None" and d.get("hangar"):
+                at(t, "focus", d["hangar"])
+                at(t + 0.2, "tap", d["hangar"])
+                at(t + 1.2, "click", DRONE_MISSION % ("Long" if self.last_turn_of_session else "Short"))
+                at(t + 1.8, "back")
+                t += 2.4
         # Fill a tier-2 building by hand (before a robot arm does it), one a turn in turn.
         t2 = [p for k, p, _ in bought(s) if k in TIER2 and self.may_try(p)]
         if t2:
@@ -295,8 +319,9 @@ class Bot:
             session += 1
             if self.planet:
                 self.planets[self.planet]["sessions"] += 1
-            for _ in range(turns_per_session):
+            for k in range(turns_per_session):
                 self.turn += 1
+                self.last_turn_of_session = k == turns_per_session - 1
                 actions, seconds = self.plan(a.turn_seconds)
                 state, log = self.game.run(seconds, actions)
                 self.log_text = log
@@ -388,7 +413,10 @@ def print_tables(bot, out=sys.stdout):
         print("  %-28s %10d" % ("gems spent", r["gems_spent"]), file=out)
         for base, hours in r["bases"].items():
             print("  %-28s %10.2f h" % ("first unlocked " + base, hours), file=out)
+    t = (bot.state or {}).get("tutorial") or {}
     print("\ntutorial steps solved: %d (%s)" % (len(bot.solved_steps), ", ".join(bot.solved_steps[-5:])), file=out)
+    print("tutorial at the end: step %s, %s, hint target %s, finished %s" % (
+        t.get("step"), t.get("state"), t.get("hintTarget"), t.get("finished")), file=out)
     print("quests claimed: %d" % len(bot.claimed), file=out)
 
 
