@@ -163,8 +163,8 @@ class Bot:
                         self.failed[path] = self.turn
         active = {q["id"] for q in state.get("quests", [])}
         step = (state.get("tutorial") or {}).get("step")
-        self.step_turns = self.step_turns + 1 if step and step == self.last_step and \
-            len(self.solved_steps) == solved_before else 0
+        # Steps solved again after a restart do not count: only a step never solved before does.
+        self.step_turns = self.step_turns + 1 if step and len(self.solved_steps) == solved_before else 0
         self.last_step = step
         self.claimed |= self.seen_quests - active
         self.seen_quests |= active
@@ -205,6 +205,10 @@ class Bot:
                 at(t, "tap", "@hint")
                 t += 0.5
             return acts, seconds + 1.0
+        # Put away what the hints left open (a popup or menu a hint waits in).
+        at(t, "back")
+        at(t + 0.5, "back")
+        t += 1.0
         # Drones back home: take what they brought.
         at(t, "tap", DRONE_REWARD_BUTTON)
         at(t + 0.8, "tap", DRONE_REWARDS_CLOSE)
