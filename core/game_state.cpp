@@ -9,6 +9,7 @@
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
 #include "engine/data/json.h"
+#include "events/artifact_rules.h"
 #include "events/random_events_manager.h"
 #include "save/savegame.h"
 
@@ -114,6 +115,39 @@ engine::Json OverchargedState(KorvelSystem& system) {
   return out;
 }
 
+// The artifact inventory in list order (it carries over a planet change, as the gems do), and
+// every bought dome with what it holds, in planet order.
+void AddArtifactsState(engine::Json& state, KorvelSystem* system) {
+  engine::Json inventory = engine::Json::array();
+  if (Savegame::Data.Artifacts) {
+    for (const auto& a : *Savegame::Data.Artifacts) {
+      if (!a) continue;
+      const std::string kind(engine::EnumName(a->ID));
+      inventory.push_back(
+          {{"id", kind}, {"kind", kind}, {"rarity", std::string(engine::EnumName(a->Rarity))}, {"new", !a->Seen}});
+    }
+  }
+  state["artifacts"] = std::move(inventory);
+  if (system == nullptr) return;
+  engine::Json domes = engine::Json::array();
+  for (BaseController* base : system->GetAllBases()) {
+    BuildingModel* dome = base != nullptr ? base->GetDomeModel() : nullptr;
+    const DomeData* data = artifacts::DomeOf(dome);
+    if (data == nullptr) continue;
+    engine::Json equipped = engine::Json::array();
+    engine::Json rarities = engine::Json::object();
+    for (const auto& [id, rarity] : data->Equipped) {
+      equipped.push_back(std::string(engine::EnumName(id)));
+      rarities[std::string(engine::EnumName(id))] = std::string(engine::EnumName(rarity));
+    }
+    domes.push_back({{"base", base->BaseID},
+                     {"path", engine::detail::ReferencePath(dome->gameObject())},
+                     {"equipped", std::move(equipped)},
+                     {"rarity", std::move(rarities)}});
+  }
+  state["domes"] = std::move(domes);
+}
+
 }  // namespace
 
 engine::Json DumpGameState() {
@@ -151,6 +185,7 @@ engine::Json DumpGameState() {
     state["overcharged"] = OverchargedState(*system);
   }
   AddEventsState(state, system);
+  AddArtifactsState(state, system);
   state["frames"] = engine::Time::frameCount();
   state["gameSeconds"] = engine::Time::timeAsDouble();
   return state;
