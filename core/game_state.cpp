@@ -3,6 +3,7 @@
 #include "bases/base_controller.h"
 #include "backend/network_manager.h"
 #include "bases/building_model.h"
+#include "bases/research_effect_manager.h"
 #include "buildings/drone_hangar.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
@@ -140,10 +141,31 @@ void AddArtifactsState(engine::Json& state, KorvelSystem* system) {
       equipped.push_back(std::string(engine::EnumName(id)));
       rarities[std::string(engine::EnumName(id))] = std::string(engine::EnumName(rarity));
     }
+    // What the dome's effects act on: each producing kind's cycle in this base, as production reads it.
+    engine::Json production = engine::Json::object();
+    ResearchEffectManager* research = system->research();
+    if (research != nullptr && base->isUnlocked()) {
+      for (const auto& [id, list] : base->Buildings()) {
+        for (const auto& go : list) {
+          BuildingModel* model = go ? go->GetComponent<BuildingModel>() : nullptr;
+          const BuildingDefinition* def =
+              model != nullptr && model->Data() != nullptr ? model->ContentDefinition() : nullptr;
+          const ProductionRecipeDefinition* recipe = def != nullptr ? model->GetActiveRecipe() : nullptr;
+          if (recipe == nullptr ||
+              (def->Type != BuildingType::ProductionTier1 && def->Type != BuildingType::ProductionTier2))
+            continue;
+          production[std::string(engine::EnumName(id))] = {
+              {"cycleValue", research->GetTotalProductionValue(id, recipe->ID, base->BaseID, false)},
+              {"cycleSeconds", research->GetProductionDuration(id, recipe->ID, base->BaseID, true)}};
+          break;
+        }
+      }
+    }
     domes.push_back({{"base", base->BaseID},
                      {"path", engine::detail::ReferencePath(dome->gameObject())},
                      {"equipped", std::move(equipped)},
-                     {"rarity", std::move(rarities)}});
+                     {"rarity", std::move(rarities)},
+                     {"production", std::move(production)}});
   }
   state["domes"] = std::move(domes);
 }

@@ -136,7 +136,7 @@ ArtifactInventoryItemController* MakeArtifactTile(engine::Transform* parent, Art
   GameObject* go = Node(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {kArtifactTileSize, kArtifactTileSize});
   go->transform()->SetLocalScale({1, 1, 1});
   auto* tile = go->AddComponent<ArtifactInventoryItemController>();
-  tile->Background = AddImage(go, RarityColor(rarity), "UI/_artifact_tile");
+  tile->Background = AddImage(go, RarityColor(rarity));
   auto* button = go->AddComponent<engine::Button>();
   button->SetTargetGraphic(tile->Background.get());
   engine::BindClick(button, tile, "OnTap");

@@ -8,7 +8,9 @@
 #include "core/korvel_system.h"
 #include "core/pan_zoom_camera.h"
 #include "engine/core/log.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "events/artifact_rules.h"
 #include "ui/artifact_tile.h"
@@ -313,9 +315,21 @@ void BuildDomePopup(DomePopupController& popup, PopupManager& popups) {
   sw->Handle = AddImage(handle, kPanel, nullptr, false);
   popup.ToggleShowAll = sw;
 
-  GameObject* inventory = Node("InventoryParent", root, {0, 1}, {0, 1}, {kRightX, -110}, {kRightW, kH - 110 - 160});
+  // The inventory scrolls when its groups outgrow the popup.
+  GameObject* view = Node("InventoryScroll", root, {0, 1}, {0, 1}, {kRightX, -110}, {kRightW, kH - 110 - 160});
+  AddImage(view, Color{1, 1, 1, 0.03f});
+  view->AddComponent<engine::RectMask2D>();
+  auto* scroll = view->AddComponent<engine::ScrollRect>();
+  scroll->SetHorizontal(false);
+  scroll->SetVertical(true);
+  scroll->SetMovementType(engine::ScrollMovement::Clamped);
+  scroll->SetViewport(engine::GetRectTransform(view));
+  GameObject* inventory = Node("InventoryParent", view->transform(), {0, 1}, {0, 1}, {0, 0}, {kRightW, kH - 270});
   auto* layout = inventory->AddComponent<engine::VerticalLayoutGroup>();
   layout->SetSpacing(6);
+  auto* fitter = inventory->AddComponent<engine::ContentSizeFitter>();
+  fitter->verticalFit = engine::FitMode::PreferredSize;
+  scroll->SetContent(engine::GetRectTransform(inventory));
   popup.InventoryParent = inventory;
   popup.LayoutParent = inventory;
   PopupCloseButton(root)->button()->clickBindings().Add(&popups, "CloseAll", false);
