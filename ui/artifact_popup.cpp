@@ -155,7 +155,8 @@ void ArtifactPopupController::SetUpEquippableStatus() {
 
 void ArtifactPopupController::OnEquip() {
   BuildingModel* model = dome.get();
-  SoundFX* sounds = KorvelSystem::Instance() != nullptr ? KorvelSystem::Instance()->GetComponent<SoundFX>() : nullptr;
+  KorvelSystem* system = KorvelSystem::Instance();
+  SoundFX* sounds = system != nullptr ? system->GetComponent<SoundFX>() : nullptr;
   if (isEquipped) {
     if (artifacts::Unequip(model, artifact, rarity) && sounds != nullptr) PlaySound(sounds->UnequipArtifact);
   } else {
@@ -198,7 +199,8 @@ void ArtifactPopupController::OnFuse() {
   } else {
     ResetAfterFuse(newRarity);
   }
-  if (SoundFX* sounds = KorvelSystem::Instance()->GetComponent<SoundFX>()) PlaySound(sounds->FuseArtifact);
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (SoundFX* sounds = system != nullptr ? system->GetComponent<SoundFX>() : nullptr) PlaySound(sounds->FuseArtifact);
 }
 
 void ArtifactPopupController::ResetAfterFuse(ArtifactRarity newRarity) {

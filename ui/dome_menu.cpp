@@ -44,6 +44,7 @@ void DomeMenuController::rebuildInventory() {
       tile->Setup(entry->ID, entry->Rarity, false, entry->Seen, artifacts::CanFuse(entry->ID, entry->Rarity, false));
       tile->SetDomeBuildingModel(building.get());
     }
+    if (engine::GameObject* empty = EmptyText.get()) empty->SetActive(list.empty());
   }
   ui::FillEquippedSlots(SlotParents, building.get());
   const int rows = ui::FillActiveEffects(ActiveEffectParent.get(), building.get());
@@ -100,8 +101,8 @@ std::vector<ArtifactInventoryItemController*> DomeMenuController::InventoryTiles
 
 void DomeMenuController::describe(engine::Fields& f) {
   f("InventoryParent", InventoryParent)("SlotParents", SlotParents)("ActiveEffectParent", ActiveEffectParent)(
-      "LayoutParent", LayoutParent)("CycleButtons", CycleButtons)("CycleNext", CycleNext)("CyclePrevious",
-                                                                                          CyclePrevious);
+      "LayoutParent", LayoutParent)("CycleButtons", CycleButtons)("EmptyText", EmptyText)("CycleNext", CycleNext)(
+      "CyclePrevious", CyclePrevious);
 }
 
 void BuildDomeMenu(DomeMenuController& menu) {
@@ -141,6 +142,10 @@ void BuildDomeMenu(DomeMenuController& menu) {
   grid->SetCellSize({ui::kArtifactTileSize, ui::kArtifactTileSize});
   grid->SetSpacing({kSpacing, kSpacing});
   menu.InventoryParent = inventory;
+  GameObject* empty = Node("EmptyText", root, {0, 1}, {0, 1}, {16, -(84 + 130 + 132 + 40)}, {kMenuInner, 56});
+  AddText(empty, "- empty -", kSmallFont, kDim);
+  empty->SetActive(false);
+  menu.EmptyText = empty;
 }
 
 }  // namespace korvel

@@ -25,6 +25,8 @@ class DomeMenuController : public BuildingMenu {
   engine::Ref<engine::GameObject> ActiveEffectParent;
   engine::Ref<engine::GameObject> LayoutParent;
   engine::Ref<engine::GameObject> CycleButtons;
+  // Shown in place of the tiles while the inventory is empty.
+  engine::Ref<engine::GameObject> EmptyText;
   engine::Ref<KorvelStandardButton> CycleNext, CyclePrevious;
 
   std::vector<engine::Ref<ClickableBuilding>> allClickablesForCycling;

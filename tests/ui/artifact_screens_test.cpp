@@ -6,6 +6,7 @@
 // by step. Time moves through the manual clock only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,12 +130,22 @@ TEST_F(ArtifactScreensTest, ADomeTapShowsTheGroupedInventoryWithBadgesAndClosing
   for (const auto& a : Savegame::GetArtifactInventory()) EXPECT_TRUE(a->Seen);
 }
 
+TEST_F(ArtifactScreensTest, AnEmptyInventoryShowsTheEmptyHeadline) {
+  Inventory({});
+  TapDome();
+  ASSERT_EQ(realPopups->GetCurrentPopup(), PopupType::Dome);
+  EXPECT_EQ(DomePopup().GroupHeadlines(), (std::vector<std::string>{"- empty -"}));
+  EXPECT_TRUE(DomePopup().InventoryTiles().empty());
+}
+
 TEST_F(ArtifactScreensTest, TheEquipButtonFillsTheDomeAndAFullDomeOrASecondOfAKindShowWhyNot) {
   Inventory({{A::IronDrillerValue, R::Common, true},
              {A::IronDrillerValue, R::Epic, true},
              {A::IronDrillerEfficiency, R::Common, true},
              {A::P3BugValue, R::Common, true},
              {A::OilJackValue, R::Common, true}});
+  sounds->EquipArtifact = "EquipArtifact";
+  sounds->UnequipArtifact = "UnequipArtifact";
   TapDome();
   EquipThroughTheScreens(A::IronDrillerValue, R::Common);
   EXPECT_EQ(Equipped(), (std::vector<std::pair<A, R>>{{A::IronDrillerValue, R::Common}}));
@@ -180,6 +191,9 @@ TEST_F(ArtifactScreensTest, TheEquipButtonFillsTheDomeAndAFullDomeOrASecondOfAKi
   StepFrames(2);
   EXPECT_EQ(Equipped().size(), 2u);
   EXPECT_EQ(DomePopup().EquippedTiles().size(), 2u);
+  const std::vector<std::string> clips = PlayedClips();
+  EXPECT_EQ(std::count(clips.begin(), clips.end(), "EquipArtifact"), 3);
+  EXPECT_EQ(std::count(clips.begin(), clips.end(), "UnequipArtifact"), 1);
 }
 
 TEST_F(ArtifactScreensTest, TheFuseButtonFusesAndTheTransitionShowsTheFusedArtifactFromTheSave) {
@@ -187,6 +201,7 @@ TEST_F(ArtifactScreensTest, TheFuseButtonFusesAndTheTransitionShowsTheFusedArtif
              {A::IronDrillerValue, R::Common, true},
              {A::IronDrillerValue, R::Common, true},
              {A::IronDrillerValue, R::Common, true}});
+  sounds->FuseArtifact = "FuseArtifact";
   TapDome();
   ASSERT_NE(Tile(A::IronDrillerValue, R::Common), nullptr);
   Press(Tile(A::IronDrillerValue, R::Common)->gameObject());
@@ -197,6 +212,7 @@ TEST_F(ArtifactScreensTest, TheFuseButtonFusesAndTheTransitionShowsTheFusedArtif
   Press(popup.FuseButton->gameObject());
   EXPECT_TRUE(popup.fuseTransitionRunning());
   EXPECT_FALSE(popup.FuseButton->Active());
+  EXPECT_EQ(PlayedClips().back(), "FuseArtifact");
   ASSERT_EQ(Savegame::GetArtifactInventory().size(), 2u);
   EXPECT_EQ(Savegame::GetArtifactInventory().back()->Rarity, R::Improved);
   StepSeconds(ArtifactPopupController::kFuseRefreshSeconds + 0.1);
@@ -249,6 +265,16 @@ TEST_F(ArtifactScreensTest, TheDomeMenuSortsTheSavedListAndShowsNewBadgesOnce) {
   realMenus->OpenBuildingHudMenu(dome);
   Step();
   EXPECT_FALSE(menu->InventoryTiles().back()->newBadgeShown());
+  EXPECT_FALSE(menu->EmptyText->activeSelf());
+
+  // Nothing to list: the empty text instead of tiles.
+  Inventory({});
+  realMenus->CloseAll(false);
+  StepSeconds(0.5);
+  realMenus->OpenBuildingHudMenu(dome);
+  Step();
+  EXPECT_TRUE(menu->InventoryTiles().empty());
+  EXPECT_TRUE(menu->EmptyText->activeSelf());
 }
 
 TEST_F(ArtifactScreensTest, TheBoughtPopupRevealsStepByStepAndAClosedOneRunsNoStep) {
