@@ -85,6 +85,11 @@ void ArtifactPopupController::OnShow(BuildingModel* domeModel, ArtifactId id, Ar
   SetUpEffectDescription(color, false);
   SetUpFuseCandidates(color, r);
   SetUpEquippableStatus();
+  // The tutorial's equip step points at this button.
+  if (KorvelStandardButton* equip = EquipButton.get()) {
+    equip->EventID = "ArtifactEquipButton";
+    ui::RegisterHintTarget("ArtifactEquipButton", equip->gameObject());
+  }
 }
 
 void ArtifactPopupController::SetUpEffectDescription(engine::Color color, bool bounceIn) {

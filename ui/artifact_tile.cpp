@@ -221,6 +221,13 @@ std::string ArtifactHeadline(ArtifactId id, ArtifactRarity rarity, engine::Color
   return name + " <color=#" + HexRgb(color) + ">(" + Loca::GetArtifactRarity(rarity) + ")</color>";
 }
 
+void RegisterHintTarget(const std::string& id, engine::GameObject* target) {
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr) {
+    if (target != nullptr) tutorial->RegisterDynamicTarget(id, target);
+  }
+}
+
 void FillEquippedSlots(const std::vector<engine::Ref<engine::GameObject>>& slotParents, BuildingModel* dome) {
   const DomeData* data = artifacts::DomeOf(dome);
   std::vector<std::pair<ArtifactId, ArtifactRarity>> equipped;
@@ -343,6 +350,7 @@ void RegisterArtifactScreenTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::DomePopupController, OnCyclePrevious);
   ENGINE_REGISTER_HANDLER(r, korvel::DomeMenuController, OnCycleNext);
   ENGINE_REGISTER_HANDLER(r, korvel::DomeMenuController, OnCyclePrevious);
+  ENGINE_REGISTER_HANDLER(r, korvel::DomeMenuController, OnOpenDomePopup);
   ENGINE_REGISTER_HANDLER(r, korvel::ArtifactBoughtPopupController, BuyNextExcursion);
 }
 

@@ -89,6 +89,10 @@ std::optional<std::string> EffectDescriptionText(const ArtifactEffect& effect);
 // "Name <color=#RRGGBB>(Rarity)</color>".
 std::string ArtifactHeadline(ArtifactId id, ArtifactRarity rarity, engine::Color color);
 
+// Registers a tutorial hint target under a string id (the dome menu's popup button, the artifact
+// popup's equip button).
+void RegisterHintTarget(const std::string& id, engine::GameObject* target);
+
 // The equipped slots of a dome: each slot container's old tile goes, and the i-th equipped entry
 // gets a tile in the i-th container (fuse badge counted with the equipped one).
 void FillEquippedSlots(const std::vector<engine::Ref<engine::GameObject>>& slotParents, BuildingModel* dome);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bases/building_model.h"
+#include "core/korvel_system.h"
 #include "engine/core/log.h"
 #include "engine/ui/layout.h"
 #include "events/artifact_rules.h"
@@ -26,6 +27,14 @@ void DomeMenuController::SetBuilding(BuildingModel* model, MenuController* menu)
   menu_ = menu;
   rebuildInventory();
   SetupCycleButtons();
+  if (KorvelStandardButton* open = DomePopupButton.get()) ui::RegisterHintTarget("DomePopupButton", open->gameObject());
+}
+
+void DomeMenuController::OnOpenDomePopup() {
+  BuildingModel* model = building.get();
+  KorvelSystem* system = KorvelSystem::Instance();
+  IPopupManager* popups = system != nullptr ? system->Popups.get() : nullptr;
+  if (model != nullptr && popups != nullptr) popups->ShowDomePopup(model);
 }
 
 void DomeMenuController::rebuildInventory() {
@@ -101,8 +110,8 @@ std::vector<ArtifactInventoryItemController*> DomeMenuController::InventoryTiles
 
 void DomeMenuController::describe(engine::Fields& f) {
   f("InventoryParent", InventoryParent)("SlotParents", SlotParents)("ActiveEffectParent", ActiveEffectParent)(
-      "LayoutParent", LayoutParent)("CycleButtons", CycleButtons)("EmptyText", EmptyText)("CycleNext", CycleNext)(
-      "CyclePrevious", CyclePrevious);
+      "LayoutParent", LayoutParent)("CycleButtons", CycleButtons)("EmptyText", EmptyText)(
+      "DomePopupButton", DomePopupButton)("CycleNext", CycleNext)("CyclePrevious", CyclePrevious);
 }
 
 void BuildDomeMenu(DomeMenuController& menu) {
@@ -137,7 +146,7 @@ void BuildDomeMenu(DomeMenuController& menu) {
   effects->SetActive(false);
 
   GameObject* inventory =
-      Node("InventoryParent", s, {0, 1}, {0, 1}, {0, 0}, {kMenuInner, kHeight - 100 - 130 - 132 - 30});
+      Node("InventoryParent", s, {0, 1}, {0, 1}, {0, 0}, {kMenuInner, kHeight - 100 - 130 - 132 - 30 - 100});
   auto* grid = inventory->AddComponent<engine::GridLayoutGroup>();
   grid->SetCellSize({ui::kArtifactTileSize, ui::kArtifactTileSize});
   grid->SetSpacing({kSpacing, kSpacing});
@@ -146,6 +155,10 @@ void BuildDomeMenu(DomeMenuController& menu) {
   AddText(empty, "- empty -", kSmallFont, kDim);
   empty->SetActive(false);
   menu.EmptyText = empty;
+  KorvelStandardButton* open = SmallButton("DomePopupButton", root, {0.5f, 0}, {0.5f, 0}, {0, 16}, {360, 80},
+                                           "Sort by building", &menu, "OnOpenDomePopup");
+  open->EventID = "DomePopupButton";
+  menu.DomePopupButton = open;
 }
 
 }  // namespace korvel

@@ -28,6 +28,9 @@ class DomeMenuController : public BuildingMenu {
   // Shown in place of the tiles while the inventory is empty.
   engine::Ref<engine::GameObject> EmptyText;
   engine::Ref<KorvelStandardButton> CycleNext, CyclePrevious;
+  // Opens this dome's popup (grouped inventory, show-all); the tutorial's hint target
+  // "DomePopupButton".
+  engine::Ref<KorvelStandardButton> DomePopupButton;
 
   std::vector<engine::Ref<ClickableBuilding>> allClickablesForCycling;
   int thisBuildingsListIndex = -1;
@@ -35,6 +38,7 @@ class DomeMenuController : public BuildingMenu {
   void SetBuilding(BuildingModel* model, MenuController* menu) override;
   void OnCycleNext();
   void OnCyclePrevious();
+  void OnOpenDomePopup();
 
   std::vector<ArtifactInventoryItemController*> InventoryTiles() const;
   void describe(engine::Fields& f) override;

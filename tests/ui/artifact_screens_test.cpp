@@ -95,6 +95,15 @@ class ArtifactScreensTest : public testing::InterfaceFixture {
     ASSERT_EQ(realPopups->GetCurrentPopup(), PopupType::Dome);
   }
 
+  // The last object the tutorial got under that id.
+  engine::GameObject* HintTarget(const std::string& id) const {
+    engine::GameObject* found = nullptr;
+    for (const auto& [name, target] : tutorial->targets) {
+      if (name == id) found = target;
+    }
+    return found;
+  }
+
   BuildingModel* dome = nullptr;
 };
 
@@ -151,6 +160,7 @@ TEST_F(ArtifactScreensTest, TheEquipButtonFillsTheDomeAndAFullDomeOrASecondOfAKi
   EXPECT_EQ(Equipped(), (std::vector<std::pair<A, R>>{{A::IronDrillerValue, R::Common}}));
   ASSERT_EQ(DomePopup().EquippedTiles().size(), 1u);
   EXPECT_TRUE(Savegame::Data.CustomEvents && !Savegame::Data.CustomEvents->empty());
+  EXPECT_EQ(HintTarget("ArtifactEquipButton"), ArtifactPopup().EquipButton->gameObject());
 
   // A second of the kind at another rarity.
   ASSERT_NE(Tile(A::IronDrillerValue, R::Epic), nullptr);
@@ -266,6 +276,14 @@ TEST_F(ArtifactScreensTest, TheDomeMenuSortsTheSavedListAndShowsNewBadgesOnce) {
   Step();
   EXPECT_FALSE(menu->InventoryTiles().back()->newBadgeShown());
   EXPECT_FALSE(menu->EmptyText->activeSelf());
+
+  // Its button brings the grouped popup of the same dome; the tutorial points there.
+  EXPECT_EQ(HintTarget("DomePopupButton"), menu->DomePopupButton->gameObject());
+  Press(menu->DomePopupButton->gameObject());
+  EXPECT_EQ(realPopups->GetCurrentPopup(), PopupType::Dome);
+  EXPECT_EQ(DomePopup().dome.get(), dome);
+  StepSeconds(0.5);
+  EXPECT_EQ(realMenus->GetActiveMenu(), MenuType::None);
 
   // Nothing to list: the empty text instead of tiles.
   Inventory({});
