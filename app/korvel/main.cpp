@@ -60,6 +60,7 @@
 #include "ui/artifact_tile.h"
 #include "ui/billboards.h"
 #include "ui/hud_controller.h"
+#include "ui/minimap_controller.h"
 #include "ui/world_look.h"
 #include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
@@ -530,6 +531,7 @@ int main(int argc, char** argv) {
     korvel::AddQuestState(state);
     korvel::AddBillboardState(state);
     korvel::AddHudState(state);
+    korvel::AddPlanetScreensState(state);
     engine::Json clickable = engine::Json::array();
     for (const auto& c : korvel::app::FindClickables(ui.events())) {
       clickable.push_back({{"path", c.path}, {"label", c.label}});
