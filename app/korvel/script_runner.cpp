@@ -14,6 +14,7 @@
 #include "engine/ui/input.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/world/camera.h"
+#include "engine/world/physics.h"
 #include "engine/world/screen.h"
 #include "ui/click_closers.h"
 
@@ -131,6 +132,54 @@ int FramesOf(const ScriptAction& a, double frameSeconds) {
   if (a.raw.contains("duration") && a.raw["duration"].is_number()) duration = a.raw["duration"].get<double>();
   if (!(duration > 0) || !std::isfinite(duration) || !(frameSeconds > 0)) return 1;
   return std::max(1, static_cast<int>(std::lround(std::min(duration, 3600.0) / frameSeconds)));
+}
+
+// A world point closer to the camera than this (along its view) projects too far out to steer by.
+constexpr float kMinSteerDepth = 1.0f;
+
+// The screen point a focus steers by. An object ahead of the camera gives its own point. One
+// behind it (below the bottom edge of a steep view) has a mirrored projection that would drag the
+// wrong way: the focus then steers by the nearest point on the ground line from the view's middle
+// towards the object that still lies ahead of the camera.
+bool SteerPoint(engine::GameObject* target, glm::vec2& point) {
+  const engine::Camera* camera = engine::Camera::main();
+  if (camera == nullptr || !target->activeInHierarchy()) return false;
+  const glm::vec3 p = target->transform()->position();
+  glm::vec3 s = camera->WorldToScreenPoint(p);
+  if (s.z > kMinSteerDepth) {
+    point = {s.x, s.y};
+    return true;
+  }
+  const glm::vec3 eye = camera->transform()->position();
+  const glm::vec3 f = camera->transform()->forward();
+  if (f.y > -1e-4f) return false;
+  const glm::vec3 middle = eye + f * ((p.y - eye.y) / f.y);  // the view's middle at the object's height
+  for (float t = 0.9f; t > 0.01f; t *= 0.8f) {
+    s = camera->WorldToScreenPoint(middle + (p - middle) * t);
+    if (s.z > kMinSteerDepth) {
+      point = {s.x, s.y};
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the whole object shows: every corner of its colliders' bounds (the plot's footprint and
+// its building) projects inside the screen. An object without a collider counts by its point.
+bool WhollyOnScreen(engine::GameObject* target, float margin) {
+  const engine::Camera* camera = engine::Camera::main();
+  if (camera == nullptr) return false;
+  for (const engine::Collider* c : target->GetComponentsInChildren<engine::Collider>()) {
+    if (!c->isActiveAndEnabled() || c->isTrigger()) continue;
+    const engine::Bounds b = c->bounds();
+    for (int k = 0; k < 8; ++k) {
+      const glm::vec3 corner{(k & 1) ? b.max().x : b.min().x, (k & 2) ? b.max().y : b.min().y,
+                             (k & 4) ? b.max().z : b.min().z};
+      const glm::vec3 s = camera->WorldToScreenPoint(corner);
+      if (s.z <= 0 || !OnScreen({s.x, s.y}, margin)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -251,13 +300,13 @@ void ScriptRunner::QueuePinch(glm::vec2 centre, float scale, int frames) {
 bool ScriptRunner::StepFocus(engine::EventSystem&, double frameSeconds, std::string& error) {
   engine::GameObject* target = FindTarget(focus_);
   glm::vec2 point;
-  if (target == nullptr || !ScreenPointOf(target, point)) {
-    error = "script focus target does not exist, is inactive or lies behind the camera: " + focus_;
+  if (target == nullptr || !SteerPoint(target, point)) {
+    error = "script focus target does not exist or is inactive: " + focus_;
     return false;
   }
   const glm::vec2 size{static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
   const float margin = std::min(size.x, size.y) * kFocusMarginShare;
-  if (OnScreen(point, margin)) {
+  if (OnScreen(point, margin) && WhollyOnScreen(target, margin * 0.25f)) {
     focus_.clear();
     return true;
   }
