@@ -134,34 +134,36 @@ int FramesOf(const ScriptAction& a, double frameSeconds) {
   return std::max(1, static_cast<int>(std::lround(std::min(duration, 3600.0) / frameSeconds)));
 }
 
-// A world point closer to the camera than this (along its view) projects too far out to steer by.
-constexpr float kMinSteerDepth = 1.0f;
+// A steering point nearer to the camera than this share of the view's middle (along the view)
+// projects too far out to steer by.
+constexpr float kMinSteerDepthShare = 0.35f;
 
-// The screen point a focus steers by. An object ahead of the camera gives its own point. One
-// behind it (below the bottom edge of a steep view) has a mirrored projection that would drag the
-// wrong way: the focus then steers by the nearest point on the ground line from the view's middle
-// towards the object that still lies ahead of the camera.
+// The screen point a focus steers by. An object well ahead of the camera gives its own point. One
+// behind it or just below the bottom edge of a steep view projects mirrored or far out: the focus
+// then steers by the farthest point on the ground line from the view's middle towards the object
+// that still lies well ahead of the camera, which shows the way without overshooting.
 bool SteerPoint(engine::GameObject* target, glm::vec2& point) {
   const engine::Camera* camera = engine::Camera::main();
   if (camera == nullptr || !target->activeInHierarchy()) return false;
   const glm::vec3 p = target->transform()->position();
-  glm::vec3 s = camera->WorldToScreenPoint(p);
-  if (s.z > kMinSteerDepth) {
-    point = {s.x, s.y};
-    return true;
-  }
   const glm::vec3 eye = camera->transform()->position();
   const glm::vec3 f = camera->transform()->forward();
-  if (f.y > -1e-4f) return false;
+  if (f.y > -1e-4f) {
+    const glm::vec3 s = camera->WorldToScreenPoint(p);
+    point = {s.x, s.y};
+    return s.z > 0;
+  }
   const glm::vec3 middle = eye + f * ((p.y - eye.y) / f.y);  // the view's middle at the object's height
-  for (float t = 0.9f; t > 0.01f; t *= 0.8f) {
-    s = camera->WorldToScreenPoint(middle + (p - middle) * t);
-    if (s.z > kMinSteerDepth) {
+  const float minDepth = glm::dot(middle - eye, f) * kMinSteerDepthShare;
+  for (float t = 1.0f; t > 0.01f; t *= 0.9f) {
+    const glm::vec3 s = camera->WorldToScreenPoint(middle + (p - middle) * t);
+    if (s.z > minDepth) {
       point = {s.x, s.y};
       return true;
     }
   }
-  return false;
+  point = {static_cast<float>(engine::Screen::width()) * 0.5f, static_cast<float>(engine::Screen::height()) * 0.5f};
+  return true;
 }
 
 // Whether the whole object shows: every corner of its colliders' bounds (the plot's footprint and
