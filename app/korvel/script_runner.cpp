@@ -33,6 +33,8 @@ constexpr float kFocusMarginShare = 0.12f;
 // and the frames it lets the view settle before it looks again.
 constexpr int kFocusHoldFrames = 6;
 constexpr int kFocusSettleFrames = 12;
+// Frames a focus waits at most for a moving view to come to rest before it looks again.
+constexpr int kMaxSettleFrames = 180;
 
 engine::GameObject* FindTarget(const std::string& path) {
   return path.empty() ? nullptr : engine::GameObject::Find(path);
@@ -252,6 +254,12 @@ bool ScriptRunner::Tick(engine::EventSystem& events, double clock, double frameS
       --settleFrames_;
       return true;
     }
+    // The view still glides or springs back from its limit: judge where it comes to rest.
+    if (cameraMoving_ && stillFrames_ < kMaxSettleFrames) {
+      ++stillFrames_;
+      return true;
+    }
+    stillFrames_ = 0;
     if (!StepFocus(events, frameSeconds, error)) {
       if (!focusOptional_) return false;
       engine::Log::Info("Script focus skipped (optional): " + error);
@@ -299,7 +307,7 @@ void ScriptRunner::QueuePinch(glm::vec2 centre, float scale, int frames) {
   steps_.push_back({{PointerEvent::Up, 0, centre - half * scale}, {PointerEvent::Up, 1, centre + half * scale}});
 }
 
-bool ScriptRunner::StepFocus(engine::EventSystem&, double frameSeconds, std::string& error) {
+bool ScriptRunner::StepFocus(engine::EventSystem& events, double frameSeconds, std::string& error) {
   engine::GameObject* target = FindTarget(focus_);
   glm::vec2 point;
   if (target == nullptr || !SteerPoint(target, point)) {
@@ -308,7 +316,9 @@ bool ScriptRunner::StepFocus(engine::EventSystem&, double frameSeconds, std::str
   }
   const glm::vec2 size{static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
   const float margin = std::min(size.x, size.y) * kFocusMarginShare;
-  if (OnScreen(point, margin) && WhollyOnScreen(target, margin * 0.25f)) {
+  // Done once the whole object shows and a tap at its point reaches it (not a bar of the HUD).
+  const bool tappable = target->GetComponentsInChildren<engine::Collider>().empty() || IsReachable(events, target);
+  if (OnScreen(point, margin) && WhollyOnScreen(target, margin * 0.25f) && tappable) {
     focus_.clear();
     return true;
   }
@@ -317,7 +327,8 @@ bool ScriptRunner::StepFocus(engine::EventSystem&, double frameSeconds, std::str
     return false;
   }
   if (focusDrags_ > 0 && glm::length(point - lastFocusPoint_) < 1.0f) {
-    error = "script focus: the view does not move (a popup or menu is open, or the view is at its limit): " + focus_;
+    error = "script focus: the view does not move (a popup or menu is open, or the view is at its limit): " + focus_ +
+            " " + WhatCovers(events, target);
     return false;
   }
   lastFocusPoint_ = point;
@@ -326,10 +337,10 @@ bool ScriptRunner::StepFocus(engine::EventSystem&, double frameSeconds, std::str
   const glm::vec2 centre = ScreenCentre();
   // Within the middle of the screen, clear of the HUD's bars along the top and the bottom.
   const glm::vec2 reach = size * glm::vec2(0.4f, 0.2f);
+  // Each axis is held to its own reach: a view at its limit along one axis still moves along the
+  // other by the full share instead of a sliver of a shared scale.
   glm::vec2 half = (point - centre) * 0.5f;
-  const float shrink =
-      std::min({1.0f, reach.x / std::max(1e-3f, std::abs(half.x)), reach.y / std::max(1e-3f, std::abs(half.y))});
-  half *= shrink;
+  half = glm::clamp(half, -reach, reach);
   ++focusDrags_;
   engine::Log::Info("Script focus on " + focus_ + ": drag " + std::to_string(focusDrags_) + ", its screen point at " +
                     std::to_string(point.x) + ", " + std::to_string(point.y));

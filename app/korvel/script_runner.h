@@ -82,6 +82,7 @@ class ScriptRunner {
   int focusDrags_ = 0;
   glm::vec2 lastFocusPoint_{0.0f};
   int settleFrames_ = 0;
+  int stillFrames_ = 0;  // frames waited so far for the view to come to rest
   // The main camera's place at the last frame, and whether it moved since the frame before.
   glm::vec3 lastCamera_{0.0f};
   bool cameraSeen_ = false;
