@@ -32,9 +32,12 @@ constexpr float kFocusMarginShare = 0.12f;
 // Frames a focus drag holds the finger still before lifting it (so the view does not glide on),
 // and the frames it lets the view settle before it looks again.
 constexpr int kFocusHoldFrames = 6;
-constexpr int kFocusSettleFrames = 12;
-// Frames a focus waits at most for a moving view to come to rest before it looks again.
-constexpr int kMaxSettleFrames = 180;
+constexpr int kFocusSettleFrames = 6;
+// Frames a focus waits at most for a moving view to come to rest before it looks again, and the
+// step in units a frame below which the view counts as at rest (a spring's last creep is not worth
+// the wait).
+constexpr int kMaxSettleFrames = 20;
+constexpr float kRestStep = 0.05f;
 
 engine::GameObject* FindTarget(const std::string& path) {
   return path.empty() ? nullptr : engine::GameObject::Find(path);
@@ -234,7 +237,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
 bool ScriptRunner::Tick(engine::EventSystem& events, double clock, double frameSeconds, std::string& error) {
   if (const engine::Camera* camera = engine::Camera::main()) {
     const glm::vec3 now = camera->transform()->position();
-    cameraMoving_ = cameraSeen_ && glm::length(now - lastCamera_) > 1e-3f;
+    cameraStep_ = cameraSeen_ ? glm::length(now - lastCamera_) : 0.0f;
+    cameraMoving_ = cameraStep_ > 1e-3f;
     lastCamera_ = now;
     cameraSeen_ = true;
   }
@@ -254,12 +258,6 @@ bool ScriptRunner::Tick(engine::EventSystem& events, double clock, double frameS
       --settleFrames_;
       return true;
     }
-    // The view still glides or springs back from its limit: judge where it comes to rest.
-    if (cameraMoving_ && stillFrames_ < kMaxSettleFrames) {
-      ++stillFrames_;
-      return true;
-    }
-    stillFrames_ = 0;
     if (!StepFocus(events, frameSeconds, error)) {
       if (!focusOptional_) return false;
       engine::Log::Info("Script focus skipped (optional): " + error);
@@ -319,9 +317,17 @@ bool ScriptRunner::StepFocus(engine::EventSystem& events, double frameSeconds, s
   // Done once the whole object shows and a tap at its point reaches it (not a bar of the HUD).
   const bool tappable = target->GetComponentsInChildren<engine::Collider>().empty() || IsReachable(events, target);
   if (OnScreen(point, margin) && WhollyOnScreen(target, margin * 0.25f) && tappable) {
+    // The view may still glide or spring back from its limit: the object counts where it comes
+    // to rest.
+    if (cameraStep_ > kRestStep && stillFrames_ < kMaxSettleFrames) {
+      ++stillFrames_;
+      return true;
+    }
+    stillFrames_ = 0;
     focus_.clear();
     return true;
   }
+  stillFrames_ = 0;
   if (focusDrags_ >= kMaxFocusDrags) {
     error = "script focus could not bring its target on screen: " + focus_;
     return false;
@@ -336,7 +342,7 @@ bool ScriptRunner::StepFocus(engine::EventSystem& events, double frameSeconds, s
   // the view towards the object; the next look measures again.
   const glm::vec2 centre = ScreenCentre();
   // Within the middle of the screen, clear of the HUD's bars along the top and the bottom.
-  const glm::vec2 reach = size * glm::vec2(0.4f, 0.2f);
+  const glm::vec2 reach = size * glm::vec2(0.4f, 0.3f);
   // Each axis is held to its own reach: a view at its limit along one axis still moves along the
   // other by the full share instead of a sliver of a shared scale.
   glm::vec2 half = (point - centre) * 0.5f;

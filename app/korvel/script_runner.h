@@ -87,6 +87,7 @@ class ScriptRunner {
   glm::vec3 lastCamera_{0.0f};
   bool cameraSeen_ = false;
   bool cameraMoving_ = false;
+  float cameraStep_ = 0;  // how far it moved in the last frame
   // Runner seconds spent in gestures: the script's clock does not count them.
   double heldSeconds_ = 0;
 };
