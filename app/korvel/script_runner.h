@@ -5,7 +5,9 @@
 // Taps, clicks and the back key happen within one frame. Drags and pinches move their fingers over
 // the frames of their `duration` (default 0.3 s), as a finger would, so the touch camera follows
 // them. A focus brings a world object on screen with drags through the screen's middle towards
-// it, one after another until the object's screen point lies well inside the screen. While a
+// it (steering by a point ahead of the camera when the object lies behind the view), one after
+// another until the whole object shows, its point lies well inside the screen, a tap there
+// reaches it and the view has come to rest. While a
 // gesture runs the script's clock stands, so the actions after it wait for its end and keep their
 // spacing.
 #pragma once
