@@ -114,6 +114,24 @@ engine::Json OverchargedState(KorvelSystem& system) {
   return out;
 }
 
+// The player's settings as the save holds them, and whether this user gets the debug popup (the
+// login reply's flag as the last planet load took it).
+void AddSettingsState(engine::Json& state, const KorvelSystem* system) {
+  const auto& q = Savegame::Data.Quality;
+  if (q) {
+    state["settings"] = {
+        {"music", q->SoundVolume},
+        {"sfx", q->FXVolume},
+        {"quality", q->QualityLevel},
+        {"notifications",
+         {{"allow", q->AllowNotifications}, {"drones", q->DroneNotifications}, {"storage", q->StorageNotifications}}}};
+  }
+  const NetworkManager* network = NetworkManager::Instance();
+  const LoginDTO* login = network != nullptr ? network->GetLoginResponse() : nullptr;
+  state["debug"] =
+      system != nullptr && system->AllowCheating() && login != nullptr && login->user && login->user->debugMode;
+}
+
 }  // namespace
 
 engine::Json DumpGameState() {
@@ -151,6 +169,7 @@ engine::Json DumpGameState() {
     state["overcharged"] = OverchargedState(*system);
   }
   AddEventsState(state, system);
+  AddSettingsState(state, system);
   state["frames"] = engine::Time::frameCount();
   state["gameSeconds"] = engine::Time::timeAsDouble();
   return state;

@@ -335,6 +335,11 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   void SetHudAndMusicVolume(float fx, float music);
   void SubscribeAppEvents();
 
+ public:
+  // The login reply marked the user as a debug user at the last planet load.
+  bool AllowCheating() const { return _allowCheating; }
+
+ private:
   engine::SubscriptionBag lifeSubscriptions_;
   engine::Subscription quitRequest_;
   engine::Ref<PanZoomCamera> touchCam_;

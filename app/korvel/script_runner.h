@@ -27,7 +27,7 @@ namespace korvel::app {
 
 struct ScriptAction {
   double at = 0;
-  std::string action;  // "tap", "click", "back", "drag", "pinch", "focus"
+  std::string action;  // "tap", "click", "back", "drag", "pinch", "focus", "key" (target: a key name)
   std::string target;
   engine::Json raw;
 };
