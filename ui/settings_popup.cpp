@@ -408,16 +408,17 @@ engine::Slider* SliderRow(const std::string& name, Transform* parent, float y, c
   auto* slider = go->AddComponent<engine::Slider>();
   slider->SetFillRect(engine::GetRectTransform(fillArea));
   slider->SetHandleRect(engine::GetRectTransform(handle));
-  *value = TextAt(name + "Value", parent, {0, 1}, {0, 0.5f}, {850, y}, {200, 60}, "", kFont, kGold);
+  *value = TextAt(name + "Value", parent, {0, 1}, {0, 0.5f}, {850, y}, {260, 60}, "", kFont, kGold);
   return slider;
 }
 
 ToggleSwitchController* SwitchRow(const std::string& name, Transform* parent, float y, const std::string& caption) {
   TextAt(name + "Caption", parent, {0, 1}, {0, 0.5f}, {40, y}, {600, 60}, caption, kFont, kDim);
-  GameObject* track = Node(name, parent, {0, 1}, {0, 0.5f}, {700, y}, {84, 44});
-  engine::Image* background = AddImage(track, Color::White(), "UI/RoundButton");
-  GameObject* handle = Node("Handle", track->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {38, 38});
-  engine::Image* knob = AddImage(handle, kPanel, "UI/RoundButton", false);
+  // The handle moves by the switch's fixed offset either way, so the track is sized around it.
+  GameObject* track = Node(name, parent, {0, 1}, {0, 0.5f}, {700, y}, {110, 52});
+  engine::Image* background = AddImage(track, Color::White());
+  GameObject* handle = Node("Handle", track->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {44, 44});
+  engine::Image* knob = AddImage(handle, kPanel, nullptr, false);
   auto* sw = track->AddComponent<ToggleSwitchController>();
   sw->Background = background;
   sw->Handle = knob;
