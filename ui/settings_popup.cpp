@@ -414,8 +414,9 @@ engine::Slider* SliderRow(const std::string& name, Transform* parent, float y, c
 
 ToggleSwitchController* SwitchRow(const std::string& name, Transform* parent, float y, const std::string& caption) {
   TextAt(name + "Caption", parent, {0, 1}, {0, 0.5f}, {40, y}, {600, 60}, caption, kFont, kDim);
-  // The handle moves by the switch's fixed offset either way, so the track is sized around it.
-  GameObject* track = Node(name, parent, {0, 1}, {0, 0.5f}, {700, y}, {110, 52});
+  // The handle moves by the switch's fixed offset either way from the track's pivot, so the pivot
+  // is the track's middle and the track is sized around the handle's two places.
+  GameObject* track = Node(name, parent, {0, 1}, {0.5f, 0.5f}, {755, y}, {110, 52});
   engine::Image* background = AddImage(track, Color::White());
   GameObject* handle = Node("Handle", track->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {44, 44});
   engine::Image* knob = AddImage(handle, kPanel, nullptr, false);
