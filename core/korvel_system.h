@@ -281,6 +281,7 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
     quality_.DoPerformanceTest(std::move(callback), delay);
   }
   void ApplyQualitySettings() { quality_.ApplyQualitySettings(); }
+  void PlayerChoseQualityLevel() { quality_.PlayerChoseLevel(); }
   using AppliedQuality = QualityLevels::Applied;
   const AppliedQuality& appliedQuality() const { return quality_.applied(); }
   engine::Routine MonitorAdBoostStatus() { return adBoost_.MonitorAdBoostStatus(); }

@@ -253,6 +253,7 @@ void SettingsPopupControllerNew::OnQuality(float v) {
   Savegame::QualitySettings& s = *Settings();
   if (level == s.QualityLevel) return;
   SetQualityLevel(s, level);
+  if (KorvelSystem* system = KorvelSystem::Instance()) system->PlayerChoseQualityLevel();
   if (engine::Text* t = QualityLevelText.get()) t->SetText(LevelName(level));
   Cancel(applySettingsHandle_);
   DelayedEventHandler* queue = Queue();

@@ -122,6 +122,18 @@ TEST_F(SettingsScreenTest, ClosingBeforeTheDelayKeepsTheLevelWithoutApplyingIt) 
   EXPECT_EQ(Quality().QualityLevel, 1);
 }
 
+TEST_F(SettingsScreenTest, AFirstStartsDetectionFinishingAfterThePlayersChoiceOnlyRecommends) {
+  Savegame::Data.Quality->AutoLevel = Savegame::QualitySettingsGraphicsLevel::Undetected;
+  system->CheckQualityAutoDetection();
+  OpenSettings();
+  PressAlong(Find("Popups/SettingsPopup/SoundTab/QualitySlider"), 0.02f);
+  ASSERT_EQ(Quality().QualityLevel, 0);
+  StepSeconds(20);
+  EXPECT_NE(Quality().AutoLevel, Savegame::QualitySettingsGraphicsLevel::Undetected);
+  EXPECT_EQ(Quality().QualityLevel, 0);
+  EXPECT_FLOAT_EQ(Quality().Resolution, 0.6f);
+}
+
 TEST_F(SettingsScreenTest, TheMainNotificationSwitchGreysTheOthersAndTheRemindersFollowTheSwitches) {
   SettingsPopupControllerNew* popup = OpenSettings();
   PressAt(Find("Popups/SettingsPopup/NotificationsTabButton"));
