@@ -65,13 +65,9 @@ std::string CheatPopupController::BuildErrorReport(const std::vector<std::string
 }
 
 void CheatPopupController::Start() {
-  for (ResourceSelectButton* b : [this] {
-         std::vector<ResourceSelectButton*> out;
-         for (auto& r : buttons) out.push_back(r.get());
-         return out;
-       }()) {
-    if (b == nullptr) continue;
-    selections_ += b->OnSelectionChanged.Subscribe([this](ResourceType res) { OnResourceSelectionChanged(res); });
+  for (auto& ref : buttons) {
+    if (ResourceSelectButton* b = ref.get())
+      selections_ += b->OnSelectionChanged.Subscribe([this](ResourceType res) { OnResourceSelectionChanged(res); });
   }
 }
 
