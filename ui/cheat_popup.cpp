@@ -179,7 +179,8 @@ void CheatPopupController::UpdateDebugOverlay(engine::Transform* hud, PopupManag
   }
   if (existing != nullptr || popups == nullptr) return;
   using namespace screen;
-  GameObject* overlay = Node(kOverlayName, hud, {0, 1}, {0, 1}, {16, -120}, {170, 70});
+  // Bottom left, above the frame rate and the main buttons, clear of the quest list.
+  GameObject* overlay = Node(kOverlayName, hud, {0, 0}, {0, 0}, {16, 220}, {170, 70});
   KorvelStandardButton* open = StandardButton("CheatButton", overlay->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
                                               {170, 70}, "Debug", popups, "ShowCheatPopup");
   open->SetActive(true);
