@@ -2,6 +2,7 @@
 #include "core/registration.h"
 #include "engine/core/component_registry.h"
 #include "engine/ui/handlers.h"
+#include "ui/artifact_tile.h"
 #include "ui/billboards.h"
 #include "ui/click_closers.h"
 #include "ui/clickable_building.h"
@@ -214,6 +215,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   RegisterBuildingMenuHandlers(r);
   RegisterMusicAndEffectTypes(r);
   RegisterSettingsAndDebugTypes(r);
+  RegisterArtifactScreenTypes(r);
 }
 
 }  // namespace korvel
