@@ -22,7 +22,15 @@ namespace korvel::app {
 
 namespace {
 
-constexpr const char* kActions[] = {"tap", "click", "back", "drag", "pinch", "focus"};
+constexpr const char* kActions[] = {"tap", "click", "back", "drag", "pinch", "focus", "key"};
+
+// A keyboard key by its engine name ("F9", "S"), or Unknown.
+engine::Key KeyByName(const std::string& name) {
+  for (int k = 1; k < static_cast<int>(engine::Key::Count); ++k) {
+    if (engine::Input::KeyName(static_cast<engine::Key>(k)) == name) return static_cast<engine::Key>(k);
+  }
+  return engine::Key::Unknown;
+}
 // The target that stands for whatever the showing tutorial hint points at.
 constexpr const char* kHintTarget = "@hint";
 
@@ -217,6 +225,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
       error = "a focus needs a target: " + item.dump();
       return false;
     }
+    if (a.action == "key" && KeyByName(a.target) == engine::Key::Unknown) {
+      error = "a key action needs a key name as its target: " + item.dump();
+      return false;
+    }
     if (item.contains("optional")) {
       if (!item["optional"].is_boolean()) {
         error = "\"optional\" is true or false: " + item.dump();
@@ -362,6 +374,12 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   if (a.action == "back") {
     engine::Input::PushKey(engine::Key::Escape, true);
     engine::Input::PushKey(engine::Key::Escape, false);
+    return true;
+  }
+  if (a.action == "key") {
+    const engine::Key key = KeyByName(a.target);
+    engine::Input::PushKey(key, true);
+    engine::Input::PushKey(key, false);
     return true;
   }
   engine::Canvas::ForceUpdateCanvases();

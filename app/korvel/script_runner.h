@@ -29,7 +29,7 @@ namespace korvel::app {
 
 struct ScriptAction {
   double at = 0;
-  std::string action;  // "tap", "click", "back", "drag", "pinch", "focus"
+  std::string action;  // "tap", "click", "back", "drag", "pinch", "focus", "key" (target: a key name)
   std::string target;
   // "optional": true: a target that is missing or out of reach skips the action with a log line
   // instead of failing the run (a bot acts on what it saw a moment ago).
