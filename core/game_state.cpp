@@ -9,6 +9,8 @@
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
 #include "engine/data/json.h"
+#include "events/bug_farm_controller.h"
+#include "events/bug_manager.h"
 #include "events/random_events_manager.h"
 #include "save/savegame.h"
 
@@ -114,6 +116,39 @@ engine::Json OverchargedState(KorvelSystem& system) {
   return out;
 }
 
+// The wild bugs alive (a burst bug stays listed until it is removed) and every bought bug farm
+// with its bugs' lowest level, its bug count and whether it produces.
+void AddBugsState(engine::Json& state, KorvelSystem& system) {
+  engine::Json bugs = engine::Json::array();
+  PlanetSceneSystem* planet = system.GetCurrentPlanet();
+  if (const BugManager* manager = planet != nullptr ? planet->BugSpawner.get() : nullptr) {
+    for (const BugManager::AnimatedBug& bug : manager->ActiveBugs()) {
+      const engine::GameObject* go = bug.BugTransform.get();
+      if (go == nullptr || bug.State == BugManager::BugState::Exploding) continue;
+      bugs.push_back({{"base", bug.BaseID},
+                      {"type", std::string(engine::EnumName(bug.Type))},
+                      {"path", engine::detail::ReferencePath(go)}});
+    }
+  }
+  state["bugs"] = std::move(bugs);
+  engine::Json farms = engine::Json::array();
+  const auto& all = system.GetAllBuildingModelsFromAllBases();
+  if (auto it = all.find(BuildingId::BugFarm); it != all.end()) {
+    for (BuildingModel* model : it->second) {
+      BugFarmController* farm = model != nullptr ? model->GetComponent<BugFarmController>() : nullptr;
+      const BugFarmData* data = farm != nullptr ? farm->Farm() : nullptr;
+      if (data == nullptr) continue;
+      const int bugCount = static_cast<int>(data->Bugs.size());
+      farms.push_back({{"base", model->BaseID},
+                       {"path", engine::detail::ReferencePath(model->gameObject())},
+                       {"level", bugCount > 0 ? farm->GetMinBugLevel() : 0},
+                       {"bugs", bugCount},
+                       {"producing", bugCount > 0 && farm->isActiveAndEnabled()}});
+    }
+  }
+  state["bugFarms"] = std::move(farms);
+}
+
 }  // namespace
 
 engine::Json DumpGameState() {
@@ -149,6 +184,7 @@ engine::Json DumpGameState() {
     state["energy"] = std::move(energy);
     state["drones"] = DronesState(*system);
     state["overcharged"] = OverchargedState(*system);
+    AddBugsState(state, *system);
   }
   AddEventsState(state, system);
   state["frames"] = engine::Time::frameCount();

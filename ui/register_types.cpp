@@ -3,6 +3,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/ui/handlers.h"
 #include "ui/billboards.h"
+#include "ui/bug_farm_menu.h"
 #include "ui/click_closers.h"
 #include "ui/clickable_building.h"
 #include "ui/device_log.h"
@@ -52,6 +53,14 @@ void RegisterBuildingMenuHandlers(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::ResearchMenuEntryController, BuyResearch);
   ENGINE_REGISTER_HANDLER(r, korvel::PowerPlantMenuController, OnCycleNext);
   ENGINE_REGISTER_HANDLER(r, korvel::PowerPlantMenuController, OnCyclePrevious);
+}
+
+// The bug farm's section of its production menu: its rows and their buttons.
+void RegisterBugFarmMenuTypes(engine::ComponentRegistry& r) {
+  ENGINE_REGISTER_COMPONENT(r, korvel::BugFarmMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::BugMenuSlotController);
+  ENGINE_REGISTER_HANDLER(r, korvel::BugFarmMenuController, OnFeedAllButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::BugMenuSlotController, OnFeedButton);
 }
 
 }  // namespace
@@ -156,6 +165,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnChooseRecipeButton);
   ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnCycleNext);
   ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnCyclePrevious);
+  RegisterBugFarmMenuTypes(r);
   ENGINE_REGISTER_HANDLER(r, korvel::BuyBuildingPopupController, BuyBuilding);
   ENGINE_REGISTER_HANDLER(r, korvel::BuyBuildingPopupController, BuyBuildingWithGems);
   ENGINE_REGISTER_HANDLER(r, korvel::ChooseRecipePopupController, OnCloseButton);
