@@ -95,7 +95,7 @@ class BugFarmController : public engine::Component {
   engine::Ref<BuildingModel> model_;
   float productionDuration = -1.0f;
   engine::Template ResourcePrefab;
-  engine::Random rnd;
+  engine::Random rnd{0};  // replaced by the component's own generator when it wakes
   engine::Subscription modelEnabled_, artifacts_, adBoost_;
   std::vector<double> resetAt_;  // per slot: when the produce animation goes back to rest
   int itemsProduced_ = 0;

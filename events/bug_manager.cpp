@@ -136,7 +136,8 @@ void BugManager::ActivateBugFrenzy(float seconds) {
 void BugManager::SpawnBug() {
   engine::PointGraph* graph = Graph();
   if (graph == nullptr || graph->nodeCount() == 0 || SpawnPoints_.empty()) return;
-  engine::Transform* spawn = SpawnPoints_[static_cast<size_t>(rnd.Next(0, static_cast<int>(SpawnPoints_.size())))].get();
+  engine::Transform* spawn =
+      SpawnPoints_[static_cast<size_t>(rnd.Next(0, static_cast<int>(SpawnPoints_.size())))].get();
   engine::NodeHandle start = spawn != nullptr ? graph->NearestNode(spawn->position()) : nullptr;
   if (!start) {
     engine::Log::Error("No start node found for spawn point!");
@@ -150,6 +151,21 @@ void BugManager::SpawnBug() {
   float chance = 0.3f;
   if (Game().BugsInFarms() > 0) chance = FrenzyIsActive() ? BigBugChance * 2 : BigBugChance;
   const bool big = static_cast<float>(a) / 10000.0f < chance;
+  Spawn(big ? BugType::Big : BugType::Normal, spawn, start);
+}
+
+void BugManager::SpawnBugOfType(BugType type) {
+  engine::PointGraph* graph = Graph();
+  if (graph == nullptr || graph->nodeCount() == 0 || SpawnPoints_.empty()) return;
+  engine::Transform* spawn =
+      SpawnPoints_[static_cast<size_t>(rnd.Next(0, static_cast<int>(SpawnPoints_.size())))].get();
+  engine::NodeHandle start = spawn != nullptr ? graph->NearestNode(spawn->position()) : nullptr;
+  if (!start || BugsOnNode(start->point.get()) > 0) return;
+  Spawn(type, spawn, start);
+}
+
+void BugManager::Spawn(BugType type, engine::Transform* spawn, const engine::NodeHandle& start) {
+  const bool big = type == BugType::Big;
   const engine::Template* prefab = nullptr;
   if (big) {
     prefab = &BigBugPrefab;
@@ -207,7 +223,8 @@ void BugManager::SwitchState(AnimatedBug& bug) {
     return;
   }
   // Idle: a random free neighbour that is no spawn point.
-  std::vector<engine::NodeHandle> links = bug.CurrentNode ? bug.CurrentNode->Connections() : std::vector<engine::NodeHandle>{};
+  std::vector<engine::NodeHandle> links =
+      bug.CurrentNode ? bug.CurrentNode->Connections() : std::vector<engine::NodeHandle>{};
   for (size_t i = links.size(); i > 1; --i) {
     std::swap(links[i - 1], links[static_cast<size_t>(rnd.Next(0, static_cast<int>(i)))]);
   }

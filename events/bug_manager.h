@@ -89,6 +89,9 @@ class BugManager : public engine::Component, public IBugSpawner {
 
   // The tap on bug `index`; nothing for an unknown index or a bug that bursts already.
   void ExplodeBug(int index);
+  // One bug of a chosen kind at a drawn spawn point, as the spawn timer spawns (tests and the
+  // debug tools choose the kind; the timer draws it).
+  void SpawnBugOfType(BugType type);
 
   // ---- reads ------------------------------------------------------------------------------------
   bool FrenzyIsActive() const { return bugSwarmDuration > 0; }
@@ -119,6 +122,7 @@ class BugManager : public engine::Component, public IBugSpawner {
  private:
   void FindGraph();
   void SpawnBug();
+  void Spawn(BugType type, engine::Transform* spawn, const engine::NodeHandle& start);
   // Whether the bug's wait or walk is over.
   bool BugSwitchState(const AnimatedBug& bug) const;
   void SwitchState(AnimatedBug& bug);
@@ -139,7 +143,7 @@ class BugManager : public engine::Component, public IBugSpawner {
   engine::PointGraph* Graph_ = nullptr;
   std::unordered_map<const engine::Transform*, int> BugsOnNodes;
   std::unordered_map<const engine::Transform*, std::string> pointBases_;
-  engine::Random rnd;
+  engine::Random rnd{0};  // replaced by the component's own generator when it wakes
   int64_t lastReward_ = 0;
   int caughtIntoFarms_ = 0;
   int spawned_ = 0;

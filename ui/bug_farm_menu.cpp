@@ -168,7 +168,8 @@ void BugFarmMenuController::RefreshDisplay(bool refreshSlots) {
 
 void BugFarmMenuController::OnResourceChange(ResourceType resource, int64_t, int64_t) {
   // With no feed-all price the rows still follow the feeding resource.
-  if (resource == FeedAllCostResource || (FeedAllCostResource == ResourceType::None && resource == ResourceType::Uranium)) {
+  if (resource == FeedAllCostResource ||
+      (FeedAllCostResource == ResourceType::None && resource == ResourceType::Uranium)) {
     RefreshDisplay(true);
   }
 }
@@ -186,8 +187,8 @@ void BugFarmMenuController::OnHide() {
 
 void BugFarmMenuController::describe(engine::Fields& f) {
   f("Slots", Slots)("FeedAllCosts", FeedAllCosts)("FeedAllCostsIcon", FeedAllCostsIcon)(
-      "FeedAllNextLevel", FeedAllNextLevel)("UpgradeAllContent", UpgradeAllContent)(
-      "UpgradeAllButton", UpgradeAllButton);
+      "FeedAllNextLevel", FeedAllNextLevel)("UpgradeAllContent", UpgradeAllContent)("UpgradeAllButton",
+                                                                                    UpgradeAllButton);
 }
 
 // ---- the layout ---------------------------------------------------------------------------------
@@ -248,11 +249,12 @@ void BuildBugFarmSection(ProductionBuildingMenu& menu, engine::Transform* sectio
   GameObject* all = Node("FeedAll", sections, {0, 1}, {0, 1}, {0, 0}, {width, 56});
   Transform* a = all->transform();
   TextAt("FeedAllLabel", a, {0, 0.5f}, {0, 0.5f}, {0, 0}, {150, 40}, "Feed all to", kSmallFont, kDim);
-  controller->FeedAllNextLevel = TextAt("FeedAllNextLevel", a, {0, 0.5f}, {0, 0.5f}, {150, 0}, {70, 40}, "5", kSmallFont);
+  controller->FeedAllNextLevel =
+      TextAt("FeedAllNextLevel", a, {0, 0.5f}, {0, 0.5f}, {150, 0}, {70, 40}, "5", kSmallFont);
   controller->FeedAllCostsIcon = IconAt("FeedAllCostsIcon", a, {0, 0.5f}, {0, 0.5f}, {230, 0}, 40);
   controller->FeedAllCosts = TextAt("FeedAllCosts", a, {0, 0.5f}, {0, 0.5f}, {276, 0}, {110, 40}, "0", kSmallFont);
-  controller->UpgradeAllButton = SmallButton("UpgradeAllButton", a, {1, 0.5f}, {1, 0.5f}, {0, 0}, {170, 52},
-                                             "Feed all", controller, "OnFeedAllButton");
+  controller->UpgradeAllButton = SmallButton("UpgradeAllButton", a, {1, 0.5f}, {1, 0.5f}, {0, 0}, {170, 52}, "Feed all",
+                                             controller, "OnFeedAllButton");
   controller->UpgradeAllContent = all;
 }
 
