@@ -1,5 +1,7 @@
 #include "core/game_state.h"
 
+#include <algorithm>
+
 #include "bases/base_controller.h"
 #include "backend/network_manager.h"
 #include "bases/building_model.h"
@@ -139,9 +141,17 @@ void AddBugsState(engine::Json& state, KorvelSystem& system) {
       const BugFarmData* data = farm != nullptr ? farm->Farm() : nullptr;
       if (data == nullptr) continue;
       const int bugCount = static_cast<int>(data->Bugs.size());
+      int highest = 0;
+      engine::Json levels = engine::Json::array();
+      for (const auto& [slot, bug] : data->Bugs) {
+        if (!bug) continue;
+        highest = std::max(highest, bug->Level);
+        levels.push_back(bug->Level);
+      }
       farms.push_back({{"base", model->BaseID},
                        {"path", engine::detail::ReferencePath(model->gameObject())},
-                       {"level", bugCount > 0 ? farm->GetMinBugLevel() : 0},
+                       {"level", highest},
+                       {"levels", std::move(levels)},
                        {"bugs", bugCount},
                        {"producing", bugCount > 0 && farm->isActiveAndEnabled()}});
     }

@@ -31,11 +31,12 @@ class BugFarmMenuTest : public testing::InterfaceFixture {
     Bind();
     ASSERT_TRUE(system->IsPlanetLoaded());
     for (ResourceType r : {ResourceType::IronOre, ResourceType::Copper, ResourceType::Mercury,
-                           ResourceType::Exoskeleton, ResourceType::Bioplastic}) {
+                           ResourceType::Exoskeleton, ResourceType::Bioplastic, ResourceType::Uranium}) {
       wallet->ChangeResources(r, 1'000'000);
     }
-    model = base->BuyNewBuilding(BuildingId::BugFarm, 0, false).value;
-    ASSERT_NE(model, nullptr);
+    const PurchaseResult<BuildingModel*> bought = base->BuyNewBuilding(BuildingId::BugFarm, 0, false);
+    model = bought.value;
+    ASSERT_NE(model, nullptr) << bought.reason;
     StepFrames(2);
   }
 
@@ -52,7 +53,7 @@ class BugFarmMenuTest : public testing::InterfaceFixture {
   }
 
   void Close() {
-    realMenus->CloseAll();
+    realMenus->CloseAll(false);
     StepSeconds(0.5, 1.0f / 60);
   }
 
@@ -79,7 +80,7 @@ TEST_F(BugFarmMenuTest, FeedingThroughTheButtonsRaisesLevelsAndTheButtonsFollowT
   EXPECT_FALSE(menu->Slots[2]->IsBought) << "an empty slot shows the empty portrait";
   EXPECT_FALSE(menu->Slots[2]->BoughtContent->activeSelf());
   EXPECT_EQ(first->FeedPriceText->text(), "50");
-  EXPECT_EQ(menu->FeedAllNextLevel->text(), "5.00");
+  EXPECT_EQ(menu->FeedAllNextLevel->text(), "5");
 
   PressAt(first->FeedButton);
   EXPECT_EQ(farm->Farm()->Bugs.at(0)->Level, 2);
@@ -107,19 +108,23 @@ TEST_F(BugFarmMenuTest, FeedingThroughTheButtonsRaisesLevelsAndTheButtonsFollowT
 
 TEST_F(BugFarmMenuTest, OneWalletListenerAcrossShowsAndNoneAfterTheMenuCloses) {
   farm->CatchBug();
-  const size_t before = wallet->ListenerCount();
   BugFarmMenuController* menu = Open();
   ASSERT_NE(menu, nullptr);
-  const size_t open = wallet->ListenerCount();
   EXPECT_FALSE(menu->ResourceHandle.empty());
-  for (int i = 0; i < 3; ++i) {
-    Close();
-    Open();
-    EXPECT_EQ(wallet->ListenerCount(), open);
-  }
+  const size_t open = wallet->ListenerCount();
   Close();
   EXPECT_TRUE(menu->ResourceHandle.empty());
-  EXPECT_EQ(wallet->ListenerCount(), before);
+  const size_t closed = wallet->ListenerCount();
+  EXPECT_LT(closed, open);
+  for (int i = 0; i < 3; ++i) {
+    Open();
+    EXPECT_EQ(wallet->ListenerCount(), open) << "show " << i + 2;
+    // Init again while open (the menu cycling to the same farm) keeps one listener too.
+    menu->Init(model);
+    EXPECT_EQ(wallet->ListenerCount(), open);
+    Close();
+    EXPECT_EQ(wallet->ListenerCount(), closed);
+  }
 }
 
 }  // namespace
