@@ -566,7 +566,8 @@ def bug_model(name, size, components=None, tappable=True):
         comp("Renderer", {"boundsCenter": v3(0, 0.5 * size, 0), "boundsSize": v3(size, size, size * 1.4),
                           "material": "Events/Bug"})]
     if tappable:
-        parts.append(comp("BoxCollider", {"center": v3(0, 0.5 * size, 0), "size": v3(size, size, size * 1.4)}))
+        # Centred on the bug's ground point, so a tap there meets the bug before the ground.
+        parts.append(comp("BoxCollider", {"center": v3(0, 0, 0), "size": v3(size * 1.4, size * 1.4, size * 1.6)}))
     return obj(name, parts)
 
 
