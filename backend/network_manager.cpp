@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "backend/backend_api.h"
@@ -531,12 +532,35 @@ void NetworkManager::CheatSavegame(const std::string& file, Callback callback) {
 }
 
 void NetworkManager::ClaimMessage(const std::string& id, Callback callback) {
-  if (!CanSend("ClaimMessage")) return;
-  // Gone from the list at once, whatever the outcome, so it cannot be claimed twice.
-  if (LoginResponse->user->serverMessages) LoginResponse->user->serverMessages->erase(id);
+  if (!CanSend("ClaimMessage")) {
+    // Answered at once as a claim that reached no backend, so a waiting screen is not left hanging.
+    ResponseObject none;
+    Invoke(callback, none);
+    return;
+  }
+  // Off the list while the claim runs, so it cannot be claimed twice. A claim that never reached
+  // the backend or that it failed to store (no reply, 5xx) puts it back, so its gift is offered
+  // again instead of being lost; a definite refusal (already claimed, unknown) does not.
+  std::optional<ServerMessage> claimed;
+  if (auto& messages = LoginResponse->user->serverMessages) {
+    auto it = messages->find(id);
+    if (it != messages->end()) claimed = it->second;
+    messages->erase(id);
+  }
+  engine::Ref<NetworkManager> self(this);
   BackendClient::POST(
       BackendAPI::ClaimMessage(), UserId(), SessionToken(), OneMemberBody("mid", id),
-      [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); }, 0);
+      [self, id, claimed = std::move(claimed), callback = std::move(callback)](ResponseObject& response) mutable {
+        NetworkManager* manager = self.get();
+        const bool lost = response.StatusCode == 0 || response.StatusCode >= 500;
+        if (lost && claimed && manager != nullptr && manager->LoginResponse && manager->LoginResponse->user) {
+          auto& messages = manager->LoginResponse->user->serverMessages;
+          if (!messages) messages.emplace();
+          if (!messages->contains(id)) (*messages)[id] = *claimed;
+        }
+        Invoke(callback, response);
+      },
+      0);
 }
 
 void NetworkManager::ConnectGP(const std::string& gpId, ConnectGPCallback callback) {

@@ -59,6 +59,7 @@
 #include "ui/background_music.h"
 #include "ui/billboards.h"
 #include "ui/hud_controller.h"
+#include "ui/minimap_controller.h"
 #include "ui/world_look.h"
 #include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
@@ -538,6 +539,7 @@ int main(int argc, char** argv) {
     korvel::AddQuestState(state);
     korvel::AddBillboardState(state);
     korvel::AddHudState(state);
+    korvel::AddPlanetScreensState(state);
     engine::Json clickable = engine::Json::array();
     for (const auto& c : korvel::app::FindClickables(ui.events())) {
       clickable.push_back({{"path", c.path}, {"label", c.label}});
