@@ -2,6 +2,7 @@
 #include "core/registration.h"
 #include "engine/core/component_registry.h"
 #include "engine/ui/handlers.h"
+#include "ui/artifact_tile.h"
 #include "ui/billboards.h"
 #include "ui/bug_farm_menu.h"
 #include "ui/click_closers.h"
@@ -186,6 +187,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::UpgradePanelUpdater, BuyUpgrade);
   RegisterBuildingMenuHandlers(r);
   RegisterMusicAndEffectTypes(r);
+  RegisterArtifactScreenTypes(r);
 }
 
 }  // namespace korvel

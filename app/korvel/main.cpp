@@ -57,6 +57,7 @@
 #include "server/config.h"
 #include "server/server.h"
 #include "ui/background_music.h"
+#include "ui/artifact_tile.h"
 #include "ui/billboards.h"
 #include "ui/hud_controller.h"
 #include "ui/minimap_controller.h"
@@ -524,16 +525,7 @@ int main(int argc, char** argv) {
       if (central->Menus) state["menu"] = std::string(engine::EnumName(central->Menus->GetActiveMenu()));
     }
     AddMusicState(state, central);
-    // The artifact inventory (it carries over a planet change, as the gems do).
-    engine::Json artifacts = engine::Json::array();
-    if (save.Artifacts) {
-      for (const auto& a : *save.Artifacts) {
-        if (a)
-          artifacts.push_back(
-              {{"id", std::string(engine::EnumName(a->ID))}, {"rarity", std::string(engine::EnumName(a->Rarity))}});
-      }
-    }
-    state["artifacts"] = artifacts;
+    korvel::AddArtifactScreenState(state);
     korvel::app::AddTutorialState(state);
     // The active quests in screen order, their progress and the claim buttons of reached ones.
     korvel::AddQuestState(state);
