@@ -136,23 +136,8 @@ const BaseTotals::BuildingModelsById& BaseTotals::GetAllBuildingModelsFromAllBas
 }
 
 BugFarmController* BaseTotals::GetBugFarmWithFreeSlot() const {
-  auto firstFree = [](BaseController* b) -> BugFarmController* {
-    const auto* farms = b->GetAllBuildingsOfType(BuildingId::BugFarm);
-    if (farms == nullptr) return nullptr;
-    for (const auto& ref : *farms) {
-      engine::GameObject* go = ref.get();
-      BugFarmController* farm = go != nullptr ? go->GetComponent<BugFarmController>() : nullptr;
-      if (farm != nullptr && farm->HasFreeSlot()) return farm;
-    }
-    return nullptr;
-  };
-  if (BaseController* active = planet_.GetActiveBaseController()) {
-    if (BugFarmController* farm = firstFree(active)) return farm;
-  }
-  for (BaseController* b : planet_.GetAllBases()) {
-    if (BugFarmController* farm = firstFree(b)) return farm;
-  }
-  return nullptr;
+  // The farms' own search: the active base first, then every base in planet order.
+  return BugFarmController::FindWithFreeSlot();
 }
 
 int32_t BaseTotals::GetBugsInFarmsCount() const {

@@ -1,5 +1,7 @@
 #include "core/game_state.h"
 
+#include <algorithm>
+
 #include "bases/base_controller.h"
 #include "backend/network_manager.h"
 #include "bases/building_model.h"
@@ -12,6 +14,8 @@
 #include "engine/core/time.h"
 #include "engine/data/json.h"
 #include "events/artifact_rules.h"
+#include "events/bug_farm_controller.h"
+#include "events/bug_manager.h"
 #include "events/premium_collectable_controller.h"
 #include "events/random_events_manager.h"
 #include "events/ufo_controller.h"
@@ -138,6 +142,47 @@ void AddSettingsState(engine::Json& state, const KorvelSystem* system) {
       system != nullptr && system->AllowCheating() && login != nullptr && login->user && login->user->debugMode;
 }
 
+// The wild bugs alive (a burst bug stays listed until it is removed) and every bought bug farm
+// with its bugs' levels (the highest as `level`), its bug count and whether it produces.
+void AddBugsState(engine::Json& state, KorvelSystem& system) {
+  engine::Json bugs = engine::Json::array();
+  PlanetSceneSystem* planet = system.GetCurrentPlanet();
+  if (const BugManager* manager = planet != nullptr ? planet->BugSpawner.get() : nullptr) {
+    for (const BugManager::AnimatedBug& bug : manager->ActiveBugs()) {
+      const engine::GameObject* go = bug.BugTransform.get();
+      if (go == nullptr || bug.State == BugManager::BugState::Exploding) continue;
+      bugs.push_back({{"base", bug.BaseID},
+                      {"type", std::string(engine::EnumName(bug.Type))},
+                      {"path", engine::detail::ReferencePath(go)}});
+    }
+  }
+  state["bugs"] = std::move(bugs);
+  engine::Json farms = engine::Json::array();
+  const auto& all = system.GetAllBuildingModelsFromAllBases();
+  if (auto it = all.find(BuildingId::BugFarm); it != all.end()) {
+    for (BuildingModel* model : it->second) {
+      BugFarmController* farm = model != nullptr ? model->GetComponent<BugFarmController>() : nullptr;
+      const BugFarmData* data = farm != nullptr ? farm->Farm() : nullptr;
+      if (data == nullptr) continue;
+      const int bugCount = static_cast<int>(data->Bugs.size());
+      int highest = 0;
+      engine::Json levels = engine::Json::array();
+      for (const auto& [slot, bug] : data->Bugs) {
+        if (!bug) continue;
+        highest = std::max(highest, bug->Level);
+        levels.push_back(bug->Level);
+      }
+      farms.push_back({{"base", model->BaseID},
+                       {"path", engine::detail::ReferencePath(model->gameObject())},
+                       {"level", highest},
+                       {"levels", std::move(levels)},
+                       {"bugs", bugCount},
+                       {"producing", bugCount > 0 && farm->isActiveAndEnabled()}});
+    }
+  }
+  state["bugFarms"] = std::move(farms);
+}
+
 // The UFO in the air or falling (null when none): whether it still flies its path, and the object
 // a tap brings it down through. Then every gem riding a belt uncollected: the object a tap on it
 // reaches (its floating catch button while it has one) and what it pays.
@@ -249,6 +294,7 @@ engine::Json DumpGameState() {
     state["energy"] = std::move(energy);
     state["drones"] = DronesState(*system);
     state["overcharged"] = OverchargedState(*system);
+    AddBugsState(state, *system);
   }
   AddEventsState(state, system);
   AddSettingsState(state, system);

@@ -290,6 +290,8 @@ class ISoundFX {
   virtual std::shared_ptr<engine::AudioClip> DroneLeave() const = 0;
   virtual std::shared_ptr<engine::AudioClip> LevelupBuilding() const = 0;
   virtual std::shared_ptr<engine::AudioClip> BuildingBought() const = 0;
+  // The burst of a tapped wild bug; silent where the table has none.
+  virtual std::shared_ptr<engine::AudioClip> BugSplatterFX() const { return nullptr; }
 };
 
 class IBackgroundMusic {

@@ -297,7 +297,12 @@ void RandomEventsManager::Update() {
 
 void RandomEventsManager::BeginEffect() {
   if (activeEvent == RandomEventType::BugFrenzy) {
-    if (IBugSpawner* bugs = Game().BugSpawner()) bugs->ActivateBugFrenzy(activeEventDuration);
+    if (IBugSpawner* bugs = Game().BugSpawner()) {
+      bugs->ActivateBugFrenzy(activeEventDuration);
+    } else {
+      // A planet without a bug spawner has no wild bugs: the frenzy runs its time without any.
+      engine::Log::Error("Bug frenzy without a bug spawner on the planet: no bugs spawn");
+    }
     bugSwarmActive_ = true;
   } else {
     if (IProductionFactors* factors = Game().factors) factors->ChangeConveyorSpeed(boostedConveyorSpeed);

@@ -33,6 +33,7 @@ void RegisterEventsTypes(engine::ComponentRegistry& r) {
   r.Add<RandomEventsManager>("RandomEventsManager");
   ENGINE_REGISTER_HANDLER(r, korvel::RandomEventsManager, OnAnomalyButton);
   r.Add<BugManager>("BugManager");
+  r.Add<BugController>("BugController");
   r.Add<BugFarmController>("BugFarmController");
   r.Add<PremiumCollectableController>("PremiumCollectableController");
   r.Add<UfoController>("UfoController");

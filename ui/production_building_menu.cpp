@@ -19,6 +19,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "events/random_events_manager.h"
 #include "save/savegame.h"
+#include "ui/bug_farm_menu.h"
 #include "ui/clickable_building.h"
 #include "ui/korvel_standard_button.h"
 #include "ui/menu_controller.h"
@@ -211,7 +212,7 @@ void ProductionBuildingMenu::SetProductionBuildingModel(BuildingModel* model, Me
     slider->SetValueWithoutNotify(record->ProductionT2->RobotArmRatio);
     OnRobotArmSliderChanged(record->ProductionT2->RobotArmRatio);
   }
-  // The bug farm's own section comes with its menu; this component shows its production.
+  SetupBugFarm(*model);
   RebuildLayout();
 }
 
@@ -673,7 +674,13 @@ void ProductionBuildingMenu::Unsubscribe() {
   robotArmAfford_.Reset();
 }
 
+void ProductionBuildingMenu::SetupBugFarm(BuildingModel& model) {
+  // The farm's own rows and feed-all block live beside this menu on the bug farm's menu object.
+  if (auto* farm = GetComponent<BugFarmMenuController>()) farm->Init(&model);
+}
+
 void ProductionBuildingMenu::OnHide() {
+  if (auto* farm = GetComponent<BugFarmMenuController>()) farm->OnHide();
   if (BuildingModel* model = model_.get()) {
     if (ClickableBuilding* c = ClickableOn(model->gameObject())) c->Unfocus();
   }
@@ -743,6 +750,8 @@ float MenuHeight(BuildingType kind) {
       return 720;
     case BuildingType::ProductionHarvester:
       return 640;
+    case BuildingType::ProductionBugFarm:
+      return 810;
     default:
       return 580;
   }
@@ -913,6 +922,12 @@ void BuildProductionMenu(ProductionBuildingMenu& menu, BuildingType kind) {
   }
 
   // Upgrade: level, costs, the next milestone and the button.
+  if (kind == BuildingType::ProductionBugFarm) {
+    // The bugs' rows take the description's room: the menu stays within the window's height.
+    desc->SetActive(false);
+    BuildBugFarmSection(menu, s, kInner);
+  }
+
   GameObject* upgrade = Section("UpgradePanel", s, kInner, 200);
   Transform* u = upgrade->transform();
   AddImage(upgrade, Color{1, 1, 1, 0.05f}, nullptr, false);

@@ -127,6 +127,7 @@ class ProductionBuildingMenu : public BuildingMenu {
   void CheckUpgradeButtonStatus();
   void SetupCycleButtons();
   void SetupHarvesterStuff();
+  void SetupBugFarm(BuildingModel& model);
   void OnHarvesterStatusChange(HarvesterState state);
   void UpdateHarvesterLoad();
   void UpdateStorageDisplay();

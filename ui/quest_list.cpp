@@ -8,6 +8,7 @@
 #include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/ui/layout.h"
+#include "events/bug_farm_controller.h"
 #include "progress/quest_tracker.h"
 #include "save/savegame.h"
 #include "ui/hud_controller.h"
@@ -53,6 +54,7 @@ void OnScreenQuestController::OnEnable() {
   whileEnabled_ += Savegame::OnDroneMissionStarted.Subscribe(refresh);
   whileEnabled_ += Savegame::OnUFOCaught.Subscribe(refresh);
   whileEnabled_ += Savegame::OnBugCaught.Subscribe([refresh](auto) { refresh(); });
+  whileEnabled_ += BugFarmController::OnBugLevelChanged.Subscribe([refresh](int) { refresh(); });
   whileEnabled_ += Savegame::OnRobotArmBought.Subscribe([refresh](const std::string&, BuildingId, int) { refresh(); });
   if (PlanetIsLoaded && KorvelSystem::Instance() != nullptr) RebuildEntries();
 }

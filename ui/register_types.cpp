@@ -4,6 +4,7 @@
 #include "engine/ui/handlers.h"
 #include "ui/artifact_tile.h"
 #include "ui/billboards.h"
+#include "ui/bug_farm_menu.h"
 #include "ui/click_closers.h"
 #include "ui/clickable_building.h"
 #include "ui/cheat_popup.h"
@@ -112,6 +113,14 @@ void RegisterBuildingMenuHandlers(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::PowerPlantMenuController, OnCyclePrevious);
 }
 
+// The bug farm's section of its production menu: its rows and their buttons.
+void RegisterBugFarmMenuTypes(engine::ComponentRegistry& r) {
+  ENGINE_REGISTER_COMPONENT(r, korvel::BugFarmMenuController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::BugMenuSlotController);
+  ENGINE_REGISTER_HANDLER(r, korvel::BugFarmMenuController, OnFeedAllButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::BugMenuSlotController, OnFeedButton);
+}
+
 }  // namespace
 
 void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
@@ -207,6 +216,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnChooseRecipeButton);
   ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnCycleNext);
   ENGINE_REGISTER_HANDLER(r, korvel::ProductionBuildingMenu, OnCyclePrevious);
+  RegisterBugFarmMenuTypes(r);
   ENGINE_REGISTER_HANDLER(r, korvel::BuyBuildingPopupController, BuyBuilding);
   ENGINE_REGISTER_HANDLER(r, korvel::BuyBuildingPopupController, BuyBuildingWithGems);
   ENGINE_REGISTER_HANDLER(r, korvel::ChooseRecipePopupController, OnCloseButton);

@@ -17,13 +17,14 @@ class SoundFX : public engine::Component, public ISoundFX {
       FillBuildingStorageFXName = "FillBuildingStorage", LevelupBuildingName = "LevelupBuilding", EquipArtifact,
       UnequipArtifact, FuseArtifact, NotificationName = "Notification", RobotArmUnpaused, TutorialHintShown,
       TutorialHintOK, QuestSolved, ClaimQuest, BuildingBoughtName = "BuildingBought", DroneLeaveName = "DroneLeave",
-      BugSplatter, StandardButtonGood, RobotArmPaused;
+      BugSplatter = "BugSplatter", StandardButtonGood, RobotArmPaused;
 
   std::shared_ptr<engine::AudioClip> Notification() const override { return Clip(NotificationName); }
   std::shared_ptr<engine::AudioClip> FillBuildingStorageFX() const override { return Clip(FillBuildingStorageFXName); }
   std::shared_ptr<engine::AudioClip> DroneLeave() const override { return Clip(DroneLeaveName); }
   std::shared_ptr<engine::AudioClip> LevelupBuilding() const override { return Clip(LevelupBuildingName); }
   std::shared_ptr<engine::AudioClip> BuildingBought() const override { return Clip(BuildingBoughtName); }
+  std::shared_ptr<engine::AudioClip> BugSplatterFX() const override { return Clip(BugSplatter); }
 
   void describe(engine::Fields& f) override;
 

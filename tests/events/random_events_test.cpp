@@ -212,7 +212,8 @@ TEST_F(RandomEventsTest, ALongEventRunsFortySecondsAndAFrenzyGoesToTheBugSpawner
   EXPECT_EQ(Savegame::Data.Progress->BugSwarms, 1);
   auto* bugs = planet->BugSpawner.get();
   ASSERT_NE(bugs, nullptr);
-  EXPECT_EQ(bugs->FrenzyCount(), 1);
+  EXPECT_TRUE(bugs->FrenzyIsActive()) << "the long frenzy handed to the planet's bugs";
+  EXPECT_GT(bugs->FrenzySecondsLeft(), 39.0f);
   StepSeconds(39);
   EXPECT_TRUE(events->BugSwarmIsActive());
   StepSeconds(1.1);

@@ -116,8 +116,10 @@ class PlanetScene:
     def build(self):
         roots = [self.planet_root(), self.terrain()]
         roots += [self.base(b) for b in self.bases]
-        return {"objects": roots, "templates": {SLOT_TEMPLATE: slot_template(),
-                                                LOAD_BAR_SLOT_TEMPLATE: load_bar_slot_template()}}
+        templates = {SLOT_TEMPLATE: slot_template(), LOAD_BAR_SLOT_TEMPLATE: load_bar_slot_template()}
+        if self.planet["HasBugSpawner"]:
+            templates.update(bug_templates())
+        return {"objects": roots, "templates": templates}
 
     def planet_root(self):
         p = self.planet
@@ -162,7 +164,7 @@ class PlanetScene:
                 comp("WreckCollider", {"RewardDisplayPrefab": "@Scenes/Planet#UfoCrashRewardDisplay"}),
             ], position=ground(wreck["Position"])))
         if p["HasBugSpawner"]:
-            children.append(obj("BugSpawner", [comp("BugManager")]))
+            children.append(bug_spawner(pid + "/BugSpawner"))
         children.append(obj("UFOSpawnPoints", children=[
             obj("UFOSpawnPoint_%d" % i, position=ground(pt, 30)) for i, pt in enumerate(p["UFOSpawnPoints"])
         ]))
@@ -418,8 +420,9 @@ class PlanetScene:
         elif btype == "ProductionHarvester":
             comps.append(comp("HarvesterStationController",
                               self.harvester(base, kind, index, s, path, children, inserter)))
-        elif btype == "ProductionBugFarm" and belt_point is not None:
-            children.append(inserter(belt_point))
+        elif btype == "ProductionBugFarm":
+            comps.append(comp(element, bug_farm_parts(path, children, inserter(belt_point) if belt_point else None)))
+            element = None
         elif btype == "RadarStation":
             comps.append(comp(element, {"UnlockIndex": int(s.get("UnlockIndex", -1))}))
             element = None
@@ -556,6 +559,57 @@ class PlanetScene:
         return {"instance": SLOT_TEMPLATE, "name": name, "active": False, "position": ground(s["Position"]),
                 "components": [comp("SlottedBuilding", {"Building": "%s/Buildings/%s" % (bid, name),
                                                         "Slot": "%s/Slots/%s" % (bid, name)})]}
+
+
+# ---- wild bugs and bug farms ----------------------------------------------------
+
+BUG_GRAPH = "BugGraph"
+# Waypoints lie on a grid of 26 to 28 units: neighbours and diagonals link, two steps do not, and
+# every spawn point reaches a waypoint.
+BUG_LINK_DISTANCE = 46.0
+
+
+def bug_model(name, size, components=None, tappable=True):
+    parts = (components or []) + [
+        comp("Renderer", {"boundsCenter": v3(0, 0.5 * size, 0), "boundsSize": v3(size, size, size * 1.4),
+                          "material": "Events/Bug"})]
+    if tappable:
+        # Centred on the bug's ground point, so a tap there meets the bug before the ground.
+        parts.append(comp("BoxCollider", {"center": v3(0, 0, 0), "size": v3(size * 1.4, size * 1.4, size * 1.6)}))
+    return obj(name, parts)
+
+
+def bug_templates():
+    """A normal and a big wild bug; the manager scales them (2 and 4) when they spawn."""
+    return {"Bug": bug_model("Bug", 1.0, [comp("BugController")]),
+            "BigBug": bug_model("BigBug", 1.0, [comp("BugController")])}
+
+
+def bug_spawner(path):
+    """The planet's bug manager with the path-finding host whose graph the bases' points join."""
+    return obj("BugSpawner", [
+        comp("PathfindingHost", {"graphs": [{"name": BUG_GRAPH, "root": path + "/" + BUG_GRAPH,
+                                             "maxConnectionDistance": BUG_LINK_DISTANCE, "recursive": False,
+                                             "links": []}]}),
+        comp("BugManager", {"MaxBugPerBase": 8, "BigBugChance": 0.1, "Astar": path, "GraphName": BUG_GRAPH,
+                            "BugPrefabs": ["@Bug"], "BigBugPrefab": "@BigBug"}),
+    ], [obj(BUG_GRAPH)])
+
+
+def bug_farm_parts(path, children, inserter_obj):
+    """A bug farm's four slot models (shown once a bug lives there), the item spawn point and
+    the inserter to the main belt."""
+    for i in range(4):
+        # No collider of its own: a tap on a farmed bug reaches the farm.
+        children.append(bug_model("BugSlot_%d" % i, 2.0, [comp("BugController")], tappable=False))
+        children[-1]["position"] = v3(-3 + 2 * i, 5.5, 0)
+        children[-1]["active"] = False
+    children.append(obj("ResSpawnPoint", position=v3(0, 2, 0)))
+    fields = {"Bugs": [path + "/BugSlot_%d" % i for i in range(4)], "ResSpawnPoint": path + "/ResSpawnPoint"}
+    if inserter_obj is not None:
+        children.append(inserter_obj)
+        fields["Inserter"] = path + "/Inserter"
+    return fields
 
 
 SLOT_TEMPLATE = "BuildingSlot"
