@@ -54,10 +54,12 @@ enum class Refusal : int {
   NotInThisBase,
   // The drone is on a mission, or its last mission still owes its reward.
   MissionRunning,
+  // The price works out below zero (a discount past the configured price): never sold.
+  BrokenPrice,
 };
 ENGINE_ENUM(Refusal, Name, Ok, NoPlanet, UnknownBuilding, NoBuilding, BaseLocked, UnlockMissing, MaxReached, NoSuchPlot,
             PlotTaken, NotSoldForGems, NoGemPrice, NotForSale, PriceListEnded, CannotAfford, NotTier2, NotBought,
-            AlreadyBought, NotInThisBase, MissionRunning)
+            AlreadyBought, NotInThisBase, MissionRunning, BrokenPrice)
 
 // The value's name, for logs.
 constexpr std::string_view ToString(Refusal reason) { return engine::EnumName(reason); }

@@ -17,6 +17,7 @@
 #include "ui/quest_list.h"
 #include "ui/quest_menu.h"
 #include "ui/resource_displays.h"
+#include "ui/shop_popup.h"
 #include "ui/small_effects.h"
 #include "ui/sound_fx.h"
 #include "ui/speed_up_button.h"
@@ -163,6 +164,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::UpgradePanelUpdater, BuyUpgrade);
   RegisterBuildingMenuHandlers(r);
   RegisterMusicAndEffectTypes(r);
+  RegisterShopAndGainsTypes(r);
 }
 
 }  // namespace korvel

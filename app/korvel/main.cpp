@@ -514,6 +514,8 @@ int main(int argc, char** argv) {
       }
     }
     state["artifacts"] = artifacts;
+    korvel::AddShopState(state);
+    korvel::AddPopupGainsState(state);
     korvel::app::AddTutorialState(state);
     // The active quests in screen order, their progress and the claim buttons of reached ones.
     korvel::AddQuestState(state);
