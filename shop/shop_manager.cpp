@@ -118,6 +118,8 @@ PurchaseResult<Savegame::InventoryArtifact> ShopManager::BuyExcursion(ArtifactMi
   Savegame::AddArtifactToInventory(artifact.ID, artifact.Rarity, false, false);
   TrackPremiumSpent("BuyArtifact", std::string(engine::EnumName(missionType)), price);
   if (free) Savegame::ShopOnFreeArtifactExcursion(missionType);
+  engine::Log::Milestone(std::string("Excursion bought: ") + std::string(engine::EnumName(missionType)) + " for " +
+                         std::to_string(price) + " gems");
   OnArtifactBought.Raise(missionType, artifact.ID, artifact.Rarity, price);
   return drawn;
 }
@@ -156,6 +158,8 @@ PurchaseResult<> ShopManager::BuyPremiumPurchasable(const PremiumPurchasable& it
   if (wallet == nullptr || offline == nullptr) return Refusal::NoPlanet;
   if (!wallet->RemoveResources(Gems(item.GemPrice))) return Refusal::CannotAfford;
   const ResourceAmounts gains = offline->CalculateFastForward(engine::TimeSpan::FromSeconds(item.FastForwardSeconds));
+  engine::Log::Milestone("Fast forward bought: " + std::to_string(item.FastForwardSeconds) + " s for " +
+                         std::to_string(item.GemPrice) + " gems");
   OnFastForwardBought.Raise(item.FastForwardSeconds);
   if (IPopupManager* popups = Game().Popups()) {
     popups->CloseAll(false);

@@ -105,6 +105,8 @@ void DroneRewardsPopupController::SaveAndClose() {
 }
 
 void DroneRewardsPopupController::OnHide() {
+  // The ad service's close before a rewarded doubling: the callback collects and closes again.
+  if (VideoRewardFollows()) return;
   // Closed by another popup: the reward waits first in the queue, so nothing is credited here.
   collected_ = true;
   BuildingModel* hangar = hangar_.get();

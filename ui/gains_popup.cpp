@@ -20,6 +20,7 @@ void GainsPopupController::Hold(const ResourceAmounts& values, PopupManager* man
   manager_ = manager;
   collected_ = false;
   doubled_ = false;
+  awaitingVideo_ = false;
   pending_ = pending;
   ++showId_;
   if (pending_) Savegame::Data.PendingGains = gains;
@@ -53,7 +54,14 @@ void GainsPopupController::TripleIt() {
   if (pending_) Savegame::Data.PendingGains = gains;
 }
 
+bool GainsPopupController::VideoRewardFollows() const {
+  if (!awaitingVideo_ || collected_) return false;
+  const AdManager* ads = Game().CentralComponent<AdManager>();
+  return ads != nullptr && !ads->HasStoredCallback() && !ads->AdIsShowing();
+}
+
 void GainsPopupController::OnHide() {
+  if (VideoRewardFollows()) return;
   if (pending_ && !collected_) Collect();
 }
 
@@ -63,11 +71,13 @@ void GainsPopupController::DoubleWithVideo() {
   if (ads == nullptr || !ads->IsAdAvailable() || ads->AdIsShowing()) return;
   engine::Ref<GainsPopupController> self(this);
   const uint64_t show = showId_;
+  awaitingVideo_ = true;
   ads->ServeVideo([self, show](bool completed, const std::string&) {
     GainsPopupController* popup = self.get();
-    // A video closed early doubles nothing, and one whose popup has moved on finds nothing to double.
-    if (!completed || popup == nullptr || popup->showId_ != show || popup->collected_) return;
-    popup->TripleIt();
+    // One whose popup has moved on (collected, shown again) finds nothing to double.
+    if (popup == nullptr || popup->showId_ != show || popup->collected_) return;
+    popup->awaitingVideo_ = false;
+    if (completed) popup->TripleIt();
     popup->SaveAndClose();
   });
 }

@@ -48,7 +48,12 @@ class GainsPopupController : public PopupController {
   // Writes the used rows (gains of 1 or more, in map order) and hides the others.
   void FillRows(const std::vector<engine::Ref<ResourceDisplayController>>& rows);
 
+  // The rewarded video asked for by this show has been rewarded and its callback is about to run
+  // (the ad service closes the popups first): the close must leave the gains to the callback.
+  bool VideoRewardFollows() const;
+
   engine::Ref<PopupManager> manager_;
+  bool awaitingVideo_ = false;
   bool collected_ = true;
   bool pending_ = false;
   bool doubled_ = false;
