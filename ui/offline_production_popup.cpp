@@ -175,13 +175,31 @@ void OfflineProductionPopupController::describe(engine::Fields& f) {
 
 // ---- the storage toast --------------------------------------------------------------------------
 
-void OfflineStorageToastNotificationController::Awake() { startPosition = transform()->localPosition(); }
+namespace {
+
+// A toast on the canvas moves by its anchored position (the layout places its transform from it).
+glm::vec3 PositionOf(engine::Component& c) {
+  if (engine::RectTransform* rt = engine::GetRectTransform(c.gameObject())) return {rt->anchoredPosition(), 0};
+  return c.transform()->localPosition();
+}
+
+void PlaceAt(engine::Component& c, glm::vec3 p) {
+  if (engine::RectTransform* rt = engine::GetRectTransform(c.gameObject())) {
+    rt->SetAnchoredPosition({p.x, p.y});
+  } else {
+    c.transform()->SetLocalPosition(p);
+  }
+}
+
+}  // namespace
+
+void OfflineStorageToastNotificationController::Awake() { startPosition = PositionOf(*this); }
 
 void OfflineStorageToastNotificationController::Animate(ResourceType resource, double amount) {
   if (engine::Image* icon = Icon.get()) icon->SetSprite(std::string_view(ui::ResourceIconPath(resource)));
   if (engine::Text* text = Amount.get()) text->SetText("+ " + KorvelUtility::FormatNumber(amount, false));
   if (engine::CanvasGroup* group = CVG.get()) group->SetAlpha(1.0f);
-  transform()->SetLocalPosition(startPosition);
+  PlaceAt(*this, startPosition);
   timer = 0;
   isAnimating = true;
   gameObject()->SetActive(true);
@@ -190,7 +208,7 @@ void OfflineStorageToastNotificationController::Animate(ResourceType resource, d
 void OfflineStorageToastNotificationController::Update() {
   if (!isAnimating) return;
   const float dt = engine::Time::deltaTime();
-  transform()->SetLocalPosition(transform()->localPosition() + glm::vec3{0, travelSpeed * dt, 0});
+  PlaceAt(*this, PositionOf(*this) + glm::vec3{0, travelSpeed * dt, 0});
   if (engine::CanvasGroup* group = CVG.get()) group->SetAlpha(1.0f - timer / showDuration);
   timer += dt;
   if (timer >= showDuration) {
@@ -242,6 +260,18 @@ void BuildOfflineProductionPopup(OfflineProductionPopupController& popup, PopupM
                                                "Double (video)", &popup, "TripleWithAd");
   video->SetActive(false);
   popup.TripleWithAdsButton = video;
+}
+
+OfflineStorageToastNotificationController* BuildStorageToast(engine::Transform* parent) {
+  using namespace screen;
+  GameObject* go = Node("OfflineStorageToast", parent, {0.5f, 1}, {0.5f, 1}, {0, -140}, {320, 64});
+  auto* group = go->AddComponent<engine::CanvasGroup>();
+  AddImage(go, Color{0, 0, 0, 0.5f}, nullptr, false);
+  auto* toast = go->AddComponent<OfflineStorageToastNotificationController>();
+  toast->CVG = group;
+  toast->Icon = IconAt("Icon", go->transform(), {0, 0.5f}, {0, 0.5f}, {8, 0}, 52);
+  toast->Amount = TextAt("Amount", go->transform(), {0, 0.5f}, {0, 0.5f}, {70, 0}, {240, 60}, "", kFont, kGold);
+  return toast;
 }
 
 }  // namespace korvel

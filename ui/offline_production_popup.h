@@ -21,6 +21,7 @@
 
 namespace engine {
 class CanvasGroup;
+class Transform;
 class Image;
 class Text;
 }  // namespace engine
@@ -95,5 +96,7 @@ class OfflineStorageToastNotificationController : public engine::Component {
 };
 
 void BuildOfflineProductionPopup(OfflineProductionPopupController& popup, PopupManager& popups);
+// A storage toast under `parent` (the HUD), below its resource line, inactive until animated.
+OfflineStorageToastNotificationController* BuildStorageToast(engine::Transform* parent);
 
 }  // namespace korvel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bases/offline_production.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/input.h"
 #include "engine/ui/text.h"
 #include "services/ad_manager.h"
@@ -174,6 +175,43 @@ TEST_F(ShopAndGainsTest, TheMediumExcursionIsFreeAgainADayLaterOnTheGameClock) {
   PressAt(Shop().MediumExcursionButton.get());
   EXPECT_EQ(Gems(), kGems) << "free again";
   EXPECT_EQ(Inventory(), 2u);
+}
+
+// Right after the shop opens nothing is free (medium in an hour, large in three days); the HUD's
+// badge follows the game clock every second.
+TEST_F(ShopAndGainsTest, TheShopBadgeCountsTheFreeItemsOnTheGameClock) {
+  StepSeconds(1.1);
+  EXPECT_EQ(ShopManager::GetFreeStuffBadgeCounter(), 0);
+  EXPECT_FALSE(realHud->ShopBadge->activeSelf());
+  clock().Advance(3600);
+  StepSeconds(1.1);
+  EXPECT_TRUE(realHud->ShopBadge->activeSelf());
+  EXPECT_EQ(realHud->ShopBadgeAmountText->text(), "1");
+  Savegame::Data.Shop->FreeArtifactSupplies = 2;
+  StepSeconds(1.1);
+  EXPECT_EQ(realHud->ShopBadgeAmountText->text(), "3");
+}
+
+// Bought storage raises a toast per resource: "+ amount" with its icon, rising and fading for three
+// seconds, then put away.
+TEST_F(ShopAndGainsTest, AStorageToastRisesFadesAndIsPutAway) {
+  engine::OrderedMap<ResourceType, int> raised;
+  raised.insert_or_assign(ResourceType::IronOre, 400);
+  realHud->ShowOfflineStorageNotification(raised);
+  Step();
+  const auto toasts = realHud->GetComponentsInChildren<OfflineStorageToastNotificationController>(true);
+  ASSERT_EQ(toasts.size(), 1u);
+  OfflineStorageToastNotificationController& toast = *toasts.front();
+  EXPECT_EQ(toast.Amount->text(), "+ 400");
+  EXPECT_EQ(toast.Icon->spritePath(), "ResIcons/IronOre");
+  const float startY = engine::GetRectTransform(toast.gameObject())->anchoredPosition().y;
+  StepSeconds(1.5);
+  EXPECT_TRUE(toast.IsAnimating());
+  EXPECT_NEAR(engine::GetRectTransform(toast.gameObject())->anchoredPosition().y - startY, 70 * 1.5, 3.0);
+  EXPECT_NEAR(toast.CVG->alpha(), 0.5f, 0.03f);
+  StepSeconds(1.6);
+  EXPECT_FALSE(toast.IsAnimating());
+  EXPECT_FALSE(toast.gameObject()->activeSelf());
 }
 
 // A price below zero or a shop without artifact kinds sells nothing and pays nothing out.
