@@ -532,11 +532,27 @@ void NetworkManager::CheatSavegame(const std::string& file, Callback callback) {
 
 void NetworkManager::ClaimMessage(const std::string& id, Callback callback) {
   if (!CanSend("ClaimMessage")) return;
-  // Gone from the list at once, whatever the outcome, so it cannot be claimed twice.
-  if (LoginResponse->user->serverMessages) LoginResponse->user->serverMessages->erase(id);
+  // The message stays offered until the server has granted it (or says it was granted before),
+  // so a failed claim keeps the gift for the next try; one claim at a time per message.
+  if (!claimsInFlight_.insert(id).second) {
+    Log::Info("Claim of message " + id + " already on its way");
+    return;
+  }
+  engine::Ref<NetworkManager> self(this);
   BackendClient::POST(
       BackendAPI::ClaimMessage(), UserId(), SessionToken(), OneMemberBody("mid", id),
-      [callback = std::move(callback)](ResponseObject& response) mutable { Invoke(callback, response); }, 0);
+      [self, id, callback = std::move(callback)](ResponseObject& response) mutable {
+        if (NetworkManager* manager = self.get()) {
+          manager->claimsInFlight_.erase(id);
+          const bool gone = response.StatusCode == 200 || response.StatusCode == 409;
+          if (gone && manager->LoginResponse && manager->LoginResponse->user &&
+              manager->LoginResponse->user->serverMessages) {
+            manager->LoginResponse->user->serverMessages->erase(id);
+          }
+        }
+        Invoke(callback, response);
+      },
+      0);
 }
 
 void NetworkManager::ConnectGP(const std::string& gpId, ConnectGPCallback callback) {
