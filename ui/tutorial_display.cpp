@@ -384,7 +384,11 @@ void TutorialDisplayManager::KeepTargetInView(TutorialHintController* hint, engi
                                               const TutorialStepDefinition& def) {
   if (hint == nullptr || target == nullptr) return;
   hint->OtherParent = def.Position == HintPosition::bottom ? HintParent.get() : HintParentBottom.get();
-  if (target->GetComponent<engine::RectTransform>() != nullptr) return;
+  BringWorldTargetIntoView(target);
+}
+
+void TutorialDisplayManager::BringWorldTargetIntoView(engine::GameObject* target) {
+  if (target == nullptr || target->GetComponent<engine::RectTransform>() != nullptr) return;
   // A world target off screen is glided into view, where a tap can reach it.
   glm::vec2 seen{0.0f};
   const bool onScreen = ScreenPointOf(target, seen) && seen.x >= 0 && seen.y >= 0 &&
@@ -409,6 +413,9 @@ void TutorialDisplayManager::ShowHint() {
   if (hint == nullptr || !currentDef || !CheckTrigger(*currentDef)) return;
   hint->gameObject()->SetActive(true);
   if (engine::UiLine* line = hint->HintLine.get()) line->gameObject()->SetActive(true);
+  // Shown again after a menu or popup closed: the finger that closed it may have stopped the glide
+  // to the target, or moved the view away since.
+  BringWorldTargetIntoView(hint->Target.get());
   MenuController* menus = Menus();
   const bool menuOpen = menus != nullptr && menus->GetActiveMenu() != MenuType::None;
   engine::GameObject* robot = hint->Robot.get();

@@ -117,6 +117,8 @@ class TutorialDisplayManager : public engine::Component, public ITutorialDisplay
   void EnsureParts();
   // Brings a world target on screen (a camera glide) and moves the panel off a target it covers.
   void KeepTargetInView(TutorialHintController* hint, engine::GameObject* target, const TutorialStepDefinition& def);
+  // Glides the camera onto a world target that lies off screen.
+  void BringWorldTargetIntoView(engine::GameObject* target);
   engine::GameObject* BuildPanel(engine::Transform* parent);
   void OnMenuShow(MenuType type);
   void OnMenuHide(MenuType type);

@@ -40,6 +40,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/data/enum_traits.h"
+#include "engine/data/clock_offset.h"
 #include "engine/data/json.h"
 #include "engine/data/random.h"
 #include "engine/platform/data_folder.h"
@@ -85,13 +86,14 @@ struct Options {
   bool showFrameRate = false;  // the window's frame-rate counter, for developers
   bool help = false;
   std::optional<int32_t> seed;
+  int64_t clockOffset = 0;
 };
 
 void Usage() {
-  std::fprintf(
-      stderr,
-      "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
-      "              [--script FILE] [--window] [--fps] [--screenshot FILE] [--frames N] [--seed N] [--help]\n");
+  std::fprintf(stderr,
+               "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
+               "              [--script FILE] [--window] [--fps] [--screenshot FILE] [--frames N] [--seed N]\n"
+               "              [--clock-offset SECONDS] [--help]\n");
 }
 
 // One line per flag, for --help.
@@ -110,6 +112,8 @@ void Help() {
       "  --fps               show the frame rate in the window (for developers)\n"
       "  --screenshot FILE   write a PNG of the last frame\n"
       "  --seed N            seed every random generator from N (and its owner's id), so runs repeat\n"
+      "  --clock-offset S    shift the clock of the game and of the embedded server by S seconds (come back\n"
+      "                      hours later without waiting)\n"
       "  --help              this list\n");
 }
 
@@ -128,6 +132,17 @@ bool ParseSeed(const char* text, std::optional<int32_t>& out) {
   const long long v = std::strtoll(text, &end, 10);
   if (end == text || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
   out = static_cast<int32_t>(v);
+  return true;
+}
+
+// Whole seconds, negative ones too, within a century either way.
+bool ParseClockOffset(const char* text, int64_t& out) {
+  constexpr long long kCentury = 100LL * 365 * 24 * 3600;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || v < -kCentury || v > kCentury) return false;
+  out = static_cast<int64_t>(v);
   return true;
 }
 
@@ -180,6 +195,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.script = v;
     } else if (a == "--seed") {
       if (!value(v) || !ParseSeed(v, o.seed)) return false;
+    } else if (a == "--clock-offset") {
+      if (!value(v) || !ParseClockOffset(v, o.clockOffset)) return false;
     } else {
       std::fprintf(stderr, "unknown option: %s\n", a.c_str());
       return false;
@@ -250,6 +267,8 @@ int main(int argc, char** argv) {
   }
   // Every generator made from here on draws from the seed (and its owner's id), so runs repeat.
   engine::Random::SetRunSeed(o.seed);
+  // Before the embedded server and the save read the clock.
+  engine::SetSystemClockOffset(o.clockOffset);
   if (o.dataDir.empty()) o.dataDir = engine::DefaultDataFolderPath().string();
   std::error_code ec;
   std::filesystem::create_directories(o.dataDir, ec);

@@ -12,6 +12,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/world/camera.h"
 #include "engine/world/screen.h"
 #include "ui/click_closers.h"
 
@@ -82,16 +84,24 @@ bool MenusClosePlanePoint(const engine::EventSystem& events, engine::GameObject*
   return false;
 }
 
+// A finger waits for the view to settle before it taps a world object: a tap while the camera
+// glides lands where the object no longer is.
+bool ViewStillGliding(engine::GameObject* target, bool cameraMoving) {
+  return cameraMoving && target->GetComponent<engine::RectTransform>() == nullptr;
+}
+
 // A script that follows the hints. Returns false when the action passes with nothing to do (no
 // hint shows, or its target cannot be reached); otherwise `target` is what the action works on, or,
 // for a target behind an open menu, `planePoint` is where a tap lands on the menus' close plane:
 // a finger there closes the menu, and the next tap then reaches the target.
-bool ResolveHintTarget(const engine::EventSystem& events, const ScriptAction& a, engine::GameObject*& target,
-                       std::optional<glm::vec2>& planePoint) {
+bool ResolveHintTarget(const engine::EventSystem& events, const ScriptAction& a, bool cameraMoving,
+                       engine::GameObject*& target, std::optional<glm::vec2>& planePoint) {
   target = HintTapTarget();
   std::string why;
   if (target == nullptr) {
     why = "no hint shows";
+  } else if (ViewStillGliding(target, cameraMoving)) {
+    why = "the view still glides to " + ScenePath(target);
   } else if (!IsReachable(events, target)) {
     if (glm::vec2 at; a.action == "tap" && MenusClosePlanePoint(events, target, at)) {
       engine::Log::Info("Script tap on @hint: " + ScenePath(target) + " lies behind the open menu; the tap closes it");
@@ -105,6 +115,14 @@ bool ResolveHintTarget(const engine::EventSystem& events, const ScriptAction& a,
     return false;
   }
   engine::Log::Info("Script " + a.action + " on @hint: " + ScenePath(target));
+  return true;
+}
+
+// An optional action that cannot be performed passes with a log line; any other fails the run.
+bool SkipIfOptional(const ScriptAction& a, std::string& error) {
+  if (!a.optional) return false;
+  engine::Log::Info("Script " + a.action + " skipped (optional): " + error);
+  error.clear();
   return true;
 }
 
@@ -143,6 +161,13 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
       error = "a focus needs a target: " + item.dump();
       return false;
     }
+    if (item.contains("optional")) {
+      if (!item["optional"].is_boolean()) {
+        error = "\"optional\" is true or false: " + item.dump();
+        return false;
+      }
+      a.optional = item["optional"].get<bool>();
+    }
     if (item.contains("duration") && (!item["duration"].is_number() || !(item["duration"].get<double>() >= 0))) {
       error = "a duration is a number of seconds, 0 or more: " + item.dump();
       return false;
@@ -154,6 +179,12 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
 }
 
 bool ScriptRunner::Tick(engine::EventSystem& events, double clock, double frameSeconds, std::string& error) {
+  if (const engine::Camera* camera = engine::Camera::main()) {
+    const glm::vec3 now = camera->transform()->position();
+    cameraMoving_ = cameraSeen_ && glm::length(now - lastCamera_) > 1e-3f;
+    lastCamera_ = now;
+    cameraSeen_ = true;
+  }
   if (!Busy()) {
     while (next_ < actions_.size() && actions_[next_].at <= clock - heldSeconds_ + 1e-9) {
       const ScriptAction& a = actions_[next_++];
@@ -170,7 +201,13 @@ bool ScriptRunner::Tick(engine::EventSystem& events, double clock, double frameS
       --settleFrames_;
       return true;
     }
-    if (!StepFocus(events, frameSeconds, error)) return false;
+    if (!StepFocus(events, frameSeconds, error)) {
+      if (!focusOptional_) return false;
+      engine::Log::Info("Script focus skipped (optional): " + error);
+      error.clear();
+      focus_.clear();
+      return true;
+    }
     if (steps_.empty()) return true;
   }
   for (const PointerEvent& e : steps_.front()) {
@@ -263,9 +300,10 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   if (a.action == "focus") {
     if (FindTarget(a.target) == nullptr) {
       error = "script target does not exist or is inactive: " + a.target;
-      return false;
+      return SkipIfOptional(a, error);
     }
     focus_ = a.target;
+    focusOptional_ = a.optional;
     focusDrags_ = 0;
     settleFrames_ = 0;
     return true;
@@ -274,7 +312,7 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   glm::vec2 point{0.0f};
   if (a.target == kHintTarget) {
     std::optional<glm::vec2> planePoint;
-    if (!ResolveHintTarget(events, a, target, planePoint)) return true;
+    if (!ResolveHintTarget(events, a, cameraMoving_, target, planePoint)) return true;
     if (planePoint) {
       engine::Input::PushPointerDown(0, *planePoint);
       engine::Input::PushPointerUp(0, *planePoint);
@@ -284,20 +322,20 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   if (!a.target.empty() || a.action == "tap" || a.action == "click") {
     if (target == nullptr) {
       error = "script target does not exist or is inactive: " + a.target;
-      return false;
+      return SkipIfOptional(a, error);
     }
     if (!IsReachable(events, target) || !ScreenPointOf(target, point)) {
       error = "script target is not reachable (covered or off screen): " + a.target;
       if (ScreenPointOf(target, point)) {
         error += " at " + std::to_string(static_cast<int>(point.x)) + "," + std::to_string(static_cast<int>(point.y));
       }
-      return false;
+      return SkipIfOptional(a, error);
     }
   }
   if (a.action == "click") {
     if (engine::EventSystem::Click(target) == nullptr) {
       error = "script target takes no click: " + a.target;
-      return false;
+      return SkipIfOptional(a, error);
     }
     return true;
   }

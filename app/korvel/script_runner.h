@@ -29,6 +29,9 @@ struct ScriptAction {
   double at = 0;
   std::string action;  // "tap", "click", "back", "drag", "pinch", "focus"
   std::string target;
+  // "optional": true: a target that is missing or out of reach skips the action with a log line
+  // instead of failing the run (a bot acts on what it saw a moment ago).
+  bool optional = false;
   engine::Json raw;
 };
 
@@ -75,9 +78,14 @@ class ScriptRunner {
   std::deque<FrameStep> steps_;
   // The object a running focus brings on screen (empty when none runs) and its drags so far.
   std::string focus_;
+  bool focusOptional_ = false;
   int focusDrags_ = 0;
   glm::vec2 lastFocusPoint_{0.0f};
   int settleFrames_ = 0;
+  // The main camera's place at the last frame, and whether it moved since the frame before.
+  glm::vec3 lastCamera_{0.0f};
+  bool cameraSeen_ = false;
+  bool cameraMoving_ = false;
   // Runner seconds spent in gestures: the script's clock does not count them.
   double heldSeconds_ = 0;
 };

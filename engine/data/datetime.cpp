@@ -1,9 +1,11 @@
 #include "engine/data/datetime.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
+#include "engine/data/clock_offset.h"
 #include "engine/data/numbers.h"
 
 namespace engine {
@@ -278,10 +280,20 @@ int64_t DateTime::ToUnixMilliseconds() const {
   return q;
 }
 
+namespace {
+// Read from the server's threads too.
+std::atomic<int64_t> g_clockOffsetSeconds{0};
+}  // namespace
+
 DateTime SystemUtcNow() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   int64_t ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
+  ticks = SatAdd(ticks, SatMul(g_clockOffsetSeconds.load(std::memory_order_relaxed), TimeSpan::kTicksPerSecond));
   return DateTime(SatAdd(DateTime::kUnixEpochTicks, ticks), DateTimeKind::Utc);
 }
+
+void SetSystemClockOffset(int64_t seconds) { g_clockOffsetSeconds.store(seconds, std::memory_order_relaxed); }
+
+int64_t SystemClockOffset() { return g_clockOffsetSeconds.load(std::memory_order_relaxed); }
 
 }  // namespace engine

@@ -153,6 +153,16 @@ TEST(KorvelScript, AScriptedDragMovesTheCameraAndAFocusBringsAnOffScreenPlotWith
                WriteScript(folder.path(), "tapfar", R"({"at": 3, "do": "tap", "target": ")" + far + R"("})")));
   EXPECT_EQ(tapFar.exitCode, 1);
   EXPECT_NE(tapFar.log.find("not reachable"), std::string::npos) << tapFar.log;
+  // The same tap marked optional passes with a line naming it, and the run goes on to its end.
+  const RunResult optionalFar = RunKorvel(Headless(
+      folder.path() + "/still", 4,
+      WriteScript(folder.path(), "optionalfar", R"({"at": 3, "do": "tap", "optional": true, "target": ")" + far + R"("},
+                     {"at": 3.5, "do": "tap", "optional": true, "target": "Interface/NoSuchButton"})")));
+  EXPECT_EQ(optionalFar.exitCode, 0) << optionalFar.log;
+  EXPECT_NE(optionalFar.log.find("skipped (optional): script target is not reachable"), std::string::npos)
+      << optionalFar.log;
+  EXPECT_NE(optionalFar.log.find("skipped (optional): script target does not exist"), std::string::npos)
+      << optionalFar.log;
 
   const RunResult focus =
       RunKorvel(Headless(folder.path() + "/focus", 20,
@@ -164,11 +174,37 @@ TEST(KorvelScript, AScriptedDragMovesTheCameraAndAFocusBringsAnOffScreenPlotWith
   EXPECT_NE((*focus.state)["menu"], "None") << far << " opened no menu";
 }
 
+TEST(KorvelScript, AClockOffsetComesBackThatMuchLaterForTheGameAndItsServerAlike) {
+  DataFolder folder("korvel-script");
+  ASSERT_FALSE(folder.path().empty());
+  std::ofstream(folder.path() + "/korvel_save01.json") << Prepared("ready_to_launch");
+  const std::string collect = WriteScript(folder.path(), "collect", kCloseOffline);
+  ASSERT_EQ(RunKorvel(Headless(folder.path(), 3, collect)).exitCode, 0);
+  // Three hours later by the shifted clock: the save (stamped by the server's clock) and the
+  // game's clock agree on the time away, so the break is three hours, not days and not nothing.
+  std::vector<std::string> later = Headless(folder.path(), 3);
+  later.insert(later.end(), {"--clock-offset", "10800"});
+  const RunResult back = RunKorvel(later);
+  ASSERT_EQ(back.exitCode, 0) << back.log;
+  ASSERT_TRUE(back.state.has_value()) << back.log;
+  ASSERT_TRUE((*back.state).contains("offline")) << back.state->dump(2);
+  const double away = (*back.state)["offline"]["seconds"].get<double>();
+  EXPECT_GE(away, 10800.0 - 5);
+  EXPECT_LT(away, 10800.0 + 120);
+  EXPECT_EQ((*back.state)["popup"], "OfflineProduction");
+  // A malformed offset is a malformed command line.
+  for (const char* bad : {"soon", "1e3", ""}) {
+    std::vector<std::string> args = Headless(folder.path(), 1);
+    args.insert(args.end(), {"--clock-offset", bad});
+    EXPECT_EQ(RunKorvel(args).exitCode, 2) << bad;
+  }
+}
+
 TEST(KorvelScript, HelpListsTheFlagsOneLineEach) {
   const RunResult run = RunKorvel({"--help"});
   EXPECT_EQ(run.exitCode, 0) << run.log;
   for (const char* flag : {"--headless", "--seconds", "--frames", "--data-dir", "--backend", "--state", "--script",
-                           "--window", "--screenshot", "--help"}) {
+                           "--window", "--screenshot", "--seed", "--clock-offset", "--help"}) {
     EXPECT_NE(run.out.find(std::string("\n  ") + flag), std::string::npos) << flag << " missing from:\n" << run.out;
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -110,10 +111,11 @@ TEST(KorvelTutorial, HintTapsReachTheDrillerPlotAndBuyTheFirstDriller) {
   EXPECT_GE(drillers, 1) << (*state)["bases"].dump();
 }
 
-TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepToTheRandomEventStep) {
+TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepThroughTheRandomEventStep) {
   // Half-second taps hold the speed button's gauge up, catch the gem, buy and fill the melter and
   // buy its robot arm (a target under an open menu is reached by a tap beside the menu, which
-  // closes it). The hints reach the anomaly step, shown once the random-event button is up.
+  // closes it). The anomaly step points at the HUD's random-event button; its tap opens the
+  // anomaly popup, and the tutorial waits for the first artifact.
   DataFolder folder("korvel-tutorial-p1");
   ASSERT_FALSE(folder.path().empty());
   engine::Json actions = engine::Json::array();
@@ -121,9 +123,13 @@ TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepToTheRandomEven
   const std::optional<engine::Json> state = RunWithScript(folder.path(), 300, actions.dump());
   ASSERT_TRUE(state.has_value());
   const engine::Json& t = (*state)["tutorial"];
-  EXPECT_EQ(t["step"], "T09_Anomaly01") << t.dump();
-  EXPECT_EQ(t["state"], "IsShowing");
+  EXPECT_EQ(t["step"], "T09_Artifact01") << t.dump();
+  EXPECT_EQ(t["state"], "WaitingForTrigger");
   EXPECT_EQ(t["finished"], false);
+  EXPECT_EQ((*state)["popup"], "Anomaly");
+  std::ifstream log(folder.path() + "/run.log");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Script tap on @hint: Interface/HUD/EventButton\n"), std::string::npos);
   const std::set<std::string> solved = SolvedSteps(folder.path());
   for (const char* id : {"T00a_Hello1",
                          "T00a_Hello1b",
@@ -152,7 +158,8 @@ TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepToTheRandomEven
                          "T09_BuyRobot01",
                          "T09_BuyRobot02",
                          "T09_BuyRobot03",
-                         "T09_BuyRobot04"}) {
+                         "T09_BuyRobot04",
+                         "T09_Anomaly01"}) {
     EXPECT_EQ(solved.count(id), 1u) << id;
   }
   // The claim step claimed the real quest, so it left the active ones; the hints bought a melter.
@@ -181,9 +188,41 @@ TEST(KorvelTutorial, HintTapsFinishTheSecondPlanetsTutorialFromItsPreparedSave) 
     EXPECT_EQ(solved.count(id), 1u) << id;
 }
 
-TEST(KorvelTutorial, HintTapsLeadThroughTheRecipeTourToTheEndOfTheFirstPlanet) {
-  // A late first-planet save whose recipe steps are still open: the hints lead to the refinery,
-  // its recipe button and the recipe popup.
+TEST(KorvelTutorial, HintTapsLeadFromTheMelterOutroToTheRadarStation) {
+  // A first-planet save past the artifact steps (an artifact is equipped) and without the radar
+  // station: the outro's OK, then the radar plot and the buy button of the popup it opens.
+  DataFolder folder("korvel-tutorial-radar");
+  ASSERT_FALSE(folder.path().empty());
+  ASSERT_TRUE(PlaceSave(folder.path(), "finish_base01", [](engine::Json& save) {
+    engine::Json kept = engine::Json::array();
+    const std::set<std::string> open = {"T10_MelterOutro", "T11_BuyRadarStation", "T12_ChangeRecipe01",
+                                        "Dummy_02",        "T12_ChangeRecipe02",  "T13_BuySpaceCraft"};
+    for (const engine::Json& id : save["SolvedTutorialSteps"])
+      if (open.count(id.get<std::string>()) == 0) kept.push_back(id);
+    save["SolvedTutorialSteps"] = kept;
+    save["FinishedTutorials"] = engine::Json::array();
+    save["TutorialFinished"] = false;
+    save["CustomEvents"] = engine::Json::array({"FirstAnomalyStarted", "ArtifactEquipped"});
+  }));
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 40, CollectThenHintTaps(35));
+  ASSERT_TRUE(state.has_value());
+  const engine::Json& t = (*state)["tutorial"];
+  // The recipe steps wait for a refinery and the recipes of a newly unlocked base.
+  EXPECT_EQ(t["step"], "T12_ChangeRecipe01") << t.dump();
+  EXPECT_EQ(t["state"], "WaitingForTrigger");
+  const std::set<std::string> solved = SolvedSteps(folder.path());
+  for (const char* id : {"T10_MelterOutro", "T11_BuyRadarStation"}) EXPECT_EQ(solved.count(id), 1u) << id;
+  bool radar = false;
+  for (const engine::Json& base : (*state)["bases"])
+    if (base["id"] == "FIRST_BASE")
+      for (const engine::Json& b : base["buildings"]) radar = radar || b.value("id", std::string()) == "RadarStation1";
+  EXPECT_TRUE(radar) << (*state)["bases"].dump();
+}
+
+TEST(KorvelTutorial, HintTapsLeadThroughTheRecipeTourAndTheSpacecraftToTheEndOfTheFirstPlanet) {
+  // A late first-planet save whose recipe steps are still open and whose spacecraft is not built:
+  // the hints lead to the refinery, its recipe button, the recipe popup's OK, then the spacecraft
+  // plot and its buy button.
   DataFolder folder("korvel-tutorial-recipes");
   ASSERT_FALSE(folder.path().empty());
   ASSERT_TRUE(PlaceSave(folder.path(), "ready_to_launch", [](engine::Json& save) {
@@ -195,12 +234,20 @@ TEST(KorvelTutorial, HintTapsLeadThroughTheRecipeTourToTheEndOfTheFirstPlanet) {
     save["FinishedTutorials"] = engine::Json::array();
     save["TutorialFinished"] = false;
     save["CustomEvents"] = engine::Json::array({"FirstRecipesUnlocked"});
+    save["Bases"]["LAUNCH_PAD"]["BoughtBuildings"].erase("SpaceCraft");
   }));
   const std::optional<engine::Json> state = RunWithScript(folder.path(), 60, CollectThenHintTaps(55));
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ((*state)["tutorial"]["finished"], true) << (*state)["tutorial"].dump();
   const std::set<std::string> solved = SolvedSteps(folder.path());
-  for (const char* id : {"T12_ChangeRecipe01", "Dummy_02", "T12_ChangeRecipe02"}) EXPECT_EQ(solved.count(id), 1u) << id;
+  for (const char* id : {"T12_ChangeRecipe01", "Dummy_02", "T12_ChangeRecipe02", "T13_BuySpaceCraft"})
+    EXPECT_EQ(solved.count(id), 1u) << id;
+  EXPECT_EQ((*state)["popup"], "None") << "the recipe popup was closed by its OK";
+  bool craft = false;
+  for (const engine::Json& base : (*state)["bases"])
+    if (base["id"] == "LAUNCH_PAD")
+      for (const engine::Json& b : base["buildings"]) craft = craft || b.value("id", std::string()) == "SpaceCraft";
+  EXPECT_TRUE(craft) << (*state)["bases"].dump();
 }
 
 }  // namespace

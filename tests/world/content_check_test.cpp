@@ -814,10 +814,12 @@ TEST(Tutorial, TreesAreTwoLevelsDeepAndEveryStepCanBeSolved) {
       TutorialRequirementType::Research, TutorialRequirementType::AnomalyStart, TutorialRequirementType::ButtonPress,
       TutorialRequirementType::OpenBaseBuildingMenu, TutorialRequirementType::OpenDomeMenu};
   const std::set<std::string> dynamicTargets = {
-      "IronDrillerBuyButton",   "IronDrillerUpgradeButton", "FirstIronMelterBuilding", "IronMelterBuyButton",
-      "IronMelterFillButton",   "IronMelterRobotArmButton", "FactoryRecipeButton",     "QuestClaimButton",
-      "RadarStation1BuyButton", "SpaceCraftBuyButton",      "SolarPanelsBuyButton",    "ConnectorBeltSDBuyButton",
-      "MercuryMineBuyButton"};
+      "IronDrillerBuyButton", "IronDrillerUpgradeButton", "FirstIronMelterBuilding", "IronMelterBuyButton",
+      "IronMelterFillButton", "IronMelterRobotArmButton", "FactoryRecipeButton", "QuestClaimButton",
+      "RadarStation1BuyButton", "SpaceCraftBuyButton", "SolarPanelsBuyButton", "ConnectorBeltSDBuyButton",
+      "MercuryMineBuyButton",
+      // Registered by the dome menu (its button that opens the dome popup) and the artifact popup.
+      "DomePopupButton", "ArtifactEquipButton"};
   const std::set<std::string> methods = {"", "UnlockArea_T00a_Hello2a", "FadeIn_T00a_Hello1"};
   // Steps whose stored state other parts of the game read: they must be
   // stored, so they are top-level steps.

@@ -485,14 +485,17 @@ def tutorial_p1():
              TriggerRequired=True, SkipOnCustomEvent="FirstAnomalyStarted", TargetNumber=UI_EVENT),
         step("T09_Artifact01", "An artifact", "You found an artifact! Open the dome of your base.", requires="OpenDomePopup",
              trigger=("FoundFirstArtifact",), TriggerRequired=True, SkipOnCustomEvent="ArtifactEquipped",
-             TargetNumber=UI_DOME, ShowAgainDelay=3.0, children=[
+             TargetNumber=UI_DOME, DynamicButtonTarget="DomePopupButton", ShowOverMenus=True, ShowAgainDelay=3.0,
+             children=[
                  step("T09_Artifact02", "The dome", "The dome holds up to three artifacts. They boost the buildings of this base.",
                       OnlyOnPopup=18, ShowOverMenus=True, SolveOnMenuClose=True),
-                 step("T09_Artifact02a", "Your artifact", "Tap your new artifact to look at it.", OnlyOnPopup=18,
-                      ShowOverMenus=True, SolveOnMenuClose=True, TargetNumber=7),
+                 # No OK button: the hint points at the artifact's tile, whose tap opens the artifact
+                 # popup; that closes the dome popup, which passes this step.
+                 step("T09_Artifact02a", "Your artifact", "Tap your new artifact to look at it.", requires="OpenDomePopup",
+                      OnlyOnPopup=18, ShowOverMenus=True, SolveOnMenuClose=True, TargetNumber=7),
                  step("T09_Artifact03", "Equip", "Press Equip to put the artifact into the dome.", requires="CustomEvent",
                       RequiredCustomEvent="ArtifactEquipped", SkipOnCustomEvent="ArtifactEquipped", OnlyOnPopup=8,
-                      ShowOverMenus=True),
+                      DynamicButtonTarget="ArtifactEquipButton", ShowOverMenus=True),
                  step("T09_Artifact04", "Fusing", "Three artifacts of one kind and rarity fuse into a better one. More artifacts wait in the shop, which is open now."),
              ]),
         step("T10_MelterOutro", "Machine parts", "Steel is flowing. Next build a machine parts press: machine parts build everything bigger."),
@@ -508,8 +511,11 @@ def tutorial_p1():
                  step("Dummy_02", "Change recipe", "Tap the recipe button to see what the refinery can make.",
                       requires="OpenChooseRecipePopup", DynamicButtonTarget="FactoryRecipeButton",
                       OnlyOnMenu="BuildingT2Menu", ShowOverMenus=True, FailOnMenuClose=False, Position="bottom"),
+                 # It follows the step that opened the popup, so the walk hands it over untested;
+                 # it points at the popup's own OK button and passes when the popup closes.
                  step("T12_ChangeRecipe02", "Pick one", "Kerosene needs sulfur, polymer needs blue crystals; both need oil. The spacecraft needs both.",
-                      OnlyOnPopup=6, ShowOverMenus=True, SolveOnMenuClose=True),
+                      requires="OpenChooseRecipePopup", TargetNumber=8, OnlyOnPopup=6, ShowOverMenus=True,
+                      SolveOnMenuClose=True),
              ]),
         step("T13_BuySpaceCraft", "The spacecraft", "You can afford the spacecraft! Build it on the Launch Pad, load the fuel and launch.",
              requires="Building", RequiredBuilding="SpaceCraft", RequiredLevel=1, trigger=("CanAffordBuilding",),

@@ -33,12 +33,13 @@ BELT_KINDS = {"IronDriller", "IronMelter", "MachinePartsPress", "SulfurMiner", "
 INTERFACE_HINT_TARGETS = [
     {"Slot": 0, "Object": "HUD quest button", "Path": "HUD/MainButtons/QuestButton"},
     {"Slot": 1, "Object": "Speed-up button of the building menus", "Path": "Menus/SpeedButton"},
-    {"Slot": 2, "Object": "HUD random-event button", "Path": ""},
+    {"Slot": 2, "Object": "HUD random-event button", "Path": "HUD/EventButton"},
     {"Slot": 3, "Object": "HUD dome button", "Path": "HUD/MainButtons/DomeMenuButton"},
     {"Slot": 4, "Object": "HUD shop button", "Path": "HUD/MainButtons/ShopButton"},
     {"Slot": 5, "Object": "HUD drone-reward button", "Path": "HUD/NotificationButtons/DroneRewardButton"},
     {"Slot": 6, "Object": "HUD energy display", "Path": "HUD/TopBar/EnergyGO"},
     {"Slot": 7, "Object": "First artifact tile of the dome popup (registered by the popup)", "Path": ""},
+    {"Slot": 8, "Object": "OK button of the recipe popup", "Path": "Popups/RecipePopup/CloseButton"},
 ]
 WORLD_HINT_SLOTS = range(10, 30)
 
