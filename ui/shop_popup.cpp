@@ -209,6 +209,8 @@ ExcursionParts ExcursionCard(engine::Transform* root, const char* name, const ch
   KorvelStandardButton* buy = StandardButton(std::string(name) + "Button", card->transform(), {0.5f, 0}, {0.5f, 0},
                                              {0, 14}, {300, 80}, "", &popup, handler);
   buy->SetActive(true);
+  // The price or "free!" says what the button does; the empty label would only hide it from readers.
+  if (engine::Text* label = buy->Label.get()) label->gameObject()->SetActive(false);
   parts.button = buy->gameObject();
   parts.gem = IconAt("GemIcon", buy->transform(), {0.5f, 0.5f}, {1, 0.5f}, {-10, 0}, 50, "ResIcons/Premium");
   parts.price = TextAt("Price", buy->transform(), {0.5f, 0.5f}, {0, 0.5f}, {0, 0}, {120, 60}, "", kFont, kGold);
@@ -255,6 +257,7 @@ void BuildShopPopup(ShopPopupController& popup, PopupManager& popups) {
     KorvelStandardButton* buy = StandardButton("BuyButton", go->transform(), {1, 1}, {1, 1}, {-8, -6}, {130, 56}, "",
                                                entry, "OnPremiumBuyButton", "ResIcons/Premium");
     buy->SetActive(true);
+    if (engine::Text* label = buy->Label.get()) label->gameObject()->SetActive(false);
     entry->BuyButton = buy->gameObject();
     entry->Price = TextAt("Price", buy->transform(), {1, 0.5f}, {1, 0.5f}, {-10, 0}, {70, 50}, "", kSmallFont, kGold,
                           engine::TextAnchor::MiddleRight);
