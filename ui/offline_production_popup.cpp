@@ -24,6 +24,7 @@
 #include "ui/progress_bar.h"
 #include "ui/resource_displays.h"
 #include "ui/screen_parts.h"
+#include "ui/tutorial_display.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
@@ -166,6 +167,12 @@ void OfflineProductionPopupController::TripleWithPremium() {
 }
 
 void OfflineProductionPopupController::TripleWithAd() { DoubleWithVideo(); }
+
+void OfflineProductionPopupController::SaveAndClose() {
+  Collect();
+  if (auto* tutorial = dynamic_cast<TutorialDisplayManager*>(Game().TutorialDisplay())) tutorial->FadeOutPlane(0);
+  if (PopupManager* m = manager_.get()) m->CloseAll(false);
+}
 
 void OfflineProductionPopupController::describe(engine::Fields& f) {
   f("OfflineDurationText", OfflineDurationText)("ResourceLayoutGroup", ResourceLayoutGroup)(

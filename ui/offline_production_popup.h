@@ -59,6 +59,8 @@ class OfflineProductionPopupController : public GainsPopupController {
   void TripleWithPremium();
   // Serves a rewarded video; its reward doubles and collects.
   void TripleWithAd();
+  // Collects, fades the tutorial's full-screen plane out at once and closes the popups.
+  void SaveAndClose() override;
 
   // "01d 02:03:04" from one day on, else "02:03:04".
   static std::string DurationText(engine::TimeSpan duration);
