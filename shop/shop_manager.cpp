@@ -161,13 +161,14 @@ PurchaseResult<> ShopManager::BuyPremiumPurchasable(const PremiumPurchasable& it
   engine::Log::Milestone("Fast forward bought: " + std::to_string(item.FastForwardSeconds) + " s for " +
                          std::to_string(item.GemPrice) + " gems");
   OnFastForwardBought.Raise(item.FastForwardSeconds);
-  if (IPopupManager* popups = Game().Popups()) {
+  IPopupManager* popups = Game().Popups();
+  if (popups != nullptr) {
     popups->CloseAll(false);
     popups->ShowFastForwardPopup(gains);
-  } else {
-    // Nothing can hold the gains until collected: paid production is credited at once.
-    wallet->ChangeResources(gains);
   }
+  // Nothing holds the gains until collected (no popup manager, or it refused to open the popup):
+  // paid production is credited at once.
+  if (popups == nullptr || !popups->IsPopupShowing()) wallet->ChangeResources(gains);
   return Refusal::Ok;
 }
 

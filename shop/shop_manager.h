@@ -7,7 +7,7 @@
 // Purchases check before they pay: a price below zero, an empty list of artifact kinds or a wallet
 // that cannot pay refuses with nothing changed. A bought pack's production goes to the
 // fast-forward popup, which credits it when it closes (or at the next start when the game quits
-// first); without a popup manager it is credited at once.
+// first); when no popup can hold it (no popup manager, or none opens) it is credited at once.
 //
 // A singleton component; a second copy lives on without becoming the instance. With no shop
 // manager in the scene the video answers come from VideosLeftToday and a 0 s wait.
