@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "backend/backend_api.h"
@@ -531,24 +532,31 @@ void NetworkManager::CheatSavegame(const std::string& file, Callback callback) {
 }
 
 void NetworkManager::ClaimMessage(const std::string& id, Callback callback) {
-  if (!CanSend("ClaimMessage")) return;
-  // The message stays offered until the server has granted it (or says it was granted before),
-  // so a failed claim keeps the gift for the next try; one claim at a time per message.
-  if (!claimsInFlight_.insert(id).second) {
-    Log::Info("Claim of message " + id + " already on its way");
+  if (!CanSend("ClaimMessage")) {
+    // Answered at once as a claim that reached no backend, so a waiting screen is not left hanging.
+    ResponseObject none;
+    Invoke(callback, none);
     return;
+  }
+  // Off the list while the claim runs, so it cannot be claimed twice. A claim that never reached
+  // the backend or that it failed to store (no reply, 5xx) puts it back, so its gift is offered
+  // again instead of being lost; a definite refusal (already claimed, unknown) does not.
+  std::optional<ServerMessage> claimed;
+  if (auto& messages = LoginResponse->user->serverMessages) {
+    auto it = messages->find(id);
+    if (it != messages->end()) claimed = it->second;
+    messages->erase(id);
   }
   engine::Ref<NetworkManager> self(this);
   BackendClient::POST(
       BackendAPI::ClaimMessage(), UserId(), SessionToken(), OneMemberBody("mid", id),
-      [self, id, callback = std::move(callback)](ResponseObject& response) mutable {
-        if (NetworkManager* manager = self.get()) {
-          manager->claimsInFlight_.erase(id);
-          const bool gone = response.StatusCode == 200 || response.StatusCode == 409;
-          if (gone && manager->LoginResponse && manager->LoginResponse->user &&
-              manager->LoginResponse->user->serverMessages) {
-            manager->LoginResponse->user->serverMessages->erase(id);
-          }
+      [self, id, claimed = std::move(claimed), callback = std::move(callback)](ResponseObject& response) mutable {
+        NetworkManager* manager = self.get();
+        const bool lost = response.StatusCode == 0 || response.StatusCode >= 500;
+        if (lost && claimed && manager != nullptr && manager->LoginResponse && manager->LoginResponse->user) {
+          auto& messages = manager->LoginResponse->user->serverMessages;
+          if (!messages) messages.emplace();
+          if (!messages->contains(id)) (*messages)[id] = *claimed;
         }
         Invoke(callback, response);
       },

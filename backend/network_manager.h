@@ -34,7 +34,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -111,9 +110,6 @@ class NetworkManager : public engine::Component, public engine::Singleton<Networ
   void Save(Callback callback, int32_t debugSaveErrorCount);
   void LoadContent(const std::string& version, Callback callback);
   void CheatSavegame(const std::string& file, Callback callback);
-  // The message leaves the login reply's list once the server granted it (200, or 409: granted
-  // before); a failed claim leaves it for the next try. A second claim while one is on its way is
-  // not sent.
   void ClaimMessage(const std::string& id, Callback callback);
   // Calls back only for a 200 reply that parses.
   void ConnectGP(const std::string& gpId, ConnectGPCallback callback);
@@ -181,8 +177,6 @@ class NetworkManager : public engine::Component, public engine::Singleton<Networ
   const std::string& SessionToken() const;
 
   std::shared_ptr<LoginDTO> LoginResponse;
-  // Messages whose claim is on its way: not claimed a second time meanwhile.
-  std::set<std::string> claimsInFlight_;
   std::shared_ptr<ContentTexts> LoadedContent;
   bool _isLoadingContent = false;
   bool _contentHasLoadedOkay = false;

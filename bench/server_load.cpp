@@ -6,11 +6,17 @@
 //         (goal: p99 <= 20 ms at 1,000 players);
 //   raw:  the reference without the server: one SQLite transaction per 30 KB row;
 //   attack: the load mode while other clients send 100,000-deep bodies, trickle headers one
-//         byte at a time and hold idle connections (resident memory should stay flat).
+//         byte at a time and hold idle connections (resident memory should stay flat);
+//   servers: K korvel-server processes on one database (--db, a PostgreSQL URL), N kept-alive
+//         players spread over them, one row per K of --servers (goals: 1 server, 128 players:
+//         >= 6,000 saves/s, p99 <= 30 ms; 4 servers, 512 players: >= 15,000 saves/s, p99 <=
+//         50 ms, no errors). scripts/bench-postgres-servers.sh runs it on a throw-away cluster.
 // Reports saves per second, the latency spread and the process's resident memory, then checks
 // that every accepted save is the one the server serves back.
 //
 //   bench_server_load [--mode load|game|raw] [--seconds S] [--players N] [--workers W] [--db URL]
+//   bench_server_load --mode servers --db URL [--servers 1,2,4] [--players-per-server 128]
+//                     [--seconds S] [--workers W] [--server-bin PATH] [--db-pid PID]
 #include "server/client.h"
 #include "server/config.h"
 #include "server/protocol.h"
@@ -20,18 +26,24 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,6 +260,270 @@ double Percentile(std::vector<double>& v, double p) {
   return v[i];
 }
 
+// ---- servers mode: several korvel-server processes on one database ----
+
+struct ServerProcess {
+  pid_t pid = -1;
+  int port = 0;
+};
+
+// Processor seconds (user plus system) of one process, 0 when it is gone.
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  // After the name: state is field 3, utime 14 and stime 15.
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::atof(field.c_str());
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A database server's processor time: its main process and every process it started.
+double ProcessTreeCpuSeconds(pid_t root) {
+  if (root <= 0) return 0;
+  double sum = ProcessCpuSeconds(root);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string state;
+    long ppid = 0;
+    if (fields >> state >> ppid && ppid == root) sum += ProcessCpuSeconds(static_cast<pid_t>(std::atol(name.c_str())));
+  }
+  return sum;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five;
+  in >> one >> five;
+  return one + " " + five;
+}
+
+// Starts `korvel-server --port 0` and reads the port from its "listening on" line.
+bool StartServerProcess(const std::string& bin, const std::string& config, const std::string& db,
+                        const std::string& dir, int index, ServerProcess& out) {
+  const std::string log = dir + "/server" + std::to_string(index) + ".out";
+  const std::string errors = dir + "/server" + std::to_string(index) + ".err";
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> args = {bin, "--port", "0", "--config", config, "--db", db, "--data", dir};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int rc = posix_spawn(&out.pid, bin.c_str(), &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (rc != 0) {
+    std::fprintf(stderr, "cannot start %s\n", bin.c_str());
+    return false;
+  }
+  for (int i = 0; i < 600; ++i) {
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("listening on ", 0) == 0) {
+        out.port = std::atoi(line.c_str() + line.rfind(':') + 1);
+        return out.port > 0;
+      }
+    }
+    int status = 0;
+    if (waitpid(out.pid, &status, WNOHANG) == out.pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::ifstream err(errors);
+  std::fprintf(stderr, "server %d did not start: %s\n", index,
+               std::string((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>()).c_str());
+  return false;
+}
+
+void StopServerProcess(ServerProcess& p) {
+  if (p.pid <= 0) return;
+  kill(p.pid, SIGTERM);
+  int status = 0;
+  waitpid(p.pid, &status, 0);
+  p.pid = -1;
+}
+
+struct ServersOptions {
+  std::vector<int> servers = {1, 2, 4};
+  int playersPerServer = 128;
+  int workers = 32;
+  double seconds = 10;
+  std::string db, serverBin, dir;
+  pid_t dbPid = 0;
+};
+
+// One row: K processes, K x playersPerServer players (player i on server i mod K), a second
+// of warm-up, then `seconds` measured. Returns the errors (failed plus lost saves) of the row.
+long long RunServersRow(const ServersOptions& o, int k, const std::vector<std::string>& templates) {
+  const std::string config = o.dir + "/servers.json";
+  {
+    std::ofstream out(config);
+    out << Json{{"digest_salt", kSalt},
+                {"registrations_per_hour", 1'000'000},
+                {"secret_hash_iterations", 1000},
+                {"worker_threads", o.workers}}
+               .dump();
+  }
+  std::vector<ServerProcess> servers(static_cast<size_t>(k));
+  bool started = true;
+  for (int i = 0; i < k && started; ++i)
+    started = StartServerProcess(o.serverBin, config, o.db, o.dir, i, servers[static_cast<size_t>(i)]);
+  auto stopAll = [&] {
+    for (ServerProcess& s : servers) StopServerProcess(s);
+  };
+  if (!started) {
+    stopAll();
+    return -1;
+  }
+  const int players = k * o.playersPerServer;
+  std::vector<Player> ps(static_cast<size_t>(players));
+  for (int i = 0; i < players; ++i) {
+    Player& p = ps[static_cast<size_t>(i)];
+    Client c("127.0.0.1", servers[static_cast<size_t>(i % k)].port);
+    std::string body = R"({"Referrer":"bench","Device":"bench","Language":"English"})";
+    ClientReply r = c.Post("/register", Headers(body, "", ""), body);
+    Json j = Json::parse(r.body, nullptr, false);
+    if (r.status != 200 || j.is_discarded()) {
+      std::fprintf(stderr, "registration failed: %d %s\n", r.status, r.body.c_str());
+      stopAll();
+      return -1;
+    }
+    p.id = j["user"]["userid"];
+    p.secret = j["user"]["secret"];
+    p.token = j["user"]["sessiontoken"];
+  }
+
+  std::atomic<bool> stop{false}, measuring{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < players; ++i) {
+    threads.emplace_back([&, i] {
+      Player& p = ps[static_cast<size_t>(i)];
+      Client c("127.0.0.1", servers[static_cast<size_t>(i % k)].port, false, 60);
+      long long seq = 0;
+      double cpu0 = 0;
+      bool counted = false;
+      while (!stop.load(std::memory_order_relaxed)) {
+        std::string body = Fill(templates[static_cast<size_t>(seq) % templates.size()], p.savedTS, seq);
+        HeaderList h = Headers(body, p.id, p.token);
+        const bool measured = measuring.load(std::memory_order_relaxed);
+        if (measured && !counted) {
+          cpu0 = ThreadCpuSeconds();
+          counted = true;
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        ClientReply r = c.Post("/save", h, body);
+        auto t1 = std::chrono::steady_clock::now();
+        Json j = r.status == 200 ? Json::parse(r.body, nullptr, false) : Json();
+        const bool ok = r.status == 200 && j.is_object() && j.contains("savedTS");
+        if (ok) {
+          p.savedTS = j["savedTS"];
+          p.lastAccepted = seq;
+        }
+        // Only uploads wholly inside the measured window count.
+        if (measured && measuring.load(std::memory_order_relaxed)) {
+          p.latenciesMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+          if (!ok) ++p.failures;
+        } else if (!ok && !stop.load()) {
+          ++p.failures;
+        }
+        ++seq;
+      }
+      if (counted) p.cpuSeconds = ThreadCpuSeconds() - cpu0;
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::string load = LoadAverage();
+  std::vector<double> cpu0;
+  for (const ServerProcess& s : servers) cpu0.push_back(ProcessCpuSeconds(s.pid));
+  const double db0 = ProcessTreeCpuSeconds(o.dbPid);
+  const auto start = std::chrono::steady_clock::now();
+  measuring = true;
+  std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+  measuring = false;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::vector<double> cpu;
+  for (size_t i = 0; i < servers.size(); ++i) cpu.push_back(ProcessCpuSeconds(servers[i].pid) - cpu0[i]);
+  const double dbCpu = ProcessTreeCpuSeconds(o.dbPid) - db0;
+  stop = true;
+  for (auto& t : threads) t.join();
+
+  // Every player's newest stored save must be its last accepted upload, asked of its server.
+  long long lost = 0, failures = 0, saves = 0;
+  double clientCpu = 0;
+  std::vector<double> all;
+  for (int i = 0; i < players; ++i) {
+    Player& p = ps[static_cast<size_t>(i)];
+    failures += p.failures;
+    clientCpu += p.cpuSeconds;
+    saves += static_cast<long long>(p.latenciesMs.size());
+    all.insert(all.end(), p.latenciesMs.begin(), p.latenciesMs.end());
+    Client c("127.0.0.1", servers[static_cast<size_t>((i + 1) % k)].port);
+    std::string body = Json{{"secret", p.secret}}.dump();
+    ClientReply r = c.Post("/login", Headers(body, p.id, ""), body);
+    Json j = Json::parse(r.body, nullptr, false);
+    long long served = -2;
+    if (r.status == 200 && j.is_object() && j["user"]["Savegame"].is_object())
+      served = j["user"]["Savegame"]["Progress"]["DroneMissions"].get<long long>();
+    if (served != p.lastAccepted) ++lost;
+  }
+  stopAll();
+
+  const double p50 = Percentile(all, 0.50), p99 = Percentile(all, 0.99);
+  const double maxMs = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+  std::string perServer;
+  for (double c : cpu) {
+    char one[32];
+    std::snprintf(one, sizeof one, "%s%.2f", perServer.empty() ? "" : " ", c / elapsed);
+    perServer += one;
+  }
+  std::printf("| %d | %d | %.0f | %.2f | %.2f | %.2f | %lld failed, %lld lost | %s | %.2f | %.2f | %s |\n", k, players,
+              static_cast<double>(saves) / elapsed, p50, p99, maxMs, failures, lost, perServer.c_str(),
+              clientCpu / elapsed, dbCpu / elapsed, load.c_str());
+  std::fflush(stdout);
+  return failures + lost;
+}
+
+int RunServers(ServersOptions o) {
+  if (o.db.empty()) {
+    std::fprintf(stderr, "--mode servers needs --db (a PostgreSQL URL all servers share)\n");
+    return 2;
+  }
+  if (o.serverBin.empty()) {
+    std::error_code ec;
+    o.serverBin = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "korvel-server").string();
+  }
+  o.dir = (std::filesystem::temp_directory_path() / "korvel-servers-XXXXXX").string();
+  if (!mkdtemp(o.dir.data())) return 1;
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> templates;
+  for (int n : {1, 2, 3}) templates.push_back(MakeSavegameTemplate(n));
+  std::printf("servers: %s, %d players per server kept alive, %d workers each, %.1f s measured per row\n",
+              o.serverBin.c_str(), o.playersPerServer, o.workers, o.seconds);
+  std::printf(
+      "| servers | players | saves/s | p50 ms | p99 ms | max ms | errors | server cores (each) | bench clients cores "
+      "| database cores | load avg 1/5 min |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+  long long errors = 0;
+  for (int k : o.servers) {
+    const long long e = RunServersRow(o, k, templates);
+    errors += e < 0 ? 1 : e;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(o.dir, ec);
+  return errors == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,9 +531,21 @@ int main(int argc, char** argv) {
   int players = 8;
   int workers = 32;
   std::string mode = "load", db;
+  ServersOptions serversOptions;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
-    if (a == "--seconds")
+    if (a == "--servers") {
+      serversOptions.servers.clear();
+      std::istringstream list(argv[i + 1]);
+      for (std::string k; std::getline(list, k, ',');)
+        serversOptions.servers.push_back(std::clamp(std::atoi(k.c_str()), 1, 16));
+    } else if (a == "--players-per-server")
+      serversOptions.playersPerServer = std::clamp(std::atoi(argv[i + 1]), 1, 1000);
+    else if (a == "--server-bin")
+      serversOptions.serverBin = argv[i + 1];
+    else if (a == "--db-pid")
+      serversOptions.dbPid = static_cast<pid_t>(std::atol(argv[i + 1]));
+    else if (a == "--seconds")
       seconds = std::atof(argv[i + 1]);
     else if (a == "--players")
       players = std::atoi(argv[i + 1]);
@@ -270,6 +558,12 @@ int main(int argc, char** argv) {
   }
   const bool game = mode == "game";
   seconds = std::clamp(seconds, 0.5, 300.0);
+  if (mode == "servers") {
+    serversOptions.seconds = seconds;
+    serversOptions.workers = std::max(1, workers);
+    serversOptions.db = db;
+    return RunServers(serversOptions);
+  }
   players = std::clamp(players, 1, 2000);
   constexpr double kGamePeriod = 30;  // seconds between one player's uploads in the game
 

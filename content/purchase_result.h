@@ -54,12 +54,27 @@ enum class Refusal : int {
   NotInThisBase,
   // The drone is on a mission, or its last mission still owes its reward.
   MissionRunning,
+  // Artifacts: the building is no bought dome, so nothing can be equipped there.
+  NoDome,
+  // Artifacts: no inventory entry of that kind and rarity.
+  NotInInventory,
+  // Artifacts: the dome's three slots are taken.
+  DomeSlotsFull,
+  // Artifacts: the dome holds an artifact of that kind already (of any rarity).
+  KindAlreadyEquipped,
+  // Artifacts: the dome does not hold that kind at that rarity.
+  NotEquipped,
+  // Artifacts: a legendary artifact is the highest rarity and does not fuse.
+  HighestRarity,
+  // Artifacts: fewer than three of that kind and rarity to fuse.
+  TooFewToFuse,
   // The price works out below zero (a discount past the configured price): never sold.
   BrokenPrice,
 };
 ENGINE_ENUM(Refusal, Name, Ok, NoPlanet, UnknownBuilding, NoBuilding, BaseLocked, UnlockMissing, MaxReached, NoSuchPlot,
             PlotTaken, NotSoldForGems, NoGemPrice, NotForSale, PriceListEnded, CannotAfford, NotTier2, NotBought,
-            AlreadyBought, NotInThisBase, MissionRunning, BrokenPrice)
+            AlreadyBought, NotInThisBase, MissionRunning, NoDome, NotInInventory, DomeSlotsFull, KindAlreadyEquipped,
+            NotEquipped, HighestRarity, TooFewToFuse, BrokenPrice)
 
 // The value's name, for logs.
 constexpr std::string_view ToString(Refusal reason) { return engine::EnumName(reason); }

@@ -3,12 +3,14 @@
 #include "bases/base_controller.h"
 #include "backend/network_manager.h"
 #include "bases/building_model.h"
+#include "bases/research_effect_manager.h"
 #include "buildings/drone_hangar.h"
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/time.h"
 #include "engine/data/json.h"
+#include "events/artifact_rules.h"
 #include "events/random_events_manager.h"
 #include "save/savegame.h"
 
@@ -114,6 +116,60 @@ engine::Json OverchargedState(KorvelSystem& system) {
   return out;
 }
 
+// The artifact inventory in list order (it carries over a planet change, as the gems do), and
+// every bought dome with what it holds, in planet order.
+void AddArtifactsState(engine::Json& state, KorvelSystem* system) {
+  engine::Json inventory = engine::Json::array();
+  if (Savegame::Data.Artifacts) {
+    for (const auto& a : *Savegame::Data.Artifacts) {
+      if (!a) continue;
+      const std::string kind(engine::EnumName(a->ID));
+      inventory.push_back(
+          {{"id", kind}, {"kind", kind}, {"rarity", std::string(engine::EnumName(a->Rarity))}, {"new", !a->Seen}});
+    }
+  }
+  state["artifacts"] = std::move(inventory);
+  if (system == nullptr) return;
+  engine::Json domes = engine::Json::array();
+  for (BaseController* base : system->GetAllBases()) {
+    BuildingModel* dome = base != nullptr ? base->GetDomeModel() : nullptr;
+    const DomeData* data = artifacts::DomeOf(dome);
+    if (data == nullptr) continue;
+    engine::Json equipped = engine::Json::array();
+    engine::Json rarities = engine::Json::object();
+    for (const auto& [id, rarity] : data->Equipped) {
+      equipped.push_back(std::string(engine::EnumName(id)));
+      rarities[std::string(engine::EnumName(id))] = std::string(engine::EnumName(rarity));
+    }
+    // What the dome's effects act on: each producing kind's cycle in this base, as production reads it.
+    engine::Json production = engine::Json::object();
+    ResearchEffectManager* research = system->research();
+    if (research != nullptr && base->isUnlocked()) {
+      for (const auto& [id, list] : base->Buildings()) {
+        for (const auto& go : list) {
+          BuildingModel* model = go ? go->GetComponent<BuildingModel>() : nullptr;
+          const BuildingDefinition* def =
+              model != nullptr && model->Data() != nullptr ? model->ContentDefinition() : nullptr;
+          const ProductionRecipeDefinition* recipe = def != nullptr ? model->GetActiveRecipe() : nullptr;
+          if (recipe == nullptr ||
+              (def->Type != BuildingType::ProductionTier1 && def->Type != BuildingType::ProductionTier2))
+            continue;
+          production[std::string(engine::EnumName(id))] = {
+              {"cycleValue", research->GetTotalProductionValue(id, recipe->ID, base->BaseID, false)},
+              {"cycleSeconds", research->GetProductionDuration(id, recipe->ID, base->BaseID, true)}};
+          break;
+        }
+      }
+    }
+    domes.push_back({{"base", base->BaseID},
+                     {"path", engine::detail::ReferencePath(dome->gameObject())},
+                     {"equipped", std::move(equipped)},
+                     {"rarity", std::move(rarities)},
+                     {"production", std::move(production)}});
+  }
+  state["domes"] = std::move(domes);
+}
+
 }  // namespace
 
 engine::Json DumpGameState() {
@@ -151,6 +207,7 @@ engine::Json DumpGameState() {
     state["overcharged"] = OverchargedState(*system);
   }
   AddEventsState(state, system);
+  AddArtifactsState(state, system);
   state["frames"] = engine::Time::frameCount();
   state["gameSeconds"] = engine::Time::timeAsDouble();
   return state;

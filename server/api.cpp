@@ -288,19 +288,17 @@ Api::AuthResult Api::Authenticate(const ApiRequest& req, UserRecord& user, int64
   if (!handle || !token || handle->empty() || token->empty() || handle->size() > kMaxUserHandleLength ||
       token->size() > kMaxTokenLength)
     return AuthResult::Refused;
-  auto found = store_.FindUser(*handle);
+  auto found = store_.FindUserWithSessions(*handle);
   if (found.failed()) return AuthResult::StoreFailed;
   if (!found) return AuthResult::Refused;
-  auto sessions = store_.Sessions(*handle);
-  if (sessions.failed()) return AuthResult::StoreFailed;
   const std::string tokenHash = HashSessionToken(*token);
   const UnixMillis now = Now();
   const UnixMillis idleMs = config_.sessionIdleSeconds * 1000;
   // Sessions are looked up by the user handle, so a token only ever opens its own account.
-  for (const SessionRecord& s : *sessions) {
+  for (const SessionRecord& s : found->sessions) {
     if (!engine::ConstantTimeEquals(tokenHash, s.tokenHash)) continue;
     if (now - s.lastUsedMs > idleMs) return AuthResult::Refused;
-    user = std::move(*found);
+    user = std::move(found->user);
     sessionId = s.id;
     touch = now - s.lastUsedMs >= touchIntervalMs_;
     return AuthResult::Ok;

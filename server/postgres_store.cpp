@@ -1,6 +1,9 @@
 // PostgreSQL store: several server processes share one database. Statements are prepared once
 // per connection and always take their values as parameters; concurrent writers of one user
-// are ordered by a row lock on that user, and schema migrations by an advisory lock.
+// are ordered by a row lock on that user, and schema migrations by an advisory lock. Reads of
+// one statement run without a transaction (one round trip). Concurrent saves are
+// group-committed: a batch goes in rounds of at most one save per user, each round one call of
+// a stored function that locks its users in id order and stores them in one transaction.
 #include "server/body_codec.h"
 #include "server/log.h"
 #include "server/store.h"
@@ -9,6 +12,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <mutex>
 
 namespace korvel::server {
@@ -18,6 +23,12 @@ namespace {
 // Any fixed number: every server of one database takes this lock to migrate its schema.
 constexpr long long kMigrationLockKey = 0x6b6f7276656c;  // "korvel"
 constexpr size_t kMaxStoredBodyBytes = 64u << 20;
+// Save batches in flight at once per server; further saves queue and go in the next batch.
+// One measured steadier than two or four: the next batch fills while one commits, and the
+// servers sharing a database commit side by side.
+constexpr int kMaxSaveBatches = 1;
+// A round that fails on a retryable conflict (a deadlock with another server) is tried again.
+constexpr int kBatchAttempts = 3;
 
 const char* const kMigrations[] = {
     R"sql(
@@ -93,6 +104,48 @@ CREATE TABLE gpid_keys (
   learned_ms BIGINT NOT NULL
 );
 )sql",
+    // Stores one round of a save batch (at most one save per user) as one call, so a batch costs
+    // one round trip. The users are locked first, in id order: servers sharing the database
+    // then order each player's uploads and never wait on each other in a cycle. The statement
+    // after the lock sees the rows as they are then (a function's statements each take a fresh
+    // snapshot), and every part of it reads the rows from before it, so the trim keeps keep - 1
+    // older rows beside the new one. Every table is reached per user through an index (lateral
+    // look-ups, id lists), so the cost stays the same however large the tables grow. Unknown
+    // users come back in no row.
+    R"sql(
+CREATE FUNCTION korvel_add_saves(users_in TEXT[], bodies BYTEA[], stored BIGINT[], started BIGINT[],
+                                 saved BIGINT[], forced BOOLEAN[], kept BIGINT[])
+RETURNS TABLE (saved_user TEXT, was_stored BOOLEAN) LANGUAGE plpgsql AS $fn$
+DECLARE
+  locked TEXT[];
+BEGIN
+  SELECT array_agg(l.id) INTO locked
+    FROM (SELECT u.id FROM users u WHERE u.id = ANY(users_in) ORDER BY u.id FOR UPDATE) l;
+  RETURN QUERY
+  WITH known AS (
+    SELECT t.*, n.planet_started_ticks AS newest_started, n.saved_ticks AS newest_saved
+    FROM unnest(users_in, bodies, stored, started, saved, forced, kept)
+      AS t(user_id, body, stored_ms, planet_started_ticks, saved_ticks, force, keep)
+    LEFT JOIN LATERAL (SELECT s.planet_started_ticks, s.saved_ticks FROM saves s WHERE s.user_id = t.user_id
+                       ORDER BY s.id DESC LIMIT 1) n ON TRUE
+    WHERE t.user_id = ANY(locked)),
+  accepted AS (
+    SELECT k.* FROM known k
+    WHERE k.force OR k.newest_started IS NULL
+       OR (k.planet_started_ticks, k.saved_ticks) >= (k.newest_started, k.newest_saved)),
+  inserted AS (
+    INSERT INTO saves (user_id, body, stored_ms, planet_started_ticks, saved_ticks)
+    SELECT a.user_id, a.body, a.stored_ms, a.planet_started_ticks, a.saved_ticks FROM accepted a
+    RETURNING saves.user_id),
+  trimmed AS (
+    DELETE FROM saves WHERE saves.id = ANY(ARRAY(
+      SELECT o.id FROM accepted a CROSS JOIN LATERAL (
+        SELECT x.id FROM saves x WHERE x.user_id = a.user_id AND x.id <= (
+          SELECT y.id FROM saves y WHERE y.user_id = a.user_id ORDER BY y.id DESC LIMIT 1 OFFSET a.keep - 1)) o)))
+  SELECT k.user_id, EXISTS (SELECT 1 FROM inserted x WHERE x.user_id = k.user_id) FROM known k;
+END
+$fn$;
+)sql",
 };
 
 struct Statement {
@@ -107,7 +160,14 @@ const Statement kStatements[] = {
     {"find_user",
      "SELECT id, secret_hash, created_ms, logged_in_ms, gpid, debug, device, language, referrer FROM users "
      "WHERE id = $1"},
-    {"lock_user", "SELECT 1 FROM users WHERE id = $1 FOR UPDATE"},
+    {"user_sessions",
+     "SELECT u.id, u.secret_hash, u.created_ms, u.logged_in_ms, u.gpid, u.debug, u.device, u.language, u.referrer, "
+     "s.id, s.token_hash, s.last_used_ms FROM users u LEFT JOIN sessions s ON s.user_id = u.id WHERE u.id = $1 "
+     "ORDER BY s.id"},
+    // One round of a save batch in one round trip and its own transaction (see the migration).
+    {"add_saves",
+     "SELECT saved_user, was_stored FROM korvel_add_saves($1::text[], $2::bytea[], $3::int8[], $4::int8[], "
+     "$5::int8[], $6::bool[], $7::int8[])"},
     {"set_debug", "UPDATE users SET debug = $2 WHERE id = $1"},
     {"insert_session", "INSERT INTO sessions (user_id, token_hash, created_ms, last_used_ms) VALUES ($1, $2, $3, $3)"},
     {"expire_sessions", "DELETE FROM sessions WHERE user_id = $1 AND last_used_ms < $2"},
@@ -124,12 +184,8 @@ const Statement kStatements[] = {
      "DELETE FROM credentials WHERE user_id = $1 AND id <= (SELECT id FROM credentials WHERE user_id = $1 ORDER BY "
      "id DESC LIMIT 1 OFFSET $2)"},
     {"credentials", "SELECT secret_hash FROM credentials WHERE user_id = $1 ORDER BY id DESC"},
-    {"newest_order", "SELECT planet_started_ticks, saved_ticks FROM saves WHERE user_id = $1 ORDER BY id DESC LIMIT 1"},
     {"insert_save",
      "INSERT INTO saves (user_id, body, stored_ms, planet_started_ticks, saved_ticks) VALUES ($1, $2, $3, $4, $5)"},
-    {"trim_saves",
-     "DELETE FROM saves WHERE user_id = $1 AND id <= (SELECT id FROM saves WHERE user_id = $1 ORDER BY id DESC "
-     "LIMIT 1 OFFSET $2)"},
     {"newest_save",
      "SELECT id, body, stored_ms, planet_started_ticks, saved_ticks FROM saves WHERE user_id = $1 ORDER BY id DESC "
      "LIMIT 1"},
@@ -171,6 +227,63 @@ std::string WithoutNul(std::string_view s) {
 
 pqxx::binarystring Binary(std::string_view s) { return pqxx::binarystring(s.data(), s.size()); }
 
+// A one-dimensional array parameter in PostgreSQL's binary form (no NULL elements): the
+// header, then each element as its length and its bytes, all numbers big-endian.
+class ArrayParam {
+ public:
+  enum : uint32_t { kBool = 16, kBytea = 17, kInt8 = 20, kText = 25 };
+
+  explicit ArrayParam(uint32_t elementType) {
+    Put32(1);  // dimensions
+    Put32(0);  // no NULL element
+    Put32(elementType);
+    Put32(0);  // the count, filled in by Param
+    Put32(1);  // first index
+  }
+  void Add(std::string_view bytes) {
+    Put32(static_cast<uint32_t>(bytes.size()));
+    data_.append(bytes);
+    ++count_;
+  }
+  void AddInt(int64_t v) {
+    Put32(8);
+    for (int shift = 56; shift >= 0; shift -= 8)
+      data_.push_back(static_cast<char>((static_cast<uint64_t>(v) >> shift) & 0xff));
+    ++count_;
+  }
+  void AddBool(bool v) {
+    Put32(1);
+    data_.push_back(v ? 1 : 0);
+    ++count_;
+  }
+  pqxx::binarystring Param() {
+    for (int i = 0; i < 4; ++i) data_[12 + i] = static_cast<char>((count_ >> (24 - 8 * i)) & 0xff);
+    return Binary(data_);
+  }
+
+ private:
+  void Put32(uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) data_.push_back(static_cast<char>((v >> shift) & 0xff));
+  }
+  std::string data_;
+  uint32_t count_ = 0;
+};
+
+// Reads a user row from the first nine columns of a look-up.
+UserRecord ReadUser(const pqxx::row& row) {
+  UserRecord u;
+  u.id = row[0].as<std::string>();
+  u.secretHash = row[1].as<std::string>();
+  u.createdMs = row[2].as<int64_t>();
+  u.loggedInMs = row[3].as<int64_t>();
+  u.gpid = row[4].is_null() ? std::string() : row[4].as<std::string>();
+  u.debug = row[5].as<bool>();
+  u.device = row[6].as<std::string>();
+  u.language = row[7].as<std::string>();
+  u.referrer = row[8].as<std::string>();
+  return u;
+}
+
 class PostgresStore final : public Store {
  public:
   bool Open(const std::string& url, int connections, std::string* error) {
@@ -210,24 +323,29 @@ class PostgresStore final : public Store {
   Lookup<UserRecord> FindUser(std::string_view id) override {
     if (HasNul(id)) return Lookup<UserRecord>::Miss();
     Lookup<UserRecord> out = Lookup<UserRecord>::Miss();
-    bool ok = Run("find user", [&](pqxx::work& w) {
+    bool ok = Autocommit("find user", [&](pqxx::nontransaction& w) {
       pqxx::result r = w.exec_prepared("find_user", std::string(id));
-      if (r.empty()) return true;
-      const pqxx::row row = r[0];
-      UserRecord u;
-      u.id = row[0].as<std::string>();
-      u.secretHash = row[1].as<std::string>();
-      u.createdMs = row[2].as<int64_t>();
-      u.loggedInMs = row[3].as<int64_t>();
-      u.gpid = row[4].is_null() ? std::string() : row[4].as<std::string>();
-      u.debug = row[5].as<bool>();
-      u.device = row[6].as<std::string>();
-      u.language = row[7].as<std::string>();
-      u.referrer = row[8].as<std::string>();
-      out = Lookup<UserRecord>::Hit(std::move(u));
+      if (!r.empty()) out = Lookup<UserRecord>::Hit(ReadUser(r[0]));
       return true;
     });
     return ok ? out : Lookup<UserRecord>::Failure();
+  }
+
+  Lookup<UserSessions> FindUserWithSessions(std::string_view id) override {
+    if (HasNul(id)) return Lookup<UserSessions>::Miss();
+    Lookup<UserSessions> out = Lookup<UserSessions>::Miss();
+    bool ok = Autocommit("find user and sessions", [&](pqxx::nontransaction& w) {
+      pqxx::result r = w.exec_prepared("user_sessions", std::string(id));
+      out = Lookup<UserSessions>::Miss();  // a retried run starts over
+      if (r.empty()) return true;
+      UserSessions found{ReadUser(r[0]), {}};
+      for (const pqxx::row& row : r)
+        if (!row[9].is_null())
+          found.sessions.push_back({row[9].as<int64_t>(), row[10].as<std::string>(), row[11].as<int64_t>()});
+      out = Lookup<UserSessions>::Hit(std::move(found));
+      return true;
+    });
+    return ok ? out : Lookup<UserSessions>::Failure();
   }
 
   bool SetDebug(std::string_view user, bool debug) override {
@@ -252,7 +370,7 @@ class PostgresStore final : public Store {
   Lookup<std::vector<SessionRecord>> Sessions(std::string_view user) override {
     std::vector<SessionRecord> out;
     if (HasNul(user)) return Lookup<std::vector<SessionRecord>>::Hit({});
-    bool ok = Run("sessions", [&](pqxx::work& w) {
+    bool ok = Autocommit("sessions", [&](pqxx::nontransaction& w) {
       out.clear();  // a retried run starts over
       for (const pqxx::row& row : w.exec_prepared("sessions", std::string(user)))
         out.push_back({row[0].as<int64_t>(), row[1].as<std::string>(), row[2].as<int64_t>()});
@@ -263,7 +381,8 @@ class PostgresStore final : public Store {
   }
 
   bool TouchSession(int64_t sessionId, UnixMillis now) override {
-    return Run("touch session", [&](pqxx::work& w) {
+    // The update only moves the time forward, so a retried run cannot undo a newer touch.
+    return Autocommit("touch session", [&](pqxx::nontransaction& w) {
       w.exec_prepared("touch_session", sessionId, now);
       return true;
     });
@@ -290,7 +409,7 @@ class PostgresStore final : public Store {
   Lookup<std::vector<std::string>> CredentialHashes(std::string_view user) override {
     std::vector<std::string> out;
     if (HasNul(user)) return Lookup<std::vector<std::string>>::Hit({});
-    bool ok = Run("credentials", [&](pqxx::work& w) {
+    bool ok = Autocommit("credentials", [&](pqxx::nontransaction& w) {
       out.clear();  // a retried run starts over
       for (const pqxx::row& row : w.exec_prepared("credentials", std::string(user)))
         out.push_back(row[0].as<std::string>());
@@ -301,35 +420,42 @@ class PostgresStore final : public Store {
   }
 
   SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {
-    const std::string body = CompressBody(save.body);
-    if (body.empty()) return SaveOutcome::Failed;
-    const std::string u(user);
-    SaveOutcome outcome = SaveOutcome::Failed;
-    bool ok = Run("add save", [&](pqxx::work& w) {
-      // The user's row lock orders uploads of one player across every server process.
-      if (w.exec_prepared("lock_user", u).empty()) return false;
-      if (!force) {
-        pqxx::result newest = w.exec_prepared("newest_order", u);
-        if (!newest.empty()) {
-          const int64_t started = newest[0][0].as<int64_t>(), saved = newest[0][1].as<int64_t>();
-          if (save.planetStartedTicks < started || (save.planetStartedTicks == started && save.savedTicks < saved)) {
-            outcome = SaveOutcome::Older;
-            return false;
-          }
-        }
+    if (HasNul(user)) return SaveOutcome::Failed;  // no such user can be stored
+    // Compression happens before queueing, outside any lock.
+    PendingSave p{std::string(user), &save, force, std::max(keep, 1), CompressBody(save.body)};
+    if (p.stored.empty()) return SaveOutcome::Failed;
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&p);
+    // Group commit: a save that finds a batch slot free commits everything queued so far as
+    // one batch; the others wait and find their outcome set, or lead the next batch.
+    while (!p.done) {
+      if (p.taken || batchesRunning_ >= kMaxSaveBatches) {
+        p.wake.wait(lock);
+        continue;
       }
-      w.exec_prepared("insert_save", u, Binary(body), save.storedMs, save.planetStartedTicks, save.savedTicks);
-      w.exec_prepared("trim_saves", u, keep);
-      return true;
-    });
-    if (ok) return SaveOutcome::Stored;
-    return outcome == SaveOutcome::Older ? SaveOutcome::Older : SaveOutcome::Failed;
+      std::vector<PendingSave*> batch;
+      batch.swap(queue_);
+      for (PendingSave* b : batch) b->taken = true;
+      ++batchesRunning_;
+      lock.unlock();
+      CommitBatch(batch);
+      lock.lock();
+      --batchesRunning_;
+      // Each waiter is woken on its own: the batch's saves, and the first queued one, which
+      // leads the next batch.
+      for (PendingSave* b : batch) {
+        b->done = true;
+        if (b != &p) b->wake.notify_one();
+      }
+      if (!queue_.empty()) queue_.front()->wake.notify_one();
+    }
+    return p.outcome;
   }
 
   Lookup<SaveRecord> NewestSave(std::string_view user) override {
     if (HasNul(user)) return Lookup<SaveRecord>::Miss();
     Lookup<SaveRecord> out = Lookup<SaveRecord>::Miss();
-    bool ok = Run("newest save", [&](pqxx::work& w) {
+    bool ok = Autocommit("newest save", [&](pqxx::nontransaction& w) {
       pqxx::result r = w.exec_prepared("newest_save", std::string(user));
       if (r.empty()) return true;
       const pqxx::row row = r[0];
@@ -350,7 +476,7 @@ class PostgresStore final : public Store {
   int CountSaves(std::string_view user) override {
     int n = 0;
     if (HasNul(user)) return n;
-    Run("count saves", [&](pqxx::work& w) {
+    Autocommit("count saves", [&](pqxx::nontransaction& w) {
       n = w.exec_prepared("count_saves", std::string(user))[0][0].as<int>();
       return true;
     });
@@ -367,7 +493,7 @@ class PostgresStore final : public Store {
   std::vector<MessageRecord> OpenMessages(std::string_view user) override {
     std::vector<MessageRecord> out;
     if (HasNul(user)) return out;
-    Run("open messages", [&](pqxx::work& w) {
+    Autocommit("open messages", [&](pqxx::nontransaction& w) {
       for (const pqxx::row& row : w.exec_prepared("open_messages", std::string(user)))
         out.push_back({row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::string>()});
       return true;
@@ -432,7 +558,7 @@ class PostgresStore final : public Store {
   std::optional<std::string> GpidKey(std::string_view gpid) override {
     if (HasNul(gpid)) return std::string();  // no id with a NUL is ever stored
     std::string key;
-    bool ok = Run("read game-services key", [&](pqxx::work& w) {
+    bool ok = Autocommit("read game-services key", [&](pqxx::nontransaction& w) {
       pqxx::result r = w.exec_prepared("gpid_key", std::string(gpid));
       if (!r.empty()) key = r[0][0].as<std::string>();
       return true;
@@ -498,16 +624,112 @@ class PostgresStore final : public Store {
     w.commit();
   }
 
+  struct PendingSave {
+    std::string user;
+    const SaveRecord* save;
+    bool force;
+    int keep;
+    std::string stored;  // the compressed body
+    SaveOutcome outcome = SaveOutcome::Failed;
+    bool taken = false;  // a batch holds it
+    bool done = false;
+    std::condition_variable wake{};
+  };
+
+  enum class RoundResult { Committed, Retry, DataError, Failed };
+
+  // Commits a batch round by round: the first save of every user, then the second, and so on,
+  // each round one call in its own transaction. Nothing is reported stored before its round
+  // committed. A round refused over one save's data is committed save by save, so that save
+  // fails alone.
+  void CommitBatch(const std::vector<PendingSave*>& batch) {
+    std::vector<std::vector<PendingSave*>> rounds;
+    std::map<std::string_view, size_t> seen;  // saves of each user so far
+    for (PendingSave* p : batch) {
+      const size_t round = seen[p->user]++;
+      if (round == rounds.size()) rounds.emplace_back();
+      rounds[round].push_back(p);
+    }
+    for (const std::vector<PendingSave*>& round : rounds) CommitRound(round);
+  }
+
+  void CommitRound(const std::vector<PendingSave*>& round) {
+    RoundResult result = RoundResult::Failed;
+    for (int attempt = 0; attempt < kBatchAttempts; ++attempt) {
+      result = TryRound(round);
+      if (result != RoundResult::Retry) break;
+    }
+    if (result == RoundResult::DataError && round.size() > 1)
+      for (PendingSave* p : round) CommitRound({p});
+  }
+
+  RoundResult TryRound(const std::vector<PendingSave*>& round) {
+    ArrayParam ids(ArrayParam::kText), bodies(ArrayParam::kBytea), storedMs(ArrayParam::kInt8),
+        started(ArrayParam::kInt8), saved(ArrayParam::kInt8), force(ArrayParam::kBool), keep(ArrayParam::kInt8);
+    for (PendingSave* p : round) {
+      ids.Add(p->user);
+      bodies.Add(p->stored);
+      storedMs.AddInt(p->save->storedMs);
+      started.AddInt(p->save->planetStartedTicks);
+      saved.AddInt(p->save->savedTicks);
+      force.AddBool(p->force);
+      keep.AddInt(p->keep);
+    }
+    std::map<std::string, bool, std::less<>> stored;  // known user -> its save was stored
+    Lease l(*this);
+    try {
+      if (!l.conn->is_open()) l.Replace();
+      pqxx::nontransaction w(*l.conn);
+      for (const pqxx::row& row : w.exec_prepared("add_saves", ids.Param(), bodies.Param(), storedMs.Param(),
+                                                  started.Param(), saved.Param(), force.Param(), keep.Param()))
+        stored[row[0].as<std::string>()] = row[1].as<bool>();
+    } catch (const pqxx::broken_connection&) {
+      try {
+        l.Replace();
+        return RoundResult::Retry;
+      } catch (const std::exception&) {
+        LogError("#### PostgreSQL connection lost during add save");
+        return RoundResult::Failed;
+      }
+    } catch (const pqxx::transaction_rollback&) {
+      return RoundResult::Retry;  // a deadlock or serialization conflict rolled the call back
+    } catch (const pqxx::data_exception& e) {
+      if (round.size() == 1) LogError(std::string("#### PostgreSQL add save failed: ") + e.what());
+      return RoundResult::DataError;
+    } catch (const std::exception& e) {
+      LogError(std::string("#### PostgreSQL add save failed: ") + e.what());
+      return RoundResult::Failed;
+    }
+    // The call returned, so its transaction committed. An unknown user's save failed.
+    for (PendingSave* p : round) {
+      auto it = stored.find(p->user);
+      p->outcome = it == stored.end() ? SaveOutcome::Failed : (it->second ? SaveOutcome::Stored : SaveOutcome::Older);
+    }
+    return RoundResult::Committed;
+  }
+
+  // Runs one statement alone on a pooled connection, without a transaction: one round trip. For
+  // reads and for writes that may run twice. A lost connection is opened again once.
+  template <class F>
+  bool Autocommit(const char* what, F&& body) {
+    return Attempt<pqxx::nontransaction>(what, body, nullptr);
+  }
+
   // Runs one transaction on a pooled connection: committed when `body` returns true, rolled
   // back otherwise. A lost connection is opened again once and the work retried. No exception
   // leaves here; `uniqueViolation`, when given, tells a unique-key conflict from other failures.
   template <class F>
   bool Run(const char* what, F&& body, bool* uniqueViolation = nullptr) {
+    return Attempt<pqxx::work>(what, body, uniqueViolation);
+  }
+
+  template <class Tx, class F>
+  bool Attempt(const char* what, F& body, bool* uniqueViolation) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       Lease l(*this);
       try {
         if (!l.conn->is_open()) l.Replace();
-        pqxx::work w(*l.conn);
+        Tx w(*l.conn);
         if (!body(w)) return false;
         w.commit();
         return true;
@@ -562,6 +784,10 @@ class PostgresStore final : public Store {
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<pqxx::connection*> free_;
+
+  std::mutex queueMutex_;
+  std::vector<PendingSave*> queue_;
+  int batchesRunning_ = 0;
 };
 
 }  // namespace

@@ -71,6 +71,12 @@ struct Lookup {
   const T* operator->() const { return &value; }
 };
 
+// A user with its sessions: what a request's session check reads.
+struct UserSessions {
+  UserRecord user;
+  std::vector<SessionRecord> sessions;
+};
+
 enum class SaveOutcome { Stored, Older, Failed };
 enum class ClaimOutcome { Claimed, AlreadyClaimed, NotFound, Failed };
 
@@ -94,6 +100,9 @@ class Store {
   virtual bool AddSession(std::string_view user, std::string_view tokenHash, UnixMillis now, UnixMillis expiredBefore,
                           int maxPerUser) = 0;
   virtual Lookup<std::vector<SessionRecord>> Sessions(std::string_view user) = 0;
+  // FindUser and Sessions together (Missing when the user is unknown); a store may answer
+  // both with one look-up, which every authenticated request makes.
+  virtual Lookup<UserSessions> FindUserWithSessions(std::string_view user);
   virtual bool TouchSession(int64_t sessionId, UnixMillis now) = 0;
   // Replaces the secret and ends every session of the user.
   virtual bool RotateSecret(std::string_view user, std::string_view newSecretHash) = 0;

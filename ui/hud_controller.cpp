@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/data/json.h"
+#include "events/artifact_rules.h"
 #include "progress/quest_tracker.h"
 #include "save/savegame.h"
 #include "services/free_gems.h"
@@ -333,9 +334,8 @@ void HUDController::UpdateDomeBadge() {
       if (e.AffectedBuilding != BuildingId::None && content->GetBuilding(e.AffectedBuilding) == nullptr) fits = false;
     }
     if (!fits) continue;
-    const auto alike = std::count_if(inventory.begin(), inventory.end(),
-                                     [&](const auto& b) { return b && b->ID == a->ID && b->Rarity == a->Rarity; });
-    if (alike >= 3) {
+    // The same count the dome screens show their fuse badges by.
+    if (artifacts::CanFuse(a->ID, a->Rarity, false)) {
       fuse = true;
       break;
     }

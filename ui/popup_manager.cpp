@@ -7,6 +7,7 @@
 #include "bases/building_model.h"
 #include "bases/resource_wallet.h"
 #include "core/korvel_system.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/input.h"
@@ -119,6 +120,12 @@ void PopupManager::SetApartShowing(PopupType type, bool showing) {
 }
 
 void PopupManager::Close(bool skipQueue) {
+  // A chosen planet's loading view stays on screen while the old planet goes (its removal closes
+  // the interface); it closes every popup itself once the new scene has nearly loaded.
+  if (currentPopup == PopupType::PlanetSelection) {
+    const PlanetSelectionPopupController* selection = PlanetSelectionPopup.get();
+    if (selection != nullptr && selection->IsLoading()) return;
+  }
   if (engine::GameObject* plane = DarkPlane.get()) plane->SetActive(false);
   const bool wasShowing = isShowing;
   const PopupType was = showingType_;
@@ -231,6 +238,7 @@ void PopupManager::Handle(const NoInternetRequest& r) {
     noInternetShowing_ = true;
     ShowPopup(PopupType::NoInternet);
   } else if (noInternetShowing_) {
+    engine::Log::Info("No-internet popup closed: an upload went through");
     noInternetShowing_ = false;
     Close(false);
   }

@@ -2,6 +2,7 @@
 #include "core/registration.h"
 #include "engine/core/component_registry.h"
 #include "engine/ui/handlers.h"
+#include "ui/artifact_tile.h"
 #include "ui/billboards.h"
 #include "ui/click_closers.h"
 #include "ui/clickable_building.h"
@@ -28,6 +29,26 @@
 namespace korvel {
 
 namespace {
+
+// The minimap, the planet selection and planet-3 popups, and the message, connection and unlock
+// popups.
+void RegisterPlanetScreens(engine::ComponentRegistry& r) {
+  ENGINE_REGISTER_COMPONENT(r, korvel::MinimapController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::MinimapItem);
+  ENGINE_REGISTER_COMPONENT(r, korvel::PlanetSelectionPopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::PlanetSelectionPopupController, OnPlayAgainButtonP1);
+  ENGINE_REGISTER_HANDLER(r, korvel::PlanetSelectionPopupController, OnPlayAgainButtonP2);
+  ENGINE_REGISTER_HANDLER(r, korvel::PlanetSelectionPopupController, OnPlayP3Button);
+  ENGINE_REGISTER_COMPONENT(r, korvel::Planet3PopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::Planet3PopupController, OnLoadButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::Planet3PopupController, OnMaybeLaterButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ServerMessagePopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::ServerMessagePopupController, OnOkayButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::NoInternetPopupController);
+  ENGINE_REGISTER_HANDLER(r, korvel::NoInternetPopupController, OnTryAgainButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::NewAreaPopupController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::UnlockPopupController);
+}
 
 // The handlers of the drone hangar, oil tank, warehouse, power plant and research menus.
 void RegisterBuildingMenuHandlers(engine::ComponentRegistry& r) {
@@ -72,7 +93,6 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::ToggleSwitchController, Toggle);
   ENGINE_REGISTER_COMPONENT(r, korvel::SoundFX);
   ENGINE_REGISTER_COMPONENT(r, korvel::DeviceLogController);
-  ENGINE_REGISTER_COMPONENT(r, korvel::MinimapController);
   ENGINE_REGISTER_COMPONENT(r, korvel::HUDController);
   ENGINE_REGISTER_COMPONENT(r, korvel::PopupManager);
   ENGINE_REGISTER_COMPONENT(r, korvel::MenuController);
@@ -114,7 +134,6 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::ChooseRecipePopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::ArtifactPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::ArtifactBoughtPopupController);
-  ENGINE_REGISTER_COMPONENT(r, korvel::NoInternetPopupController);
   ENGINE_REGISTER_COMPONENT(r, korvel::WatchAdPopupController);
   ENGINE_REGISTER_HANDLER(r, korvel::WatchAdPopupController, OnShow);
   ENGINE_REGISTER_HANDLER(r, korvel::WatchAdPopupController, OnYesButton);
@@ -123,12 +142,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_COMPONENT(r, korvel::GameServicesAccountRestorePopupController);
   ENGINE_REGISTER_HANDLER(r, korvel::GameServicesAccountRestorePopupController, OnRestoreButton);
   ENGINE_REGISTER_HANDLER(r, korvel::GameServicesAccountRestorePopupController, OnStayButton);
-  ENGINE_REGISTER_COMPONENT(r, korvel::ServerMessagePopupController);
-  ENGINE_REGISTER_COMPONENT(r, korvel::Planet3PopupController);
-  ENGINE_REGISTER_COMPONENT(r, korvel::PlanetSelectionPopupController);
-  ENGINE_REGISTER_HANDLER(r, korvel::PlanetSelectionPopupController, OnPlayButton);
-  ENGINE_REGISTER_COMPONENT(r, korvel::NewAreaPopupController);
-  ENGINE_REGISTER_COMPONENT(r, korvel::UnlockPopupController);
+  RegisterPlanetScreens(r);
   ENGINE_REGISTER_COMPONENT(r, korvel::ProductionBuildingBillboardController);
   ENGINE_REGISTER_COMPONENT(r, korvel::Billboard);
   ENGINE_REGISTER_COMPONENT(r, korvel::canvasBillboard);
@@ -165,6 +179,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   RegisterBuildingMenuHandlers(r);
   RegisterMusicAndEffectTypes(r);
   RegisterShopAndGainsTypes(r);
+  RegisterArtifactScreenTypes(r);
 }
 
 }  // namespace korvel

@@ -19,6 +19,7 @@
 #include "engine/ui/text.h"
 #include "save/savegame.h"
 #include "shop/shop_manager.h"
+#include "ui/artifact_tile.h"
 #include "ui/korvel_standard_button.h"
 #include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
@@ -150,9 +151,25 @@ void ShopPopupController::RefreshFreeState() {
 
 void ShopPopupController::ShowFound(ArtifactId id, ArtifactRarity rarity, ArtifactMissionType mission,
                                     int repeatCount) {
-  const ArtifactColorRarityMapper* colors = Game().CentralComponent<ArtifactColorRarityMapper>();
-  const engine::Color color = colors != nullptr ? colors->GetColor(rarity) : engine::Color::White();
-  if (IPopupManager* popups = Game().Popups()) popups->ShowArtifactBoughtPopup(id, rarity, color, mission, repeatCount);
+  IPopupManager* popups = Game().Popups();
+  if (popups == nullptr) return;
+  // The artifact-bought popup's repeat buys through the shop too.
+  if (auto* manager = dynamic_cast<PopupManager*>(popups)) {
+    if (ArtifactBoughtPopupController* bought = manager->ArtifactBoughtPopup.get()) {
+      bought->buyExcursion = [](ArtifactMissionType m,
+                                int discountStack) -> std::optional<Savegame::InventoryArtifact> {
+        ShopManager* shop = ShopManager::Instance();
+        if (shop == nullptr) return std::nullopt;
+        PurchaseResult<Savegame::InventoryArtifact> found = shop->BuyExcursion(m, discountStack);
+        if (!found) return std::nullopt;
+        return found.value;
+      };
+      bought->excursionPrice = [](ArtifactMissionType m, int discountStack) {
+        return ShopManager::GetExcursionPrice(m, discountStack);
+      };
+    }
+  }
+  popups->ShowArtifactBoughtPopup(id, rarity, ui::RarityColor(rarity), mission, repeatCount);
 }
 
 void ShopPopupController::BuyMediumExcursion() {

@@ -57,8 +57,10 @@
 #include "server/config.h"
 #include "server/server.h"
 #include "ui/background_music.h"
+#include "ui/artifact_tile.h"
 #include "ui/billboards.h"
 #include "ui/hud_controller.h"
+#include "ui/minimap_controller.h"
 #include "ui/world_look.h"
 #include "ui/offline_production_popup.h"
 #include "ui/popup_manager.h"
@@ -523,16 +525,7 @@ int main(int argc, char** argv) {
       if (central->Menus) state["menu"] = std::string(engine::EnumName(central->Menus->GetActiveMenu()));
     }
     AddMusicState(state, central);
-    // The artifact inventory (it carries over a planet change, as the gems do).
-    engine::Json artifacts = engine::Json::array();
-    if (save.Artifacts) {
-      for (const auto& a : *save.Artifacts) {
-        if (a)
-          artifacts.push_back(
-              {{"id", std::string(engine::EnumName(a->ID))}, {"rarity", std::string(engine::EnumName(a->Rarity))}});
-      }
-    }
-    state["artifacts"] = artifacts;
+    korvel::AddArtifactScreenState(state);
     korvel::AddShopState(state);
     korvel::AddPopupGainsState(state);
     korvel::app::AddTutorialState(state);
@@ -540,6 +533,7 @@ int main(int argc, char** argv) {
     korvel::AddQuestState(state);
     korvel::AddBillboardState(state);
     korvel::AddHudState(state);
+    korvel::AddPlanetScreensState(state);
     engine::Json clickable = engine::Json::array();
     for (const auto& c : korvel::app::FindClickables(ui.events())) {
       clickable.push_back({{"path", c.path}, {"label", c.label}});

@@ -493,7 +493,7 @@ TEST_F(KeptProgressTest, ASaveTimeFarAheadOfTheGameClockIsNotTaken) {
 
 // ---- messages and game services -----------------------------------------------------------------
 
-TEST_F(NetworkManagerTest, AClaimedMessageLeavesTheLoginReplyOnlyOnceTheServerGrantedIt) {
+TEST_F(NetworkManagerTest, AClaimedMessageLeavesTheLoginReplyAtOnceEvenWhenTheClaimFails) {
   engine::Json messages = {{"m1", {{"ID", "m1"}, {"Text", "Hi"}, {"Items", {{{"Resource", "Premium"}, {"Value", 5}}}}}},
                            {"m2", {{"ID", "m2"}, {"Text", "Yo"}, {"Items", nullptr}}}};
   platform_.http.QueueReply(200, LoginReplyBody("2026-12-26T05:18:27Z", "user-1", "token-1", 0, messages));
@@ -504,26 +504,44 @@ TEST_F(NetworkManagerTest, AClaimedMessageLeavesTheLoginReplyOnlyOnceTheServerGr
   EXPECT_EQ(held.at("m1").Items->at(0).Resource, ResourceType::Premium);
   EXPECT_EQ(held.at("m1").Items->at(0).Value, 5);
 
-  // A failed claim keeps the gift for the next try; a second press while a claim is on its way
-  // sends nothing.
-  platform_.http.ClearRecords();
   platform_.http.QueueReply(500, "{}");
   int64_t status = -1;
-  int calls = 0;
   manager_->ClaimMessage("m1", [&](ResponseObject& r) { status = r.StatusCode; });
-  manager_->ClaimMessage("m1", [&](ResponseObject&) { ++calls; });
-  EXPECT_EQ(RequestCount(), 1u);
-  Pump();
-  EXPECT_EQ(status, 500);
-  EXPECT_EQ(calls, 0);
-  EXPECT_TRUE(held.contains("m1"));
-  // The next try succeeds: the message is gone, the other one stays.
-  platform_.http.QueueReply(200, "{}");
-  manager_->ClaimMessage("m1", [&](ResponseObject& r) { status = r.StatusCode; });
-  Pump();
-  EXPECT_EQ(status, 200);
   EXPECT_FALSE(held.contains("m1"));
   EXPECT_TRUE(held.contains("m2"));
+  Pump();
+  EXPECT_EQ(status, 500);
+}
+
+TEST_F(NetworkManagerTest, AClaimThatNeverReachedTheBackendOffersTheMessageAgainARefusalDoesNot) {
+  engine::Json messages = {
+      {"m1", {{"ID", "m1"}, {"Text", "Hi"}, {"Items", {{{"Resource", "Premium"}, {"Value", 5}}}}}}};
+  platform_.http.QueueReply(200, LoginReplyBody("2026-12-26T05:18:27Z", "user-1", "token-1", 0, messages));
+  manager_->Login("user-1", "secret-1", [](ResponseObject&) {});
+  Pump();
+  auto& held = *manager_->GetLoginResponse()->user->serverMessages;
+  const ServerMessage original = held.at("m1");
+  const struct {
+    const char* name;
+    engine::HttpResult reply;
+    bool offeredAgain;
+  } kCases[] = {
+      {"no connection", FakeHttpClient::Failed(engine::HttpState::ConnectTimeout), true},
+      {"server error", FakeHttpClient::Finished(500, "{}"), true},
+      {"already claimed", FakeHttpClient::Finished(409, "{}"), false},
+      {"claimed", FakeHttpClient::Finished(200, "{}"), false},
+  };
+  for (const auto& c : kCases) {
+    held.insert_or_assign("m1", original);
+    platform_.http.QueueReply(c.reply);
+    manager_->ClaimMessage("m1", [](ResponseObject&) {});
+    EXPECT_FALSE(held.contains("m1")) << c.name << ": off the list while the claim runs";
+    Pump();
+    ASSERT_EQ(held.contains("m1"), c.offeredAgain) << c.name;
+    if (c.offeredAgain) {
+      EXPECT_EQ(held.at("m1").Items->at(0).Value, 5) << c.name << ": with its gift";
+    }
+  }
 }
 
 struct ConnectCase {

@@ -7,8 +7,10 @@
 #include <pqxx/pqxx>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace korvel::server::testing {
@@ -35,7 +37,7 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     std::string error;
     if (GetParam() == "SQLite") {
-      store_ = OpenSqliteStore(dir_.File("s.db"), 4, &error);
+      store_ = OpenAnother(&error);
     } else {
       const char* url = std::getenv(kPostgresUrlEnv);
       if (!url || !*url) GTEST_SKIP() << kPostgresUrlEnv << " is not set";
@@ -44,9 +46,26 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
       schema_ = "korvel_test_" + std::to_string(rd()) + std::to_string(rd());
       admin_ = std::make_unique<pqxx::connection>(url);
       pqxx::nontransaction(*admin_).exec("CREATE SCHEMA " + schema_);
-      store_ = OpenPostgresStore(std::string(url) + "?options=-csearch_path%3D" + schema_, 4, &error);
+      url_ = std::string(url) + "?options=-csearch_path%3D" + schema_;
+      store_ = OpenAnother(&error);
     }
     ASSERT_TRUE(store_) << error;
+  }
+  // A further store on the test's database, as a second server process would open it.
+  std::unique_ptr<Store> OpenAnother(std::string* error) {
+    return GetParam() == "SQLite" ? OpenSqliteStore(dir_.File("s.db"), 4, error) : OpenPostgresStore(url_, 4, error);
+  }
+  // One column of the saves table for one user, in the order stored, joined by commas.
+  std::string SavesColumn(const std::string& column, const std::string& user) {
+    if (GetParam() == "SQLite")
+      return QueryText(dir_.File("s.db"), "SELECT group_concat(" + column + ") FROM (SELECT " + column +
+                                              " FROM saves WHERE user_id = '" + user + "' ORDER BY id)");
+    pqxx::work w(*admin_);
+    w.exec("SET LOCAL search_path TO " + schema_);
+    return w
+        .exec("SELECT string_agg(" + column +
+              "::text, ',' ORDER BY id) FROM saves WHERE user_id = " + w.quote(user))[0][0]
+        .as<std::string>("");
   }
   void TearDown() override {
     store_.reset();
@@ -56,7 +75,7 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
   TempDir dir_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<pqxx::connection> admin_;
-  std::string schema_;
+  std::string schema_, url_;
 };
 
 TEST_P(StoreTest, UsersAndSessions) {
@@ -96,6 +115,19 @@ TEST_P(StoreTest, UsersAndSessions) {
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[1].tokenHash, "token-d");
   EXPECT_EQ(store_->FindUser("u1")->loggedInMs, 9000);
+  // The session check's one look-up gives what the two separate ones give.
+  auto both = store_->FindUserWithSessions("u1");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->user.device, u.device);
+  EXPECT_EQ(both->user.loggedInMs, 9000);
+  ASSERT_EQ(both->sessions.size(), 2u);
+  for (size_t i = 0; i < s.size(); ++i) {
+    EXPECT_EQ(both->sessions[i].id, s[i].id);
+    EXPECT_EQ(both->sessions[i].tokenHash, s[i].tokenHash);
+    EXPECT_EQ(both->sessions[i].lastUsedMs, s[i].lastUsedMs);
+  }
+  EXPECT_EQ(store_->FindUserWithSessions("u2").status, LookupStatus::Missing);
+  EXPECT_EQ(store_->FindUserWithSessions(std::string("u1\0x", 4)).status, LookupStatus::Missing);
 
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(store_->AddCredential("u1", "device-" + std::to_string(i), 9000 + i, 3));
   EXPECT_EQ(*store_->CredentialHashes("u1"), (std::vector<std::string>{"device-3", "device-2", "device-1"}));
@@ -105,6 +137,7 @@ TEST_P(StoreTest, UsersAndSessions) {
   EXPECT_TRUE(store_->RotateSecret("u1", "new-hash"));
   EXPECT_EQ(store_->FindUser("u1")->secretHash, "new-hash");
   EXPECT_TRUE(store_->Sessions("u1")->empty());
+  EXPECT_TRUE(store_->FindUserWithSessions("u1")->sessions.empty()) << "a user without sessions is still found";
   EXPECT_FALSE(store_->RotateSecret("nobody", "x"));
 }
 
@@ -178,6 +211,65 @@ TEST_P(StoreTest, ConcurrentSavesAreCommittedEachAsReported) {
   auto shared = store_->NewestSave("u" + std::to_string(kThreads));
   ASSERT_TRUE(shared);
   EXPECT_EQ(shared->body, std::to_string(*std::max_element(sharedBest.begin(), sharedBest.end())));
+}
+
+// Saves that share a batch with saves that cannot be stored (an unknown user, a user id the
+// database cannot hold) are stored all the same; only those fail.
+TEST_P(StoreTest, ASaveThatCannotBeStoredFailsAlone) {
+  constexpr int kThreads = 12, kSaves = 15;
+  for (int t = 0; t < kThreads; ++t) ASSERT_TRUE(store_->CreateUser(User("u" + std::to_string(t)), "t", 0, {}));
+  const std::string unknown[] = {"nobody", "bad\xff\xfe", std::string("nul\0id", 6)};
+  std::vector<int> stored(kThreads, 0), strayStored(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kSaves; ++i) {
+        if (store_->AddSave("u" + std::to_string(t), Save(1, i), false, 5) == SaveOutcome::Stored) ++stored[t];
+        if (store_->AddSave(unknown[(t + i) % 3], Save(1, i), false, 5) != SaveOutcome::Failed) ++strayStored[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(stored[t], kSaves) << "thread " << t;
+    EXPECT_EQ(strayStored[t], 0) << "thread " << t;
+    EXPECT_EQ(store_->CountSaves("u" + std::to_string(t)), 5);
+  }
+}
+
+// Two stores on one database, as two server processes: uploads of one player through both at
+// once are checked against the newest one stored by either, so the stored history only moves
+// forward, every save reported stored is in it, and none reported older is.
+TEST_P(StoreTest, TwoStoresOnOneDatabaseOrderOnePlayersUploads) {
+  std::string error;
+  std::unique_ptr<Store> second = OpenAnother(&error);
+  ASSERT_TRUE(second) << error;
+  ASSERT_TRUE(store_->CreateUser(User("shared"), "t", 0, {}));
+  constexpr int kThreads = 8, kSaves = 40;
+  std::vector<std::vector<int64_t>> accepted(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Store& store = t % 2 == 0 ? *store_ : *second;
+      for (int i = 0; i < kSaves; ++i) {
+        // Each thread's own uploads rise; across threads they interleave.
+        const int64_t ticks = i * kThreads + (kThreads - 1 - t) * 3 % kThreads;
+        const SaveOutcome outcome = store.AddSave("shared", Save(1, ticks), false, 1000);
+        if (outcome == SaveOutcome::Stored) accepted[t].push_back(ticks * kDay);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::vector<int64_t> history;
+  std::stringstream column(SavesColumn("saved_ticks", "shared"));
+  for (std::string v; std::getline(column, v, ',');) history.push_back(std::stoll(v));
+  EXPECT_TRUE(std::is_sorted(history.begin(), history.end())) << SavesColumn("saved_ticks", "shared");
+  std::vector<int64_t> all;
+  for (const auto& a : accepted) all.insert(all.end(), a.begin(), a.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(history, all) << "exactly the saves reported stored are kept";
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(second->NewestSave("shared")->savedTicks, all.back());
 }
 
 TEST_P(StoreTest, MessagesAreClaimedOnceByTheirOwner) {
@@ -272,7 +364,8 @@ TEST_P(StoreTest, LookupsTellAMissFromAStoreThatFailed) {
   ASSERT_TRUE(store_->AddCredential("u1", "device", 1, 3));
   auto statuses = [&](const std::string& user) {
     return std::vector<LookupStatus>{store_->FindUser(user).status, store_->Sessions(user).status,
-                                     store_->CredentialHashes(user).status, store_->NewestSave(user).status};
+                                     store_->CredentialHashes(user).status, store_->NewestSave(user).status,
+                                     store_->FindUserWithSessions(user).status};
   };
   // The tables move out of the store's sight and back, as in a database being restored.
   auto rename = [&](const std::string& from, const std::string& to) {
@@ -293,12 +386,13 @@ TEST_P(StoreTest, LookupsTellAMissFromAStoreThatFailed) {
     }
   };
   using enum LookupStatus;
-  const std::vector<LookupStatus> allFound = {Found, Found, Found, Found};
+  const std::vector<LookupStatus> allFound = {Found, Found, Found, Found, Found};
   EXPECT_EQ(statuses("u1"), allFound);
-  EXPECT_EQ(statuses("nobody"), (std::vector<LookupStatus>{Missing, Found, Found, Missing})) << "lists are found empty";
+  EXPECT_EQ(statuses("nobody"), (std::vector<LookupStatus>{Missing, Found, Found, Missing, Missing}))
+      << "lists are found empty";
   rename("", "_away");
-  EXPECT_EQ(statuses("u1"), (std::vector<LookupStatus>{Failed, Failed, Failed, Failed}));
-  EXPECT_EQ(statuses("nobody"), (std::vector<LookupStatus>{Failed, Failed, Failed, Failed}));
+  EXPECT_EQ(statuses("u1"), (std::vector<LookupStatus>{Failed, Failed, Failed, Failed, Failed}));
+  EXPECT_EQ(statuses("nobody"), (std::vector<LookupStatus>{Failed, Failed, Failed, Failed, Failed}));
   rename("_away", "");
   EXPECT_EQ(statuses("u1"), allFound);
   EXPECT_EQ(store_->NewestSave("u1")->body, "{\"a\":1}");

@@ -71,8 +71,13 @@ TEST_F(PopupTableTest, ARowOpensByItsRequestAndClosesByItsButton) {
   struct Case {
     PopupType type;
     std::function<PopupRequest()> request;
-    int64_t credited;  // iron ore the close button adds to the wallet
+    int64_t credited;     // iron ore the close button adds to the wallet
+    int replyFrames = 0;  // frames until the backend's answer closes it (a message's claim)
   };
+  // The backend answers every request at once.
+  platform_.http.SetResponder([](const engine::HttpRequest&) -> std::optional<engine::HttpResult> {
+    return engine::FakeHttpClient::Finished(200, "{}");
+  });
   const std::vector<Case> cases = {
       {PopupType::Cheat, [] { return CheatRequest{}; }, 0},
       {PopupType::Settings, [] { return SettingsRequest{}; }, 0},
@@ -92,7 +97,7 @@ TEST_F(PopupTableTest, ARowOpensByItsRequestAndClosesByItsButton) {
       {PopupType::ArtifactBought, [] { return ArtifactBoughtRequest{}; }, 0},
       {PopupType::FastForward, [&] { return FastForwardRequest{gains}; }, 40},
       {PopupType::Dome, [] { return DomeRequest{}; }, 0},
-      {PopupType::ServerMessage, [&] { return ServerMessageRequest{&message}; }, 0},
+      {PopupType::ServerMessage, [&] { return ServerMessageRequest{&message}; }, 0, 2},
       {PopupType::Planet3, [] { return Planet3Request{}; }, 0},
   };
   for (const Case& c : cases) {
@@ -109,6 +114,7 @@ TEST_F(PopupTableTest, ARowOpensByItsRequestAndClosesByItsButton) {
     engine::Transform* close = popup->transform()->Find("CloseButton");
     ASSERT_NE(close, nullptr);
     PressAt(close->gameObject());
+    for (int i = 0; i < c.replyFrames; ++i) Step();
     EXPECT_EQ(realPopups->GetCurrentPopup(), PopupType::None);
     EXPECT_FALSE(realPopups->IsPopupShowing());
     EXPECT_FALSE(popup->gameObject()->activeSelf());

@@ -129,7 +129,7 @@ class Planet:
         return resources
 
 
-def build(planet, built, arms=(), fuelled=False, upgrade_level=1, amount=0, extra=None, planets_done=()):
+def build(planet, built, arms=(), fuelled=False, upgrade_level=1, amount=0, extra=None, planets_done=(), artifacts=()):
     """built: base id -> {kind: number of plots bought from index 0} or "all"."""
     bases = {}
     for base_id in planet.bases:
@@ -204,11 +204,26 @@ def build(planet, built, arms=(), fuelled=False, upgrade_level=1, amount=0, extr
         "ClaimedQuests": [],
         "SolvedTutorialSteps": solved,
         "CustomEvents": [],
-        "Artifacts": [],
+        "Artifacts": [{"ID": a, "Rarity": r, "Seen": seen} for a, r, seen in artifacts],
         "QuestCounter": {},
         "BoughtOfflineStorage": {},
         "AdBoostActive": PLANET_STARTED,
     }
+
+
+# Enough to try every rule in the first base: three alike to fuse, a fourth kind to fill the
+# dome, two of one kind at different rarities, one for a base not built yet and one new find.
+FINISH_BASE01_ARTIFACTS = [
+    ("IronDrillerValue", "Common", True),
+    ("IronDrillerValue", "Common", True),
+    ("IronDrillerValue", "Common", True),
+    ("IronDrillerEfficiency", "Improved", True),
+    ("IronMelterEfficiency", "Common", True),
+    ("MachinePartsPressValue", "Special", True),
+    ("IronDrillerEfficiency", "Common", True),
+    ("FactoryValue", "Common", True),
+    ("BetterGemChanceFromDrones", "Common", False),
+]
 
 
 def saves():
@@ -219,7 +234,8 @@ def saves():
         # its robot arm), two presses and the hangar; enough steel and parts for the radar.
         "finish_base01": build(
             p1, {"FIRST_BASE": {"IronDriller": 5, "IronMelter": 3, "MachinePartsPress": 2, "DroneHangar": 1}},
-            arms=first_base_melters, upgrade_level=5, amount=20000, planets_done=["Planet_01"]),
+            arms=first_base_melters, upgrade_level=5, amount=20000, planets_done=["Planet_01"],
+            artifacts=FINISH_BASE01_ARTIFACTS),
         # Every plot of the first planet built, every arm fitted and the spacecraft fuelled.
         "ready_to_launch": build(p1, {b: "all" for b in p1.bases}, arms="all", fuelled=True, upgrade_level=20,
                                  amount=1_000_000, planets_done=["Planet_01"]),

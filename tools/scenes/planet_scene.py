@@ -83,6 +83,11 @@ def toward(a, b, f):
     return v3((b[0] - a[0]) * f, 0, (b[1] - a[1]) * f)
 
 
+
+def minimap_item():
+    """The building's marker on the HUD's minimap: a plain square that stays put."""
+    return comp("MinimapItem", {"Static": True, "IconSize": 10})
+
 class PlanetScene:
     def __init__(self, inputs, planet_id):
         self.inputs = inputs
@@ -332,6 +337,7 @@ class PlanetScene:
             ], position=local(end, s["Position"])))
         elif kind == "OilTankMain":
             comps.append(comp("OilTankMonitorController"))
+        comps.append(minimap_item())
         comps.append(comp("ClickableBuilding"))
         comps.append(comp("BoxCollider", {"center": v3(0, 3, 0), "size": list(BUILDING_SIZE)}))
         return obj(kind, comps, children, position=ground(s["Position"]), active=False)
@@ -431,6 +437,7 @@ class PlanetScene:
         # beside their production controller.
         if element is not None and all(c["type"] != element for c in comps):
             comps.append(comp(element))
+        comps.append(minimap_item())
         comps.append(comp("ClickableBuilding"))
         comps.append(comp("BoxCollider", {"center": v3(0, 3, 0), "size": list(BUILDING_SIZE)}))
         return obj(name, comps, children, position=ground(pos), active=False)
