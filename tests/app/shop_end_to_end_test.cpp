@@ -37,9 +37,11 @@ TEST(ShopEndToEnd, AMediumExcursionIsFreeOnceThenTakesItsGemsOnce) {
   ASSERT_TRUE(run.state.has_value()) << run.log;
   const engine::Json& state = *run.state;
   EXPECT_EQ(state["popup"], "ArtifactBought");
-  EXPECT_EQ(state["artifacts"].size(), 2u) << "one artifact per excursion";
+  const engine::Json prepared = engine::ParseJson(Prepared("finish_base01")).value();
+  EXPECT_EQ(state["artifacts"].size(), prepared["Artifacts"].size() + 2) << "one artifact per excursion";
   const int64_t price = 60;  // the planet's medium price
-  EXPECT_EQ(Gems(state), 500 - price) << "the free one took nothing, the next took its price once";
+  EXPECT_EQ(Gems(state), prepared["Wallet"]["Resources"].value("Premium", int64_t{0}) - price)
+      << "the free one took nothing, the next took its price once";
   EXPECT_EQ(state["shop"]["offers"][0]["id"], "Medium");
   EXPECT_EQ(state["shop"]["offers"][0]["price"], price) << "not free again before a day has passed";
   const std::string nextFree = state["shop"]["nextFreeMedium"];
