@@ -57,6 +57,7 @@ void GameContext::Unbind() {
   surfaceCamera = nullptr;
   touchCam = nullptr;
   globalGemPrefab = nullptr;
+  ufoRewardDisplayParent = nullptr;
   globalResourceMultiplier = nullptr;
   bootstrapped = nullptr;
   planetLoaded = nullptr;

@@ -153,6 +153,7 @@ class IAnalyticsHooks {
  public:
   virtual ~IAnalyticsHooks() = default;
   virtual void TrackPremiumSpent(const std::string& onWhat, const std::string& type, int amount) = 0;
+  virtual void TrackPremiumReceived(const std::string& source, const std::string& type, int amount) = 0;
 };
 
 class GameContext final : public IGameQueries {
@@ -197,6 +198,8 @@ class GameContext final : public IGameQueries {
   const engine::Ref<engine::Camera>* surfaceCamera = nullptr;
   const engine::Ref<PanZoomCamera>* touchCam = nullptr;
   const engine::Template* globalGemPrefab = nullptr;
+  // Where floating reward labels go (an overlay canvas of the main scene).
+  const engine::Ref<engine::GameObject>* ufoRewardDisplayParent = nullptr;
   const float* globalResourceMultiplier = nullptr;
   const bool* bootstrapped = nullptr;
   // Flags read every frame by many objects, read where they stand instead of through a call:
@@ -244,6 +247,9 @@ class GameContext final : public IGameQueries {
   // Null while unbound or while the template is empty.
   const engine::Template* GlobalGemPrefab() const {
     return globalGemPrefab != nullptr && globalGemPrefab->valid() ? globalGemPrefab : nullptr;
+  }
+  engine::GameObject* UfoRewardDisplayParent() const {
+    return ufoRewardDisplayParent != nullptr ? ufoRewardDisplayParent->get() : nullptr;
   }
   float GlobalResourceMultiplierForTesting() const {
     return globalResourceMultiplier != nullptr ? *globalResourceMultiplier : 1.0f;

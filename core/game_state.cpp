@@ -8,10 +8,14 @@
 #include "content/content_manager.h"
 #include "core/korvel_system.h"
 #include "engine/core/object_refs.h"
+#include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/data/json.h"
 #include "events/artifact_rules.h"
+#include "events/premium_collectable_controller.h"
 #include "events/random_events_manager.h"
+#include "events/ufo_controller.h"
+#include "logistics/resource_item.h"
 #include "save/savegame.h"
 
 namespace korvel {
@@ -116,6 +120,28 @@ engine::Json OverchargedState(KorvelSystem& system) {
   return out;
 }
 
+// The UFO in the air or falling (null when none): whether it still flies its path, and the object
+// a tap brings it down through. Then every gem riding a belt uncollected: the object a tap on it
+// reaches (its floating catch button while it has one) and what it pays.
+void AddUfoAndGemsState(engine::Json& state) {
+  engine::Json ufo = nullptr;
+  for (UfoController* u : engine::FindObjectsOfType<UfoController>()) {
+    if (u == nullptr || u->HasLanded()) continue;
+    ufo = {{"flying", u->IsFlying()}, {"path", engine::detail::ReferencePath(u->TapTarget())}};
+    break;
+  }
+  state["ufo"] = std::move(ufo);
+  engine::Json gems = engine::Json::array();
+  for (PremiumCollectableController* gem : engine::FindObjectsOfType<PremiumCollectableController>()) {
+    const ResourceItem* item = gem != nullptr ? gem->GetComponent<ResourceItem>() : nullptr;
+    if (item == nullptr || gem->IsCollected || item->IsRemoved || !gem->gameObject()->activeInHierarchy()) continue;
+    const GemCatcherUIButtonController* button = gem->FloatingButton.get();
+    engine::GameObject* target = button != nullptr ? button->gameObject() : gem->gameObject();
+    gems.push_back({{"path", engine::detail::ReferencePath(target)}, {"value", item->Value()}});
+  }
+  state["gems"] = std::move(gems);
+}
+
 // The artifact inventory in list order (it carries over a planet change, as the gems do), and
 // every bought dome with what it holds, in planet order.
 void AddArtifactsState(engine::Json& state, KorvelSystem* system) {
@@ -207,6 +233,7 @@ engine::Json DumpGameState() {
     state["overcharged"] = OverchargedState(*system);
   }
   AddEventsState(state, system);
+  AddUfoAndGemsState(state);
   AddArtifactsState(state, system);
   state["frames"] = engine::Time::frameCount();
   state["gameSeconds"] = engine::Time::timeAsDouble();

@@ -56,6 +56,8 @@ class IHUDController {
   // The free-gems offer's button, which the shop's video timer brings up.
   virtual void ShowWatchVideoForGemsButton() = 0;
   virtual bool IsWatchVideoButtonShowing() const = 0;
+  // Where the gems' floating catch buttons go; null without one.
+  virtual engine::GameObject* FloatingButtonParentObject() const { return nullptr; }
 };
 
 // ---- popup requests ---------------------------------------------------------------------------

@@ -146,6 +146,7 @@ void KorvelSystem::BindContext() {
   context.surfaceCamera = &SurfaceCamera;
   context.touchCam = &touchCam_;
   context.globalGemPrefab = &GlobalGemPrefab;
+  context.ufoRewardDisplayParent = &UfoRewardDisplayParent;
   context.globalResourceMultiplier = &GlobalResourceMultiplierForTesting;
   context.bootstrapped = &IsBootstrapped;
   context.planetLoaded = &planet_.LoadedFlag();

@@ -66,6 +66,7 @@ void RandomEventsManager::OnPlanetLoaded() {
   for (BaseController* base : Game().GetAllBases()) {
     if (base != nullptr) UFOHoverPointsPerBase[base->BaseID] = base->UFOHoverPoints;
   }
+  FindPlanetUfoSpawnPoints();
   // One loop per manager: a later load keeps the loop that runs.
   if (!checkLoop_.running()) checkLoop_ = StartRoutine(CheckRandomEventAppearance());
 }
@@ -87,6 +88,7 @@ void RandomEventsManager::OnPlanetUnloaded() {
   offerClosed_ = false;
   activeEvent = RandomEventType::None;
   UFOHoverPointsPerBase.clear();
+  planetUfoSpawnPoints_.clear();
 }
 
 // ---- the check loop ---------------------------------------------------------------------------
@@ -319,6 +321,16 @@ void RandomEventsManager::EndEvent() {
 
 // ---- the UFO --------------------------------------------------------------------------------------
 
+void RandomEventsManager::FindPlanetUfoSpawnPoints() {
+  // A planet that carries its own entry and exit points (children of "UFOSpawnPoints" under its
+  // root) sends the UFO in from its own edges; the manager's points serve the others.
+  planetUfoSpawnPoints_.clear();
+  PlanetSceneSystem* planet = Game().GetCurrentPlanet();
+  engine::Transform* root = planet != nullptr ? planet->transform()->Find("UFOSpawnPoints") : nullptr;
+  if (root == nullptr) return;
+  for (int i = 0; i < root->childCount(); ++i) planetUfoSpawnPoints_.emplace_back(root->GetChild(i));
+}
+
 void RandomEventsManager::SpawnUfo() {
   PointList targets;
   for (const std::string& baseId :
@@ -330,7 +342,7 @@ void RandomEventsManager::SpawnUfo() {
     }
   }
   PointList spawns;
-  for (const auto& p : UFOSpawnPoints) {
+  for (const auto& p : planetUfoSpawnPoints_.empty() ? UFOSpawnPoints : planetUfoSpawnPoints_) {
     if (p) spawns.push_back(p);
   }
   if (targets.empty()) {
@@ -366,7 +378,7 @@ void RandomEventsManager::OnUfoTap() {
 
 void RandomEventsManager::OnUfoDisappear(UfoController* ufo) {
   if (ufo != nullptr) {
-    ufo->StopFlight();
+    ufo->StopAllTweens();
     ufoToDestroy = ufo;
   }
   if (ufo_.get() == ufo) ufo_ = nullptr;

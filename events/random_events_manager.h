@@ -138,6 +138,7 @@ class RandomEventsManager : public engine::Component {
   void ShowAnomalyButton();
   void HideAnomalyButton();
   void SpawnUfo();
+  void FindPlanetUfoSpawnPoints();
   void OnPlanetLoaded();
   void OnPlanetUnloaded();
   void BeginEffect();
@@ -152,6 +153,7 @@ class RandomEventsManager : public engine::Component {
   bool offerPopupOpen_ = false;
   bool offerClosed_ = false;
   engine::Ref<UfoController> ufo_;
+  PointList planetUfoSpawnPoints_;
   engine::Ref<UfoController> ufoToDestroy;
   engine::Ref<ColorManager> colors_;
   engine::RoutineHandle checkLoop_;

@@ -481,7 +481,10 @@ void TutorialManager::OnQuestClaimed(QuestId id) {
 
 void TutorialManager::OnCustomEvent(TutorialEventId id) {
   const TutorialStepDefinition* s = CurrentStep();
-  if (s != nullptr && s->Requires == TutorialRequirementType::CustomEvent && id == s->RequiredCustomEvent) {
+  // A showing step that the event passes over (the wreck's OK step) ends with it as well.
+  if (s != nullptr &&
+      ((s->Requires == TutorialRequirementType::CustomEvent && id == s->RequiredCustomEvent) ||
+       (id != TutorialEventId::None && id == s->SkipOnCustomEvent && state == TutorialState::IsShowing))) {
     HintSolved(false);
   }
 }

@@ -30,7 +30,7 @@ class AnalyticsManager : public engine::Component, public engine::Singleton<Anal
   // Applies RemoteConfig::UseOwnAnalytics of the loaded planet (an absent key reads false).
   void OnPlanetLoaded(bool isStartupPlanet);
 
-  void TrackPremiumReceived(const std::string& source, const std::string& type, int amount);
+  void TrackPremiumReceived(const std::string& source, const std::string& type, int amount) override;
   void TrackPremiumSpent(const std::string& onWhat, const std::string& type, int amount) override;
   void TrackAd(const std::string& advertiser, const std::string& fromWhere, bool completed);
   void TrackStartNewPlanet(const std::string& planet, int count, double secondsSpent);

@@ -86,6 +86,7 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   void HideWatchVideoForGemsButton() override;
   void ShowWatchVideoForGemsButton() override;
   bool IsWatchVideoButtonShowing() const override;
+  engine::GameObject* FloatingButtonParentObject() const override { return FloatingButtonParent.get(); }
 
   void CheckServerMessageButton();
   void CheckPlanetButton();

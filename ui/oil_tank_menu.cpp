@@ -13,6 +13,7 @@
 #include "engine/data/json.h"
 #include "engine/ui/canvas.h"
 #include "engine/world/tween.h"
+#include "events/ufo_crash_reward_display.h"
 #include "logistics/connector_pipe.h"
 #include "save/savegame.h"
 #include "ui/building_menu_parts.h"
@@ -26,8 +27,6 @@
 namespace korvel {
 
 namespace {
-
-constexpr float kGainRise = 140.0f;
 
 void SetText(const engine::Ref<engine::Text>& t, const std::string& s) {
   if (engine::Text* text = t.get()) text->SetText(s);
@@ -147,31 +146,13 @@ void OilTankMenuController::OnStoreButton() {
 }
 
 void OilTankMenuController::ShowGain(int64_t amount, ResourceType resource) {
-  // Until the pooled reward label exists, a plain label under the menu layer rises from the store
-  // button and fades; it stays over the screen while the menu slides away.
-  engine::Transform* layer = transform()->parent();
-  engine::GameObject* button = StoreButton.get();
-  if (layer == nullptr || button == nullptr) return;
-  using namespace screen;
-  GameObject* label = Node("OilTankGainLabel", layer, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {320, 64});
-  if (engine::RectTransform* rt = engine::GetRectTransform(label)) {
-    glm::vec2 local{0.0f};
-    if (engine::RectTransform* parentRt = engine::GetRectTransform(layer->gameObject())) {
-      engine::Canvas::ForceUpdateCanvases();
-      parentRt->ScreenPointToLocal(engine::GetRectTransform(button)->ScreenCenter(), local);
-    }
-    rt->SetAnchoredPosition(local);
-  }
-  auto* group = label->AddComponent<engine::CanvasGroup>();
-  group->SetBlocksRaycasts(false);
-  IconAt("Icon", label->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, 52, ui::ResourceIconPath(resource).c_str());
-  TextAt("Amount", label->transform(), {0, 0.5f}, {0, 0.5f}, {60, 0}, {260, 60}, "+ " + ui::AmountText(amount), kFont,
-         kGold);
-  const glm::vec3 p = label->transform()->localPosition();
-  engine::Tween::MoveLocal(label->transform(), {p.x, p.y + kGainRise, p.z}, kGainLabelSeconds);
-  engine::Tween::Alpha(group, 0.0f, kGainLabelSeconds);
-  engine::Destroy(label, kGainLabelSeconds);
-  gainLabel_ = label;
+  // The pooled floating label, above the tank in the world, so it stays with the tank while the
+  // menu slides away.
+  OilTankMonitorController* tank = mainTank_.get();
+  if (tank == nullptr) return;
+  auto* label = UfoCrashRewardDisplayController::Show(UfoCrashRewardDisplayController::DefaultTemplate(),
+                                                      tank->transform()->position(), amount, resource);
+  gainLabel_ = label != nullptr ? label->gameObject() : nullptr;
 }
 
 void OilTankMenuController::OnHide() {

@@ -2,7 +2,7 @@
 // against the capacity, the oil jacks and extensions against the base's slots, the jacks' input
 // rate and, once a connector pipe drains the tank, the pipe's level, rate, cycle and upgrade
 // panel. The store button empties the tank into the wallet through the tank's own Store and shows
-// the gain as a floating "+ amount" label rising from the button.
+// the gain as the floating "+ amount" reward label rising above the tank.
 //
 // Both bars take their maxima whenever the menu writes its numbers, with a pipe or without, so
 // the fill bar's numbers always belong to this tank.
@@ -23,8 +23,6 @@ class UpgradePanelUpdater;
 
 class OilTankMenuController : public BuildingMenu {
  public:
-  static constexpr float kGainLabelSeconds = 1.2f;
-
   engine::Ref<ProgressBarController> StorageProgressBar;
   engine::Ref<engine::Text> ProgressBarText;
   engine::Ref<engine::Text> ActiveOilJacks;

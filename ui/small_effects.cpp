@@ -8,6 +8,7 @@
 #include "engine/core/transform.h"
 #include "engine/data/fields.h"
 #include "engine/ui/handlers.h"
+#include "engine/world/pool.h"
 #include "engine/world/renderer.h"
 #include "ui/anomaly_popup.h"
 #include "ui/background_music.h"
@@ -121,9 +122,18 @@ void GemDrillerController::Update() {
   if (!GemPrefab.valid()) return;
   engine::GameObject* point = SpawnPoint.get();
   const glm::vec3 at = point != nullptr ? point->transform()->position() : transform()->position();
-  engine::GameObject* gem = engine::Instantiate(GemPrefab, at, glm::quat{1, 0, 0, 0});
-  if (gem == nullptr) return;
-  if (engine::GameObject* parent = SpawnedParent.get()) gem->transform()->SetParent(parent->transform(), true);
+  // Gems handed back by others (a collection) leave the list; past the cap the oldest is reused.
+  std::erase_if(spawned_, [](const engine::Ref<engine::GameObject>& r) {
+    return r.get() == nullptr || !engine::Pools::IsSpawned(kPoolName, r.get());
+  });
+  if (spawned_.size() >= kMaxSpawned) {
+    engine::Pools::Despawn(kPoolName, spawned_.front().get());
+    spawned_.erase(spawned_.begin());
+  }
+  engine::GameObject* parent = SpawnedParent.get();
+  engine::GameObject* gem = engine::Pools::Get(kPoolName)->Spawn(GemPrefab, at, glm::quat{1, 0, 0, 0},
+                                                                 parent != nullptr ? parent->transform() : nullptr);
+  if (gem != nullptr) spawned_.emplace_back(gem);
 }
 
 void GemDrillerController::describe(engine::Fields& f) {

@@ -5,7 +5,9 @@
 // frame 1, frame 0 follows the first wrap. AnimationEvent: sends its messages to its object once
 // per loop of a watched clip, in the first frame after the clip passes eventTime. SoundWave: shoots
 // an expanding wave that is removed lifeTime seconds later; only the latest wave grows.
-// GemDrillerController: drops a gem object at a spawn point every SpawnInterval seconds.
+// GemDrillerController: drops a gem object at a spawn point every SpawnInterval seconds. Its gems
+// come from the pool "Resources"; past kMaxSpawned the oldest goes back and is reused, so a
+// driller left running keeps a bounded number of objects.
 // SkinSelector: holds a material chosen in the scene. (Rotate, the spinner, lives with the
 // buildings, whose iron melter drives its speed.)
 #pragma once
@@ -84,10 +86,16 @@ class GemDrillerController : public engine::Component {
   engine::Ref<engine::GameObject> SpawnedParent;
   float spawnTimer = 0;
 
+  static constexpr size_t kMaxSpawned = 8;
+  static constexpr const char* kPoolName = "Resources";
+
   void describe(engine::Fields& f) override;
 
  protected:
   void Update() override;
+
+ private:
+  std::vector<engine::Ref<engine::GameObject>> spawned_;
 };
 
 class SkinSelector : public engine::Component {

@@ -2,6 +2,7 @@
 
 #include "app/korvel/game_state.h"
 #include "core/korvel_system.h"
+#include "events/premium_collectable_controller.h"
 #include "progress/tutorial_manager.h"
 #include "save/savegame.h"
 #include "ui/tutorial_display.h"
@@ -19,7 +20,13 @@ TutorialDisplayManager* Display() {
 
 engine::GameObject* HintTapTarget() {
   TutorialDisplayManager* display = Display();
-  return display != nullptr ? display->HintTapTarget() : nullptr;
+  engine::GameObject* target = display != nullptr ? display->HintTapTarget() : nullptr;
+  // A gem's catch button lies over the gem and takes the tap there, as it does a finger's.
+  auto* gem = target != nullptr ? target->GetComponent<PremiumCollectableController>() : nullptr;
+  if (GemCatcherUIButtonController* button = gem != nullptr ? gem->FloatingButton.get() : nullptr) {
+    return button->gameObject();
+  }
+  return target;
 }
 
 void AddTutorialState(engine::Json& state) {

@@ -243,8 +243,8 @@ TEST_F(RandomEventsTest, AUfoFliesItsPathOverTheHoverPointsAndItsExitEndsTheEven
   engine::GameObject* exit = engine::GameObject::Create("Exit");
   exit->transform()->SetPosition({-50, 30, 0});
   events->UFOSpawnPoints = {exit->transform()};
-  events->UfoPrefab = engine::Template::FromJson(engine::Json::parse(
-      R"({"name": "Ufo", "components": [{"type": "UfoController", "fields": {"FlightSpeed": 20}}]})"));
+  events->UfoPrefab = engine::Template::FromJson(
+      engine::Json::parse(R"({"name": "Ufo", "components": [{"type": "UfoController", "fields": {"Speed": 20}}]})"));
   Bind();
   wallet->ChangeResources(ResourceType::Uranium, 1'000'000);
   ASSERT_NE(bases["BASE_03_01"]->BuyNewBuilding(BuildingId::IronDriller, 0, false).value, nullptr);
@@ -257,8 +257,8 @@ TEST_F(RandomEventsTest, AUfoFliesItsPathOverTheHoverPointsAndItsExitEndsTheEven
   std::vector<UfoController*> ufos = engine::FindObjectsOfType<UfoController>();
   ASSERT_EQ(ufos.size(), 1u);
   EXPECT_TRUE(ufos[0]->IsFlying());
-  StepSeconds(3);
-  EXPECT_GE(ufos[0]->NextPoint(), 1u) << "over its first hover point";
+  StepSeconds(5);  // about 3 s to the first hover point, 1.8 s over it
+  EXPECT_GE(ufos[0]->WaypointIndex(), 1) << "past its first hover point";
   StepSeconds(20);  // three hover points of at most 10 apart, then 50 out to the exit
   EXPECT_EQ(events->activeEvent, Type::None);
   Step();

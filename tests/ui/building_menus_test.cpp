@@ -233,8 +233,8 @@ TEST_F(OilTankMenuTest, TheStoreButtonEmptiesTheTankIntoTheWalletWithARisingLabe
   ASSERT_NE(menu->gainLabel(), nullptr);
   EXPECT_EQ(menu->gainLabel()->transform()->Find("Amount")->gameObject()->GetComponent<engine::Text>()->text(),
             "+ " + std::to_string(fill));
-  StepSeconds(1.5, 0.1f);
-  EXPECT_EQ(menu->gainLabel(), nullptr) << "the label goes once it has risen";
+  StepSeconds(2.2, 0.1f);
+  EXPECT_EQ(menu->gainLabel(), nullptr) << "the label goes back to its pool once it has faded";
 
   // An empty tank: the press changes nothing and shows no label.
   PressAt(menu->StoreButton.get());

@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/core/template.h"
 #include "engine/world/animator.h"
+#include "engine/world/pool.h"
 #include "engine/world/renderer.h"
 #include "engine/world/testing.h"
 #include "ui/small_effects.h"
@@ -131,6 +132,12 @@ TEST_F(SmallEffectsTest, AGemDrillerDropsAGemAtItsSpawnPointEveryInterval) {
   EXPECT_EQ(parent->transform()->GetChild(0)->position(), glm::vec3(3, 1, 4));
   StepSeconds(10);
   EXPECT_EQ(parent->transform()->childCount(), 3);
+  // Left running it reuses its oldest gems from the pool instead of making new ones without end.
+  StepSeconds(200);
+  EXPECT_EQ(parent->transform()->childCount(), static_cast<int>(GemDrillerController::kMaxSpawned));
+  engine::SpawnPool* pool = engine::Pools::Find(GemDrillerController::kPoolName);
+  ASSERT_NE(pool, nullptr);
+  EXPECT_LE(pool->spawnedCount() + pool->readyCount(), static_cast<int>(GemDrillerController::kMaxSpawned) + 1);
 }
 
 }  // namespace

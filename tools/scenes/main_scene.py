@@ -47,19 +47,53 @@ ITEM_LOOK = {"Oil": "OilBarrel"}
 
 
 def gem():
+    """The gem item: its model, a burst when collected and a sparkle while it rides; each hand-out
+    brings a floating catch button from the pool "UI"."""
     return obj("Gem", [
         comp("ResourceItem", {"ItemType": "Premium", "yOffset": 0.5}),
-        comp("PremiumCollectableController"),
-        comp("Renderer", {"boundsCenter": v3(0, 0, 0), "boundsSize": v3(1, 1, 1), "material": "Items/Gem"}),
+        comp("PremiumCollectableController", {"Model": "Model", "CollectionEffect": "CollectionEffect",
+                                              "SparkeEffect": "SparkleEffect",
+                                              "FloatingButtonPrefab": "@GemCatcherButton"}),
         comp("SphereCollider", {"center": v3(0, 0, 0), "radius": 1.0}),
+    ], [
+        obj("Model", [comp("Renderer", {"boundsCenter": v3(0, 0, 0), "boundsSize": v3(1, 1, 1),
+                                        "material": "Items/Gem"})]),
+        obj("CollectionEffect", [comp("ParticleSystem", {"playOnAwake": False})]),
+        obj("SparkleEffect", [comp("ParticleSystem", {"playOnAwake": True})]),
     ])
 
 
+def gem_catcher_button():
+    """The gem's invisible catch button; it makes its rectangle, image and button when it wakes."""
+    return obj("GemCatcherButton", [comp("GemCatcherUIButtonController")])
+
+
+def ufo_reward_label():
+    """The floating "+ amount" label; it makes its text, icon and alpha group when it wakes."""
+    return obj("UfoCrashRewardDisplay", [comp("UfoCrashRewardDisplayController")])
+
+
 def ufo():
+    """The UFO: its tappable model and the burst it shows on landing."""
     return obj("Ufo", [
-        comp("UfoController", {"FlightSpeed": 14.0}),
-        comp("Renderer", {"boundsCenter": v3(0, 0, 0), "boundsSize": v3(6, 2, 6), "material": "Events/Ufo"}),
-        comp("SphereCollider", {"center": v3(0, 0, 0), "radius": 3.0}),
+        comp("UfoController", {"Speed": 30.0, "Explosion": "Explosion", "Model": "Model",
+                               "RewardDisplayPrefab": "@UfoCrashRewardDisplay"}),
+    ], [
+        obj("Model", [
+            comp("Renderer", {"boundsCenter": v3(0, 0, 0), "boundsSize": v3(6, 2, 6), "material": "Events/Ufo"}),
+            comp("SphereCollider", {"center": v3(0, 0, 0), "radius": 3.0}),
+            comp("UfoClickHandler"),
+        ]),
+        obj("Explosion", [comp("ParticleSystem", {"playOnAwake": False})]),
+    ])
+
+
+def ufo_reward_parent():
+    """An overlay canvas below the interface's for the floating reward labels."""
+    return obj("UfoRewardDisplayParent", [
+        comp("Canvas", {"renderMode": "ScreenSpaceOverlay", "sortingOrder": -1,
+                        "referenceResolution": [1080.0, 1920.0], "matchWidthOrHeight": 0.5}),
+        comp("RectTransform", {"anchorMin": [0.0, 0.0], "anchorMax": [1.0, 1.0], "sizeDelta": [0.0, 0.0]}),
     ])
 
 
@@ -283,6 +317,8 @@ def templates(item_resources):
         obj("UI", [comp("SpawnPool", {"poolName": "UI"})]),
     ])
     out["Ufo"] = ufo()
+    out["GemCatcherButton"] = gem_catcher_button()
+    out["UfoCrashRewardDisplay"] = ufo_reward_label()
     out["NetworkAndGameServices"] = obj("NetworkAndGameServices", [
         comp("NetworkManager"),
         comp("GameServicesManager"),
@@ -298,7 +334,7 @@ def build(inputs):
         surface_camera(),
         random_events(),
         background_music(),
-        obj("UfoRewardDisplayParent"),
+        ufo_reward_parent(),
         interface(inputs),
     ]
     return {"objects": roots, "templates": templates(item_resources)}

@@ -159,6 +159,7 @@ class PlanetScene:
             children.append(obj("Wreck", [
                 comp("Renderer", {"boundsCenter": v3(0, 2, 0), "boundsSize": v3(12, 4, 8), "material": "Props/Wreck"}),
                 comp("BoxCollider", {"center": v3(0, 2, 0), "size": v3(12, 4, 8)}),
+                comp("WreckCollider", {"RewardDisplayPrefab": "@Scenes/Planet#UfoCrashRewardDisplay"}),
             ], position=ground(wreck["Position"])))
         if p["HasBugSpawner"]:
             children.append(obj("BugSpawner", [comp("BugManager")]))
@@ -273,7 +274,7 @@ class PlanetScene:
                 ], position=ground(site["Position"])) for site in base["ResourceSites"]
             ]))
         children.append(obj("UFOHoverPoints", children=[
-            obj("UFOHoverPoint_%d" % i, position=ground(p, 25)) for i, p in enumerate(base["UFOHoverPoints"])]))
+            obj("UFOHoverPoint_%d" % i, position=ground(p)) for i, p in enumerate(base["UFOHoverPoints"])]))
         children.append(obj("BugWaypoints", children=[
             obj("BugWaypoint_%d" % i, position=ground(p)) for i, p in enumerate(base["BugWaypoints"])]))
         children.append(obj("BugSpawnpoints", children=[
