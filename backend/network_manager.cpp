@@ -173,7 +173,9 @@ std::string NetworkManager::GetUserHandle() {
   if (storage == nullptr) return {};
   std::optional<std::string> credentials = storage->Get(kCredentialsKey);
   if (!credentials || credentials->empty()) return {};
-  return credentials->substr(0, credentials->find(':'));
+  // A credential without the separator may be the secret alone: never hand it out as a handle.
+  const size_t colon = credentials->find(':');
+  return colon == std::string::npos ? std::string() : credentials->substr(0, colon);
 }
 
 // ---- login and registration -----------------------------------------------------------------

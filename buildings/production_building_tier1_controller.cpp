@@ -71,7 +71,9 @@ void ProductionBuildingTier1Controller::SetInterruptionState(bool isInterrupted)
 }
 
 void ProductionBuildingTier1Controller::ArtifactsChangedHandler() {
-  if (BuildingModel* m = model.get()) productionDuration = m->GetProductionDuration(false);
+  // A planet being torn down has dropped its records before its buildings go.
+  BuildingModel* m = model.get();
+  if (m != nullptr && m->Data() != nullptr) productionDuration = m->GetProductionDuration(false);
 }
 
 void ProductionBuildingTier1Controller::AdBoostStatusChangedHandler(bool newStatus) {

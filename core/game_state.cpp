@@ -120,6 +120,24 @@ engine::Json OverchargedState(KorvelSystem& system) {
   return out;
 }
 
+// The player's settings as the save holds them, and whether this user gets the debug popup (the
+// login reply's flag as the last planet load took it).
+void AddSettingsState(engine::Json& state, const KorvelSystem* system) {
+  const auto& q = Savegame::Data.Quality;
+  if (q) {
+    state["settings"] = {
+        {"music", q->SoundVolume},
+        {"sfx", q->FXVolume},
+        {"quality", q->QualityLevel},
+        {"notifications",
+         {{"allow", q->AllowNotifications}, {"drones", q->DroneNotifications}, {"storage", q->StorageNotifications}}}};
+  }
+  const NetworkManager* network = NetworkManager::Instance();
+  const LoginDTO* login = network != nullptr ? network->GetLoginResponse() : nullptr;
+  state["debug"] =
+      system != nullptr && system->AllowCheating() && login != nullptr && login->user && login->user->debugMode;
+}
+
 // The UFO in the air or falling (null when none): whether it still flies its path, and the object
 // a tap brings it down through. Then every gem riding a belt uncollected: the object a tap on it
 // reaches (its floating catch button while it has one) and what it pays.
@@ -233,6 +251,7 @@ engine::Json DumpGameState() {
     state["overcharged"] = OverchargedState(*system);
   }
   AddEventsState(state, system);
+  AddSettingsState(state, system);
   AddUfoAndGemsState(state);
   AddArtifactsState(state, system);
   state["frames"] = engine::Time::frameCount();

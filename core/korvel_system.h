@@ -281,6 +281,7 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
     quality_.DoPerformanceTest(std::move(callback), delay);
   }
   void ApplyQualitySettings() { quality_.ApplyQualitySettings(); }
+  void PlayerChoseQualityLevel() { quality_.PlayerChoseLevel(); }
   using AppliedQuality = QualityLevels::Applied;
   const AppliedQuality& appliedQuality() const { return quality_.applied(); }
   engine::Routine MonitorAdBoostStatus() { return adBoost_.MonitorAdBoostStatus(); }
@@ -335,6 +336,11 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   void SetHudAndMusicVolume(float fx, float music);
   void SubscribeAppEvents();
 
+ public:
+  // The login reply marked the user as a debug user at the last planet load.
+  bool AllowCheating() const { return _allowCheating; }
+
+ private:
   engine::SubscriptionBag lifeSubscriptions_;
   engine::Subscription quitRequest_;
   engine::Ref<PanZoomCamera> touchCam_;

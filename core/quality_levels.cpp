@@ -52,6 +52,7 @@ void QualityLevels::OnQualityDetected(float) {
   if (!Savegame::Data.Quality) return;
   auto& q = *Savegame::Data.Quality;
   engine::Log::Info("Done.Result: " + std::string(engine::EnumName(q.AutoLevel)));
+  if (playerChose_) return;
   q.Bloom = q.FpsSixty = q.FXAA = q.PostProcessing = q.Shadows = true;
   q.Resolution = 0.8f;
   switch (q.AutoLevel) {

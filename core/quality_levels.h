@@ -32,6 +32,9 @@ class QualityLevels {
   void DoPerformanceTest(std::function<void(float)> callback, float delay);
   void ApplyQualitySettings();
   const Applied& applied() const { return applied_; }
+  // The player picked a level in the settings: a detection still running afterwards only stores
+  // its recommendation and leaves the player's level as it is.
+  void PlayerChoseLevel() { playerChose_ = true; }
 
  private:
   engine::Routine PerformanceTestRoutine(std::function<void(float)> callback, float delay);
@@ -40,6 +43,7 @@ class QualityLevels {
 
   KorvelSystem& system_;
   Applied applied_;
+  bool playerChose_ = false;
 };
 
 }  // namespace korvel

@@ -55,10 +55,15 @@ void Savegame::AddArtifactToInventory(ArtifactId id, ArtifactRarity rarity, bool
 }
 
 void Savegame::MarkArtifactsAsSeen() {
+  bool changed = false;
   for (auto& entry : GetArtifactInventory()) {
-    if (entry) entry = std::make_shared<InventoryArtifact>(InventoryArtifact{entry->ID, entry->Rarity, true});
+    if (entry && !entry->Seen) {
+      entry = std::make_shared<InventoryArtifact>(InventoryArtifact{entry->ID, entry->Rarity, true});
+      changed = true;
+    }
   }
-  OnArtifactInventoryChanged.Raise();
+  // Listeners redo production numbers: nothing to tell them when every artifact was seen already.
+  if (changed) OnArtifactInventoryChanged.Raise();
 }
 
 bool Savegame::EquipArtifact(const std::shared_ptr<InventoryArtifact>& art, const std::string& baseId) {

@@ -1,6 +1,8 @@
 // NotificationManager: the local reminder notifications. At every start of the main scene it
 // cancels the pending ones and schedules the retention reminder two days after the game clock's
 // now, in the device's local time. The drones and storage reminders are offered for callers.
+// Every reminder follows the save's notification switches: none while notifications are off, the
+// drones and storage ones only while their own switch is on too.
 #pragma once
 
 #include "engine/core/component.h"
@@ -27,6 +29,9 @@ class NotificationManager : public engine::Component {
   // At `when` as given (the device's local time).
   void ScheduleDrones(engine::DateTime when);
   void ScheduleStorage(engine::DateTime when);
+  // Cancels what is pending and schedules the retention reminder again, as a start does; the
+  // settings call it when their switches may have changed.
+  static void Reschedule();
 
  protected:
   void Start() override;

@@ -17,6 +17,7 @@
 #include "save/savegame.h"
 #include "services/free_gems.h"
 #include "shop/shop_manager.h"
+#include "ui/cheat_popup.h"
 #include "ui/clickable_building.h"
 #include "ui/menu_controller.h"
 #include "ui/popup_manager.h"
@@ -161,6 +162,11 @@ void HUDController::OnPlanetLoaded(bool isStartupPlanet) {
   const LoginDTO* login = net != nullptr ? net->GetLoginResponse() : nullptr;
   allowCheating_ = login != nullptr && login->user && login->user->debugMode;
   if (engine::Text* fps = FPSText.get()) fps->gameObject()->SetActive(allowCheating_);
+  {
+    KorvelSystem* central = KorvelSystem::Instance();
+    auto* popups = central != nullptr ? dynamic_cast<PopupManager*>(central->Popups.component()) : nullptr;
+    CheatPopupController::UpdateDebugOverlay(transform(), popups);
+  }
 
   SetGroupsActive(true);
   if (ResourceDisplay* line = TopHUDResouceLineRef.get()) line->RequestDisplayUpdate();

@@ -14,6 +14,7 @@
 #include "engine/world/tween.h"
 #include "save/savegame.h"
 #include "ui/camera_link.h"
+#include "ui/cheat_popup.h"
 #include "ui/clickable_building.h"
 #include "ui/hud_controller.h"
 #include "ui/menu_controller.h"
@@ -163,6 +164,8 @@ void PopupManager::Request(const PopupRequest& request) {
 void PopupManager::Handle(const CloseAllRequest& r) { Close(r.skipQueue); }
 
 void PopupManager::Handle(const CheatRequest&) {
+  // Only debug users reach the debug popup, whatever asked for it.
+  if (!CheatPopupController::IsDebugUser()) return;
   if (!BeginShow()) return;
   Activate(CheatPopup.get());
   ShowPopup(PopupType::Cheat);

@@ -6,6 +6,8 @@
 #include "ui/billboards.h"
 #include "ui/click_closers.h"
 #include "ui/clickable_building.h"
+#include "ui/cheat_popup.h"
+#include "ui/developer_tools.h"
 #include "ui/device_log.h"
 #include "ui/hud_controller.h"
 #include "ui/korvel_standard_button.h"
@@ -19,6 +21,8 @@
 #include "ui/quest_menu.h"
 #include "ui/resource_displays.h"
 #include "ui/shop_popup.h"
+#include "ui/settings_popup.h"
+#include "ui/small_widgets.h"
 #include "ui/small_effects.h"
 #include "ui/sound_fx.h"
 #include "ui/speed_up_button.h"
@@ -29,6 +33,39 @@
 namespace korvel {
 
 namespace {
+
+// The settings popup, the debug popup, the small widgets and the developer tools.
+void RegisterSettingsAndDebugTypes(engine::ComponentRegistry& r) {
+  ENGINE_REGISTER_HANDLER(r, korvel::SettingsPopupControllerNew, ToggleGPLogin);
+  ENGINE_REGISTER_HANDLER(r, korvel::SettingsPopupControllerNew, OnAutoDetectButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::SettingsPopupControllerNew, OnJoinDiscordButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::SettingsPopupControllerNew, OnViewPrivacyButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::SettingsPopupControllerNew, OnSoundTab);
+  ENGINE_REGISTER_HANDLER(r, korvel::SettingsPopupControllerNew, OnNotificationsTab);
+  ENGINE_REGISTER_HANDLER(r, korvel::SettingsPopupControllerNew, OnAccountTab);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnCheatButton1k);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnCheatButton100k);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnCheatButton1m);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnFinishTutorialButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnFinishBase1Button);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnLoadReadyToLaunchButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnLoadPlanet2Button);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnLoadPlanet2LaunchButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnLoadPlanet3FullyBuiltButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnDeleteSavegameButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnSavegameUploadButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnErrorLogButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::CheatPopupController, OnScreenshotButton);
+  ENGINE_REGISTER_COMPONENT(r, korvel::ResourceSelectButton);
+  ENGINE_REGISTER_HANDLER(r, korvel::ResourceSelectButton, ButtonHit);
+  ENGINE_REGISTER_COMPONENT(r, korvel::TapToClipboardHandler);
+  ENGINE_REGISTER_COMPONENT(r, korvel::DebugTextCloser);
+  ENGINE_REGISTER_COMPONENT(r, korvel::TextFeedbackController);
+  ENGINE_REGISTER_COMPONENT(r, korvel::AppVersionText);
+  ENGINE_REGISTER_COMPONENT(r, korvel::DebugShowCamZoom);
+  ENGINE_REGISTER_COMPONENT(r, korvel::TrailerAnimator);
+  ENGINE_REGISTER_COMPONENT(r, korvel::SR_RenderCamera);
+}
 
 // The minimap, the planet selection and planet-3 popups, and the message, connection and unlock
 // popups.
@@ -179,6 +216,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   RegisterBuildingMenuHandlers(r);
   RegisterMusicAndEffectTypes(r);
   RegisterShopAndGainsTypes(r);
+  RegisterSettingsAndDebugTypes(r);
   RegisterArtifactScreenTypes(r);
 }
 

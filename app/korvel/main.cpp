@@ -45,6 +45,7 @@
 #include "engine/data/random.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/platform.h"
+#include "engine/render/desktop_services.h"
 #include "engine/render/render.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image_folder.h"
@@ -330,7 +331,12 @@ int main(int argc, char** argv) {
   platformConfig.app.version = kAppVersion;
   platformConfig.adClock = [] { return engine::Time::realtimeSinceStartup(); };
   engine::LocalPlatform platform(std::move(platformConfig));
-  engine::ScopedPlatform installed(platform.services());
+  // Screenshots the game asks for (the developer tools) are drawn by the window after its frame,
+  // or by the software renderer after each headless step.
+  engine::render::WindowScreenshots screenshots;
+  engine::Platform services = platform.services();
+  services.screenshots = &screenshots;
+  engine::ScopedPlatform installed(services);
   engine::UiSystems& ui = engine::UiSystems::Install(runtime);
   // HTTP completions and the simulated services answer on the main thread, once per frame.
   engine::Subscription pump = runtime.AddFrameHook(engine::FramePhase::PreUpdate, [&platform] { platform.Pump(); });
@@ -432,6 +438,10 @@ int main(int argc, char** argv) {
       // least its real time (less when the reply comes sooner), so time-outs mean real seconds.
       if (korvel::BackendClient::PendingCount() > 0) platform.http().WaitForCompletion(dt);
       runtime.Step(dt);
+      for (const auto& shot : engine::render::WindowScreenshots::TakePending()) {
+        if (!engine::render::RenderScaledToPng(shot.path, 1280, 720, shot.superSize))
+          Log::Error("Screenshot not written: " + shot.path);
+      }
     }
     if (const korvel::app::ScriptAction* pending = script.Pending(); pending != nullptr && g_stopSignals == 0) {
       std::fprintf(stderr, "#### script action at %.2f s not reached: %s\n", pending->at, pending->target.c_str());

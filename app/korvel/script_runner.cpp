@@ -14,6 +14,7 @@
 #include "engine/ui/input.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/world/camera.h"
+#include "engine/world/physics.h"
 #include "engine/world/screen.h"
 #include "ui/click_closers.h"
 
@@ -21,7 +22,15 @@ namespace korvel::app {
 
 namespace {
 
-constexpr const char* kActions[] = {"tap", "click", "back", "drag", "pinch", "focus"};
+constexpr const char* kActions[] = {"tap", "click", "back", "drag", "pinch", "focus", "key"};
+
+// A keyboard key by its engine name ("F9", "S"), or Unknown.
+engine::Key KeyByName(const std::string& name) {
+  for (int k = 1; k < static_cast<int>(engine::Key::Count); ++k) {
+    if (engine::Input::KeyName(static_cast<engine::Key>(k)) == name) return static_cast<engine::Key>(k);
+  }
+  return engine::Key::Unknown;
+}
 // The target that stands for whatever the showing tutorial hint points at.
 constexpr const char* kHintTarget = "@hint";
 
@@ -31,7 +40,12 @@ constexpr float kFocusMarginShare = 0.12f;
 // Frames a focus drag holds the finger still before lifting it (so the view does not glide on),
 // and the frames it lets the view settle before it looks again.
 constexpr int kFocusHoldFrames = 6;
-constexpr int kFocusSettleFrames = 12;
+constexpr int kFocusSettleFrames = 6;
+// Frames a focus waits at most for a moving view to come to rest before it looks again, and the
+// step in units a frame below which the view counts as at rest (a spring's last creep is not worth
+// the wait).
+constexpr int kMaxSettleFrames = 20;
+constexpr float kRestStep = 0.05f;
 
 engine::GameObject* FindTarget(const std::string& path) {
   return path.empty() ? nullptr : engine::GameObject::Find(path);
@@ -133,6 +147,56 @@ int FramesOf(const ScriptAction& a, double frameSeconds) {
   return std::max(1, static_cast<int>(std::lround(std::min(duration, 3600.0) / frameSeconds)));
 }
 
+// A steering point nearer to the camera than this share of the view's middle (along the view)
+// projects too far out to steer by.
+constexpr float kMinSteerDepthShare = 0.35f;
+
+// The screen point a focus steers by. An object well ahead of the camera gives its own point. One
+// behind it or just below the bottom edge of a steep view projects mirrored or far out: the focus
+// then steers by the farthest point on the ground line from the view's middle towards the object
+// that still lies well ahead of the camera, which shows the way without overshooting.
+bool SteerPoint(engine::GameObject* target, glm::vec2& point) {
+  const engine::Camera* camera = engine::Camera::main();
+  if (camera == nullptr || !target->activeInHierarchy()) return false;
+  const glm::vec3 p = target->transform()->position();
+  const glm::vec3 eye = camera->transform()->position();
+  const glm::vec3 f = camera->transform()->forward();
+  if (f.y > -1e-4f) {
+    const glm::vec3 s = camera->WorldToScreenPoint(p);
+    point = {s.x, s.y};
+    return s.z > 0;
+  }
+  const glm::vec3 middle = eye + f * ((p.y - eye.y) / f.y);  // the view's middle at the object's height
+  const float minDepth = glm::dot(middle - eye, f) * kMinSteerDepthShare;
+  for (float t = 1.0f; t > 0.01f; t *= 0.9f) {
+    const glm::vec3 s = camera->WorldToScreenPoint(middle + (p - middle) * t);
+    if (s.z > minDepth) {
+      point = {s.x, s.y};
+      return true;
+    }
+  }
+  point = {static_cast<float>(engine::Screen::width()) * 0.5f, static_cast<float>(engine::Screen::height()) * 0.5f};
+  return true;
+}
+
+// Whether the whole object shows: every corner of its colliders' bounds (the plot's footprint and
+// its building) projects inside the screen. An object without a collider counts by its point.
+bool WhollyOnScreen(engine::GameObject* target, float margin) {
+  const engine::Camera* camera = engine::Camera::main();
+  if (camera == nullptr) return false;
+  for (const engine::Collider* c : target->GetComponentsInChildren<engine::Collider>()) {
+    if (!c->isActiveAndEnabled() || c->isTrigger()) continue;
+    const engine::Bounds b = c->bounds();
+    for (int k = 0; k < 8; ++k) {
+      const glm::vec3 corner{(k & 1) ? b.max().x : b.min().x, (k & 2) ? b.max().y : b.min().y,
+                             (k & 4) ? b.max().z : b.min().z};
+      const glm::vec3 s = camera->WorldToScreenPoint(corner);
+      if (s.z <= 0 || !OnScreen({s.x, s.y}, margin)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::string& error) {
@@ -161,6 +225,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
       error = "a focus needs a target: " + item.dump();
       return false;
     }
+    if (a.action == "key" && KeyByName(a.target) == engine::Key::Unknown) {
+      error = "a key action needs a key name as its target: " + item.dump();
+      return false;
+    }
     if (item.contains("optional")) {
       if (!item["optional"].is_boolean()) {
         error = "\"optional\" is true or false: " + item.dump();
@@ -181,7 +249,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
 bool ScriptRunner::Tick(engine::EventSystem& events, double clock, double frameSeconds, std::string& error) {
   if (const engine::Camera* camera = engine::Camera::main()) {
     const glm::vec3 now = camera->transform()->position();
-    cameraMoving_ = cameraSeen_ && glm::length(now - lastCamera_) > 1e-3f;
+    cameraStep_ = cameraSeen_ ? glm::length(now - lastCamera_) : 0.0f;
+    cameraMoving_ = cameraStep_ > 1e-3f;
     lastCamera_ = now;
     cameraSeen_ = true;
   }
@@ -248,25 +317,36 @@ void ScriptRunner::QueuePinch(glm::vec2 centre, float scale, int frames) {
   steps_.push_back({{PointerEvent::Up, 0, centre - half * scale}, {PointerEvent::Up, 1, centre + half * scale}});
 }
 
-bool ScriptRunner::StepFocus(engine::EventSystem&, double frameSeconds, std::string& error) {
+bool ScriptRunner::StepFocus(engine::EventSystem& events, double frameSeconds, std::string& error) {
   engine::GameObject* target = FindTarget(focus_);
   glm::vec2 point;
-  if (target == nullptr || !ScreenPointOf(target, point)) {
-    error = "script focus target does not exist, is inactive or lies behind the camera: " + focus_;
+  if (target == nullptr || !SteerPoint(target, point)) {
+    error = "script focus target does not exist or is inactive: " + focus_;
     return false;
   }
   const glm::vec2 size{static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
   const float margin = std::min(size.x, size.y) * kFocusMarginShare;
-  if (OnScreen(point, margin)) {
+  // Done once the whole object shows and a tap at its point reaches it (not a bar of the HUD).
+  const bool tappable = target->GetComponentsInChildren<engine::Collider>().empty() || IsReachable(events, target);
+  if (OnScreen(point, margin) && WhollyOnScreen(target, margin * 0.25f) && tappable) {
+    // The view may still glide or spring back from its limit: the object counts where it comes
+    // to rest.
+    if (cameraStep_ > kRestStep && stillFrames_ < kMaxSettleFrames) {
+      ++stillFrames_;
+      return true;
+    }
+    stillFrames_ = 0;
     focus_.clear();
     return true;
   }
+  stillFrames_ = 0;
   if (focusDrags_ >= kMaxFocusDrags) {
     error = "script focus could not bring its target on screen: " + focus_;
     return false;
   }
   if (focusDrags_ > 0 && glm::length(point - lastFocusPoint_) < 1.0f) {
-    error = "script focus: the view does not move (a popup or menu is open, or the view is at its limit): " + focus_;
+    error = "script focus: the view does not move (a popup or menu is open, or the view is at its limit): " + focus_ +
+            " " + WhatCovers(events, target);
     return false;
   }
   lastFocusPoint_ = point;
@@ -274,11 +354,11 @@ bool ScriptRunner::StepFocus(engine::EventSystem&, double frameSeconds, std::str
   // the view towards the object; the next look measures again.
   const glm::vec2 centre = ScreenCentre();
   // Within the middle of the screen, clear of the HUD's bars along the top and the bottom.
-  const glm::vec2 reach = size * glm::vec2(0.4f, 0.2f);
+  const glm::vec2 reach = size * glm::vec2(0.4f, 0.3f);
+  // Each axis is held to its own reach: a view at its limit along one axis still moves along the
+  // other by the full share instead of a sliver of a shared scale.
   glm::vec2 half = (point - centre) * 0.5f;
-  const float shrink =
-      std::min({1.0f, reach.x / std::max(1e-3f, std::abs(half.x)), reach.y / std::max(1e-3f, std::abs(half.y))});
-  half *= shrink;
+  half = glm::clamp(half, -reach, reach);
   ++focusDrags_;
   engine::Log::Info("Script focus on " + focus_ + ": drag " + std::to_string(focusDrags_) + ", its screen point at " +
                     std::to_string(point.x) + ", " + std::to_string(point.y));
@@ -294,6 +374,12 @@ bool ScriptRunner::Perform(engine::EventSystem& events, const ScriptAction& a, d
   if (a.action == "back") {
     engine::Input::PushKey(engine::Key::Escape, true);
     engine::Input::PushKey(engine::Key::Escape, false);
+    return true;
+  }
+  if (a.action == "key") {
+    const engine::Key key = KeyByName(a.target);
+    engine::Input::PushKey(key, true);
+    engine::Input::PushKey(key, false);
     return true;
   }
   engine::Canvas::ForceUpdateCanvases();

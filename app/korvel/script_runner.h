@@ -5,7 +5,9 @@
 // Taps, clicks and the back key happen within one frame. Drags and pinches move their fingers over
 // the frames of their `duration` (default 0.3 s), as a finger would, so the touch camera follows
 // them. A focus brings a world object on screen with drags through the screen's middle towards
-// it, one after another until the object's screen point lies well inside the screen. While a
+// it (steering by a point ahead of the camera when the object lies behind the view), one after
+// another until the whole object shows, its point lies well inside the screen, a tap there
+// reaches it and the view has come to rest. While a
 // gesture runs the script's clock stands, so the actions after it wait for its end and keep their
 // spacing.
 #pragma once
@@ -27,7 +29,7 @@ namespace korvel::app {
 
 struct ScriptAction {
   double at = 0;
-  std::string action;  // "tap", "click", "back", "drag", "pinch", "focus"
+  std::string action;  // "tap", "click", "back", "drag", "pinch", "focus", "key" (target: a key name)
   std::string target;
   // "optional": true: a target that is missing or out of reach skips the action with a log line
   // instead of failing the run (a bot acts on what it saw a moment ago).
@@ -82,10 +84,12 @@ class ScriptRunner {
   int focusDrags_ = 0;
   glm::vec2 lastFocusPoint_{0.0f};
   int settleFrames_ = 0;
+  int stillFrames_ = 0;  // frames waited so far for the view to come to rest
   // The main camera's place at the last frame, and whether it moved since the frame before.
   glm::vec3 lastCamera_{0.0f};
   bool cameraSeen_ = false;
   bool cameraMoving_ = false;
+  float cameraStep_ = 0;  // how far it moved in the last frame
   // Runner seconds spent in gestures: the script's clock does not count them.
   double heldSeconds_ = 0;
 };

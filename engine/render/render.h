@@ -68,6 +68,8 @@ int RunHeadless(Runtime& runtime, const HeadlessOptions& options);
 // Draws the current world and widgets into a PNG without a window (the screen size is set to the
 // picture's for the drawing and put back after).
 bool RenderToPng(const std::string& path, int width, int height, bool showFrameRate = false);
+// The same drawing at `scale` times the size (a high-resolution picture of a width x height screen).
+bool RenderScaledToPng(const std::string& path, int width, int height, int scale);
 // Draws the current world and widgets once into an offscreen picture with the software renderer
 // and throws it away (drawing-cost benchmarks); false without the window libraries.
 bool PaintOffscreen(int width, int height);

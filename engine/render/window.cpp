@@ -548,6 +548,10 @@ bool RenderToPng(const std::string& path, int width, int height, bool showFrameR
   return RenderPicture(path, width, height, 1, showFrameRate);
 }
 
+bool RenderScaledToPng(const std::string& path, int width, int height, int scale) {
+  return RenderPicture(path, width, height, scale, false);
+}
+
 bool PaintOffscreen(int width, int height) {
   // One surface and painter for the whole run, so only the drawing is measured.
   struct Target {
@@ -623,6 +627,10 @@ void Window::InjectWheel(glm::vec2, float) {}
 void Window::InjectKey(Key, bool) {}
 int RunWindow(Runtime&, const WindowOptions&) { return kRunNoWindow; }
 bool RenderToPng(const std::string&, int, int, bool) {
+  Log::Error("screenshot: this build has no renderer");
+  return false;
+}
+bool RenderScaledToPng(const std::string&, int, int, int) {
   Log::Error("screenshot: this build has no renderer");
   return false;
 }

@@ -597,8 +597,9 @@ TEST_F(NetworkManagerTest, ResetGPTakesTheIdOnSuccessAndAlwaysCallsBack) {
 // ---- queries and life cycle ---------------------------------------------------------------------
 
 TEST_F(NetworkManagerTest, TheUserHandleIsTheStoredCredentialsUpToTheFirstColon) {
+  // Without a colon the text may be a bare secret: no handle at all.
   const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
-      {std::nullopt, ""}, {"", ""}, {"abc:def", "abc"}, {"abc", "abc"}, {"a:b:c", "a"}, {":x", ""}};
+      {std::nullopt, ""}, {"", ""}, {"abc:def", "abc"}, {"abc", ""}, {"a:b:c", "a"}, {":x", ""}};
   for (const auto& [stored, handle] : cases) {
     if (stored)
       platform_.secureStorage.Set(NetworkManager::kCredentialsKey, *stored);

@@ -26,6 +26,16 @@ using Type = RandomEventsManager::RandomEventType;
 
 class RandomEventsTest : public testing::CentralFixture {
  protected:
+  // A fixed run seed: a clock-seeded roll wins now and then and resets the chance these tests watch.
+  void SetUp() override {
+    engine::Random::SetRunSeed(7);
+    testing::CentralFixture::SetUp();
+  }
+  void TearDown() override {
+    testing::CentralFixture::TearDown();
+    engine::Random::SetRunSeed(std::nullopt);
+  }
+
   // Planet_03 (the three-event table, no tutorial gates) with one open base holding a bought driller.
   void LoadPlanet(const std::string& id = "Planet_03", const std::string& base = "BASE_03_01") {
     BuildPlanet(id, {{base, 0, {{BuildingId::IronDriller, 1}}, {0, 0}, {100, 100}}});

@@ -118,6 +118,9 @@ TEST_F(Refusals, EachIsRefusedAndChangesNothing) {
       // access
       {"cheat save for a normal user", "GET", "/cheatsave/finish_base01", GetHeaders(owner_.userid, owner_.token), "",
        403},
+      {"cheat save without a session", "GET", "/cheatsave/finish_base01", GetHeaders(debug_.userid, ""), "", 401},
+      {"cheat save with another user's token", "GET", "/cheatsave/finish_base01",
+       GetHeaders(debug_.userid, owner_.token), "", 401},
       {"debug save upload for a normal user", "POST", "/bucketsave", signedPost(owner_, save), save, 403},
       {"debug log upload for a normal user", "POST", "/bucketlog", signedPost(owner_, "log"), "log", 403},
       {"debug save upload not JSON", "POST", "/bucketsave", signedPost(debug_, "{"), "{", 400},

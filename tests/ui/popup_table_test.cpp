@@ -100,6 +100,10 @@ TEST_F(PopupTableTest, ARowOpensByItsRequestAndClosesByItsButton) {
       {PopupType::ServerMessage, [&] { return ServerMessageRequest{&message}; }, 0, 2},
       {PopupType::Planet3, [] { return Planet3Request{}; }, 0},
   };
+  // The debug popup opens for debug users only (refused otherwise, see the settings and debug tests).
+  ASSERT_NE(NetworkManager::Instance(), nullptr);
+  ASSERT_NE(NetworkManager::Instance()->GetLoginResponse(), nullptr);
+  NetworkManager::Instance()->GetLoginResponse()->user->debugMode = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(engine::EnumName(c.type)));
     const PopupRow* row = RowOf(c.type);

@@ -30,7 +30,10 @@ WRITER = JsonWriter(record_width=100, list_width=400)
 
 # How far past a building's centre the camera may reach: half a footprint and room for the bars
 # of the screen's top and bottom edges, so every plot of an open base can be brought fully in view.
+# The camera looks towards +z and tilts down, so the far side (+z) of the view shows the ground
+# foreshortened under the top bar: it needs more room than the near side and the two flanks.
 CAMERA_REACH = 17.0
+CAMERA_REACH_FAR = 30.0
 
 
 def camera_bounds(planet):
@@ -46,7 +49,7 @@ def camera_bounds(planet):
             points += [s["Position"] for plots in base["SlotLists"] for s in plots["Slots"]]
             for x, z in points:
                 xmin, xmax = min(xmin, x - CAMERA_REACH), max(xmax, x + CAMERA_REACH)
-                zmin, zmax = min(zmin, z - CAMERA_REACH), max(zmax, z + CAMERA_REACH)
+                zmin, zmax = min(zmin, z - CAMERA_REACH), max(zmax, z + CAMERA_REACH_FAR)
         xmin, zmin = max(xmin, ox), max(zmin, oz)
         xmax, zmax = min(xmax, ox + w), min(zmax, oz + h)
         # The camera's lower corner is (right, top), its upper corner (left, bottom).

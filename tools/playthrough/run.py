@@ -252,7 +252,9 @@ class Bot:
         # Upgrade: the lowest-level building, a few levels a turn.
         levels = sorted([b for b in bought(s) if self.may_try(b[1])], key=lambda b: (b[2], b[1]))
         if levels:
-            kind, path, _ = levels[self.try_index % min(3, len(levels))]
+            # In turn over every building, lowest level first: one whose upgrade the wallet cannot
+            # pay does not hold the others back.
+            kind, path, _ = levels[self.try_index % len(levels)]
             self.try_index += 1
             self.tried[path] = self.turn
             self.upgrading = (path, {b[1]: b[2] for b in levels}[path])
@@ -301,8 +303,10 @@ class Bot:
         # End with the quest menu open when a quest waits, so the state shows its claim buttons.
         if any(q.get("claimable") and not q.get("path") for q in s.get("quests", [])) or not claims:
             at(seconds - 3.0, "tap", QUEST_BUTTON)
-        # Focus drags hold the script's clock: room for them.
-        return acts, max(seconds, t + 4) + 30
+        # Focus drags hold the script's clock: room for them (a trip across the planet takes a
+        # dozen drags of about half a second).
+        focuses = sum(1 for a in acts if a["do"] == "focus")
+        return acts, max(seconds, t + 4) + 10 + 8 * focuses
 
     def may_try(self, path):
         """Not an object that could not be reached a moment ago, nor one just tried in vain."""

@@ -184,6 +184,8 @@ def surface_camera():
         comp("PanZoomCamera", pan_zoom),
         comp("ActiveBaseChecker"),
         comp("AudioSource", {"volume": 1.0, "loop": False, "playOnAwake": False}),
+        # Developer pictures: F9 writes a high-resolution PNG under the data folder's CamShots/.
+        comp("SR_RenderCamera"),
     ], position=v3(150, 45, 160), rotation=v3(55, 0, 0))
 
 
