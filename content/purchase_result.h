@@ -68,11 +68,13 @@ enum class Refusal : int {
   HighestRarity,
   // Artifacts: fewer than three of that kind and rarity to fuse.
   TooFewToFuse,
+  // The price works out below zero (a discount past the configured price): never sold.
+  BrokenPrice,
 };
 ENGINE_ENUM(Refusal, Name, Ok, NoPlanet, UnknownBuilding, NoBuilding, BaseLocked, UnlockMissing, MaxReached, NoSuchPlot,
             PlotTaken, NotSoldForGems, NoGemPrice, NotForSale, PriceListEnded, CannotAfford, NotTier2, NotBought,
             AlreadyBought, NotInThisBase, MissionRunning, NoDome, NotInInventory, DomeSlotsFull, KindAlreadyEquipped,
-            NotEquipped, HighestRarity, TooFewToFuse)
+            NotEquipped, HighestRarity, TooFewToFuse, BrokenPrice)
 
 // The value's name, for logs.
 constexpr std::string_view ToString(Refusal reason) { return engine::EnumName(reason); }

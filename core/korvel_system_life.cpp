@@ -9,6 +9,7 @@
 #include "bases/base_controller.h"
 #include "bases/building_model.h"
 #include "bases/research_effect_manager.h"
+#include "bases/resource_wallet.h"
 #include "boot/loading_scene_system.h"
 #include "buildings/radar_station_controller.h"
 #include "content/content_manager.h"
@@ -54,6 +55,17 @@ std::string UrlEscape(const std::string& text) {
     }
   }
   return out;
+}
+
+// Gains a popup still held when the game last quit (a fast-forward pack, offline production):
+// collected now, once, before anything new is offered.
+void CreditPendingGains(ResourceWallet* wallet) {
+  if (!Savegame::Data.PendingGains || wallet == nullptr) return;
+  const ResourceAmounts pending = std::move(*Savegame::Data.PendingGains);
+  Savegame::Data.PendingGains.reset();
+  engine::Log::Milestone("Crediting gains kept from the last session: " + std::to_string(pending.size()) +
+                         " resources");
+  wallet->ChangeResources(pending);
 }
 
 }  // namespace
@@ -179,6 +191,7 @@ engine::Routine KorvelSystem::OnPlanetLoadedDelayedCR(bool isFirstStartup) {
     Savegame::Data.HasGotStartResources = true;
   }
   adBoost_.ReadFromSave(NetworkManager::GetNow());
+  CreditPendingGains(GetComponent<ResourceWallet>());
   if (LoadingSceneSystem* boot = LoadingSceneSystem::Instance()) engine::Destroy(boot->gameObject());
   ResetCamera();
   if (PanZoomCamera* cam = touchCam_.get()) cam->UnlockInput();

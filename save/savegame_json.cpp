@@ -134,6 +134,7 @@ void savegame_records::SavegameData::describe(engine::Fields& f) {
       "DroneRewardQueue", DroneRewardQueue)("Researches", Researches)("ClaimedQuests", ClaimedQuests)(
       "SolvedTutorialSteps", SolvedTutorialSteps)("CustomEvents", CustomEvents)("Artifacts", Artifacts)(
       "QuestCounter", QuestCounter)("BoughtOfflineStorage", BoughtOfflineStorage)("AdBoostActive", AdBoostActive);
+  f("PendingGains", PendingGains);
 }
 
 // ---- text -----------------------------------------------------------------------

@@ -235,6 +235,9 @@ struct SavegameData {
   std::optional<engine::OrderedMap<QuestId, int>> QuestCounter;
   std::optional<engine::OrderedMap<ResourceType, int>> BoughtOfflineStorage;
   engine::DateTime AdBoostActive;
+  // Gains a popup holds until they are collected (offline production, a fast-forward pack): a game
+  // that quits with the popup open credits them at its next start.
+  std::optional<ResourceAmounts> PendingGains;
   void describe(engine::Fields& f);
 };
 

@@ -93,7 +93,7 @@ struct Member {
 };
 
 // The savegame root's members and the JSON form each is written in.
-constexpr std::array<Member, 28> kRootMembers = {{
+constexpr std::array<Member, 29> kRootMembers = {{
     {"SavegameVersion", Kind::Integer},
     {"Loaded", Kind::DateTime},
     {"Saved", Kind::DateTime},
@@ -122,6 +122,7 @@ constexpr std::array<Member, 28> kRootMembers = {{
     {"QuestCounter", Kind::Object},
     {"BoughtOfflineStorage", Kind::Object},
     {"AdBoostActive", Kind::DateTime},
+    {"PendingGains", Kind::Object},
 }};
 
 bool HasKind(element v, Kind kind) {

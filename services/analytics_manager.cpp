@@ -6,6 +6,7 @@
 #include "engine/data/enum_traits.h"
 #include "engine/platform/platform.h"
 #include "save/savegame.h"
+#include "shop/shop_manager.h"
 
 namespace korvel {
 
@@ -28,6 +29,9 @@ void AnalyticsManager::Start() {
       });
   subscriptions_ +=
       Savegame::OnTutorialStepSolved.Subscribe([this](TutorialStepId step) { OnTutorialStepSolved(step); });
+  subscriptions_ +=
+      ShopManager::OnArtifactBought.Subscribe([this](ArtifactMissionType mission, ArtifactId id, ArtifactRarity rarity,
+                                                     int price) { OnArtifactBought(mission, id, rarity, price); });
   if (IPlanetLookup* planet = Game().planet) {
     subscriptions_ += planet->PlanetLoaded().Subscribe([this](bool startup) { OnPlanetLoaded(startup); });
   }

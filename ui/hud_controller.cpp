@@ -16,6 +16,7 @@
 #include "progress/quest_tracker.h"
 #include "save/savegame.h"
 #include "services/free_gems.h"
+#include "shop/shop_manager.h"
 #include "ui/cheat_popup.h"
 #include "ui/clickable_building.h"
 #include "ui/menu_controller.h"
@@ -127,6 +128,7 @@ void HUDController::Start() {
     if (Savegame::Data.Shop && Savegame::Data.Shop->IsUnlocked) {
       if (KorvelStandardButton* b = ShopButton.get()) b->SetActive(true);
     }
+    UpdateShopBadge();
   });
   if (KorvelSystem* system = KorvelSystem::Instance()) {
     subscriptions_ += system->OnActiveBaseChanged.Subscribe([this](BaseController* b) { UpdateActiveBaseButton(b); });
@@ -193,7 +195,22 @@ void HUDController::OnPlanetLoaded(bool isStartupPlanet) {
     if (!Savegame::Data.Shop || !Savegame::Data.Shop->IsUnlocked) shop->SetActive(false);
   }
   if (system != nullptr) UpdateActiveBaseButton(system->GetActiveBaseController());
-  (void)isStartupPlanet;  // the shop-badge loop and the game-services wait come with the shop and the sign-in
+  if (isStartupPlanet && !shopBadgeLoopRunning_) StartRoutine(ShopBadgeLoop());
+  UpdateShopBadge();
+}
+
+void HUDController::UpdateShopBadge() {
+  const int free = ShopManager::GetFreeStuffBadgeCounter();
+  SetActive(ShopBadge, free > 0);
+  if (free > 0) SetText(ShopBadgeAmountText, std::to_string(free));
+}
+
+engine::Routine HUDController::ShopBadgeLoop() {
+  shopBadgeLoopRunning_ = true;
+  for (;;) {
+    co_await engine::Seconds{1.0f};
+    UpdateShopBadge();
+  }
 }
 
 void HUDController::Update() {
@@ -470,11 +487,17 @@ engine::Routine HUDController::ToastSequence(engine::OrderedMap<ResourceType, in
   for (const auto& [type, amount] : values) {
     if (OfflineStorageNotificationPrefab.valid()) {
       engine::GameObject* toast = engine::Instantiate(OfflineStorageNotificationPrefab, transform());
-      if (toast != nullptr) {
+      if (auto* rising =
+              toast != nullptr ? toast->GetComponent<OfflineStorageToastNotificationController>() : nullptr) {
+        rising->Animate(type, static_cast<double>(amount));
+      } else if (toast != nullptr) {
         if (engine::Text* text = toast->GetComponentInChildren<engine::Text>(true)) {
           text->SetText("+ " + std::to_string(amount) + " " + std::string(engine::EnumName(type)));
         }
       }
+    } else if (OfflineStorageToastNotificationController* toast = BuildStorageToast(transform())) {
+      // Without a template in the scene the toast is built here; it puts itself away when done.
+      toast->Animate(type, static_cast<double>(amount));
     }
     co_await engine::Seconds{kToastGap};
   }

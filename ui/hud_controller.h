@@ -131,6 +131,11 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   engine::Routine EnergyNextFrame();
   engine::Routine AdBoostLoop();
   engine::Routine ToastSequence(engine::OrderedMap<ResourceType, int> values);
+  // The shop badge: the free shop items while the shop is unlocked, hidden at none; a loop
+  // rewrites it every second from the startup planet load on.
+  void UpdateShopBadge();
+  engine::Routine ShopBadgeLoop();
+  bool shopBadgeLoopRunning_ = false;
   ColorManager* Colors();
 
   float countdownTimer_ = 0;

@@ -21,6 +21,7 @@
 #include "ui/quest_list.h"
 #include "ui/quest_menu.h"
 #include "ui/resource_displays.h"
+#include "ui/shop_popup.h"
 #include "ui/settings_popup.h"
 #include "ui/small_widgets.h"
 #include "ui/small_effects.h"
@@ -224,6 +225,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::UpgradePanelUpdater, BuyUpgrade);
   RegisterBuildingMenuHandlers(r);
   RegisterMusicAndEffectTypes(r);
+  RegisterShopAndGainsTypes(r);
   RegisterSettingsAndDebugTypes(r);
   RegisterArtifactScreenTypes(r);
 }

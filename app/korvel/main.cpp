@@ -536,6 +536,8 @@ int main(int argc, char** argv) {
     }
     AddMusicState(state, central);
     korvel::AddArtifactScreenState(state);
+    korvel::AddShopState(state);
+    korvel::AddPopupGainsState(state);
     korvel::app::AddTutorialState(state);
     // The active quests in screen order, their progress and the claim buttons of reached ones.
     korvel::AddQuestState(state);
