@@ -4,6 +4,7 @@
 #include "engine/world/animator.h"
 #include "engine/world/audio.h"
 #include "engine/world/camera.h"
+#include "engine/world/light.h"
 #include "engine/world/line_renderer.h"
 #include "engine/world/particles.h"
 #include "engine/world/physics.h"
@@ -20,6 +21,7 @@ void RegisterWorldTypes(ComponentRegistry& r) {
   r.Add<Animator>("Animator");
   r.Add<AudioSource>("AudioSource");
   r.Add<Camera>("Camera");
+  r.Add<Light>("Light");
   r.Add<LineRenderer>("LineRenderer");
   r.Add<ParticleSystem>("ParticleSystem");
   r.Add<BoxCollider>("BoxCollider");

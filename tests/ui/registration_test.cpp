@@ -82,7 +82,7 @@ TEST(RegistrationTest, EveryLibraryRegistersOnceUnderUnqualifiedNames) {
 // Types the generated main and planet scenes already name whose components are still to be
 // built. Only unregistered names belong here (the test below fails for a registered one), so a
 // registered type that goes missing is never excused.
-const std::set<std::string> kStillToCome = {"Light"};
+const std::set<std::string> kStillToCome = {};
 
 // Every component type the game's own scenes (data/scenes) name.
 std::set<std::string> GameSceneTypes() {

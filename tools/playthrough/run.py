@@ -45,7 +45,7 @@ DRONE_REWARDS_CLOSE = "Interface/Popups/DroneRewardsPopup/CloseButton"
 DRONE_MISSION = "Interface/Menus/DroneHangarMenu/Missions/%sMissionButton"
 
 # Lines of the log that every start prints today and that say nothing about the play.
-KNOWN_LOG_ERRORS = [re.compile(r'unknown component type "Light"')]
+KNOWN_LOG_ERRORS = []
 
 
 class Stall(Exception):
