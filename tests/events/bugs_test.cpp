@@ -25,6 +25,7 @@
 #include "engine/world/screen.h"
 #include "engine/world/world_systems.h"
 #include "events/bug_farm_controller.h"
+#include "tests/events/event_button_on_screen.h"
 #include "events/bug_manager.h"
 #include "events/random_events_manager.h"
 #include "logistics/conveyor_inserter.h"
@@ -128,6 +129,7 @@ class BugsTest : public testing::CentralFixture {
   BugManager* bugs = nullptr;
   BuildingModel* farmModel = nullptr;
   BugFarmController* farm = nullptr;
+  testing::EventButtonOnScreen eventButton;
 };
 
 TEST_F(BugsTest, TheFirstBaseSpawnsOneBugAndABugWalksToAFreeNeighbourWithoutPassingIt) {
@@ -236,7 +238,8 @@ TEST_F(BugsTest, AFrenzyStartedThroughTheRandomEventsSpawnsUpToTheMaximum) {
     StepSeconds(0.25);
   }
   popups->showing = true;
-  events->OnAnomalyButton();
+  eventButton.Press(runtime(), *events);
+  Step();
   events->StartEventFromPopup(false);
   StepFrames(2);
   ASSERT_TRUE(bugs->FrenzyIsActive());
@@ -262,7 +265,8 @@ TEST_F(BugsTest, AFrenzyOnAPlanetWithoutASpawnerLogsAndRunsWithoutBugs) {
   }
   ASSERT_EQ(events->OfferedEvent(), RandomEventsManager::RandomEventType::BugFrenzy);
   popups->showing = true;
-  events->OnAnomalyButton();
+  eventButton.Press(runtime(), *events);
+  Step();
   events->StartEventFromPopup(false);
   StepFrames(2);
   EXPECT_TRUE(events->BugSwarmIsActive());

@@ -9,9 +9,12 @@
 #include "core/testing/central_fixture.h"
 #include "engine/core/template.h"
 #include "engine/data/random.h"
+#include "engine/ui/ui_systems.h"
+#include "engine/world/screen.h"
 #include "events/bug_manager.h"
 #include "events/random_events_manager.h"
 #include "events/ufo_controller.h"
+#include "tests/events/event_button_on_screen.h"
 #include "core/testing/item_template.h"
 #include "engine/world/pool.h"
 #include "engine/world/spline_component.h"
@@ -26,6 +29,11 @@ using Type = RandomEventsManager::RandomEventType;
 
 class RandomEventsTest : public testing::CentralFixture {
  protected:
+  RandomEventsTest() {
+    engine::Screen::SetSize(1280, 720);
+    engine::UiSystems::Install(runtime());
+  }
+
   // A fixed run seed: a clock-seeded roll wins now and then and resets the chance these tests watch.
   void SetUp() override {
     engine::Random::SetRunSeed(7);
@@ -60,10 +68,14 @@ class RandomEventsTest : public testing::CentralFixture {
     ASSERT_EQ(events->OfferedEvent(), type);
   }
 
+  // A press on the offer's button at its screen point.
   void Tap() {
     popups->showing = true;  // the popup layer opens the offer popup
-    events->OnAnomalyButton();
+    eventButton.Press(runtime(), *events);
+    Step();
   }
+
+  testing::EventButtonOnScreen eventButton;
 };
 
 TEST_F(RandomEventsTest, PicksWalkTheTableWithAnInclusiveLastComparison) {
@@ -233,7 +245,8 @@ TEST_F(RandomEventsTest, AnOfferPopupThatClosesOrCannotOpenEndsTheOffer) {
   // Refused (the launch countdown): nothing shows, so nothing would close.
   Offer(Type::Anomaly);
   popups->showing = false;
-  events->OnAnomalyButton();
+  eventButton.Press(runtime(), *events);
+  Step();
   EXPECT_EQ(events->activeEvent, Type::None);
   // The start's own closing keeps the started event.
   Offer(Type::Anomaly);
