@@ -4,17 +4,16 @@
 // in; fusing three alike leaves one of the next rarity, marked new.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/data/json.h"
 #include "tests/app/data_folder.h"
+#include "tests/app/run_korvel.h"
 
 namespace {
 
@@ -23,21 +22,13 @@ using korvel::testing::DataFolder;
 constexpr const char* kTiles = "Interface/Popups/DomePopup/InventoryScroll/InventoryParent/";
 constexpr const char* kArtifactPopup = "Interface/Popups/ArtifactPopup/";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // One run from the prepared save with the dome popup open at 4 s and `steps` (do, target) half a
 // second apart after it.
-std::optional<engine::Json> RunFromTheDome(const DataFolder& folder, const std::string& name,
-                                           const std::vector<std::pair<std::string, std::string>>& steps,
-                                           double seconds) {
+korvel::testing::RunResult RunFromTheDome(const DataFolder& folder, const std::string& name,
+                                          const std::vector<std::pair<std::string, std::string>>& steps,
+                                          double seconds) {
   const std::string dir = folder.path() + "/" + name;
-  std::ofstream(dir + "/korvel_save01.json")
-      << ReadFile(std::string(KORVEL_SOURCE_DIR) + "/data/cheatsaves/finish_base01.json");
+  std::ofstream(dir + "/korvel_save01.json") << korvel::testing::Prepared("finish_base01");
   engine::Json script = engine::Json::array();
   script.push_back({{"at", 1}, {"do", "click"}, {"target", "Interface/Popups/OfflineProductionPopup/CloseButton"}});
   script.push_back({{"at", 2}, {"do", "focus"}, {"target", "FIRST_BASE/Dome"}});
@@ -48,16 +39,8 @@ std::optional<engine::Json> RunFromTheDome(const DataFolder& folder, const std::
     at += 0.5;
   }
   std::ofstream(dir + "/script.json") << engine::DumpJson(script);
-  const std::string command = std::string(KORVEL_EXE) + " --headless --seconds " + std::to_string(seconds) +
-                              " --data-dir '" + dir + "' --script '" + dir + "/script.json' --state 2>'" + dir +
-                              "/run.log'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  if (pclose(pipe) != 0) return std::nullopt;
-  return engine::ParseJson(out);
+  return korvel::testing::RunKorvel({"--headless", "--seconds", std::to_string(seconds), "--data-dir", dir, "--script",
+                                     dir + "/script.json", "--state"});
 }
 
 std::string Tile(const std::string& groupAndTile) { return kTiles + groupAndTile; }
@@ -67,7 +50,7 @@ TEST(KorvelArtifacts, ThreeEquipsFillTheDomeAFourthIsRefusedAndAFuseMakesTheNext
   ASSERT_FALSE(folder.path().empty());
   for (const char* run : {"equip", "fuse"}) std::filesystem::create_directories(folder.path() + "/" + run);
   const std::string equip = std::string(kArtifactPopup) + "EquipButton";
-  const std::optional<engine::Json> equipped =
+  const korvel::testing::RunResult equipRun =
       RunFromTheDome(folder, "equip",
                      {{"click", Tile("Group_IronDriller/IronDrillerValue_Common")},
                       {"click", equip},
@@ -77,13 +60,17 @@ TEST(KorvelArtifacts, ThreeEquipsFillTheDomeAFourthIsRefusedAndAFuseMakesTheNext
                       {"click", equip},
                       {"click", Tile("Group_IronDriller/IronDrillerEfficiency_Improved")}},
                      10);
-  ASSERT_TRUE(equipped.has_value()) << ReadFile(folder.path() + "/equip/run.log");
-  const std::optional<engine::Json> fused =
+  ASSERT_EQ(equipRun.exitCode, 0) << equipRun.log;
+  ASSERT_TRUE(equipRun.state.has_value()) << equipRun.log;
+  const std::optional<engine::Json>& equipped = equipRun.state;
+  const korvel::testing::RunResult fuseRun =
       RunFromTheDome(folder, "fuse",
                      {{"click", Tile("Group_IronDriller/IronDrillerValue_Common")},
                       {"click", std::string(kArtifactPopup) + "FuseButton"}},
                      12);
-  ASSERT_TRUE(fused.has_value()) << ReadFile(folder.path() + "/fuse/run.log");
+  ASSERT_EQ(fuseRun.exitCode, 0) << fuseRun.log;
+  ASSERT_TRUE(fuseRun.state.has_value()) << fuseRun.log;
+  const std::optional<engine::Json>& fused = fuseRun.state;
 
   const engine::Json& dome = (*equipped)["domes"][0];
   EXPECT_EQ(dome["base"], "FIRST_BASE");

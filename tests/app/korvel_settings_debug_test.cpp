@@ -5,15 +5,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/data/json.h"
 #include "tests/app/data_folder.h"
+#include "tests/app/run_korvel.h"
 
 namespace {
 
@@ -26,21 +27,17 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// One headless run in dir (its log added to dir/run.log); a script of actions is written beside it.
 std::optional<engine::Json> RunGame(const std::string& dir, double seconds, const std::string& script = {}) {
-  std::string command = std::string(KORVEL_EXE) + " --headless --seconds " + std::to_string(seconds) + " --data-dir '" +
-                        dir + "' --state";
+  std::vector<std::string> args = {"--headless", "--seconds", std::to_string(seconds), "--data-dir", dir, "--state"};
   if (!script.empty()) {
     std::ofstream(dir + "/script.json") << script;
-    command += " --script '" + dir + "/script.json'";
+    args.insert(args.end(), {"--script", dir + "/script.json"});
   }
-  command += " 2>>'" + dir + "/run.log'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  if (pclose(pipe) != 0) return std::nullopt;
-  return engine::ParseJson(out);
+  const korvel::testing::RunResult run = korvel::testing::RunKorvel(args);
+  std::ofstream(dir + "/run.log", std::ios::app) << run.log;
+  if (run.exitCode != 0) return std::nullopt;
+  return run.state;
 }
 
 bool HasClickable(const engine::Json& state, const std::string& fragment) {
