@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "engine/data/enum_traits.h"
 #include "events/bug_farm_controller.h"
+#include "ui/building_menu_parts.h"
 #include "ui/korvel_standard_button.h"
 #include "ui/production_building_menu.h"
 #include "ui/progress_bar.h"
@@ -200,21 +201,6 @@ using namespace screen;
 constexpr Color kFeedFill{0.35f, 0.8f, 0.45f, 1.0f};
 constexpr float kRowHeight = 62;
 
-ProgressBarController* SmallBar(const std::string& name, Transform* parent, glm::vec2 pos, glm::vec2 size,
-                                bool timeText) {
-  GameObject* go = Node(name, parent, {0, 0.5f}, {0, 0.5f}, pos, size);
-  AddImage(go, kTrack, nullptr, false);
-  GameObject* filler = Fill("Filler", go->transform());
-  engine::Image* image = AddImage(filler, kFeedFill, nullptr, false);
-  image->SetType(engine::ImageType::Filled);
-  image->SetFillMethod(engine::FillMethod::Horizontal);
-  image->SetFillAmount(0.0f);
-  auto* bar = go->AddComponent<ProgressBarController>();
-  bar->FillerBar = image;
-  if (timeText) bar->RemainingDurationText = Label("Time", go->transform(), "", kTinyFont);
-  return bar;
-}
-
 }  // namespace
 
 void BuildBugFarmSection(ProductionBuildingMenu& menu, engine::Transform* sections, float width) {
@@ -236,8 +222,9 @@ void BuildBugFarmSection(ProductionBuildingMenu& menu, engine::Transform* sectio
     TextAt("LevelLabel", b, {0, 1}, {0, 1}, {0, 0}, {40, 30}, "Lv", kTinyFont, kDim);
     slot->LevelNumber = TextAt("LevelNumber", b, {0, 1}, {0, 1}, {40, 0}, {50, 30}, "1", kSmallFont);
     slot->OutputAmount = TextAt("OutputAmount", b, {0, 0}, {0, 0}, {0, 0}, {90, 30}, "0", kTinyFont, kFeedFill);
-    slot->ProductionProgress = SmallBar("ProductionProgress", b, {96, 10}, {170, 24}, true);
-    slot->FeedProgress = SmallBar("FeedProgress", b, {96, -16}, {170, 12}, false);
+    slot->ProductionProgress =
+        MenuBar("ProductionProgress", b, {0, 0.5f}, {0, 0.5f}, {96, 10}, {170, 24}, true, kFeedFill);
+    slot->FeedProgress = MenuBar("FeedProgress", b, {0, 0.5f}, {0, 0.5f}, {96, -16}, {170, 12}, false, kFeedFill);
     slot->FeedPriceIcon = IconAt("FeedPriceIcon", b, {0, 0.5f}, {0, 0.5f}, {276, 0}, 36);
     slot->FeedPriceText = TextAt("FeedPriceText", b, {0, 0.5f}, {0, 0.5f}, {314, 0}, {80, 36}, "0", kTinyFont);
     slot->FeedButton =
