@@ -50,8 +50,11 @@ void BuildHudScreen(HUDController& hud) {
   bar->GetComponent<engine::RectTransform>()->SetSizeDelta({0, 96});
   AddImage(bar, kPanel, nullptr, false);
 
-  // Gems and eight resources fit between the left edge and the energy display (1520 units) at
-  // full size; with more the line shrinks to the same room.
+  // Each box holds its icon and an amount as wide as "143.74k"; gems and six resources fit between
+  // the left edge and the energy display (1520 units) at full size; with more the line shrinks to
+  // the same room.
+  constexpr float kBox = 180;
+  constexpr float kAmount = 124;
   GameObject* line = Node("TopHUDResouceLine", bar->transform(), {0, 0.5f}, {0, 0.5f}, {16, 0}, {1480, 80});
   // Woken only once its entries are in place.
   line->SetActive(false);
@@ -60,20 +63,20 @@ void BuildHudScreen(HUDController& hud) {
   layout->SetChildAlignment(engine::TextAnchor::MiddleLeft);
   auto* display = line->AddComponent<ResourceDisplay>();
   {
-    GameObject* gem = Node("Gems", line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {156, 72});
+    GameObject* gem = Node("Gems", line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {kBox, 72});
     AddImage(gem, Color{1, 1, 1, 0.08f}, nullptr, false);
     GameObject* icon = Node("Icon", gem->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {50, 50});
     AddImage(icon, Color::White(), "ResIcons/Premium", false);
-    GameObject* amount = Node("Amount", gem->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {96, 60});
+    GameObject* amount = Node("Amount", gem->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {kAmount, 60});
     display->PremiumCurrency = AddText(amount, "0", kFont - 2, Color::White(), engine::TextAnchor::MiddleRight);
   }
   for (int i = 0; i < 16; ++i) {
-    GameObject* e = Node("Entry" + std::to_string(i), line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {156, 72});
+    GameObject* e = Node("Entry" + std::to_string(i), line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {kBox, 72});
     AddImage(e, Color{1, 1, 1, 0.08f}, nullptr, false);
     auto* entry = e->AddComponent<TopHUDResourceDisplay>();
     GameObject* icon = Node("Icon", e->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {50, 50});
     entry->Icon = AddImage(icon, Color::White(), nullptr, false);
-    GameObject* amount = Node("Amount", e->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {96, 60});
+    GameObject* amount = Node("Amount", e->transform(), {1, 0.5f}, {1, 0.5f}, {-6, 0}, {kAmount, 60});
     entry->Amount = AddText(amount, "0", kFont - 2, Color::White(), engine::TextAnchor::MiddleRight);
     display->Entries.emplace_back(entry);
   }
@@ -122,8 +125,10 @@ void BuildHudScreen(HUDController& hud) {
   hud.DomeMenuButton = dome;
   hud.BaseBuildingButtonLabel = dome->Label;
   hud.DomeBadge = Badge("DomeBadge", dome->transform(), &hud.DomeBadgeAmountText);
-  hud.DomeFuseBadge = Node("DomeFuseBadge", dome->transform(), {0, 1}, {0.5f, 0.5f}, {20, -6}, {100, 44});
-  AddImage(hud.DomeFuseBadge.get(), kGold, "UI/Badge", false);
+  // Over the button's top edge, clear of the quest badge to its left and its own badges at the right.
+  hud.DomeFuseBadge = Node("DomeFuseBadge", dome->transform(), {0.5f, 1}, {0.5f, 0.5f}, {0, -6}, {100, 44});
+  AddImage(hud.DomeFuseBadge.get(), kGold, nullptr,
+           false);  // a plain plate: the round badge picture stretched shows its glyph
   hud.DomeFuseBadgeText =
       Label("DomeFuseBadgeText", hud.DomeFuseBadge->transform(), "FUSE!", kSmallFont, Color::Black());
   hud.DomeFuseBadge->SetActive(false);
