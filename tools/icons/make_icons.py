@@ -80,13 +80,14 @@ def badge_svg(folder, entry, sets):
     size = entry.get("size", ICON_SIZE)
     colour = entry["color"]
     kind = entry.get("kind", "circle" if folder == "ResIcons" else "square")
-    body, vw, vh = icon_body(sets, entry["icon"])
+    # A "disc" is a plain round plate (a button's face) with no glyph.
+    body, vw, vh = icon_body(sets, entry["icon"]) if kind != "disc" else ("", 1, 1)
     coloured = entry["icon"].startswith("twemoji:")
     ink = ink_for(colour)
     s = size
     parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{s}" height="{s}" viewBox="0 0 {s} {s}">']
     glyph_scale = 0.66
-    if kind == "circle":
+    if kind in ("circle", "disc"):
         parts.append(f'<circle cx="{s/2}" cy="{s/2}" r="{s*0.47}" fill="{colour}" stroke="{shade(colour, 0.55)}" stroke-width="{s*0.05}"/>')
     elif kind == "square":
         parts.append(
@@ -110,7 +111,7 @@ def badge_svg(folder, entry, sets):
                 cx, cy = col * cell + (cell / 4 if row % 2 else 0), row * cell
                 k = cell * 1.1 / vw
                 parts.append(f'<g opacity="0.55" transform="translate({cx:.1f} {cy:.1f}) scale({k:.4f})">{body}</g>')
-    else:
+    elif kind != "disc":
         g = s * glyph_scale
         k = g / max(vw, vh)
         off = (s - g) / 2

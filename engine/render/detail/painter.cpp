@@ -946,7 +946,8 @@ void Painter::PaintWorld() {
       glm::vec2 mn, mx;
       Bounds2(s.top, mn, mx);
       const float face = std::min(mx.x - mn.x, mx.y - mn.y);
-      PaintIcon(s.style.icon, s.centre, face * 0.4f, 0.45f);
+      // The icon sits above the middle: the plot's price tag takes its lower part.
+      PaintIcon(s.style.icon, s.centre + glm::vec2(0, (mx.y - mn.y) * 0.08f), face * 0.34f, 0.45f);
       labels.push_back({s.centre, &s});
       continue;
     }
