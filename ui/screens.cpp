@@ -226,6 +226,10 @@ void BuildMenuLayer(MenuController& menus) {
     AddImage(go, kPanel);
     go->SetActive(false);
     row.make(go, menus);
+    // A round close button just outside the panel's top-right corner, clear of the cycle arrows.
+    GameObject* close = Node("CloseButton", go->transform(), {1, 1}, {0, 1}, {10, 0}, {84, 84});
+    AddImage(close, Color{1, 1, 1, 1}, "UI/Close");
+    if (auto* b = close->AddComponent<engine::Button>()) engine::BindClick(b, &menus, "OnCloseButton");
   }
   if (!menus.SpeedButton) {
     GameObject* speed = Node("SpeedButton", root, {1, 0.5f}, {0, 0.5f}, {40, -300}, {120, 120});
