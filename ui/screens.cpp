@@ -62,6 +62,8 @@ void BuildHudScreen(HUDController& hud) {
   layout->SetSpacing(8);
   layout->SetChildAlignment(engine::TextAnchor::MiddleLeft);
   auto* display = line->AddComponent<ResourceDisplay>();
+  // Left of the energy box (its left edge 404 units from the right) with a gap.
+  display->RightReserve = 420;
   {
     GameObject* gem = Node("Gems", line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {kBox, 72});
     AddImage(gem, Color{1, 1, 1, 0.08f}, nullptr, false);
