@@ -107,6 +107,32 @@ class RayGrid {
     }
   }
 
+  // Calls visit(collider) once for each collider listed in a cell the box's bounds meet, and for
+  // each in the short list. False, visiting nothing, when the box has no finite place or spans more
+  // than maxSpan cells a side: the caller then looks at every collider.
+  template <typename Visit>
+  bool ForEachNear(const Bounds& b, int64_t maxSpan, Visit&& visit) {
+    Refresh();
+    const glm::vec3 lo = b.min(), hi = b.max();
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z)) return false;
+    if (std::fabs(lo.x) >= 1e9f * cell_ || std::fabs(hi.x) >= 1e9f * cell_ || std::fabs(lo.z) >= 1e9f * cell_ ||
+        std::fabs(hi.z) >= 1e9f * cell_)
+      return false;
+    const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + 1.0f);
+    const int64_t x0 = CellOf(lo.x - margin), x1 = CellOf(hi.x + margin);
+    const int64_t z0 = CellOf(lo.z - margin), z1 = CellOf(hi.z + margin);
+    if (x1 - x0 > maxSpan || z1 - z0 > maxSpan) return false;
+    ++stamp_;
+    for (uint32_t slot : huge_) Mark(slot, visit);
+    for (int64_t x = std::max(x0, minX_); x <= std::min(x1, maxX_); ++x)
+      for (int64_t z = std::max(z0, minZ_); z <= std::min(z1, maxZ_); ++z) {
+        auto found = cells_.find(Key(x, z));
+        if (found == cells_.end()) continue;
+        for (uint32_t slot : found->second) Mark(slot, visit);
+      }
+    return true;
+  }
+
  private:
   struct Slot {
     Collider* collider = nullptr;
@@ -130,6 +156,13 @@ class RayGrid {
   int64_t CellOf(float v) const { return static_cast<int64_t>(std::floor(v / cell_)); }
   static int64_t Key(int64_t x, int64_t z) {
     return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(z));
+  }
+
+  template <typename F>
+  void Mark(uint32_t slot, F& visit) {
+    if (marks_[slot] == stamp_) return;
+    marks_[slot] = stamp_;
+    visit(slots_[slot].collider);
   }
 
   template <typename Test>
@@ -202,25 +235,33 @@ class RayGrid {
   }
 
   void Place(uint32_t slot) {
-    Unplace(slot);
     Slot& s = slots_[slot];
     const Collider* c = s.collider;
     const Bounds b = c->bounds();  // computes the world pose, so the version read next is current
     s.transformVersion = c->transform()->version();
-    s.placed = true;
     glm::vec3 lo = b.min(), hi = b.max();
     // Margin for rounding between the bounds and the shapes' own hit points.
     const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + 1.0f);
     const bool finite = std::isfinite(lo.x) && std::isfinite(lo.z) && std::isfinite(hi.x) && std::isfinite(hi.z) &&
                         std::fabs(lo.x) < 1e9f * cell_ && std::fabs(hi.x) < 1e9f * cell_ &&
                         std::fabs(lo.z) < 1e9f * cell_ && std::fabs(hi.z) < 1e9f * cell_;
+    int64_t x0 = s.x0, x1 = s.x1, z0 = s.z0, z1 = s.z1;
     if (finite) {
-      s.x0 = CellOf(lo.x - margin);
-      s.x1 = CellOf(hi.x + margin);
-      s.z0 = CellOf(lo.z - margin);
-      s.z1 = CellOf(hi.z + margin);
+      x0 = CellOf(lo.x - margin);
+      x1 = CellOf(hi.x + margin);
+      z0 = CellOf(lo.z - margin);
+      z1 = CellOf(hi.z + margin);
     }
-    s.huge = !finite || s.x1 - s.x0 >= kMaxSpan || s.z1 - s.z0 >= kMaxSpan;
+    const bool huge = !finite || x1 - x0 >= kMaxSpan || z1 - z0 >= kMaxSpan;
+    // A collider that moved within its cells (a walking bug, mostly) stays where it is listed.
+    if (s.placed && !s.huge && !huge && x0 == s.x0 && x1 == s.x1 && z0 == s.z0 && z1 == s.z1) return;
+    Unplace(slot);
+    s.placed = true;
+    s.x0 = x0;
+    s.x1 = x1;
+    s.z0 = z0;
+    s.z1 = z1;
+    s.huge = huge;
     if (s.huge) {
       huge_.push_back(slot);
       return;
@@ -263,6 +304,9 @@ std::array<std::string, 32>& LayerNames() {
   return names;
 }
 
+// A trigger whose bounds span more grid cells a side than this looks at every collider.
+constexpr int64_t kMaxTriggerSpan = 64;
+
 struct TriggerState {
   Collider* trigger = nullptr;
   std::vector<Ref<Collider>> inside;
@@ -274,9 +318,6 @@ struct PhysicsState {
   std::vector<TriggerState> triggers;
   uint64_t edits = 0;   // bumped whenever triggers loses entries
   uint64_t joined = 0;  // colliders registered so far, for their order
-  // Bumped when a collider joins or leaves, changes its shape or its trigger flag: with
-  // Transform::changes() it tells whether the trigger broad phase still stands.
-  uint64_t solidEdits = 0;
   RayGrid grid;
   double accumulator = 0.0;
   float fixedDeltaTime = 0.02f;
@@ -358,128 +399,6 @@ void Dispatch(Collider& self, Collider& other, int kind) {
       h->OnTriggerExit(other);
   }
 }
-
-// Solid colliders bucketed on the ground plane by the cell of their bounds' low corner, sorted by
-// cell, so a trigger looks only at the few cells whose colliders can reach it. Cells are sized
-// from the median collider width, as the ray-cast grid's are; colliders much wider than a cell
-// (the ground) sit in a short list every trigger looks at, so they do not make the cells huge.
-class BroadPhase {
- public:
-  // True while what Build placed still stands: the same colliders (`edits` counts joins, leaves
-  // and changes of shape or trigger flag, and unchanged it means the same snapshot) and none of
-  // their transforms moved since. Moves of other objects (items, effects) leave it standing.
-  bool Current(const std::vector<Ref<Collider>>& snapshot, uint64_t edits) {
-    if (!valid_ || edits != edits_) return false;
-    if (changes_ == Transform::changes()) return true;
-    for (const auto& [index, version] : placed_) {
-      const Collider* c = index < snapshot.size() ? snapshot[index].get() : nullptr;
-      if (c == nullptr || c->transform()->version() != version) return false;
-    }
-    changes_ = Transform::changes();
-    return true;
-  }
-
-  void Build(const std::vector<Ref<Collider>>& snapshot, uint64_t edits) {
-    entries_.clear();
-    always_.clear();
-    widths_.clear();
-    placed_.clear();
-    valid_ = true;
-    edits_ = edits;
-    for (std::size_t i = 0; i < snapshot.size(); ++i) {
-      const Collider* c = snapshot[i].get();
-      if (c == nullptr || !c->participating() || c->isTrigger()) continue;
-      const Bounds b = c->bounds();
-      placed_.emplace_back(i, c->transform()->version());  // read after bounds() computed the pose
-      const glm::vec3 lo = b.min(), hi = b.max();
-      if (!std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z)) {
-        always_.push_back(i);  // no place on the plane; always looked at
-        continue;
-      }
-      const float width = std::max(hi.x - lo.x, hi.z - lo.z);
-      entries_.push_back({0, 0, lo.x, lo.z, width, i});
-      widths_.push_back(width);
-    }
-    float cell = 1.0f;
-    if (!widths_.empty()) {
-      auto mid = widths_.begin() + static_cast<std::ptrdiff_t>(widths_.size() / 2);
-      std::nth_element(widths_.begin(), mid, widths_.end());
-      cell = *mid * 2.0f;
-    }
-    cell_ = std::max(cell, 1e-3f);
-    const float oversize = cell_ * static_cast<float>(kMaxSpan);
-    float widest = 0.0f;
-    std::size_t kept = 0;
-    for (const Entry& e : entries_) {
-      if (!(e.width <= oversize)) {
-        always_.push_back(e.index);
-        continue;
-      }
-      widest = std::max(widest, e.width);
-      entries_[kept++] = e;
-    }
-    entries_.resize(kept);
-    reach_ = widest;
-    for (auto& e : entries_) {
-      e.cx = CellOf(e.x);
-      e.cz = CellOf(e.z);
-    }
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return a.cx != b.cx ? a.cx < b.cx : a.cz < b.cz; });
-    changes_ = Transform::changes();
-  }
-
-  // Snapshot positions of the colliders whose bounds may meet `b`, in snapshot order (the order
-  // handlers hear about them). Every collider when b has no place on the plane or spans too much.
-  void Candidates(const Bounds& b, std::size_t count, std::vector<std::size_t>& out) const {
-    out.clear();
-    const glm::vec3 lo = b.min(), hi = b.max();
-    bool all = !std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z);
-    if (!all) {
-      // A collider reaches the box only if its low corner lies within the widest width before it;
-      // the margin covers rounding in the bounds.
-      const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + reach_ + 1);
-      const int64_t x0 = CellOf(lo.x - reach_ - margin), x1 = CellOf(hi.x + margin);
-      const int64_t z0 = CellOf(lo.z - reach_ - margin), z1 = CellOf(hi.z + margin);
-      all = x1 - x0 > 64 || z1 - z0 > 64;
-      for (int64_t cx = x0; !all && cx <= x1; ++cx) {
-        auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{cx, z0}, [](const Entry& e, auto key) {
-          return e.cx != key.first ? e.cx < key.first : e.cz < key.second;
-        });
-        for (; it != entries_.end() && it->cx == cx && it->cz <= z1; ++it) out.push_back(it->index);
-      }
-    }
-    if (all) {
-      out.clear();
-      for (std::size_t i = 0; i < count; ++i) out.push_back(i);
-      return;
-    }
-    out.insert(out.end(), always_.begin(), always_.end());
-    std::sort(out.begin(), out.end());
-  }
-
- private:
-  int64_t CellOf(float v) const {
-    const double c = std::floor(static_cast<double>(v) / static_cast<double>(cell_));
-    return static_cast<int64_t>(std::clamp(c, -1e15, 1e15));
-  }
-  static constexpr int kMaxSpan = 8;  // cells wide before a collider joins the short list
-  struct Entry {
-    int64_t cx, cz;
-    float x, z;
-    float width;
-    std::size_t index;
-  };
-  std::vector<Entry> entries_;
-  std::vector<std::size_t> always_;
-  std::vector<float> widths_;
-  std::vector<std::pair<std::size_t, uint64_t>> placed_;  // snapshot position, transform version
-  float cell_ = 1.0f;
-  float reach_ = 0.0f;
-  bool valid_ = false;
-  uint64_t edits_ = 0;
-  uint64_t changes_ = 0;
-};
 
 void Notify(const Ref<Collider>& trigger, const Ref<Collider>& other, int kind) {
   if (!trigger.alive() || !other.alive()) return;
@@ -575,21 +494,15 @@ void Collider::OnDisable() {
   }
 }
 
-void Collider::describe(Fields& f) {
-  const bool was = isTrigger_;
-  f("isTrigger", isTrigger_);
-  if (isTrigger_ != was) ++State().solidEdits;
-}
+void Collider::describe(Fields& f) { f("isTrigger", isTrigger_); }
 
 void Collider::SetTrigger(bool trigger) {
   if (trigger == isTrigger_) return;
   isTrigger_ = trigger;
-  ++State().solidEdits;
 }
 
 void Collider::ShapeChanged() {
   ++shapeSerial_;
-  ++State().solidEdits;
   if (registered_) State().grid.ShapeChanged(this);
 }
 
@@ -893,36 +806,35 @@ void Physics::Step(float dt) {
 
 void Physics::RunTriggers() {
   PhysicsState& s = State();
-  std::vector<Ref<Collider>> snapshot;
-  snapshot.reserve(s.colliders.size());
-  for (Collider* c : s.colliders) snapshot.emplace_back(c);
+  // The triggers as the step begins, and the last collider they may meet: colliders that join (or
+  // turn into triggers) while handlers run are looked at from the next step on.
+  std::vector<Ref<Collider>> triggers;
+  for (Collider* c : s.colliders)
+    if (c->isTrigger()) triggers.emplace_back(c);
+  if (triggers.empty()) return;
+  const uint64_t lastJoined = s.joined;
 
-  // Broad phase over the solid colliders. Handlers may move colliders, add or take them out, so
-  // it is built again before a trigger looks whenever anything of that happened since.
-  // It is kept between steps, and with it what it placed (a nested step finds it taken and uses
-  // a fresh one).
-  static BroadPhase spare;
-  BroadPhase broad;
-  std::swap(broad, spare);
   std::unordered_map<const Collider*, std::size_t> stateOf;
   uint64_t stateEdits = s.edits - 1;
-  std::vector<std::size_t> candidates;
+  std::vector<Collider*> near;
 
-  for (const Ref<Collider>& triggerRef : snapshot) {
+  for (const Ref<Collider>& triggerRef : triggers) {
     Collider* trigger = triggerRef.get();
     if (trigger == nullptr || !trigger->participating() || !trigger->isTrigger()) continue;
 
-    if (!broad.Current(snapshot, s.solidEdits)) broad.Build(snapshot, s.solidEdits);
-    broad.Candidates(trigger->bounds(), snapshot.size(), candidates);
+    // Candidates from the ray-cast grid (kept between steps, colliders re-placed only when they
+    // moved out of their cells), in joining order: the order handlers hear about them.
+    near.clear();
+    if (s.grid.ForEachNear(trigger->bounds(), kMaxTriggerSpan, [&near](Collider* c) { near.push_back(c); }))
+      std::sort(near.begin(), near.end(), [](const Collider* a, const Collider* b) { return a->order_ < b->order_; });
+    else
+      near = s.colliders;
     std::vector<Ref<Collider>> current;
-    for (std::size_t i : candidates) {
-      const Ref<Collider>& otherRef = snapshot[i];
-      Collider* other = otherRef.get();
-      if (other == nullptr || other == trigger || !other->participating() || other->isTrigger()) continue;
+    for (Collider* other : near) {
+      if (other->order_ > lastJoined || other == trigger || !other->participating() || other->isTrigger()) continue;
       if (other->gameObject() == trigger->gameObject()) continue;
-      if (Overlaps(*trigger, *other)) current.push_back(otherRef);
+      if (Overlaps(*trigger, *other)) current.emplace_back(other);
     }
-
     // The trigger's state by a map, made again whenever handlers took colliders out meanwhile.
     if (stateEdits != s.edits) {
       stateOf.clear();
@@ -949,12 +861,10 @@ void Physics::RunTriggers() {
     for (const auto& c : current) Notify(triggerRef, c, 1);
     for (const auto& c : exited) Notify(triggerRef, c, 2);
   }
-  std::swap(broad, spare);
 }
 
 void Physics::Register(Collider* c) {
   PhysicsState& s = State();
-  ++s.solidEdits;
   c->order_ = ++s.joined;
   s.colliders.push_back(c);
   s.grid.Add(c);
@@ -962,7 +872,6 @@ void Physics::Register(Collider* c) {
 
 void Physics::Unregister(Collider* c) {
   PhysicsState& s = State();
-  ++s.solidEdits;
   s.grid.Remove(c);
   s.colliders.erase(std::remove(s.colliders.begin(), s.colliders.end(), c), s.colliders.end());
   s.triggers.erase(
