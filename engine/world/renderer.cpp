@@ -130,6 +130,9 @@ void Renderer::OnEnable() {
     listed_ = true;
   }
   tested_ = false;
+  // It starts unseen, as every renderer does, so a first pass that finds it seen tells so (only a
+  // renderer left out of a pass while enabled catches up without telling).
+  heardInPass_ = true;
 }
 
 void Renderer::OnDisable() {
