@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
 #include "engine/data/json.h"
+#include "engine/ui/detail/layout_changes.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/world/camera.h"
@@ -23,9 +26,45 @@ std::vector<Canvas*>& Listed() {
 uint64_t g_enableSerial = 0;
 }  // namespace
 
+namespace {
+
+// Per canvas, where a run that did not settle started, to run from there again next time.
+std::unordered_map<const Canvas*, Ref<RectTransform>>& RunAgainFrom() {
+  static auto* kept = new std::unordered_map<const Canvas*, Ref<RectTransform>>;
+  return *kept;
+}
+
+// Where a run starts for a change at `changed`: climbing while the parent's layout reads its
+// children (a layout group, or a size fitter beside one), up to the canvas's own rectangle.
+RectTransform* RunStart(RectTransform* changed, RectTransform* root) {
+  RectTransform* r = changed;
+  while (r != root) {
+    RectTransform* p = r->parentRect();
+    if (p == nullptr) return root;  // not under the canvas after all: all of it
+    const RectTransform::LayoutRoles& roles = p->layoutRoles();
+    if (roles.group == nullptr && roles.fitter == nullptr) break;
+    r = p;
+  }
+  return r;
+}
+
+// The nearest rectangle holding both (the canvas's when they meet nowhere below it).
+RectTransform* Holding(RectTransform* a, RectTransform* b, RectTransform* root) {
+  if (a == nullptr) return b;
+  if (b == nullptr) return a;
+  std::vector<const RectTransform*> above;
+  for (const RectTransform* r = a; r != nullptr && r != root; r = r->parentRect()) above.push_back(r);
+  for (RectTransform* r = b; r != nullptr && r != root; r = r->parentRect())
+    if (std::find(above.begin(), above.end(), r) != above.end()) return r;
+  return root;
+}
+
+}  // namespace
+
 Canvas::~Canvas() { Unlist(); }
 
 void Canvas::Unlist() {
+  RunAgainFrom().erase(this);
   if (!listed_) return;
   auto& l = Listed();
   l.erase(std::remove(l.begin(), l.end(), this), l.end());
@@ -119,15 +158,30 @@ void Canvas::UpdateCanvasIfChanged() {
   const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   const float scale = overlayRoot ? scaleFactor() : 1.0f;
   // A rectangle above the canvas would make its size depend on what lies outside the tree.
-  bool changed = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
-  // Always looked at in full, so every rectangle keeps what it saw.
-  if (rt->LayoutInputsChanged()) changed = true;
-  if (!changed) return;
-  UpdateCanvas();
-  // Settled when the run itself changed nothing: the next one would do the same again.
-  settled_ = !rt->LayoutInputsChanged() && (!overlayRoot || PlacedForScreen(scale, screen));
+  const bool whole = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
+  // Always looked at in full, so every rectangle keeps what it saw; the changes found sit below one
+  // rectangle, and only what can move with them is laid out.
+  RectTransform* changed = rt->LayoutInputsChanged() ? detail::LastLayoutChangeRoot() : nullptr;
+  auto& again = RunAgainFrom();
+  if (auto kept = again.find(this); kept != again.end()) {
+    RectTransform* from = kept->second.get();
+    again.erase(kept);
+    changed = from == nullptr ? rt : Holding(changed, from, rt);
+  }
+  if (!whole && changed == nullptr) return;
+  RectTransform* start = whole ? rt : RunStart(changed, rt);
+  if (start == rt)
+    UpdateCanvas();
+  else
+    LayoutRebuilder::ForceRebuildLayoutImmediate(start);
+  // Settled when the run itself changed nothing: the next one would do the same again. One that
+  // moved something runs again from where it started.
+  RectTransform* moved = rt->LayoutInputsChanged() ? detail::LastLayoutChangeRoot() : nullptr;
+  const bool placed = !overlayRoot || PlacedForScreen(scale, screen);
+  const bool within = moved != nullptr && start != rt && Holding(moved, start, rt) == start;
+  settled_ = placed && (moved == nullptr || within);
+  if (settled_ && within) again[this] = Ref<RectTransform>(start);
 }
-
 std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
   std::vector<Canvas*> roots;
   for (Canvas* c : Listed()) {

@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/detail/layout_changes.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/world/camera.h"
@@ -26,7 +27,13 @@ bool Keep(T& seen, const T& now) {
   return true;
 }
 int AxisIndex(RectAxis a) { return a == RectAxis::Horizontal ? 0 : 1; }
+
+// Set by each LayoutInputsChanged() that answers true: the rectangle below which (itself included)
+// every change it found sits.
+const RectTransform* g_changeRoot = nullptr;
 }  // namespace
+
+RectTransform* detail::LastLayoutChangeRoot() { return const_cast<RectTransform*>(g_changeRoot); }
 
 const RectTransform* RectTransform::parentRectConst() const {
   const Transform* p = transform() ? transform()->parent() : nullptr;
@@ -97,6 +104,7 @@ bool RectTransform::LayoutInputsChanged() const {
   if (!go->activeInHierarchy()) {
     // The pass skips it and everything below; what it holds is compared again once it is active.
     seen.activeInHierarchy = false;
+    if (changed) g_changeRoot = this;
     return changed;
   }
   if (!seen.activeInHierarchy) changed = true;
@@ -128,13 +136,24 @@ bool RectTransform::LayoutInputsChanged() const {
   if (roles.group != nullptr && roles.group->LayoutInputsChanged()) changed = true;
   // Every rectangle below is looked at (none skipped), so each keeps what it saw.
   uint32_t rectChildren = 0;
+  int changedChildren = 0;
+  const RectTransform* below = nullptr;
   for (const RectTransform* crt : childRects()) {
     if (crt == nullptr) continue;
     ++rectChildren;
-    if (crt->LayoutInputsChanged()) changed = true;
+    if (crt->LayoutInputsChanged()) {
+      ++changedChildren;
+      below = g_changeRoot;
+    }
   }
   changed |= Keep(seen.rectChildren, rectChildren);
-  return changed;
+  // Changes of its own or under two children are held by this rectangle; those under one child
+  // by what that child found.
+  if (changed || changedChildren > 1)
+    g_changeRoot = this;
+  else if (changedChildren == 1)
+    g_changeRoot = below;
+  return changed || changedChildren > 0;
 }
 
 RectTransform* RectTransform::parentRect() const { return const_cast<RectTransform*>(parentRectConst()); }

@@ -107,8 +107,9 @@ class RayGrid {
     }
   }
 
-  // Calls visit(collider) once for each collider listed in a cell the box's bounds meet, and for
-  // each in the short list. False, visiting nothing, when the box has no finite place or spans more
+  // Calls visit(collider) once for each collider whose bounds meet the box's, among those listed in
+  // the cells the box meets and those in the short list (the bounds kept here, so colliders far
+  // from the box are never read). False, visiting nothing, when the box has no finite place or spans more
   // than maxSpan cells a side: the caller then looks at every collider.
   template <typename Visit>
   bool ForEachNear(const Bounds& b, int64_t maxSpan, Visit&& visit) {
@@ -123,12 +124,12 @@ class RayGrid {
     const int64_t z0 = CellOf(lo.z - margin), z1 = CellOf(hi.z + margin);
     if (x1 - x0 > maxSpan || z1 - z0 > maxSpan) return false;
     ++stamp_;
-    for (uint32_t slot : huge_) Mark(slot, visit);
+    for (uint32_t slot : huge_) Mark(slot, b, visit);
     for (int64_t x = std::max(x0, minX_); x <= std::min(x1, maxX_); ++x)
       for (int64_t z = std::max(z0, minZ_); z <= std::min(z1, maxZ_); ++z) {
         auto found = cells_.find(Key(x, z));
         if (found == cells_.end()) continue;
-        for (uint32_t slot : found->second) Mark(slot, visit);
+        for (uint32_t slot : found->second) Mark(slot, b, visit);
       }
     return true;
   }
@@ -140,6 +141,7 @@ class RayGrid {
     bool placed = false;
     bool huge = false;
     int64_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    Bounds bounds;  // the collider's world bounds when last looked at (current after Refresh)
   };
 
   static constexpr int64_t kMaxSpan = 8;  // cells per side before a collider joins the short list
@@ -158,11 +160,17 @@ class RayGrid {
     return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(z));
   }
 
+  // Bounds::Intersects, inline.
+  static bool Meet(const Bounds& a, const Bounds& b) {
+    const glm::vec3 a0 = a.min(), a1 = a.max(), b0 = b.min(), b1 = b.max();
+    return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
+  }
+
   template <typename F>
-  void Mark(uint32_t slot, F& visit) {
+  void Mark(uint32_t slot, const Bounds& box, F& visit) {
     if (marks_[slot] == stamp_) return;
     marks_[slot] = stamp_;
-    visit(slots_[slot].collider);
+    if (Meet(slots_[slot].bounds, box)) visit(slots_[slot].collider);
   }
 
   template <typename Test>
@@ -239,6 +247,7 @@ class RayGrid {
     const Collider* c = s.collider;
     const Bounds b = c->bounds();  // computes the world pose, so the version read next is current
     s.transformVersion = c->transform()->version();
+    s.bounds = b;
     glm::vec3 lo = b.min(), hi = b.max();
     // Margin for rounding between the bounds and the shapes' own hit points.
     const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + 1.0f);
@@ -307,16 +316,12 @@ std::array<std::string, 32>& LayerNames() {
 // A trigger whose bounds span more grid cells a side than this looks at every collider.
 constexpr int64_t kMaxTriggerSpan = 64;
 
-struct TriggerState {
-  Collider* trigger = nullptr;
-  std::vector<Ref<Collider>> inside;
-};
-
 struct PhysicsState {
   std::vector<Collider*> colliders;
   std::vector<Rigidbody*> bodies;
-  std::vector<TriggerState> triggers;
-  uint64_t edits = 0;   // bumped whenever triggers loses entries
+  // The registered triggers in joining order, and what each trigger held at its last step.
+  std::vector<Collider*> triggers;
+  std::unordered_map<const Collider*, std::vector<Ref<Collider>>> inside;
   uint64_t joined = 0;  // colliders registered so far, for their order
   RayGrid grid;
   double accumulator = 0.0;
@@ -328,6 +333,11 @@ struct PhysicsState {
 PhysicsState& State() {
   static PhysicsState* s = new PhysicsState;
   return *s;
+}
+
+void Unlist(std::vector<Collider*>& list, const Collider* c) {
+  auto it = std::find(list.begin(), list.end(), c);
+  if (it != list.end()) list.erase(it);
 }
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -494,11 +504,28 @@ void Collider::OnDisable() {
   }
 }
 
-void Collider::describe(Fields& f) { f("isTrigger", isTrigger_); }
+void Collider::describe(Fields& f) {
+  const bool was = isTrigger_;
+  f("isTrigger", isTrigger_);
+  if (isTrigger_ == was) return;
+  const bool now = isTrigger_;
+  isTrigger_ = was;
+  SetTrigger(now);
+}
 
 void Collider::SetTrigger(bool trigger) {
   if (trigger == isTrigger_) return;
   isTrigger_ = trigger;
+  if (!registered_) return;
+  std::vector<Collider*>& list = State().triggers;
+  if (!trigger) {
+    Unlist(list, this);
+    return;
+  }
+  // In joining order, as the colliders are.
+  auto at = std::lower_bound(list.begin(), list.end(), order_,
+                             [](const Collider* c, uint64_t order) { return c->order_ < order; });
+  list.insert(at, this);
 }
 
 void Collider::ShapeChanged() {
@@ -808,14 +835,9 @@ void Physics::RunTriggers() {
   PhysicsState& s = State();
   // The triggers as the step begins, and the last collider they may meet: colliders that join (or
   // turn into triggers) while handlers run are looked at from the next step on.
-  std::vector<Ref<Collider>> triggers;
-  for (Collider* c : s.colliders)
-    if (c->isTrigger()) triggers.emplace_back(c);
-  if (triggers.empty()) return;
+  if (s.triggers.empty()) return;
+  std::vector<Ref<Collider>> triggers(s.triggers.begin(), s.triggers.end());
   const uint64_t lastJoined = s.joined;
-
-  std::unordered_map<const Collider*, std::size_t> stateOf;
-  uint64_t stateEdits = s.edits - 1;
   std::vector<Collider*> near;
 
   for (const Ref<Collider>& triggerRef : triggers) {
@@ -835,22 +857,9 @@ void Physics::RunTriggers() {
       if (other->gameObject() == trigger->gameObject()) continue;
       if (Overlaps(*trigger, *other)) current.emplace_back(other);
     }
-    // The trigger's state by a map, made again whenever handlers took colliders out meanwhile.
-    if (stateEdits != s.edits) {
-      stateOf.clear();
-      for (std::size_t i = 0; i < s.triggers.size(); ++i) stateOf.emplace(s.triggers[i].trigger, i);
-      stateEdits = s.edits;
-    }
-    auto found = stateOf.find(trigger);
-    std::vector<Ref<Collider>> previous;
-    if (found == stateOf.end()) {
-      stateOf.emplace(trigger, s.triggers.size());
-      s.triggers.push_back({trigger, current});
-    } else {
-      TriggerState& state = s.triggers[found->second];
-      previous = std::move(state.inside);
-      state.inside = current;
-    }
+    std::vector<Ref<Collider>>& held = s.inside[trigger];
+    std::vector<Ref<Collider>> previous = std::move(held);
+    held = current;
 
     std::vector<Ref<Collider>> exited;
     for (const auto& p : previous)
@@ -867,6 +876,7 @@ void Physics::Register(Collider* c) {
   PhysicsState& s = State();
   c->order_ = ++s.joined;
   s.colliders.push_back(c);
+  if (c->isTrigger()) s.triggers.push_back(c);  // joined last, so last in order
   s.grid.Add(c);
 }
 
@@ -874,14 +884,11 @@ void Physics::Unregister(Collider* c) {
   PhysicsState& s = State();
   s.grid.Remove(c);
   s.colliders.erase(std::remove(s.colliders.begin(), s.colliders.end(), c), s.colliders.end());
-  s.triggers.erase(
-      std::remove_if(s.triggers.begin(), s.triggers.end(), [&](const TriggerState& t) { return t.trigger == c; }),
-      s.triggers.end());
-  ++s.edits;
-  for (auto& t : s.triggers)
-    t.inside.erase(
-        std::remove_if(t.inside.begin(), t.inside.end(), [&](const Ref<Collider>& r) { return r.rawPointer() == c; }),
-        t.inside.end());
+  Unlist(s.triggers, c);
+  s.inside.erase(c);
+  for (auto& [trigger, held] : s.inside)
+    held.erase(std::remove_if(held.begin(), held.end(), [&](const Ref<Collider>& r) { return r.rawPointer() == c; }),
+               held.end());
 }
 
 void Physics::Register(Rigidbody* b) { State().bodies.push_back(b); }
