@@ -96,7 +96,10 @@ const std::vector<RectTransform*>& RectTransform::childRects() const {
 bool RectTransform::LayoutInputsChanged() const {
   const GameObject* go = gameObject();
   const Transform* t = transform();
-  if (go == nullptr || t == nullptr) return true;
+  if (go == nullptr || t == nullptr) {
+    g_changeRoot = this;
+    return true;
+  }
   LayoutSeen& seen = seen_;
   bool changed = !seenValid_ || seen.active != go->activeSelf();
   seenValid_ = true;
