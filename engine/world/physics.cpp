@@ -18,6 +18,126 @@ namespace engine {
 // cells the ray crosses instead of every collider. Cells have no height: a ray walks the cells its
 // shadow on the plane crosses, nearest first. Colliders too big for a few cells, or with no finite
 // place, sit in a short list tested by every cast.
+// The grid's cells: a dense window of cells over where colliders sit (read with no hashing), and
+// a map for the few far outside it, so a collider placed far away does not make the window huge.
+class CellMap {
+ public:
+  using List = std::vector<uint32_t>;
+
+  bool empty() const { return count_ == 0; }
+
+  const List* Find(int64_t x, int64_t z) const {
+    if (InWindow(x, z)) {
+      const List& l = window_[Index(x, z)];
+      return l.empty() ? nullptr : &l;
+    }
+    auto it = far_.find(Key(x, z));
+    return it == far_.end() ? nullptr : &it->second;
+  }
+
+  void Add(int64_t x, int64_t z, uint32_t slot) {
+    if (!InWindow(x, z)) Widen(x, z);
+    List& l = InWindow(x, z) ? window_[Index(x, z)] : far_[Key(x, z)];
+    if (l.empty()) ++count_;
+    l.push_back(slot);
+  }
+
+  void Remove(int64_t x, int64_t z, uint32_t slot) {
+    if (InWindow(x, z)) {
+      List& l = window_[Index(x, z)];
+      if (Erase(l, slot) && l.empty()) --count_;
+      return;
+    }
+    auto it = far_.find(Key(x, z));
+    if (it == far_.end()) return;
+    if (Erase(it->second, slot) && it->second.empty()) {
+      far_.erase(it);
+      --count_;
+    }
+  }
+
+  void Clear() {
+    window_.clear();
+    far_.clear();
+    x0_ = z0_ = 0;
+    width_ = depth_ = 0;
+    count_ = 0;
+  }
+
+  // Cells the window may hold before cells outside it go to the map instead.
+  void SetBudget(std::size_t cells) { budget_ = std::max<std::size_t>(cells, 1024); }
+
+ private:
+  static int64_t Key(int64_t x, int64_t z) {
+    return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(z));
+  }
+  static bool Erase(List& l, uint32_t slot) {
+    auto it = std::find(l.begin(), l.end(), slot);
+    if (it == l.end()) return false;
+    l.erase(it);
+    return true;
+  }
+  bool InWindow(int64_t x, int64_t z) const { return x >= x0_ && x < x0_ + width_ && z >= z0_ && z < z0_ + depth_; }
+  std::size_t Index(int64_t x, int64_t z) const {
+    return static_cast<std::size_t>(x - x0_) * static_cast<std::size_t>(depth_) + static_cast<std::size_t>(z - z0_);
+  }
+  // Grows the window (by half again on each side it grows) to take in (x, z) while it stays
+  // within the budget; cells of the map that fall inside it move in.
+  void Widen(int64_t x, int64_t z) {
+    int64_t nx0 = x, nz0 = z, nx1 = x + 1, nz1 = z + 1;
+    if (width_ > 0) {
+      nx0 = std::min(x0_, x);
+      nz0 = std::min(z0_, z);
+      nx1 = std::max(x0_ + width_, x + 1);
+      nz1 = std::max(z0_ + depth_, z + 1);
+    }
+    auto areaOf = [](int64_t ax0, int64_t az0, int64_t ax1, int64_t az1) {
+      return static_cast<double>(ax1 - ax0) * static_cast<double>(az1 - az0);
+    };
+    if (!(areaOf(nx0, nz0, nx1, nz1) <= static_cast<double>(budget_))) return;
+    if (width_ > 0) {
+      const int64_t growX = (nx1 - nx0) / 2, growZ = (nz1 - nz0) / 2;
+      const int64_t gx0 = nx0 < x0_ ? nx0 - growX : nx0, gx1 = nx1 > x0_ + width_ ? nx1 + growX : nx1;
+      const int64_t gz0 = nz0 < z0_ ? nz0 - growZ : nz0, gz1 = nz1 > z0_ + depth_ ? nz1 + growZ : nz1;
+      if (areaOf(gx0, gz0, gx1, gz1) <= static_cast<double>(budget_)) {
+        nx0 = gx0;
+        nx1 = gx1;
+        nz0 = gz0;
+        nz1 = gz1;
+      }
+    }
+    const double area = areaOf(nx0, nz0, nx1, nz1);
+    std::vector<List> grown(static_cast<std::size_t>(area));
+    const int64_t ox0 = x0_, oz0 = z0_, ow = width_, od = depth_;
+    std::vector<List> old;
+    old.swap(window_);
+    x0_ = nx0;
+    z0_ = nz0;
+    width_ = nx1 - nx0;
+    depth_ = nz1 - nz0;
+    window_.swap(grown);
+    for (int64_t i = 0; i < ow; ++i)
+      for (int64_t j = 0; j < od; ++j)
+        window_[Index(ox0 + i, oz0 + j)] = std::move(old[static_cast<std::size_t>(i * od + j)]);
+    for (auto it = far_.begin(); it != far_.end();) {
+      const int64_t fx = static_cast<int32_t>(static_cast<uint64_t>(it->first) >> 32);
+      const int64_t fz = static_cast<int32_t>(static_cast<uint32_t>(it->first));
+      if (InWindow(fx, fz) && Key(fx, fz) == it->first) {
+        window_[Index(fx, fz)] = std::move(it->second);
+        it = far_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::vector<List> window_;
+  int64_t x0_ = 0, z0_ = 0, width_ = 0, depth_ = 0;
+  std::unordered_map<int64_t, List> far_;
+  std::size_t count_ = 0;  // cells holding anything
+  std::size_t budget_ = 1024;
+};
+
 class RayGrid {
  public:
   struct Hit {
@@ -34,6 +154,7 @@ class RayGrid {
       slot = static_cast<uint32_t>(slots_.size());
       slots_.emplace_back();
       marks_.push_back(0);
+      bounds_.emplace_back();
     }
     slots_[slot] = Slot{};
     slots_[slot].collider = c;
@@ -90,9 +211,8 @@ class RayGrid {
     // Slack for rounding in the cell edges' distances.
     const float slack = 1e-4f * (cell_ + std::fabs(t1) + std::fabs(ray.origin.x) + std::fabs(ray.origin.z));
     for (;;) {
-      auto found = cells_.find(Key(cx, cz));
-      if (found != cells_.end())
-        for (uint32_t slot : found->second) stopAt = std::min(stopAt, Visit(slot, test));
+      if (const CellMap::List* found = cells_.Find(cx, cz))
+        for (uint32_t slot : *found) stopAt = std::min(stopAt, Visit(slot, test));
       const float exit = std::min(tx, tz);
       if (exit > t1 + slack || stopAt + slack < exit) return;
       if (tx <= tz) {
@@ -127,9 +247,9 @@ class RayGrid {
     for (uint32_t slot : huge_) Mark(slot, b, visit);
     for (int64_t x = std::max(x0, minX_); x <= std::min(x1, maxX_); ++x)
       for (int64_t z = std::max(z0, minZ_); z <= std::min(z1, maxZ_); ++z) {
-        auto found = cells_.find(Key(x, z));
-        if (found == cells_.end()) continue;
-        for (uint32_t slot : found->second) Mark(slot, b, visit);
+        const CellMap::List* found = cells_.Find(x, z);
+        if (found == nullptr) continue;
+        for (uint32_t slot : *found) Mark(slot, b, visit);
       }
     return true;
   }
@@ -141,7 +261,6 @@ class RayGrid {
     bool placed = false;
     bool huge = false;
     int64_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;
-    Bounds bounds;  // the collider's world bounds when last looked at (current after Refresh)
   };
 
   static constexpr int64_t kMaxSpan = 8;  // cells per side before a collider joins the short list
@@ -156,9 +275,6 @@ class RayGrid {
   }
 
   int64_t CellOf(float v) const { return static_cast<int64_t>(std::floor(v / cell_)); }
-  static int64_t Key(int64_t x, int64_t z) {
-    return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(z));
-  }
 
   // Bounds::Intersects, inline.
   static bool Meet(const Bounds& a, const Bounds& b) {
@@ -170,7 +286,7 @@ class RayGrid {
   void Mark(uint32_t slot, const Bounds& box, F& visit) {
     if (marks_[slot] == stamp_) return;
     marks_[slot] = stamp_;
-    if (Meet(slots_[slot].bounds, box)) visit(slots_[slot].collider);
+    if (Meet(bounds_[slot], box)) visit(slots_[slot].collider);
   }
 
   template <typename Test>
@@ -212,7 +328,8 @@ class RayGrid {
     cell_ = cell;
     sized_ = true;
     sizedFor_ = live_;
-    cells_.clear();
+    cells_.Clear();
+    cells_.SetBudget(4 * live_);
     huge_.clear();
     minX_ = minZ_ = std::numeric_limits<int64_t>::max();
     maxX_ = maxZ_ = std::numeric_limits<int64_t>::min();
@@ -234,11 +351,7 @@ class RayGrid {
     }
     for (int64_t x = s.x0; x <= s.x1; ++x)
       for (int64_t z = s.z0; z <= s.z1; ++z) {
-        auto it = cells_.find(Key(x, z));
-        if (it == cells_.end()) continue;
-        auto& v = it->second;
-        v.erase(std::remove(v.begin(), v.end(), slot), v.end());
-        if (v.empty()) cells_.erase(it);
+        cells_.Remove(x, z, slot);
       }
   }
 
@@ -247,7 +360,7 @@ class RayGrid {
     const Collider* c = s.collider;
     const Bounds b = c->bounds();  // computes the world pose, so the version read next is current
     s.transformVersion = c->transform()->version();
-    s.bounds = b;
+    bounds_[slot] = b;
     glm::vec3 lo = b.min(), hi = b.max();
     // Margin for rounding between the bounds and the shapes' own hit points.
     const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + 1.0f);
@@ -276,7 +389,7 @@ class RayGrid {
       return;
     }
     for (int64_t x = s.x0; x <= s.x1; ++x)
-      for (int64_t z = s.z0; z <= s.z1; ++z) cells_[Key(x, z)].push_back(slot);
+      for (int64_t z = s.z0; z <= s.z1; ++z) cells_.Add(x, z, slot);
     minX_ = std::min(minX_, s.x0);
     maxX_ = std::max(maxX_, s.x1);
     minZ_ = std::min(minZ_, s.z0);
@@ -285,10 +398,13 @@ class RayGrid {
 
   std::vector<Slot> slots_;
   std::vector<uint64_t> marks_;
+  // Each slot's world bounds when last placed (current after Refresh), beside the slots so a
+  // trigger's look reads only these.
+  std::vector<Bounds> bounds_;
   std::vector<uint32_t> free_;
   std::vector<uint32_t> pending_;
   std::vector<uint32_t> huge_;
-  std::unordered_map<int64_t, std::vector<uint32_t>> cells_;
+  CellMap cells_;
   int64_t minX_ = 0, maxX_ = -1, minZ_ = 0, maxZ_ = -1;
   uint64_t stamp_ = 0;
   uint64_t seenChanges_ = 0;
@@ -857,9 +973,19 @@ void Physics::RunTriggers() {
       if (other->gameObject() == trigger->gameObject()) continue;
       if (Overlaps(*trigger, *other)) current.emplace_back(other);
     }
-    std::vector<Ref<Collider>>& held = s.inside[trigger];
-    std::vector<Ref<Collider>> previous = std::move(held);
-    held = current;
+    // What it held at its last step; a trigger holding nothing keeps no entry.
+    std::vector<Ref<Collider>> previous;
+    if (auto found = s.inside.find(trigger); found != s.inside.end()) {
+      previous = std::move(found->second);
+      if (current.empty())
+        s.inside.erase(found);
+      else
+        found->second = current;
+    } else if (current.empty()) {
+      continue;
+    } else {
+      s.inside.emplace(trigger, current);
+    }
 
     std::vector<Ref<Collider>> exited;
     for (const auto& p : previous)
