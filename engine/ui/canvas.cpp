@@ -28,9 +28,9 @@ uint64_t g_enableSerial = 0;
 
 namespace {
 
-// Per canvas, where a run that did not settle started, to run from there again next time.
-std::unordered_map<const Canvas*, Ref<RectTransform>>& RunAgainFrom() {
-  static auto* kept = new std::unordered_map<const Canvas*, Ref<RectTransform>>;
+// Per canvas, where runs that did not settle started, to run from there again next time.
+std::unordered_map<const Canvas*, std::vector<Ref<RectTransform>>>& RunAgainFrom() {
+  static auto* kept = new std::unordered_map<const Canvas*, std::vector<Ref<RectTransform>>>;
   return *kept;
 }
 
@@ -48,15 +48,36 @@ RectTransform* RunStart(RectTransform* changed, RectTransform* root) {
   return r;
 }
 
-// The nearest rectangle holding both (the canvas's when they meet nowhere below it).
-RectTransform* Holding(RectTransform* a, RectTransform* b, RectTransform* root) {
-  if (a == nullptr) return b;
-  if (b == nullptr) return a;
-  std::vector<const RectTransform*> above;
-  for (const RectTransform* r = a; r != nullptr && r != root; r = r->parentRect()) above.push_back(r);
-  for (RectTransform* r = b; r != nullptr && r != root; r = r->parentRect())
-    if (std::find(above.begin(), above.end(), r) != above.end()) return r;
-  return root;
+bool Below(const RectTransform* r, const RectTransform* above) {
+  return r->transform() != nullptr && above->transform() != nullptr && r->transform()->IsChildOf(above->transform());
+}
+
+// The runs the changes ask for: one per start, none inside another's (that run lays it out too).
+// Empty with `whole` set when one of them is the canvas's own rectangle.
+std::vector<RectTransform*> RunStarts(const std::vector<RectTransform*>& changed, RectTransform* root, bool& whole) {
+  std::vector<RectTransform*> starts;
+  for (RectTransform* c : changed) {
+    RectTransform* s = c == nullptr ? root : RunStart(c, root);
+    if (s == root || !Below(s, root)) {
+      whole = true;
+      return {};
+    }
+    if (std::find(starts.begin(), starts.end(), s) == starts.end()) starts.push_back(s);
+  }
+  std::vector<RectTransform*> outer;
+  for (RectTransform* s : starts) {
+    bool inside = false;
+    for (RectTransform* o : starts)
+      if (o != s && Below(s, o)) inside = true;
+    if (!inside) outer.push_back(s);
+  }
+  return outer;
+}
+
+std::vector<RectTransform*> FoundChanges() {
+  std::vector<RectTransform*> out;
+  for (const RectTransform* r : detail::LayoutChangeRoots()) out.push_back(const_cast<RectTransform*>(r));
+  return out;
 }
 
 }  // namespace
@@ -158,30 +179,46 @@ void Canvas::UpdateCanvasIfChanged() {
   const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   const float scale = overlayRoot ? scaleFactor() : 1.0f;
   // A rectangle above the canvas would make its size depend on what lies outside the tree.
-  const bool whole = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
-  // Always looked at in full, so every rectangle keeps what it saw; the changes found sit below one
-  // rectangle, and only what can move with them is laid out.
-  RectTransform* changed = rt->LayoutInputsChanged() ? detail::LastLayoutChangeRoot() : nullptr;
+  bool whole = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
+  // Always looked at in full, so every rectangle keeps what it saw; the changes found sit below a
+  // few rectangles, and only what can move with them is laid out.
+  detail::ClearLayoutChanges();
+  std::vector<RectTransform*> changed;
+  if (rt->LayoutInputsChanged()) changed = FoundChanges();
   auto& again = RunAgainFrom();
   if (auto kept = again.find(this); kept != again.end()) {
-    RectTransform* from = kept->second.get();
+    for (const Ref<RectTransform>& from : kept->second) changed.push_back(from.get());  // null: gone
     again.erase(kept);
-    changed = from == nullptr ? rt : Holding(changed, from, rt);
   }
-  if (!whole && changed == nullptr) return;
-  RectTransform* start = whole ? rt : RunStart(changed, rt);
-  if (start == rt)
+  if (!whole && changed.empty()) return;
+  std::vector<RectTransform*> starts;
+  if (!whole) starts = RunStarts(changed, rt, whole);
+  if (whole) {
     UpdateCanvas();
-  else
-    LayoutRebuilder::ForceRebuildLayoutImmediate(start);
-  // Settled when the run itself changed nothing: the next one would do the same again. One that
-  // moved something runs again from where it started.
-  RectTransform* moved = rt->LayoutInputsChanged() ? detail::LastLayoutChangeRoot() : nullptr;
+  } else {
+    for (RectTransform* s : starts) LayoutRebuilder::ForceRebuildLayoutImmediate(s);
+  }
+  // Settled when the runs themselves changed nothing: the next ones would do the same again. Runs
+  // that moved something (within what they laid out) run again from where they started.
+  detail::ClearLayoutChanges();
+  const bool moved = rt->LayoutInputsChanged();
   const bool placed = !overlayRoot || PlacedForScreen(scale, screen);
-  const bool within = moved != nullptr && start != rt && Holding(moved, start, rt) == start;
-  settled_ = placed && (moved == nullptr || within);
-  if (settled_ && within) again[this] = Ref<RectTransform>(start);
+  bool within = !whole;
+  if (moved && within) {
+    for (RectTransform* m : FoundChanges()) {
+      bool held = false;
+      for (RectTransform* s : starts)
+        if (Below(m, s)) held = true;
+      if (!held) within = false;
+    }
+  }
+  settled_ = placed && (!moved || within);
+  if (settled_ && moved) {
+    std::vector<Ref<RectTransform>>& next = again[this];
+    for (RectTransform* s : starts) next.emplace_back(s);
+  }
 }
+
 std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
   std::vector<Canvas*> roots;
   for (Canvas* c : Listed()) {

@@ -28,12 +28,15 @@ bool Keep(T& seen, const T& now) {
 }
 int AxisIndex(RectAxis a) { return a == RectAxis::Horizontal ? 0 : 1; }
 
-// Set by each LayoutInputsChanged() that answers true: the rectangle below which (itself included)
-// every change it found sits.
-const RectTransform* g_changeRoot = nullptr;
+// Filled by LayoutInputsChanged(): rectangles below which (themselves included) the changes sit,
+// one for a change of its own, else what its children found; past this many under one rectangle it
+// holds them all itself.
+std::vector<const RectTransform*> g_changeRoots;
+constexpr std::size_t kMaxChangeRoots = 16;
 }  // namespace
 
-RectTransform* detail::LastLayoutChangeRoot() { return const_cast<RectTransform*>(g_changeRoot); }
+void detail::ClearLayoutChanges() { g_changeRoots.clear(); }
+const std::vector<const RectTransform*>& detail::LayoutChangeRoots() { return g_changeRoots; }
 
 const RectTransform* RectTransform::parentRectConst() const {
   const Transform* p = transform() ? transform()->parent() : nullptr;
@@ -96,8 +99,13 @@ const std::vector<RectTransform*>& RectTransform::childRects() const {
 bool RectTransform::LayoutInputsChanged() const {
   const GameObject* go = gameObject();
   const Transform* t = transform();
+  const std::size_t mark = g_changeRoots.size();
+  auto holdAll = [this, mark] {
+    g_changeRoots.resize(mark);
+    g_changeRoots.push_back(this);
+  };
   if (go == nullptr || t == nullptr) {
-    g_changeRoot = this;
+    holdAll();
     return true;
   }
   LayoutSeen& seen = seen_;
@@ -107,7 +115,7 @@ bool RectTransform::LayoutInputsChanged() const {
   if (!go->activeInHierarchy()) {
     // The pass skips it and everything below; what it holds is compared again once it is active.
     seen.activeInHierarchy = false;
-    if (changed) g_changeRoot = this;
+    if (changed) holdAll();
     return changed;
   }
   if (!seen.activeInHierarchy) changed = true;
@@ -139,24 +147,15 @@ bool RectTransform::LayoutInputsChanged() const {
   if (roles.group != nullptr && roles.group->LayoutInputsChanged()) changed = true;
   // Every rectangle below is looked at (none skipped), so each keeps what it saw.
   uint32_t rectChildren = 0;
-  int changedChildren = 0;
-  const RectTransform* below = nullptr;
+  bool below = false;
   for (const RectTransform* crt : childRects()) {
     if (crt == nullptr) continue;
     ++rectChildren;
-    if (crt->LayoutInputsChanged()) {
-      ++changedChildren;
-      below = g_changeRoot;
-    }
+    if (crt->LayoutInputsChanged()) below = true;
   }
   changed |= Keep(seen.rectChildren, rectChildren);
-  // Changes of its own or under two children are held by this rectangle; those under one child
-  // by what that child found.
-  if (changed || changedChildren > 1)
-    g_changeRoot = this;
-  else if (changedChildren == 1)
-    g_changeRoot = below;
-  return changed || changedChildren > 0;
+  if (changed || g_changeRoots.size() - mark > kMaxChangeRoots) holdAll();
+  return changed || below;
 }
 
 RectTransform* RectTransform::parentRect() const { return const_cast<RectTransform*>(parentRectConst()); }
