@@ -10,9 +10,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/data/json.h"
 #include "tests/app/data_folder.h"
+#include "tests/app/run_korvel.h"
 
 namespace {
 
@@ -72,6 +74,26 @@ std::string HintTaps(int from, int count) {
   return actions.dump();
 }
 
+std::string WriteScript(const std::string& dataDir, const std::string& name, const std::string& text) {
+  const std::string path = dataDir + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+// Closes what a restart shows, then brings the second driller plot of the first base on screen and
+// taps it.
+std::string SecondDrillerPlotTap() {
+  const char* plot = "FIRST_BASE/Slots/IronDriller_1";
+  engine::Json actions = engine::Json::array();
+  actions.push_back({{"at", 1},
+                     {"do", "tap"},
+                     {"target", "Interface/Popups/OfflineProductionPopup/CloseButton"},
+                     {"optional", true}});
+  actions.push_back({{"at", 2}, {"do", "focus"}, {"target", plot}});
+  actions.push_back({{"at", 4}, {"do", "tap"}, {"target", plot}});
+  return actions.dump();
+}
+
 TEST(KorvelTutorial, HintTapsLeadAFreshAccountThroughTheIntroToTheFirstDriller) {
   DataFolder folder("korvel-tutorial");
   ASSERT_FALSE(folder.path().empty());
@@ -112,24 +134,27 @@ TEST(KorvelTutorial, HintTapsReachTheDrillerPlotAndBuyTheFirstDriller) {
 }
 
 TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepThroughTheRandomEventStep) {
-  // Half-second taps hold the speed button's gauge up, catch the gem, buy and fill the melter and
-  // buy its robot arm (a target under an open menu is reached by a tap beside the menu, which
-  // closes it). The anomaly step points at the HUD's random-event button; its tap opens the
-  // anomaly popup, and the tutorial waits for the first artifact.
+  // The kept script taps "@hint" every half second and nothing else. The taps hold the speed
+  // button's gauge up, catch the gem, buy and fill the melter and buy its robot arm (a target
+  // under an open menu is reached by a tap beside the menu, which closes it). The anomaly step
+  // points at the HUD's random-event button; its tap opens the anomaly popup, whose start button
+  // the next hint points at; then the tutorial waits for the first artifact.
   DataFolder folder("korvel-tutorial-p1");
   ASSERT_FALSE(folder.path().empty());
-  engine::Json actions = engine::Json::array();
-  for (double t = 3; t < 290; t += 0.5) actions.push_back({{"at", t}, {"do", "tap"}, {"target", "@hint"}});
-  const std::optional<engine::Json> state = RunWithScript(folder.path(), 300, actions.dump());
+  std::ifstream kept(std::string(KORVEL_SOURCE_DIR) + "/tests/app/data/tutorial_hint_taps.json");
+  const std::string script((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(script.empty());
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 300, script);
   ASSERT_TRUE(state.has_value());
   const engine::Json& t = (*state)["tutorial"];
   EXPECT_EQ(t["step"], "T09_Artifact01") << t.dump();
   EXPECT_EQ(t["state"], "WaitingForTrigger");
   EXPECT_EQ(t["finished"], false);
-  EXPECT_EQ((*state)["popup"], "Anomaly");
+  EXPECT_EQ((*state)["popup"], "None") << "the anomaly popup was left by its start button";
   std::ifstream log(folder.path() + "/run.log");
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Script tap on @hint: Interface/HUD/EventButton\n"), std::string::npos);
+  EXPECT_NE(text.find("Script tap on @hint: Interface/Popups/AnomalyPopup/StartButton\n"), std::string::npos);
   const std::set<std::string> solved = SolvedSteps(folder.path());
   for (const char* id : {"T00a_Hello1",
                          "T00a_Hello1b",
@@ -159,7 +184,8 @@ TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepThroughTheRando
                          "T09_BuyRobot02",
                          "T09_BuyRobot03",
                          "T09_BuyRobot04",
-                         "T09_Anomaly01"}) {
+                         "T09_Anomaly01",
+                         "Dummy_03"}) {
     EXPECT_EQ(solved.count(id), 1u) << id;
   }
   // The claim step claimed the real quest, so it left the active ones; the hints bought a melter.
@@ -170,6 +196,13 @@ TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepThroughTheRando
       for (const engine::Json& b : base["buildings"])
         if (b.is_object() && b.value("id", std::string()) == "IronMelter") ++melters;
   EXPECT_EQ(melters, 1) << (*state)["bases"].dump();
+  // The plots the tutorial held back open with the claim step: a tap on the second driller plot
+  // opens its buy popup.
+  const korvel::testing::RunResult plot =
+      korvel::testing::RunKorvel({"--headless", "--seconds", "6", "--data-dir", folder.path(), "--state", "--script",
+                                  WriteScript(folder.path(), "plot.json", SecondDrillerPlotTap())});
+  ASSERT_TRUE(plot.state.has_value()) << plot.log;
+  EXPECT_EQ((*plot.state)["popup"], "BuyBuilding") << plot.log;
 }
 
 TEST(KorvelTutorial, HintTapsFinishTheSecondPlanetsTutorialFromItsPreparedSave) {
@@ -248,6 +281,91 @@ TEST(KorvelTutorial, HintTapsLeadThroughTheRecipeTourAndTheSpacecraftToTheEndOfT
     if (base["id"] == "LAUNCH_PAD")
       for (const engine::Json& b : base["buildings"]) craft = craft || b.value("id", std::string()) == "SpaceCraft";
   EXPECT_TRUE(craft) << (*state)["bases"].dump();
+}
+
+// Launches the built, fuelled spacecraft at `craft` to `planet` (2 or 3) through its menu and the
+// planet choice, then taps "@hint" every half second until `until`.
+std::string LaunchThenHintTaps(const std::string& craft, int planet, double until) {
+  const std::string menu = "Interface/Menus/SpacecraftMenu";
+  engine::Json actions = engine::Json::array();
+  actions.push_back({{"at", 2},
+                     {"do", "tap"},
+                     {"target", "Interface/Popups/OfflineProductionPopup/CloseButton"},
+                     {"optional", true}});
+  actions.push_back({{"at", 3}, {"do", "focus"}, {"target", craft}});
+  actions.push_back({{"at", 3.2}, {"do", "tap"}, {"target", craft}});
+  actions.push_back({{"at", 4.2}, {"do", "click"}, {"target", menu + "/LaunchButton"}});
+  actions.push_back({{"at", 15},
+                     {"do", "click"},
+                     {"target", "Interface/Popups/PlanetSelectionPopup/PlayPlanet_0" + std::to_string(planet)}});
+  for (double t = 22; t < until; t += 0.5) actions.push_back({{"at", t}, {"do", "tap"}, {"target", "@hint"}});
+  return actions.dump();
+}
+
+TEST(KorvelTutorial, ALaunchFromThePreparedSavesStartsTheNextPlanetsTutorialAndHintTapsFollowIt) {
+  // Each planet's tutorial runs from its intro up to the first step that waits for a base the
+  // launch leaves closed (the second planet's conveyor link, the third planet's mercury lake).
+  struct Case {
+    const char* save;
+    const char* craft;
+    int planet;
+    std::vector<const char*> solved;
+    const char* waitsAt;
+  };
+  const Case cases[] = {
+      {"ready_to_launch",
+       "LAUNCH_PAD/Buildings/SpaceCraft_0",
+       2,
+       {"P2_T01_HelloAgain", "P2_T02_Energy", "P2_T03_Energy", "P2_T04_Energy"},
+       "P2_T05_ConnectorBelt"},
+      {"p2_readytolaunch",
+       "BASE_02_04/Buildings/SpaceCraft_0",
+       3,
+       {"P3_T01_HelloAgain01", "P3_T01_HelloAgain02", "P3_T01_HelloAgain03", "P3_T01_HelloAgain04", "P3_T02_Uranium01",
+        "P3_T02_Uranium02"},
+       "P3_T03_Mercury"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save);
+    DataFolder folder(std::string("korvel-tutorial-launch-") + c.save);
+    ASSERT_FALSE(folder.path().empty());
+    ASSERT_TRUE(PlaceSave(folder.path(), c.save, [](engine::Json&) {}));
+    const std::optional<engine::Json> state =
+        RunWithScript(folder.path(), 130, LaunchThenHintTaps(c.craft, c.planet, 100));
+    ASSERT_TRUE(state.has_value());
+    const engine::Json& t = (*state)["tutorial"];
+    EXPECT_EQ(t["planet"], "Planet_0" + std::to_string(c.planet)) << t.dump();
+    EXPECT_EQ(t["step"], c.waitsAt) << t.dump();
+    EXPECT_EQ(t["state"], "WaitingForTrigger");
+    EXPECT_EQ(t["finished"], false);
+    const std::set<std::string> solved = SolvedSteps(folder.path());
+    for (const char* id : c.solved) EXPECT_EQ(solved.count(id), 1u) << id;
+  }
+}
+
+TEST(KorvelTutorial, HintTapsFinishTheThirdPlanetsTutorialFromItsPreparedSave) {
+  // The prepared save opens the third planet up to the mercury lake with a driller built and the
+  // money for the mine and the lake's radar station: the intro's OKs, the driller step passed over,
+  // the mine and the radar bought through their hints, the launch site's OK over the unlock popup.
+  DataFolder folder("korvel-tutorial-p3");
+  ASSERT_FALSE(folder.path().empty());
+  ASSERT_TRUE(PlaceSave(folder.path(), "p3_mercury_lake", [](engine::Json&) {}));
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 60, CollectThenHintTaps(55));
+  ASSERT_TRUE(state.has_value());
+  const engine::Json& t = (*state)["tutorial"];
+  EXPECT_EQ(t["planet"], "Planet_03");
+  EXPECT_EQ(t["finished"], true) << t.dump();
+  EXPECT_TRUE((*state)["tutorialStep"].is_null());
+  const std::set<std::string> solved = SolvedSteps(folder.path());
+  for (const char* id :
+       {"P3_T01_HelloAgain01", "P3_T01_HelloAgain04", "P3_T03_Mercury", "Dummy_04", "P3_T04_LaunchArea"})
+    EXPECT_EQ(solved.count(id), 1u) << id;
+  std::set<std::string> lake;
+  for (const engine::Json& base : (*state)["bases"])
+    if (base["id"] == "BASE_03_04")
+      for (const engine::Json& b : base["buildings"]) lake.insert(b.value("id", std::string()));
+  EXPECT_EQ(lake.count("MercuryMine"), 1u);
+  EXPECT_EQ(lake.count("RadarStation4"), 1u);
 }
 
 }  // namespace

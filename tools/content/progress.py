@@ -392,6 +392,7 @@ def step(sid, title, text, requires="OKButton", trigger=("Immediate",), children
 
 
 UI_QUEST, UI_SPEED, UI_EVENT, UI_DOME = 0, 1, 2, 3
+UI_ANOMALY_START = 9
 
 
 # A step that asks for a building points at its plot; once the plot's buy popup is open its arrow
@@ -482,7 +483,12 @@ def tutorial_p1():
              ]),
         step("T09_Anomaly01", "Anomaly!", "Sensors detect an anomaly. Tap the button to see what it does.",
              requires="CustomEvent", RequiredCustomEvent="FirstAnomalyStarted", trigger=("FirstAnomaly",),
-             TriggerRequired=True, SkipOnCustomEvent="FirstAnomalyStarted", TargetNumber=UI_EVENT),
+             TriggerRequired=True, SkipOnCustomEvent="FirstAnomalyStarted", TargetNumber=UI_EVENT, children=[
+                 # The button's tap opens the anomaly popup: its hint points at the popup's start
+                 # button, so the popup never stays open with nothing shown.
+                 step("Dummy_03", "Start it", "Start the anomaly: while it lasts, gems fall around your buildings.",
+                      requires="AnomalyStart", TargetNumber=UI_ANOMALY_START, OnlyOnPopup=5, ShowOverMenus=True),
+             ]),
         step("T09_Artifact01", "An artifact", "You found an artifact! Open the dome of your base.", requires="OpenDomePopup",
              trigger=("FoundFirstArtifact",), TriggerRequired=True, SkipOnCustomEvent="ArtifactEquipped",
              TargetNumber=UI_DOME, DynamicButtonTarget="DomePopupButton", ShowOverMenus=True, ShowAgainDelay=3.0,
@@ -567,8 +573,16 @@ def tutorial_p3():
              requires="Building", RequiredBuilding="MercuryMine", RequiredLevel=1, trigger=("BuildingLevel",),
              TriggerBuilding="RadarStation3", TriggerValue=1, DynamicButtonTarget="MercuryMineBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
              TargetNumber=26, Delay=2.0, ShowAgainDelay=10.0),
+        # The launch site opens with the lake's radar station: its hint shows once it is affordable.
+        # The save keeps solved steps by id over every planet, so a spare id serves one planet only.
+        step("Dummy_04", "Radar", "Your radar station at the lake is affordable. It reveals the launch site.",
+             requires="Building", RequiredBuilding="RadarStation4", RequiredLevel=1, trigger=("CanAffordBuilding",),
+             TriggerBase="BASE_03_04", DynamicButtonTarget="RadarStation4BuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=29, ShowAgainDelay=10.0),
+        # The radar's unlock popup is up when the site opens: the hint shows over it.
         step("P3_T04_LaunchArea", "Launch site", "The launch site is open. Build the spacecraft there and fill it with computers, energy packs and uranium cells.",
-             trigger=("BuildingLevel",), TriggerBuilding="RadarStation4", TriggerValue=1, TargetNumber=27, Delay=2.0),
+             trigger=("BuildingLevel",), TriggerBuilding="RadarStation4", TriggerValue=1, TargetNumber=27, Delay=2.0,
+             OnlyOnPopup=7, ShowOverMenus=True, FailOnMenuClose=False),
     ]
 
 

@@ -40,6 +40,7 @@ INTERFACE_HINT_TARGETS = [
     {"Slot": 6, "Object": "HUD energy display", "Path": "HUD/TopBar/EnergyGO"},
     {"Slot": 7, "Object": "First artifact tile of the dome popup (registered by the popup)", "Path": ""},
     {"Slot": 8, "Object": "OK button of the recipe popup", "Path": "Popups/RecipePopup/CloseButton"},
+    {"Slot": 9, "Object": "Start button of the anomaly popup", "Path": "Popups/AnomalyPopup/StartButton"},
 ]
 WORLD_HINT_SLOTS = range(10, 30)
 
@@ -459,6 +460,7 @@ def planet_03():
     lake.at("RadarStation4", [(315, 255)], 0.0, UnlockIndex=4)
     lake.at("NuclearSubPlant", [(160, 460), (185, 460)], 90.0)
     lake.hint(26, "First mercury-mine plot of BASE_03_04", "BASE_03_04/Slots/MercuryMine_0")
+    lake.hint(29, "Radar-station plot of BASE_03_04", "BASE_03_04/Slots/RadarStation4_0")
     lake.grid_waypoints(spacing=26.0).ufo_hover()
 
     launch = BaseLayout("BASE_03_05", "Launch Site", 4, rect(10, 20, 120, 480),
