@@ -809,15 +809,16 @@ std::set<int> HintSlots(const std::string& planet) {
 TEST(Tutorial, TreesAreTwoLevelsDeepAndEveryStepCanBeSolved) {
   const auto& store = Files().store;
   // Requirements that play never solves, so a step with one would stop the
-  // tutorial for good.
+  // tutorial for good. (An anomaly start solves AnomalyStart: the random events
+  // manager reports it to the tutorial.)
   const std::set<TutorialRequirementType> unsolvable = {
-      TutorialRequirementType::Research, TutorialRequirementType::AnomalyStart, TutorialRequirementType::ButtonPress,
+      TutorialRequirementType::Research, TutorialRequirementType::ButtonPress,
       TutorialRequirementType::OpenBaseBuildingMenu, TutorialRequirementType::OpenDomeMenu};
   const std::set<std::string> dynamicTargets = {
       "IronDrillerBuyButton", "IronDrillerUpgradeButton", "FirstIronMelterBuilding", "IronMelterBuyButton",
       "IronMelterFillButton", "IronMelterRobotArmButton", "FactoryRecipeButton", "QuestClaimButton",
       "RadarStation1BuyButton", "SpaceCraftBuyButton", "SolarPanelsBuyButton", "ConnectorBeltSDBuyButton",
-      "MercuryMineBuyButton",
+      "MercuryMineBuyButton", "RadarStation4BuyButton",
       // Registered by the dome menu (its button that opens the dome popup) and the artifact popup.
       "DomePopupButton", "ArtifactEquipButton"};
   const std::set<std::string> methods = {"", "UnlockArea_T00a_Hello2a", "FadeIn_T00a_Hello1"};
