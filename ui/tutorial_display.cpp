@@ -496,21 +496,23 @@ void TutorialDisplayManager::OnPopupShow(PopupType type) {
   if (currentHint && currentDef && type != currentDef->OnlyOnPopup) HideHint();
 }
 
-void TutorialDisplayManager::OnMenuHide(MenuType) {
+// A hint bound to a menu or popup goes with that one only: another one closing (the menu a tap
+// closed on its way to the hint's own) leaves it showing.
+void TutorialDisplayManager::OnMenuHide(MenuType type) {
   if (!currentHint || !currentDef) return;
-  if (currentDef->OnlyOnMenu != MenuType::None) {
-    HideHint();
-  } else {
+  if (currentDef->OnlyOnMenu == MenuType::None) {
     ShowHint();
+  } else if (type == currentDef->OnlyOnMenu) {
+    HideHint();
   }
 }
 
-void TutorialDisplayManager::OnPopupHide(PopupType) {
+void TutorialDisplayManager::OnPopupHide(PopupType type) {
   if (!currentHint || !currentDef) return;
-  if (currentDef->OnlyOnPopup != PopupType::None) {
-    HideHint();
-  } else {
+  if (currentDef->OnlyOnPopup == PopupType::None) {
     ShowHint();
+  } else if (type == currentDef->OnlyOnPopup) {
+    HideHint();
   }
 }
 

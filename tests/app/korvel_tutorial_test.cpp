@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -80,10 +81,10 @@ std::string WriteScript(const std::string& dataDir, const std::string& name, con
   return path;
 }
 
-// Closes what a restart shows, then brings the second driller plot of the first base on screen and
-// taps it.
-std::string SecondDrillerPlotTap() {
-  const char* plot = "FIRST_BASE/Slots/IronDriller_1";
+// Closes what a restart shows, then brings the driller plot `index` of the first base on screen
+// and taps it.
+std::string DrillerPlotTap(int index) {
+  const std::string plot = "FIRST_BASE/Slots/IronDriller_" + std::to_string(index);
   engine::Json actions = engine::Json::array();
   actions.push_back({{"at", 1},
                      {"do", "tap"},
@@ -133,28 +134,32 @@ TEST(KorvelTutorial, HintTapsReachTheDrillerPlotAndBuyTheFirstDriller) {
   EXPECT_GE(drillers, 1) << (*state)["bases"].dump();
 }
 
-TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepThroughTheRandomEventStep) {
+TEST(KorvelTutorial, HintTapsAloneFollowTheFirstPlanetFromAFreshAccountToTheRadarStation) {
   // The kept script taps "@hint" every half second and nothing else. The taps hold the speed
   // button's gauge up, catch the gem, buy and fill the melter and buy its robot arm (a target
   // under an open menu is reached by a tap beside the menu, which closes it). The anomaly step
-  // points at the HUD's random-event button; its tap opens the anomaly popup, whose start button
-  // the next hint points at; then the tutorial waits for the first artifact.
+  // points at the HUD's random-event button, then at the anomaly popup's start button. The hints
+  // then lead to the drone hangar, the quests before the expedition's, the expedition and its
+  // reward (the first artifact), the artifact tour and its close of the dome popup; the radar
+  // station waits for steel and machine parts.
   DataFolder folder("korvel-tutorial-p1");
   ASSERT_FALSE(folder.path().empty());
   std::ifstream kept(std::string(KORVEL_SOURCE_DIR) + "/tests/app/data/tutorial_hint_taps.json");
   const std::string script((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(script.empty());
-  const std::optional<engine::Json> state = RunWithScript(folder.path(), 300, script);
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 600, script);
   ASSERT_TRUE(state.has_value());
   const engine::Json& t = (*state)["tutorial"];
-  EXPECT_EQ(t["step"], "T09_Artifact01") << t.dump();
+  EXPECT_EQ(t["step"], "T11_BuyRadarStation") << t.dump();
   EXPECT_EQ(t["state"], "WaitingForTrigger");
   EXPECT_EQ(t["finished"], false);
-  EXPECT_EQ((*state)["popup"], "None") << "the anomaly popup was left by its start button";
+  EXPECT_EQ((*state)["popup"], "None") << "every popup a hint opened was left again";
   std::ifstream log(folder.path() + "/run.log");
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("Script tap on @hint: Interface/HUD/EventButton\n"), std::string::npos);
-  EXPECT_NE(text.find("Script tap on @hint: Interface/Popups/AnomalyPopup/StartButton\n"), std::string::npos);
+  for (const char* tap :
+       {"Interface/HUD/EventButton", "Interface/Popups/AnomalyPopup/StartButton",
+        "Interface/Menus/DroneHangarMenu/Missions/ShortMissionButton", "Interface/Popups/DomePopup/CloseButton"})
+    EXPECT_NE(text.find(std::string("Script tap on @hint: ") + tap + "\n"), std::string::npos) << tap;
   const std::set<std::string> solved = SolvedSteps(folder.path());
   for (const char* id : {"T00a_Hello1",
                          "T00a_Hello1b",
@@ -185,22 +190,36 @@ TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepThroughTheRando
                          "T09_BuyRobot03",
                          "T09_BuyRobot04",
                          "T09_Anomaly01",
-                         "Dummy_03"}) {
+                         "Dummy_03",
+                         "Dummy_05",
+                         "Dummy_06",
+                         "Dummy_07",
+                         "Dummy_08",
+                         "T09_Artifact01",
+                         "T09_Artifact02",
+                         "T09_Artifact02a",
+                         "T09_Artifact03",
+                         "T09_Artifact04",
+                         "T10_MelterOutro"}) {
     EXPECT_EQ(solved.count(id), 1u) << id;
   }
-  // The claim step claimed the real quest, so it left the active ones; the hints bought a melter.
-  for (const engine::Json& q : (*state)["quests"]) EXPECT_NE(q["id"], "BuildFirstOreDriller");
-  int melters = 0;
+  // The claim steps claimed the real quests, the first expedition's among them.
+  for (const engine::Json& q : (*state)["quests"])
+    for (const char* claimed : {"BuildFirstOreDriller", "BuildSecondDriller", "BuildDroneHangar", "StartExpedition"})
+      EXPECT_NE(q["id"], claimed);
+  std::map<std::string, int> built;
   for (const engine::Json& base : (*state)["bases"])
-    if (base.contains("buildings"))
-      for (const engine::Json& b : base["buildings"])
-        if (b.is_object() && b.value("id", std::string()) == "IronMelter") ++melters;
-  EXPECT_EQ(melters, 1) << (*state)["bases"].dump();
-  // The plots the tutorial held back open with the claim step: a tap on the second driller plot
+    if (base["id"] == "FIRST_BASE")
+      for (const engine::Json& b : base["buildings"]) ++built[b.value("id", std::string())];
+  EXPECT_EQ(built["IronDriller"], 2);
+  EXPECT_EQ(built["IronMelter"], 1);
+  EXPECT_EQ(built["DroneHangar"], 1);
+  EXPECT_EQ((*state)["artifacts"].size(), 0u) << "the artifact went into the dome: " << (*state)["artifacts"].dump();
+  // The plots the tutorial held back open with the claim step: a tap on the third driller plot
   // opens its buy popup.
   const korvel::testing::RunResult plot =
       korvel::testing::RunKorvel({"--headless", "--seconds", "6", "--data-dir", folder.path(), "--state", "--script",
-                                  WriteScript(folder.path(), "plot.json", SecondDrillerPlotTap())});
+                                  WriteScript(folder.path(), "plot.json", DrillerPlotTap(2))});
   ASSERT_TRUE(plot.state.has_value()) << plot.log;
   EXPECT_EQ((*plot.state)["popup"], "BuyBuilding") << plot.log;
 }

@@ -274,6 +274,10 @@ def planet_01():
     first.hint(10, "The wreck of the landing ship", "Planet_01/Wreck").hint(11, "First iron-driller plot of FIRST_BASE", "FIRST_BASE/Slots/IronDriller_0")
     first.hint(12, "First iron driller of FIRST_BASE", "FIRST_BASE/Buildings/IronDriller_0").hint(13, "First iron-melter plot of FIRST_BASE", "FIRST_BASE/Slots/IronMelter_0")
     first.hint(14, "Radar-station plot of FIRST_BASE", "FIRST_BASE/Slots/RadarStation1_0")
+    # Slots 20 to 29 belong to the later planets' layouts there; the first planet uses them too.
+    first.hint(20, "Second iron-driller plot of FIRST_BASE", "FIRST_BASE/Slots/IronDriller_1")
+    first.hint(21, "Drone-hangar plot of FIRST_BASE", "FIRST_BASE/Slots/DroneHangar_0")
+    first.hint(22, "Drone hangar of FIRST_BASE", "FIRST_BASE/Buildings/DroneHangar_0")
     first.ufo_hover()
 
     ridge = BaseLayout("BASE_01_02", "Crystal Ridge", 3, rect(300, 45, 525, 355),
