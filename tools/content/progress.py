@@ -489,7 +489,7 @@ def tutorial_p1():
              TriggerRequired=True, SkipOnCustomEvent="FirstAnomalyStarted", TargetNumber=UI_EVENT, children=[
                  # The button's tap opens the anomaly popup: its hint points at the popup's start
                  # button, so the popup never stays open with nothing shown.
-                 step("Dummy_03", "Start it", "Start the anomaly: while it lasts, gems fall around your buildings.",
+                 step("Dummy_03", "Start it", "Start the anomaly: while it lasts, the belts run faster and production doubles.",
                       requires="AnomalyStart", TargetNumber=UI_ANOMALY_START, OnlyOnPopup=5, ShowOverMenus=True),
              ]),
         # The first artifact is the reward of the first expedition's quest: the hints lead to the
