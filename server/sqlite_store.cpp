@@ -11,7 +11,10 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -409,29 +412,37 @@ class SqliteStore final : public Store {
   }
 
   SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {
+    // Each waiter is woken on its own condition, by the thread that committed its save.
+    struct Waiter {
+      std::mutex mutex;
+      std::condition_variable done;
+      std::optional<SaveOutcome> outcome;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    AddSaveAsync(std::string(user), save, force, keep, [waiter](SaveOutcome outcome) {
+      std::lock_guard lock(waiter->mutex);
+      waiter->outcome = outcome;
+      waiter->done.notify_one();
+    });
+    std::unique_lock lock(waiter->mutex);
+    waiter->done.wait(lock, [&] { return waiter->outcome.has_value(); });
+    return *waiter->outcome;
+  }
+
+  void AddSaveAsync(std::string user, SaveRecord save, bool force, int keep, SaveDone done) override {
     // Compression happens before queueing, outside the write lock.
-    PendingSave p{user, save, force, keep, {}, SaveOutcome::Failed, false};
-    if (!Compress(save.body, p.stored)) return SaveOutcome::Failed;
-    std::unique_lock lock(queueMutex_);
-    queue_.push_back(&p);
-    // Group commit: whoever finds no batch running commits everything queued so far in one
-    // transaction; the others wait for it and find their outcome set.
-    while (!p.done) {
-      if (committing_) {
-        queueDone_.wait(lock);
-        continue;
-      }
+    auto p = std::make_unique<PendingSave>(
+        PendingSave{std::move(user), std::move(save), force, keep, {}, SaveOutcome::Failed, std::move(done)});
+    if (!Compress(p->save.body, p->stored)) return p->done(SaveOutcome::Failed);
+    p->save.body = std::string();  // only the compressed copy is written
+    {
+      std::lock_guard lock(queueMutex_);
+      queue_.push_back(std::move(p));
+      // A batch is being committed: its thread takes this save with the next one.
+      if (committing_) return;
       committing_ = true;
-      std::vector<PendingSave*> batch(queue_.begin(), queue_.end());
-      queue_.clear();
-      lock.unlock();
-      CommitBatch(batch);
-      lock.lock();
-      for (PendingSave* b : batch) b->done = true;
-      committing_ = false;
-      queueDone_.notify_all();
     }
-    return p.outcome;
+    CommitQueued();
   }
 
   Lookup<SaveRecord> NewestSave(std::string_view user) override {
@@ -581,14 +592,31 @@ class SqliteStore final : public Store {
 
  private:
   struct PendingSave {
-    std::string_view user;
-    const SaveRecord& save;
+    std::string user;
+    SaveRecord save;  // its body already cleared: `stored` holds it compressed
     bool force;
     int keep;
-    std::string stored;  // the compressed body
+    std::string stored;
     SaveOutcome outcome;
-    bool done;
+    SaveDone done;
   };
+
+  // Group commit: the thread that found no batch running commits everything queued so far in
+  // one transaction, reports each outcome, and goes on while more came in meanwhile. Others
+  // only queue, so no thread waits for a commit it does not run.
+  void CommitQueued() {
+    std::unique_lock lock(queueMutex_);
+    while (!queue_.empty()) {
+      std::vector<std::unique_ptr<PendingSave>> batch(std::make_move_iterator(queue_.begin()),
+                                                      std::make_move_iterator(queue_.end()));
+      queue_.clear();
+      lock.unlock();
+      CommitBatch(batch);
+      for (const auto& p : batch) p->done(p->outcome);
+      lock.lock();
+    }
+    committing_ = false;
+  }
 
   // Borrows a connection for the length of one operation. Writers take the one write
   // connection in turn: SQLite lets one writer in at a time anyway, and queueing on a mutex
@@ -628,12 +656,13 @@ class SqliteStore final : public Store {
 
   // One transaction for the batch; each save sits in its own savepoint, so a save refused
   // or failing leaves the others in. None is reported stored before the commit succeeds.
-  void CommitBatch(const std::vector<PendingSave*>& batch) {
+  void CommitBatch(const std::vector<std::unique_ptr<PendingSave>>& batch) {
     Lease l(*this, true);
     Tx t(l.c());
     if (!t.active()) return;
     std::vector<PendingSave*> stored;
-    for (PendingSave* p : batch) {
+    for (const auto& owned : batch) {
+      PendingSave* p = owned.get();
       if (!Stmt(l.c(), "SAVEPOINT one_save").Run()) return;
       const SaveOutcome outcome = AddSaveLocked(l.c(), *p);
       if (outcome == SaveOutcome::Stored)
@@ -781,8 +810,7 @@ class SqliteStore final : public Store {
   Conn* writer_ = nullptr;
 
   std::mutex queueMutex_;
-  std::condition_variable queueDone_;
-  std::deque<PendingSave*> queue_;
+  std::deque<std::unique_ptr<PendingSave>> queue_;
   bool committing_ = false;
 
   std::mutex checkpointMutex_;
