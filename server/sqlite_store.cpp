@@ -309,7 +309,21 @@ class SqliteStore final : public Store {
 
   Lookup<UserRecord> FindUser(std::string_view id) override {
     Lease l(*this, false);
-    Stmt s(l.c(),
+    return FindUserOn(l.c(), id);
+  }
+
+  // The session check of every request: the user and its sessions on one borrowed connection.
+  Lookup<UserSessions> FindUserWithSessions(std::string_view id) override {
+    Lease l(*this, false);
+    auto found = FindUserOn(l.c(), id);
+    if (!found) return found.failed() ? Lookup<UserSessions>::Failure() : Lookup<UserSessions>::Miss();
+    auto sessions = SessionsOn(l.c(), id);
+    if (sessions.failed()) return Lookup<UserSessions>::Failure();
+    return Lookup<UserSessions>::Hit({std::move(*found), std::move(*sessions)});
+  }
+
+  static Lookup<UserRecord> FindUserOn(Conn& c, std::string_view id) {
+    Stmt s(c,
            "SELECT id, secret_hash, created_ms, logged_in_ms, gpid, debug, device, language, referrer "
            "FROM users WHERE id = ?1");
     s.Bind(1, id);
@@ -356,7 +370,11 @@ class SqliteStore final : public Store {
 
   Lookup<std::vector<SessionRecord>> Sessions(std::string_view user) override {
     Lease l(*this, false);
-    Stmt s(l.c(), "SELECT id, token_hash, last_used_ms FROM sessions WHERE user_id = ?1 ORDER BY id");
+    return SessionsOn(l.c(), user);
+  }
+
+  static Lookup<std::vector<SessionRecord>> SessionsOn(Conn& c, std::string_view user) {
+    Stmt s(c, "SELECT id, token_hash, last_used_ms FROM sessions WHERE user_id = ?1 ORDER BY id");
     s.Bind(1, user);
     std::vector<SessionRecord> out;
     int rc;
