@@ -244,6 +244,12 @@ class SqliteStore final : public Store {
     }
     checkpointWake_.notify_all();
     if (checkpointer_.joinable()) checkpointer_.join();
+    {
+      std::lock_guard lock(queueMutex_);
+      stopCommits_ = true;
+    }
+    commitWake_.notify_all();
+    if (committer_.joinable()) committer_.join();
     // A clean close leaves the database whole in its main file.
     if (writer_) sqlite3_wal_checkpoint_v2(writer_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   }
@@ -287,6 +293,7 @@ class SqliteStore final : public Store {
       }
     }
     checkpointer_ = std::thread([this] { CheckpointLoop(); });
+    committer_ = std::thread([this] { CommitLoop(); });
     return true;
   }
 
@@ -456,11 +463,10 @@ class SqliteStore final : public Store {
     {
       std::lock_guard lock(queueMutex_);
       queue_.push_back(std::move(p));
-      // A batch is being committed: its thread takes this save with the next one.
+      // A batch under way: the committing thread looks at the queue again when it is done.
       if (committing_) return;
-      committing_ = true;
     }
-    CommitQueued();
+    commitWake_.notify_one();
   }
 
   Lookup<SaveRecord> NewestSave(std::string_view user) override {
@@ -619,12 +625,17 @@ class SqliteStore final : public Store {
     SaveDone done;
   };
 
-  // Group commit: the thread that found no batch running commits everything queued so far in
-  // one transaction, reports each outcome, and goes on while more came in meanwhile. Others
-  // only queue, so no thread waits for a commit it does not run.
-  void CommitQueued() {
+  // Group commit on a thread of its own: it commits everything queued so far in one
+  // transaction, then reports each outcome, then takes whatever came in meanwhile. Request
+  // threads only queue, so none waits for a commit, and the one thread that does sleeps while
+  // nothing is queued, so it is woken promptly however busy the request threads are. Saves
+  // still queued at shutdown are committed before the thread ends.
+  void CommitLoop() {
     std::unique_lock lock(queueMutex_);
-    while (!queue_.empty()) {
+    while (true) {
+      commitWake_.wait(lock, [&] { return stopCommits_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      committing_ = true;
       std::vector<std::unique_ptr<PendingSave>> batch(std::make_move_iterator(queue_.begin()),
                                                       std::make_move_iterator(queue_.end()));
       queue_.clear();
@@ -632,8 +643,8 @@ class SqliteStore final : public Store {
       CommitBatch(batch);
       for (const auto& p : batch) p->done(p->outcome);
       lock.lock();
+      committing_ = false;
     }
-    committing_ = false;
   }
 
   // Borrows a connection for the length of one operation. Writers take the one write
@@ -836,6 +847,9 @@ class SqliteStore final : public Store {
   bool stopping_ = false;
   Conn* checkpointConn_ = nullptr;
   std::thread checkpointer_;
+  std::thread committer_;
+  std::condition_variable commitWake_;
+  bool stopCommits_ = false;
   bool damaged_ = false;
 };
 

@@ -216,13 +216,14 @@ TEST_P(StoreTest, ConcurrentSavesAreCommittedEachAsReported) {
 // A save reported through its callback: the callback comes once, after the commit (a second
 // store on the database, as another server would, already reads the save then), and a save
 // queued from inside a callback, on the thread that runs the commits, neither waits for a commit
-// nor is lost: it is committed after the callback returns.
+// (that would never come: the thread is busy reporting) nor is lost.
 TEST_P(StoreTest, AQueuedSaveIsReportedOnceAndOnlyAfterItsCommit) {
   std::string error;
   std::unique_ptr<Store> reader = OpenAnother(&error);
   ASSERT_TRUE(reader) << error;
   ASSERT_TRUE(store_->CreateUser(User("u1"), "t", 0, {}));
   ASSERT_TRUE(store_->CreateUser(User("u2"), "t", 0, {}));
+  ASSERT_TRUE(store_->CreateUser(User("u3"), "t", 0, {}));
   struct Report {
     int calls = 0;
     SaveOutcome outcome = SaveOutcome::Failed;
@@ -245,8 +246,11 @@ TEST_P(StoreTest, AQueuedSaveIsReportedOnceAndOnlyAfterItsCommit) {
     ++older.calls;
     older.outcome = outcome;
   });
-  // The synchronous form waits for its own commit, so everything queued before is reported.
-  ASSERT_EQ(store_->AddSave("u2", Save(1, 9), false, 10), SaveOutcome::Stored);
+  // The waiting form returns once its own save is committed and reported, and saves are
+  // reported in the order queued: after the first of these, the callback that queued the
+  // chained save has run; after the second, the chained save's own callback has.
+  ASSERT_EQ(store_->AddSave("u3", Save(1, 1), false, 10), SaveOutcome::Stored);
+  ASSERT_EQ(store_->AddSave("u3", Save(1, 2), false, 10), SaveOutcome::Stored);
   EXPECT_TRUE(chainedReturned);
   EXPECT_EQ(first.calls, 1);
   EXPECT_EQ(first.outcome, SaveOutcome::Stored);
@@ -257,7 +261,7 @@ TEST_P(StoreTest, AQueuedSaveIsReportedOnceAndOnlyAfterItsCommit) {
   EXPECT_EQ(older.calls, 1);
   EXPECT_EQ(older.outcome, SaveOutcome::Older);
   EXPECT_EQ(store_->NewestSave("u1")->body, "{\"first\":1}");
-  EXPECT_EQ(store_->CountSaves("u2"), 2);
+  EXPECT_EQ(store_->CountSaves("u2"), 1);
 }
 
 // Saves that share a batch with saves that cannot be stored (an unknown user, a user id the
