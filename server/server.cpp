@@ -370,8 +370,10 @@ void Server::Stop() {
     if (t.joinable()) t.join();
   beast::error_code ec;
   s.acceptor.close(ec);
-  // Requests already with a worker finish before the store goes.
+  // Requests already with a worker finish before the store goes, and so do the saves they
+  // queued: their replies reach the Api and the connections, which go first.
   if (s.workers) s.workers->join();
+  if (s.store) s.store->WaitForQueuedSaves();
   impl_.reset();
 }
 

@@ -469,6 +469,11 @@ class SqliteStore final : public Store {
     commitWake_.notify_one();
   }
 
+  void WaitForQueuedSaves() override {
+    std::unique_lock lock(queueMutex_);
+    commitsIdle_.wait(lock, [&] { return queue_.empty() && !committing_; });
+  }
+
   Lookup<SaveRecord> NewestSave(std::string_view user) override {
     Lease l(*this, false);
     Stmt s(l.c(),
@@ -644,6 +649,7 @@ class SqliteStore final : public Store {
       for (const auto& p : batch) p->done(p->outcome);
       lock.lock();
       committing_ = false;
+      if (queue_.empty()) commitsIdle_.notify_all();
     }
   }
 
@@ -849,6 +855,7 @@ class SqliteStore final : public Store {
   std::thread checkpointer_;
   std::thread committer_;
   std::condition_variable commitWake_;
+  std::condition_variable commitsIdle_;
   bool stopCommits_ = false;
   bool damaged_ = false;
 };

@@ -123,6 +123,9 @@ class Store {
   // caller waits for a commit. The default calls AddSave and then `done`.
   using SaveDone = std::function<void(SaveOutcome)>;
   virtual void AddSaveAsync(std::string user, SaveRecord save, bool force, int keep, SaveDone done);
+  // Returns once every save queued so far has been committed (or refused) and reported. A server
+  // stopping calls it after its request threads ended, so no report outlives what it reaches.
+  virtual void WaitForQueuedSaves() {}
   // Missing also when the newest stored body cannot be read (logged).
   virtual Lookup<SaveRecord> NewestSave(std::string_view user) = 0;
   virtual int CountSaves(std::string_view user) = 0;
