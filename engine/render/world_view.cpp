@@ -76,7 +76,7 @@ bool StyleFromMaterial(const std::string& material, bool small, ShapeStyle& styl
   const size_t slash = material.find('/');
   if (slash == std::string::npos) return false;
   const std::string folder = material.substr(0, slash), name = material.substr(slash + 1);
-  if (folder == "Backgrounds") {
+  if (folder == "Backgrounds" || folder == "Parts") {
     style.shape = ShapeStyle::Shape::Hidden;
   } else if (folder == "Ground") {
     style.shape = ShapeStyle::Shape::Ground;

@@ -7,10 +7,13 @@
 // or a regular polygon inside it) with their icon and label on top, objects under 1.2 units as
 // small icons or squares (items on belts), splines as belt tracks with moving chevrons, and line
 // renderers as lines. Only what reaches the screen is drawn, and every shape is clipped to the
-// screen before it is filled.
+// screen before it is filled. A labelled building's parts beside its body (its siblings) that
+// have left the pose they were first drawn in show as turning or sliding crosses on its roof, and
+// its playing particle effects as rising puffs: working buildings move, idle ones stay still.
 //
 // Looks come first from the renderer's material name: "Ground/..." is the ground, "Backgrounds/..."
-// is not drawn, "Effects/..." a translucent veil, "Buildings/K" a footprint with the packed image
+// is not drawn, "Parts/..." (a building's moving part) shows only as its building's moving mark,
+// "Effects/..." a translucent veil, "Buildings/K" a footprint with the packed image
 // "BuildingIcons/K" in that image's colour, "Items/R" and "Sites/R" the image "ResIcons/R", "Slots/..."
 // an empty plot. Without a material the kind's colour comes from the object's name without
 // trailing numbers ("Drill (2)" and "Drill (3)" share one).

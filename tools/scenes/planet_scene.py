@@ -753,6 +753,12 @@ def animated_parts(element, kind, path, comps, children):
         children.append(part("Dish", v3(0, 7, 0)))
         comps.append(comp("RadarDishController", {"Rotatables": [p + "Dish"], "rotateVelocity": 3.0}))
         return element
+    if kind == "IronDriller":
+        # The drill wheel turns with the driller's production rate; the view draws it on the roof.
+        children.append(part("Wheel", v3(0, 2, 0), [comp("Renderer", {
+            "boundsCenter": v3(0, 0, 0), "boundsSize": v3(2.5, 2.5, 0.6), "material": "Parts/DrillerWheel"})]))
+        comps.append(comp("DrillerWheelController", {"Wheel": p + "Wheel", "WheelSpeed": 90.0}))
+        return element
     if element == "FactoryController":
         children += [part("Driver", v3(0, 2, 0)), particles("Smoke", v3(0, 7, 0))]
         fields = {"Driver": p + "Driver", "Smoke": p + "Smoke"}

@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -17,6 +20,7 @@
 #include "engine/ui/sprites.h"
 #include "engine/world/camera.h"
 #include "engine/world/line_renderer.h"
+#include "engine/world/particles.h"
 #include "engine/world/physics.h"
 #include "engine/world/renderer.h"
 #include "engine/world/spline_component.h"
@@ -382,6 +386,53 @@ struct Projector {
 
 namespace {
 
+// The pose each building part had when first drawn, kept across painters (a screenshot makes its
+// own). The simulation moves parts only while their building works (and scales the motion by its
+// speed), so a part away from that pose is drawn as a moving mark and one that never left it stays
+// unseen.
+struct PartPoses {
+  struct Pose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    uint64_t version = 0;  // the transform's then: a lower one now means another transform at that address
+    int64_t lastFrame = 0;
+  };
+  std::unordered_map<const Transform*, Pose> first;
+  int64_t frame = 0;
+
+  // The part's first pose, and whether it has left it. A part seen for the first time counts as
+  // moving when its pose has already changed many times (a spinner turned every frame before the
+  // first picture of a run).
+  const Pose& Rest(const Transform* t, bool& moved) {
+    auto [it, fresh] = first.try_emplace(t);
+    if (fresh || t->version() < it->second.version) {
+      it->second = Pose{t->localPosition(), t->localRotation(), t->version(), frame};
+      moved = t->version() > kBusyVersion;
+      return it->second;
+    }
+    it->second.lastFrame = frame;
+    moved = glm::length(t->localPosition() - it->second.position) > 1e-3f ||
+            std::abs(glm::dot(t->localRotation(), it->second.rotation)) < 1.0f - 1e-6f;
+    return it->second;
+  }
+  static constexpr uint64_t kBusyVersion = 16;
+  // Parts not drawn for a while are forgotten (their objects may be gone).
+  void Evict() {
+    for (auto it = first.begin(); it != first.end();) {
+      if (it->second.lastFrame < frame - 120) {
+        it = first.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+PartPoses& SharedPartPoses() {
+  static PartPoses poses;
+  return poses;
+}
+
 constexpr float kTrackWidth = 2.2f;      // world units
 constexpr float kChevronSpacing = 3.0f;  // world units between direction marks
 constexpr float kChevronSpeed = 2.0f;    // world units per second
@@ -411,6 +462,10 @@ struct WorldShape {
   // Ground tiles: quads, two shades.
   std::vector<std::array<glm::vec2, 4>> tiles;
   std::vector<bool> tileShade;
+  // A working building's moving parts (two crossed arms each: ends a0 a1, b0 b1) and the puffs
+  // over its playing effects (centre, radius in pixels).
+  std::vector<std::array<glm::vec2, 4>> marks;
+  std::vector<glm::vec3> puffs;
 };
 
 void Bounds2(const std::vector<glm::vec2>& pts, glm::vec2& mn, glm::vec2& mx) {
@@ -581,7 +636,62 @@ bool TrackMayShow(const Projector& p, const GameObject& go, const SplineComponen
   return p.MayShow(Bounds::FromMinMax(mn - glm::vec3(4.0f), mx + glm::vec3(4.0f)));
 }
 
-void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldShape>& out) {
+constexpr float kPuffRise = 3.0f;  // world units a puff climbs over its life
+constexpr float kPuffsPerSecond = 0.8f;
+
+// The moving parts and playing effects beside a building's body (its siblings), drawn on its roof
+// at roof height topY; reach is the arms' half length in world units.
+void CollectParts(const Projector& p, PartPoses& poses, const GameObject& body, float topY, float reach,
+                  WorldShape& s) {
+  const Transform* owner = body.transform()->parent();
+  if (owner == nullptr) return;
+  for (const Transform* t : owner->children()) {
+    const GameObject* part = t->gameObject();
+    if (part == &body || !part->activeInHierarchy() || part->GetComponent<RectTransform>()) continue;
+    const glm::vec3 at = t->position();
+    if (const ParticleSystem* fx = part->GetComponent<ParticleSystem>()) {
+      if (!fx->isActiveAndEnabled() || !fx->isPlaying()) continue;
+      // The effect's own clock runs at its simulation speed, so the puffs climb faster when boosted.
+      const float phase = fx->time() * kPuffsPerSecond;
+      for (int k = 0; k < 3; ++k) {
+        const float u = (static_cast<float>(k) + (phase - std::floor(phase))) / 3.0f;
+        glm::vec2 c, edge;
+        const glm::vec3 w(at.x, topY + 0.3f + u * kPuffRise, at.z);
+        if (!p.Project(w, c) || !p.Project(w + glm::vec3(reach * (0.25f + 0.3f * u), 0, 0), edge)) continue;
+        s.puffs.emplace_back(c, std::max(2.0f, glm::length(edge - c)));
+      }
+      continue;
+    }
+    // Parts with a body of their own (a vehicle, a drone) draw themselves.
+    if (const Renderer* r = part->GetComponent<Renderer>(); r && r->materialName().rfind("Parts/", 0) != 0) continue;
+    bool moved = false;
+    const PartPoses::Pose& rest = poses.Rest(t, moved);
+    if (!moved) continue;
+    // The axis that turned least is the one it spins about; the arms show the other two.
+    const glm::quat restWorld = (owner->rotation() * rest.rotation);
+    const glm::vec3 axes[3] = {t->right(), t->up(), t->forward()};
+    const glm::vec3 restAxes[3] = {restWorld * glm::vec3(1, 0, 0), restWorld * glm::vec3(0, 1, 0),
+                                   restWorld * glm::vec3(0, 0, 1)};
+    int still = 1;  // a part that only slides shows its ground-plane axes
+    float best = 0.9999f;
+    for (int k = 0; k < 3; ++k) {
+      const float d = glm::dot(axes[k], restAxes[k]);
+      if (d > best) {
+        best = d;
+        still = k;
+      }
+    }
+    const glm::vec3 a = axes[(still + 1) % 3] * reach, b = axes[(still + 2) % 3] * reach;
+    // Lifted onto the roof, keeping how far it has slid up or down.
+    const glm::vec3 c(at.x, topY + 0.2f + (t->localPosition().y - rest.position.y), at.z);
+    std::array<glm::vec2, 4> m;
+    if (p.Project(c - a, m[0]) && p.Project(c + a, m[1]) && p.Project(c - b, m[2]) && p.Project(c + b, m[3])) {
+      s.marks.push_back(m);
+    }
+  }
+}
+
+void CollectWorld(const Projector& p, PartPoses& poses, const GameObject* go, std::vector<WorldShape>& out) {
   if (!go->activeInHierarchy() || go->destroyPending()) return;
   // Widget trees draw through the draw list, world canvases included.
   if (go->GetComponent<Canvas>() || go->GetComponent<RectTransform>()) return;
@@ -676,10 +786,14 @@ void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldSha
         }
         s.layer = shape == Shape::Veil ? Layer::Veil : (shape == Shape::Plot || flat) ? Layer::Flat : Layer::Solid;
       }
+      // A labelled body is the building itself; its parts ride on its roof.
+      if (ok && s.layer == Layer::Solid && !s.style.label.empty()) {
+        CollectParts(p, poses, *go, topY, std::max(0.6f, std::min(b.extents.x, b.extents.z) * 0.45f), s);
+      }
       if (ok) out.push_back(std::move(s));
     }
   }
-  for (const Transform* c : go->transform()->children()) CollectWorld(p, c->gameObject(), out);
+  for (const Transform* c : go->transform()->children()) CollectWorld(p, poses, c->gameObject(), out);
 }
 
 // Sutherland-Hodgman against the screen rectangle (one pixel of margin): what is filled never
@@ -832,6 +946,33 @@ void Painter::PaintTag(glm::vec2 centre, const std::string& text, int size, bool
   SDL_RenderCopyF(r_, t->texture, nullptr, &dst);
 }
 
+void Painter::PaintParts(const std::vector<std::array<glm::vec2, 4>>& marks, const std::vector<glm::vec3>& puffs) {
+  const Color arm(1.0f, 0.72f, 0.18f, 1.0f), rim(0.12f, 0.08f, 0.04f, 1.0f), puff(0.86f, 0.88f, 0.92f, 1.0f);
+  auto bar = [&](glm::vec2 from, glm::vec2 to, float thick, const Color& c) {
+    const glm::vec2 d = to - from;
+    const float len = glm::length(d);
+    if (len <= 0.5f) return;
+    const glm::vec2 n = glm::vec2(-d.y, d.x) / len * (thick * 0.5f);
+    FillConvex({from - n, from + n, to + n, to - n}, c);
+  };
+  for (const auto& m : marks) {
+    // A dark rim under bright arms: readable on any roof colour.
+    bar(m[0], m[1], 6.0f, rim);
+    bar(m[2], m[3], 6.0f, rim);
+    bar(m[0], m[1], 3.0f, arm);
+    bar(m[2], m[3], 3.0f, arm);
+  }
+  for (const glm::vec3& q : puffs) {
+    std::vector<glm::vec2> ring;
+    for (int k = 0; k < 10; ++k) {
+      const float a = static_cast<float>(k) * 0.6283185f;
+      ring.emplace_back(q.x + std::cos(a) * q.z, q.y + std::sin(a) * q.z);
+    }
+    FillConvex(ring, puff);
+    OutlinePolygon(ring, Darker(puff, 0.6f));
+  }
+}
+
 void Painter::PaintWorld() {
   Projector p;
   p.TakeCamera(Camera::main());
@@ -839,10 +980,12 @@ void Painter::PaintWorld() {
   p.height = height_;
   p.FindView(kViewLow, kViewHigh);
   std::vector<WorldShape> shapes;
+  PartPoses& poses = SharedPartPoses();
+  if (++poses.frame % 60 == 0) poses.Evict();
   for (int i = 0; i < SceneManager::sceneCount(); ++i) {
     Scene scene = SceneManager::GetSceneAt(i);
     if (!scene.isLoaded()) continue;
-    for (const GameObject* root : scene.GetRootGameObjects()) CollectWorld(p, root, shapes);
+    for (const GameObject* root : scene.GetRootGameObjects()) CollectWorld(p, SharedPartPoses(), root, shapes);
   }
   std::stable_sort(shapes.begin(), shapes.end(), [](const WorldShape& a, const WorldShape& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
@@ -995,6 +1138,7 @@ void Painter::PaintWorld() {
       // The icon on a light disc in the middle of the roof.
       PaintIcon(s.style.icon, s.centre, std::min(face * 0.62f, 96.0f), 1.0f);
     }
+    if (!s.marks.empty() || !s.puffs.empty()) PaintParts(s.marks, s.puffs);
     labels.push_back({glm::vec2(s.centre.x, mn.y), &s});
   }
   // Labels last, so nothing near covers a name.

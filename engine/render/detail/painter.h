@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -81,6 +82,9 @@ class Painter {
   void Evict();
 
   void PaintWorld();
+  // The moving parts and effect puffs of a working building, over its roof.
+  // marks: two crossed arms each (ends a0 a1, b0 b1); puffs: centre and radius in pixels.
+  void PaintParts(const std::vector<std::array<glm::vec2, 4>>& marks, const std::vector<glm::vec3>& puffs);
   // Fills a polygon after dropping it when off screen and clipping it to the screen.
   void FillClipped(const std::vector<glm::vec2>& points, const Color& color);
   // FillClipped for a convex polygon: opaque ones are filled as horizontal bands, each an

@@ -2,13 +2,16 @@
 // takes a click through SDL events and writes a screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <filesystem>
 #include <memory>
 
 #include <glm/gtc/quaternion.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/core/testing.h"
@@ -22,6 +25,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_systems.h"
 #include "engine/world/camera.h"
+#include "engine/world/particles.h"
 #include "engine/world/physics.h"
 #include "engine/world/renderer.h"
 #include "engine/world/screen.h"
@@ -311,6 +315,109 @@ TEST(WorldViewTest, CopiesOfAKindShareTheirColour) {
   for (const auto& c : cases) EXPECT_EQ(render::KindOf(c.name), c.kind) << c.name;
   EXPECT_EQ(render::KindColor("Drill"), render::KindColor(render::KindOf("Drill (7)")));
   EXPECT_NE(render::KindColor("Drill"), render::KindColor("Gem"));
+}
+
+// A working building's part (turned by its controller) and playing effect show on its roof and
+// move from frame to frame; an idle building beside it, whose part never moved and whose effect
+// is stopped, keeps a plain roof.
+TEST_F(RenderTest, AWorkingBuildingsPartsMoveOnItsRoofAndAnIdleOneStaysStill) {
+  if (!render::DrawingAvailable()) GTEST_SKIP() << "built without the window libraries";
+  engine::GameObject::Find("ShopButton")->SetActive(false);
+  engine::GameObject::Find("Silo")->SetActive(false);
+  // Roofs in a colour of their own, labelled as the game labels its buildings.
+  const int rule = render::AddStyleRule([](const engine::GameObject& o, render::ShapeStyle& s) {
+    if (o.name() != "Model") return false;
+    s.color = engine::Color(0.45f, 0.15f, 0.15f, 1.0f);
+    s.label = "Plant";
+    return true;
+  });
+  struct Building {
+    engine::GameObject* part = nullptr;
+    engine::ParticleSystem* smoke = nullptr;
+    glm::vec2 centre{0.0f};
+  };
+  auto make = [](const char* name, float x) {
+    Building b;
+    engine::GameObject* root = engine::GameObject::Create(name);
+    root->transform()->SetPosition({x, 0, 0});
+    engine::GameObject* body = engine::GameObject::Create("Model");
+    body->transform()->SetParent(root->transform(), false);
+    body->AddComponent<engine::Renderer>()->SetLocalBounds(engine::Bounds(glm::vec3(0, 1, 0), glm::vec3(7, 2, 7)));
+    b.part = engine::GameObject::Create("Vent");
+    b.part->transform()->SetParent(root->transform(), false);
+    b.part->transform()->SetLocalPosition({1.5f, 2, 0});
+    engine::GameObject* smoke = engine::GameObject::Create("Smoke");
+    smoke->transform()->SetParent(root->transform(), false);
+    smoke->transform()->SetLocalPosition({-1.5f, 2, 0});
+    b.smoke = smoke->AddComponent<engine::ParticleSystem>();
+    b.smoke->Stop(true, true);  // it started on waking
+    const glm::vec3 p = engine::Camera::main()->WorldToScreenPoint({x, 2, 0});
+    b.centre = {p.x, p.y};
+    return b;
+  };
+  Building working = make("Working", -8.0f), idle = make("Idle", 8.0f);
+  ASSERT_GT(working.centre.x, 40.0f);
+  ASSERT_LT(idle.centre.x, static_cast<float>(kW) - 40.0f);
+
+  // The pixels around a roof, and how many carry the marks' colours (the parts' arms, the puffs).
+  struct Look {
+    std::vector<Color32> pixels;
+    int arms = 0, puffs = 0;
+  };
+  auto near = [](Color32 a, Color32 b) {
+    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+  };
+  const Color32 kArm{255, 184, 46, 255}, kPuff{219, 224, 235, 255};
+  auto frame = [&](const std::string& name) {
+    const std::string path = TempPng(name);
+    EXPECT_TRUE(render::RenderToPng(path, kW, kH));
+    std::shared_ptr<engine::Texture2D> png = render::LoadPng(path);
+    std::remove(path.c_str());
+    std::pair<Look, Look> out;
+    if (png == nullptr) return out;
+    for (auto [b, look] : {std::pair{&working, &out.first}, std::pair{&idle, &out.second}}) {
+      for (int y = static_cast<int>(b->centre.y) - 40; y <= static_cast<int>(b->centre.y) + 40; ++y) {
+        for (int x = static_cast<int>(b->centre.x) - 40; x <= static_cast<int>(b->centre.x) + 40; ++x) {
+          const Color32 c = png->GetPixel32(std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1));
+          look->pixels.push_back(c);
+          look->arms += near(c, kArm) ? 1 : 0;
+          look->puffs += near(c, kPuff) ? 1 : 0;
+        }
+      }
+    }
+    return out;
+  };
+
+  Step();
+  const auto [workingBefore, idleBefore] = frame("parts_before");
+  EXPECT_EQ(workingBefore.arms + workingBefore.puffs, 0) << "nothing has moved or played yet";
+
+  // The building starts working: its controller turns the part each frame and plays the effect.
+  working.smoke->Play();
+  std::vector<std::pair<Look, Look>> frames;
+  for (int k = 1; k <= 2; ++k) {
+    working.part->transform()->SetLocalEulerAngles({0.0f, 35.0f * static_cast<float>(k), 0.0f});
+    StepFrames(12);
+    frames.push_back(frame("parts_" + std::to_string(k)));
+  }
+  for (const auto& [w, i] : frames) {
+    EXPECT_GT(w.arms, 20) << "the turning part shows on the working roof";
+    EXPECT_GT(w.puffs, 10) << "puffs rise over the working roof";
+    EXPECT_EQ(i.arms + i.puffs, 0);
+    EXPECT_TRUE(i.pixels == idleBefore.pixels) << "the idle building stays as it was";
+    EXPECT_FALSE(w.pixels == workingBefore.pixels) << "working looks unlike not yet working";
+  }
+  EXPECT_FALSE(frames[0].first.pixels == frames[1].first.pixels) << "the working building moves between frames";
+
+  // Stopped again: the effect's puffs go, the part stays where it stopped.
+  working.smoke->Stop();
+  StepFrames(12);
+  const auto [stopped, idleAfter] = frame("parts_stopped");
+  EXPECT_EQ(stopped.puffs, 0);
+  EXPECT_GT(stopped.arms, 20);
+  StepFrames(12);
+  EXPECT_TRUE(frame("parts_still").first.pixels == stopped.pixels) << "a stopped part stays still";
+  render::RemoveStyleRule(rule);
 }
 
 }  // namespace
