@@ -6,6 +6,7 @@
 
 #include "backend/network_manager.h"
 #include "bases/base_controller.h"
+#include "buildings/oil_tank.h"
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
 #include "core/korvel_system.h"
@@ -13,6 +14,7 @@
 #include "engine/core/time.h"
 #include "engine/data/json.h"
 #include "events/artifact_rules.h"
+#include "events/premium_collectable_controller.h"
 #include "progress/quest_tracker.h"
 #include "save/savegame.h"
 #include "services/free_gems.h"
@@ -24,6 +26,7 @@
 #include "ui/quest_list.h"
 #include "ui/quest_menu.h"
 #include "ui/screens.h"
+#include "ui/small_widgets.h"
 #include "ui/sound_fx.h"
 #include "ui/ui_services.h"
 
@@ -105,6 +108,8 @@ void HUDController::Start() {
   if (engine::Text* t = AdBoostIndicator.get()) t->gameObject()->SetActive(false);
   if (!DroneRewardButton || !IsActive(DroneRewardButton)) SetActive(DroneRewardButton, false);
 
+  subscriptions_ += PremiumCollectableController::OnGemCollected.Subscribe(
+      [this](engine::GameObject* gem) { ShowGemFeedback(FloatingButtonParent.get(), gem); });
   subscriptions_ += Savegame::OnBuildingBought.Subscribe([this](const std::string&, BuildingId, int, int) {
     UpdateQuestBadge();
     StartRoutine(EnergyNextFrame());
@@ -379,7 +384,7 @@ void HUDController::OnDroneRewardsButton() {
 
 void HUDController::ShowOilTankButton(OilTankMonitorController* mainTank) {
   oilTankRemembered_ = mainTank != nullptr;
-  oilTank_ = mainTank;
+  oilTank_ = static_cast<engine::Component*>(mainTank);
   if (!IsActive(OilTankFullButton)) PlayNotification();
   SetActive(OilTankFullButton, true);
 }
@@ -391,9 +396,10 @@ void HUDController::HideOilTankButton() {
 }
 
 void HUDController::OnOilTankFullButton() {
-  // The tank's menu opens through its building's tap once the oil tank carries one.
   if (!oilTankRemembered_) return;
-  if (OilTankClickable) OilTankClickable(oilTank_);
+  engine::Component* tank = oilTank_.get();
+  if (ClickableBuilding* clickable = tank != nullptr ? tank->GetComponent<ClickableBuilding>() : nullptr)
+    clickable->Tap();
 }
 
 void HUDController::ShowWatchVideoForGemsButton() {
