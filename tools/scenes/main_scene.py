@@ -80,7 +80,7 @@ def health_bar():
         comp("HealthBarController", {"FillerBar": "FillerBar", "HealthText": "HealthText"}),
         comp("Billboard"),
     ], [
-        ui("FillerBar", [comp("Image", {"color": "#6FD3FF", "type": "Filled", "fillMethod": "Horizontal",
+        ui("FillerBar", [comp("Image", {"color": "#2A7FB8", "type": "Filled", "fillMethod": "Horizontal",
                                         "fillAmount": 1.0, "raycastTarget": False})], size=None),
         ui("HealthText", [comp("Text", {"text": "", "fontSize": 22, "alignment": "MiddleCenter",
                                         "raycastTarget": False})], size=None),
