@@ -18,6 +18,7 @@
 #include "progress/quest_tracker.h"
 #include "save/savegame.h"
 #include "services/free_gems.h"
+#include "services/game_services_manager.h"
 #include "shop/shop_manager.h"
 #include "ui/cheat_popup.h"
 #include "ui/clickable_building.h"
@@ -201,7 +202,39 @@ void HUDController::OnPlanetLoaded(bool isStartupPlanet) {
   }
   if (system != nullptr) UpdateActiveBaseButton(system->GetActiveBaseController());
   if (isStartupPlanet && !shopBadgeLoopRunning_) StartRoutine(ShopBadgeLoop());
+  if (isStartupPlanet && !gameServicesBadgeWaitStarted_) {
+    gameServicesBadgeWaitStarted_ = true;
+    StartRoutine(GameServicesBadgeWait());
+  }
   UpdateShopBadge();
+}
+
+engine::Routine HUDController::GameServicesBadgeWait() {
+  co_await engine::NextFrame{};
+  const LoginDTO* login = nullptr;
+  for (;;) {
+    NetworkManager* net = NetworkManager::Instance();
+    login = net != nullptr ? net->GetLoginResponse() : nullptr;
+    if (login != nullptr) break;
+    co_await engine::Seconds{0.1f};
+  }
+  const std::string gpid = login->user ? login->user->GPID : std::string();
+  if (!gpid.empty() && gpid != "-") {
+    HideGPConnectSettingsButtonBadge();
+    co_return;
+  }
+  GameServicesManager* services = GameServicesManager::Instance();
+  // A sign-in that finished before the reply came has nothing left to announce.
+  if (services != nullptr && services->GetLocalPlayer()) {
+    HideGPConnectSettingsButtonBadge();
+    co_return;
+  }
+  SetActive(GPConnectSettingsButtonBadge, true);
+  if (services != nullptr) {
+    gameServicesStatus_ = services->OnGSStatusChanged.Subscribe([this](const GameServicesManager::LocalUser& user) {
+      if (user) HideGPConnectSettingsButtonBadge();
+    });
+  }
 }
 
 void HUDController::UpdateShopBadge() {

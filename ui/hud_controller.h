@@ -132,6 +132,9 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   // rewrites it every second from the startup planet load on.
   void UpdateShopBadge();
   engine::Routine ShopBadgeLoop();
+  // Shows the settings button's game-services badge once the login reply tells the account is not
+  // linked, until a game-services sign-in succeeds.
+  engine::Routine GameServicesBadgeWait();
   bool shopBadgeLoopRunning_ = false;
   ColorManager* Colors();
 
@@ -146,6 +149,8 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   bool oilTankRemembered_ = false;
   engine::Ref<ColorManager> colors_;
   engine::SubscriptionBag subscriptions_;
+  engine::Subscription gameServicesStatus_;
+  bool gameServicesBadgeWaitStarted_ = false;
   engine::SubscriptionBag screenBindings_;
 };
 
