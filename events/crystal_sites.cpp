@@ -30,8 +30,13 @@ void CrystalFieldController::MakeHealthBar() {
   }
   engine::GameObject* bar = engine::Instantiate(HealthBarPrefab, parent->transform());
   if (bar == nullptr) return;
+  healthBarObject_ = bar;
   healthBar_.SetFromObject(bar);
   if (IHealthBar* health = healthBar_.get()) health->StandOver(HealthBarPosition.get());
+}
+
+void CrystalFieldController::OnDestroy() {
+  if (engine::GameObject* bar = healthBarObject_.get()) engine::Destroy(bar);
 }
 
 void CrystalFieldController::ShowHealth() {

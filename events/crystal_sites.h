@@ -4,9 +4,10 @@
 // CrystalFieldController: a field of crystal models (the children of CrystalModelParent). A Finite
 // field loses crystals as they are harvested and shows what is left on a health bar made from
 // HealthBarPrefab on its first frame (under HealthBarParent, or under the main scene's canvas of
-// floating world labels when the scene names none); an Infinte one never loses any and has no bar.
-// Its harvesting targets are handed out in turn. CrystalSiteManager: every field of the loaded scenes and how many
-// harvesters are registered at each. MiningSiteManager: mining sites handed out in turn.
+// floating world labels when the scene names none), destroyed with the field; an Infinte one never
+// loses any and has no bar. Its harvesting targets are handed out in turn. CrystalSiteManager:
+// every field of the loaded scenes and how many harvesters are registered at each.
+// MiningSiteManager: mining sites handed out in turn.
 #pragma once
 
 #include <string>
@@ -52,6 +53,7 @@ class CrystalFieldController : public engine::Component {
  protected:
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
 
  private:
   void GatherCrystals();
@@ -60,6 +62,8 @@ class CrystalFieldController : public engine::Component {
 
   std::vector<engine::Ref<engine::GameObject>> crystals_;
   SeamRef<IHealthBar> healthBar_;
+  // The bar's object: it lives in the main scene, so it goes when the field goes.
+  engine::Ref<engine::GameObject> healthBarObject_;
   bool gathered_ = false;
   size_t lastReturnedHarvestingTarget = 0;
 };

@@ -95,8 +95,6 @@ TEST(KorvelMenus, ADroneOnAShortMissionShowsItsReturnTimeAndTheMenuItsButtons) {
   EXPECT_TRUE(callback) << "the call-back button is among the reachable buttons";
 }
 
-
-
 TEST(KorvelMenus, ATapOnTheConnectorPipeOpensItsTanksMenuAndItsUpgradeButtonRaisesThePipe) {
   DataFolder folder("korvel-pipe");
   ASSERT_FALSE(folder.path().empty());

@@ -136,7 +136,8 @@ class CrystalFieldBarTest : public testing::InterfaceFixture {
     field->HealthBarPosition = point->transform();
     field->HealthBarPrefab = engine::Template::FromJson(engine::Json::parse(R"({"name": "HealthBar",
         "components": [{"type": "RectTransform", "fields": {"sizeDelta": [180, 30]}},
-                       {"type": "HealthBarController", "fields": {"FillerBar": "FillerBar", "HealthText": "HealthText"}},
+                       {"type": "HealthBarController",
+                        "fields": {"FillerBar": "FillerBar", "HealthText": "HealthText"}},
                        {"type": "Billboard"}],
         "children": [{"name": "FillerBar", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
                      {"name": "HealthText", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]})"));
@@ -174,6 +175,11 @@ TEST_F(CrystalFieldBarTest, AFiniteFieldCountsItsCrystalsDownOnABarOverItsPoint)
   endless->RemoveCrystals(2);
   EXPECT_EQ(endless->CurrentCrystalCount(), 3);
   EXPECT_EQ(engine::FindObjectsOfType<HealthBarController>().size(), 1u);
+
+  // The bar lives under the main scene's canvas: it goes with its field (a planet's unload).
+  engine::Destroy(field->gameObject());
+  StepFrames(2);
+  EXPECT_TRUE(engine::FindObjectsOfType<HealthBarController>().empty());
 }
 
 }  // namespace
