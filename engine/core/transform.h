@@ -147,8 +147,17 @@ class Transform final : public Component {
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::quat inverseWorldRotation_{1.0f, 0.0f, 0.0f, 0.0f};  // glm::inverse(worldRotation_)
-  // glm::inverse(localRotation_), kept beside it: moving children undoes it every call.
-  glm::quat inverseLocalRotation_{1.0f, -0.0f, -0.0f, -0.0f};  // what glm::inverse gives, signed zeros too
+  // glm::inverse(localRotation_), kept beside it: moving children undoes it every call. Made when
+  // first read after a turn, so objects turned every frame without children never make it.
+  const glm::quat& InverseLocalRotation() const {
+    if (!inverseLocalValid_) {
+      inverseLocalRotation_ = glm::inverse(localRotation_);
+      inverseLocalValid_ = true;
+    }
+    return inverseLocalRotation_;
+  }
+  mutable glm::quat inverseLocalRotation_{1.0f, -0.0f, -0.0f, -0.0f};  // what glm::inverse gives, signed zeros too
+  mutable bool inverseLocalValid_ = true;
   // The value localRotation_ was last normalised from, while rawRotationKept_.
   glm::quat rawRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   bool rawRotationKept_ = false;
