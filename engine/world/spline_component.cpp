@@ -136,10 +136,11 @@ uint8_t SplineComponent::KeepInterval(std::size_t entry) const {
   spline_.SamplePositionAtDistance(at[2], cursor, position, e, f);
   if (e != entry) return kKeptNot;
   const glm::quat b = glm::normalize(Blend(exact[0], exact[1], f));
-  const double dot = std::fabs(static_cast<double>(b.w) * exact[2].w + static_cast<double>(b.x) * exact[2].x +
-                               static_cast<double>(b.y) * exact[2].y + static_cast<double>(b.z) * exact[2].z);
-  // The angle between two unit quaternions is twice the angle of their dot product.
-  if (!(dot >= std::cos(kKeptStray * 0.5))) return kKeptNot;
+  // For close unit quaternions the length of their difference is half the angle between them
+  // (a dot product near 1 would drown in rounding).
+  const glm::quat m = glm::dot(b, exact[2]) < 0.0f ? -exact[2] : exact[2];
+  const glm::quat gap = b - m;
+  if (!(std::sqrt(glm::dot(gap, gap)) < static_cast<float>(kKeptStray * 0.5))) return kKeptNot;
   keptRotations_[2 * entry] = exact[0];
   keptRotations_[2 * entry + 1] = exact[1];
   // A blend keeps the sign FacingRotation gives when one part is positive and clearly larger than
@@ -147,16 +148,16 @@ uint8_t SplineComponent::KeepInterval(std::size_t entry) const {
   // blend strays. Where two parts come close the rotation is worked out each time.
   const float pa[4] = {exact[0].w, exact[0].x, exact[0].y, exact[0].z};
   const float pb[4] = {exact[1].w, exact[1].x, exact[1].y, exact[1].z};
-  for (int k = 0; k < 4; ++k) {
-    const float low = std::min(pa[k], pb[k]);
-    if (!(low > 0.0f)) continue;
-    float other = 0.0f;
-    for (int j = 0; j < 4; ++j) {
-      if (j != k) other = std::max(other, std::max(std::fabs(pa[j]), std::fabs(pb[j])));
-    }
-    return low - other > kSignMargin ? kKept : kKeptNot;
+  int k = 0;
+  for (int j = 1; j < 4; ++j) {
+    if (std::fabs(pa[j]) > std::fabs(pa[k])) k = j;
   }
-  return kKeptNot;
+  const float low = std::min(pa[k], pb[k]);
+  float other = 0.0f;
+  for (int j = 0; j < 4; ++j) {
+    if (j != k) other = std::max(other, std::max(std::fabs(pa[j]), std::fabs(pb[j])));
+  }
+  return low - other > kSignMargin ? kKept : kKeptNot;
 }
 
 bool SplineComponent::KeptFacingSlow(std::size_t entry, float fraction, glm::quat& rotation) const {
