@@ -262,6 +262,13 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
   MarkDirty();
 }
 
+void Transform::SetPositionAndLocalRotation(glm::vec3 p, glm::quat localRotation) {
+  localPosition_ = parent_ != nullptr ? parent_->WorldToLocalPoint(p) : p;
+  TakeLocalRotation(localRotation);
+  dirty_ = false;
+  MarkDirty();
+}
+
 glm::vec3 Transform::lossyScale() const {
   UpdateWorld();
   return worldScale_;

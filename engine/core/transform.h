@@ -42,6 +42,10 @@ class Transform final : public Component {
   glm::quat rotation() const;
   void SetRotation(glm::quat q);
   void SetPositionAndRotation(glm::vec3 p, glm::quat q);
+  // The same with the rotation already in the parent's space, as SetPositionAndRotation turns a
+  // world rotation (glm::inverse(parent's rotation()) * q): callers that keep it for a parent that
+  // stands still save the product.
+  void SetPositionAndLocalRotation(glm::vec3 p, glm::quat localRotation);
   // World scale as the product of the local scales up the tree (exact without skew).
   glm::vec3 lossyScale() const;
 
