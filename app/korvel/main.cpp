@@ -51,6 +51,7 @@
 #include "engine/ui/image_folder.h"
 #include "engine/ui/ui_systems.h"
 #include "engine/world/audio.h"
+#include "engine/world/renderer.h"
 #include "engine/world/screen.h"
 #include "engine/world/world_systems.h"
 #include "save/savegame.h"
@@ -425,6 +426,9 @@ int main(int argc, char** argv) {
   } else {
     // What would be heard is recorded, so a run's sound can be checked without a sound device.
     engine::SetAudioOutput(&recordedSound);
+    // Nothing draws these frames (a screenshot draws the world whole, without visibility), so only
+    // renderers the game listens to are tested each frame.
+    engine::Renderer::SetFramesDrawn(false);
     // Fixed frames: the run takes as long as the machine needs, the game sees steady 1/60 s steps.
     const float dt = 1.0f / 60.0f;
     const long frames = o.frames > 0 ? o.frames : static_cast<long>(std::llround(o.seconds * 60.0));
