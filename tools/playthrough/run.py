@@ -124,8 +124,13 @@ def clickable(state):
     return {c["path"] for c in state.get("clickable", [])}
 
 
+def data_root():
+    """The game's data folder: KORVEL_DATA when set (as the game reads it), else the checkout's."""
+    return os.environ.get("KORVEL_DATA") or os.path.join(ROOT, "data")
+
+
 def load_content(name):
-    with open(os.path.join(ROOT, "data", "content", name + ".json"), encoding="utf-8") as f:
+    with open(os.path.join(data_root(), "content", name + ".json"), encoding="utf-8") as f:
         return json.load(f)
 
 
@@ -789,14 +794,21 @@ def main():
     ap.add_argument("--stall-turns", type=int, default=30, help="decisions without progress that are a stall")
     ap.add_argument("--max-game-hours", type=float, default=200.0)
     ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--start-save", default=None,
+                    help="begin from this prepared save of data/cheatsaves (CI only: planets 2-3)")
     ap.add_argument("--record", action="store_true", help="write the tables and the plot into docs/playthrough/")
     args = ap.parse_args()
 
     data_dir = args.data_dir or tempfile.mkdtemp(prefix="korvel-playthrough-")
     os.makedirs(data_dir, exist_ok=True)
-    if any(not n.startswith("bot_") for n in os.listdir(data_dir)):
+    if any(not n.startswith("bot_") for n in os.listdir(data_dir)) and not args.start_save:
         print("the data folder is not fresh: %s" % data_dir, file=sys.stderr)
         return 2
+    if args.start_save:
+        # A prepared save as the legacy local save of the first start (the CI's way to begin at a
+        # later planet when the whole run does not fit its time).
+        shutil.copy(os.path.join(data_root(), "cheatsaves", args.start_save + ".json"),
+                    os.path.join(data_dir, "korvel_save01.json"))
     game = Game(args.korvel, data_dir, args.seed)
     bot = Bot(game, args, Content())
     started = time.monotonic()
