@@ -206,6 +206,8 @@ class Bot:
         self.launch_tried = None
         self.recipes_set = {}
         self.connectors_set = {}
+        self.step_seen = (None, 0.0)
+        self.stall_text = None
         self.series = []
         self.state = None
         self.turn = 0
@@ -591,6 +593,14 @@ class Bot:
                         len(self.claimed), json.dumps(state.get("wallet", {}))), flush=True)
                 if self.done(target_planets):
                     return
+                step = (state.get("tutorial") or {}).get("step")
+                if step != self.step_seen[0]:
+                    self.step_seen = (step, self.online_hours() + self.away_hours())
+                hint_hours = self.online_hours() + self.away_hours() - self.step_seen[1]
+                if step and (state.get("tutorial") or {}).get("state") in ("IsShowing", "WaitingForShow") and \
+                        hint_hours > a.tutorial_stall_hours:
+                    raise Stall("the tutorial step %s has shown for %.1f game hours and is not solved\n%s" % (
+                        step, hint_hours, self.idle_report()))
                 if self.popup_turns >= a.stall_turns:
                     raise Stall("the popup %s never closes (%d decisions)" % (popup, self.popup_turns))
                 if self.idle_turns >= a.stall_turns:
@@ -622,7 +632,8 @@ class Bot:
     def idle_report(self):
         s = self.state
         t = s.get("tutorial", {})
-        lines = ["no new purchase, unlock, quest or tutorial step in %d decisions" % self.idle_turns,
+        lines = ["no new purchase, unlock, quest or tutorial step in %d decisions" % self.idle_turns
+                 if self.idle_turns >= self.args.stall_turns else "the state at the stall:",
                  "  planet %s, tutorial step %s (%s), hint target %s" % (s.get("planet"), t.get("step"),
                                                                      t.get("state"), t.get("hintTarget")),
                  "  wallet %s" % json.dumps(s.get("wallet", {})),
@@ -759,11 +770,15 @@ def svg_plot(series, title):
 
 
 def write_record(bot, args, result, out_dir):
+    """One page and one plot per way in (a fresh account, or a prepared save), and an index."""
     os.makedirs(out_dir, exist_ok=True)
-    with open(os.path.join(out_dir, "wallet.svg"), "w") as f:
-        f.write(svg_plot(bot.series, "Wallet (log scale) and bought buildings, seed %s" % args.seed))
-    lines = ["# A recorded playthrough", "",
-             "Written by `python3 tools/playthrough/run.py --seed %s --record` (%s)." % (args.seed, result), "",
+    name = "fresh" if not args.start_save else "from_" + args.start_save
+    begin = "a fresh account" if not args.start_save else "the prepared save %s" % args.start_save
+    with open(os.path.join(out_dir, name + ".svg"), "w") as f:
+        f.write(svg_plot(bot.series, "Wallet (log scale) and bought buildings from %s, seed %s" % (begin, args.seed)))
+    lines = ["# Playthrough from %s" % begin, "",
+             "`python3 tools/playthrough/run.py --seed %s --planets %d%s --record`: %s." % (
+                 args.seed, args.planets, " --start-save " + args.start_save if args.start_save else "", result), "",
              "The bot plays %g game minutes online, then is away %g game hours (one restart with a later clock); "
              "the content model (tools/content/pacing.py) plays 20 minutes every 4 hours. A ratio outside "
              "0.5x-2x is marked (!)." % (args.session_minutes, args.away_hours), ""]
@@ -773,9 +788,51 @@ def write_record(bot, args, result, out_dir):
         for label, a, b in planet_rows(bot, planet, r):
             lines.append("| %s | %s | %s | %s |" % (label, fmt(a), fmt(b), ratio(a, b)))
         lines.append("")
-    lines += ["![wallet and bought buildings over game time](wallet.svg)", ""]
-    with open(os.path.join(out_dir, "README.md"), "w") as f:
+    if bot.stall_text:
+        lines += ["## Where it stopped", "", "```", bot.stall_text, "```", ""]
+    lines += ["![wallet and bought buildings over game time](%s.svg)" % name, ""]
+    with open(os.path.join(out_dir, name + ".md"), "w") as f:
         f.write("\n".join(lines))
+
+
+# The CI's legs while the whole run does not finish (see docs/playthrough/README.md): planet 1's
+# whole tutorial from a fresh account, then each launch from the prepared save that stands at it.
+CI_LEGS = [
+    ("planet 1 from a fresh account to the end of its tutorial", {"planets": 1, "tutorial_only": True}),
+    ("planet 1's launch and the pick of planet 2", {"planets": 1, "start_save": "ready_to_launch"}),
+    ("planet 2's launch and the pick of planet 3", {"planets": 2, "start_save": "p2_readytolaunch"}),
+]
+
+
+def play_once(args):
+    data_dir = args.data_dir or tempfile.mkdtemp(prefix="korvel-playthrough-")
+    os.makedirs(data_dir, exist_ok=True)
+    if any(not n.startswith("bot_") for n in os.listdir(data_dir)):
+        print("the data folder is not fresh: %s" % data_dir, file=sys.stderr)
+        return 2
+    if args.start_save:
+        # A prepared save as the legacy local save of the first start (the CI's way to begin at a
+        # later planet when the whole run does not fit its time).
+        shutil.copy(os.path.join(data_root(), "cheatsaves", args.start_save + ".json"),
+                    os.path.join(data_dir, "korvel_save01.json"))
+    game = Game(args.korvel, data_dir, args.seed)
+    bot = Bot(game, args, Content())
+    started = time.monotonic()
+    code = 0
+    try:
+        bot.play()
+        print("playthrough done: %s" % bot.state.get("planet"))
+    except Stall as stall:
+        print("STALL: %s" % stall)
+        bot.stall_text = str(stall)
+        code = 1
+    print_tables(bot)
+    if args.record:
+        write_record(bot, args, "exit %d" % code if code else "done", os.path.join(ROOT, "docs", "playthrough"))
+    print("\nwall seconds in all: %.1f (%d runs); data folder %s" % (time.monotonic() - started, game.runs, data_dir))
+    if code == 0 and args.data_dir is None:
+        shutil.rmtree(data_dir, ignore_errors=True)
+    return code
 
 
 def main():
@@ -793,39 +850,25 @@ def main():
     ap.add_argument("--away-hours", type=float, default=4.0, help="game hours away between sessions")
     ap.add_argument("--stall-turns", type=int, default=30, help="decisions without progress that are a stall")
     ap.add_argument("--max-game-hours", type=float, default=200.0)
+    ap.add_argument("--tutorial-stall-hours", type=float, default=72.0,
+                    help="game hours a tutorial hint may show unsolved before that is a stall")
     ap.add_argument("--verbose", action="store_true")
     ap.add_argument("--start-save", default=None,
                     help="begin from this prepared save of data/cheatsaves (CI only: planets 2-3)")
     ap.add_argument("--record", action="store_true", help="write the tables and the plot into docs/playthrough/")
+    ap.add_argument("--ci", action="store_true", help="play the CI's legs one after the other (see CI_LEGS)")
     args = ap.parse_args()
-
-    data_dir = args.data_dir or tempfile.mkdtemp(prefix="korvel-playthrough-")
-    os.makedirs(data_dir, exist_ok=True)
-    if any(not n.startswith("bot_") for n in os.listdir(data_dir)) and not args.start_save:
-        print("the data folder is not fresh: %s" % data_dir, file=sys.stderr)
-        return 2
-    if args.start_save:
-        # A prepared save as the legacy local save of the first start (the CI's way to begin at a
-        # later planet when the whole run does not fit its time).
-        shutil.copy(os.path.join(data_root(), "cheatsaves", args.start_save + ".json"),
-                    os.path.join(data_dir, "korvel_save01.json"))
-    game = Game(args.korvel, data_dir, args.seed)
-    bot = Bot(game, args, Content())
-    started = time.monotonic()
-    code = 0
-    try:
-        bot.play()
-        print("playthrough done: %s" % bot.state.get("planet"))
-    except Stall as stall:
-        print("STALL: %s" % stall)
-        code = 1
-    print_tables(bot)
-    if args.record:
-        write_record(bot, args, "exit %d" % code if code else "done", os.path.join(ROOT, "docs", "playthrough"))
-    print("\nwall seconds in all: %.1f (%d runs); data folder %s" % (time.monotonic() - started, game.runs, data_dir))
-    if code == 0 and args.data_dir is None:
-        shutil.rmtree(data_dir, ignore_errors=True)
-    return code
+    if not args.ci:
+        return play_once(args)
+    worst = 0
+    for title, leg in CI_LEGS:
+        print("\n==== %s" % title, flush=True)
+        one = argparse.Namespace(**vars(args))
+        one.data_dir, one.record, one.tutorial_only, one.start_save = None, False, False, None
+        for k, v in leg.items():
+            setattr(one, k, v)
+        worst = max(worst, play_once(one))
+    return worst
 
 
 if __name__ == "__main__":
