@@ -208,6 +208,7 @@ class Bot:
         self.connectors_set = {}
         self.step_seen = (None, 0.0)
         self.stall_text = None
+        self.first_planet = None
         self.series = []
         self.state = None
         self.turn = 0
@@ -233,6 +234,7 @@ class Bot:
     def record(self, state, log, online_seconds):
         solved_before = len(self.solved_steps)
         p = state.get("planet") or "?"
+        self.first_planet = self.first_planet or p
         if self.planet and p != self.planet and self.planet in self.planets:
             # The launch took the game to the next planet.
             done = self.planets[self.planet]
@@ -594,7 +596,10 @@ class Bot:
                 if self.done(target_planets):
                     return
                 step = (state.get("tutorial") or {}).get("step")
-                if step != self.step_seen[0]:
+                target = (state.get("tutorial") or {}).get("hintTarget")
+                if step != self.step_seen[0] or (target and target not in clickable(state)):
+                    # A hint whose target cannot be reached yet (a base still locked) waits for
+                    # the play; the time counts from when its target can be tapped.
                     self.step_seen = (step, self.online_hours() + self.away_hours())
                 hint_hours = self.online_hours() + self.away_hours() - self.step_seen[1]
                 if step and (state.get("tutorial") or {}).get("state") in ("IsShowing", "WaitingForShow") and \
@@ -692,8 +697,13 @@ def ratio(a, b):
     return "%.2fx%s" % (q, " (!)" if q > 2 or q < 0.5 else "")
 
 
+def played(bot):
+    """The planets the bot played: not the one a prepared save started at, which it only launched."""
+    return [(p, r) for p, r in sorted(bot.planets.items()) if not (bot.args.start_save and p == bot.first_planet)]
+
+
 def print_tables(bot, out=sys.stdout):
-    for planet, r in sorted(bot.planets.items()):
+    for planet, r in played(bot):
         print("\n%s%s" % (planet, "" if r.get("launched") is not None else " (not launched)"), file=out)
         print("  %-34s %10s %10s %10s" % ("", "bot", "model", "bot/model"), file=out)
         for label, a, b in planet_rows(bot, planet, r):
@@ -782,7 +792,7 @@ def write_record(bot, args, result, out_dir):
              "The bot plays %g game minutes online, then is away %g game hours (one restart with a later clock); "
              "the content model (tools/content/pacing.py) plays 20 minutes every 4 hours. A ratio outside "
              "0.5x-2x is marked (!)." % (args.session_minutes, args.away_hours), ""]
-    for planet, r in sorted(bot.planets.items()):
+    for planet, r in played(bot):
         lines += ["## %s%s" % (planet, "" if r.get("launched") is not None else " (not launched)"), "",
                   "| | bot | model | bot/model |", "| --- | ---: | ---: | ---: |"]
         for label, a, b in planet_rows(bot, planet, r):
