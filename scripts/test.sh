@@ -43,8 +43,9 @@ for kind in release asan; do
 done
 
 # The playthrough bot plays the release build as a player does (tools/playthrough/run.py --ci:
-# planet 1's whole tutorial from a fresh account, then each launch from the prepared save that
-# stands at it); a stall fails the step with a report naming it. Budget: 10 minutes.
+# planet 1 from a fresh account to its launch, planets 2 and 3 from the prepared saves that start
+# them to their launches, side by side); a stall fails the step with a report naming it.
+# Budget: 10 minutes.
 if timeout 600 python3 tools/playthrough/run.py --ci --seed 1 --korvel build/release/korvel \
   >build/release/playthrough.log 2>&1; then
   echo "#### playthrough: ok ($(grep -c '^playthrough done' build/release/playthrough.log) legs)"

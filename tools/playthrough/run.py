@@ -142,8 +142,11 @@ class Content:
         self.buildings = load_content("buildings")
         self.recipes = {r["ID"]: r for lst in load_content("productionrecipes").values() for r in lst}
         self.kind_recipes = {k: [r["ID"] for r in lst] for k, lst in load_content("productionrecipes").items()}
+        self.upgrades = load_content("upgraderewards")
+        sys.path.insert(0, os.path.join(ROOT, "tools", "content"))
+        from economy import calc  # the price formulas the game evaluates
+        self.calc = calc
         try:
-            sys.path.insert(0, os.path.join(ROOT, "tools", "content"))
             import pacing  # the content's own guide: which factory recipes each base is laid out for
             self.plans = pacing.PLANS
         except Exception:  # noqa: BLE001 -- without the guide the bot picks recipes by demand alone
@@ -193,6 +196,18 @@ class Content:
                 kinds.add(kind)
                 todo.extend((self.recipes[rid].get("ConsumedItems") or {}).keys())
         return kinds
+
+    def build_cost(self, planet, state, base, kind):
+        """What the next building of a kind costs on a base, from the content's price formulas (the
+        price the buy popup shows)."""
+        d = self.kinds(planet).get(kind) or {}
+        owned = [b for bs in state.get("bases", []) for b in bs.get("buildings", [])
+                 if b.get("id") == kind and (d.get("CalcCostOverAllBases") or b["path"].startswith(base + "/"))]
+        return {r: int(self.calc(f, len(owned))) for r, f in (d.get("Costs") or {}).items()}
+
+    def upgrade_cost(self, planet, kind, level):
+        path = self.upgrades.get(planet, {}).get(kind) or {}
+        return {r: int(self.calc(f, level)) for r, f in (path.get("Costs") or {}).items()}
 
     def planned_recipe(self, planet, base, kind, index):
         lst = (self.plans.get(planet) or {}).get("recipes", {}).get((base, kind))
@@ -299,6 +314,10 @@ class Bot:
         t = 2.0
         at(t, "tap", OFFLINE_CLOSE)
         t += 0.5
+        if (s.get("planetSelection") or {}).get("open"):
+            # A launch that ended with the choice of planets still open: the next planet.
+            at(t, "click", PLANET_CHOICE % (self.planet_number() + 1))
+            t += 1.0
         # The tutorial first: its hints name the next thing to do.
         for _ in range(12):
             at(t, "tap", "@hint")
@@ -377,12 +396,33 @@ class Bot:
             owned[kind] = owned.get(kind, 0) + 1
         slots = [ks for ks in open_slots(s) if self.may_try(ks[1])]
 
+        # What the next unlocks and the spacecraft's fuel still need: upgrades and plots outside the
+        # short chain do not spend it.
+        reserve = {}
+        for base in s.get("bases", []):
+            if not base.get("enabled"):
+                continue
+            for slot in base.get("slots", []):
+                kind = slot["building"]
+                if not slot.get("bought") and (kind.startswith("RadarStation") or kind == "SpaceCraft"):
+                    for r, a in self.content.build_cost(planet, s, base["id"], kind).items():
+                        reserve[r] = max(reserve.get(r, 0), a)
+        if craft:
+            for r, line in craft.get("fuel", {}).items():
+                reserve[r] = reserve.get(r, 0) + max(0, line["need"] - line["filled"])
+        wallet = s.get("wallet", {})
+
+        def spares(cost):
+            return all(wallet.get(r, 0) - a >= reserve.get(r, 0) for r, a in cost.items() if r in reserve)
+
         def buy_rank(i):
             kind = slots[i][0]
             unlock = kind.startswith("RadarStation") or kind in ("SpaceCraft", "ConnectorBeltSD", "ConnectorPipe")
             return (0 if unlock else 1 if kind in chain else 2, owned.get(kind, 0), i)
 
-        order = sorted(range(len(slots)), key=buy_rank)
+        order = [i for i in sorted(range(len(slots)), key=buy_rank)
+                 if buy_rank(i)[0] < 2 or spares(self.content.build_cost(planet, s, slots[i][1].split("/")[0],
+                                                                         slots[i][0]))]
         for kind, path in [slots[i] for i in order[:3]]:
             self.tried[path] = self.turn
             at(t, "focus", path)
@@ -394,7 +434,8 @@ class Bot:
         # others in turn, lowest level first, so one the wallet cannot pay holds none back.
         kinds = self.content.kinds(planet)
         button = {k: UPGRADE_BUTTONS.get(d.get("Type")) for k, d in kinds.items()}
-        levels = sorted([b for b in bought(s) if self.may_try(b[1]) and button.get(b[0])],
+        levels = sorted([b for b in bought(s) if self.may_try(b[1]) and button.get(b[0]) and
+                         (b[0] in chain or spares(self.content.upgrade_cost(planet, b[0], b[2])))],
                         key=lambda b: (b[2], b[1]))
         picks = []
         energy = s.get("energy") or {}
@@ -630,6 +671,12 @@ class Bot:
         # The last launch moves the game to the next planet (or ends it after the third).
         if s.get("planet") and s["planet"] > last:
             return True
+        # After the last planet's launch the game offers the planets to play again.
+        if s.get("planet") == last and (s.get("planetSelection") or {}).get("open") and \
+                self.launch_tried is not None:
+            row = self.planets[last]
+            row["launched"] = (row["online"] + row["away"]) / 3600.0
+            return True
         if n == 1 and self.args.tutorial_only and s.get("planet") == "Planet_01":
             return bool(s.get("tutorial", {}).get("finished"))
         return False
@@ -805,13 +852,31 @@ def write_record(bot, args, result, out_dir):
         f.write("\n".join(lines))
 
 
-# The CI's legs while the whole run does not finish (see docs/playthrough/README.md): planet 1's
-# whole tutorial from a fresh account, then each launch from the prepared save that stands at it.
+# The CI's legs, played side by side: planet 1 from a fresh account to its launch, and planets 2
+# and 3 each from the prepared save that stands at the launch before it, to their own launches
+# (the whole run one after the other does not fit the CI's 10 minutes).
 CI_LEGS = [
-    ("planet 1 from a fresh account to the end of its tutorial", {"planets": 1, "tutorial_only": True}),
-    ("planet 1's launch and the pick of planet 2", {"planets": 1, "start_save": "ready_to_launch"}),
-    ("planet 2's launch and the pick of planet 3", {"planets": 2, "start_save": "p2_readytolaunch"}),
+    ("planet 1 from a fresh account to its launch", ["--planets", "1"]),
+    ("planet 2 from its start (the prepared save ready_to_launch) to its launch",
+     ["--planets", "2", "--start-save", "ready_to_launch"]),
+    ("planet 3 from its start (the prepared save p2_readytolaunch) to its last launch",
+     ["--planets", "3", "--start-save", "p2_readytolaunch"]),
 ]
+
+
+def play_ci(args):
+    base = [sys.executable, os.path.abspath(__file__), "--korvel", args.korvel]
+    if args.seed is not None:
+        base += ["--seed", str(args.seed)]
+    procs = [(title, subprocess.Popen(base + extra, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
+             for title, extra in CI_LEGS]
+    worst = 0
+    for title, proc in procs:
+        out, _ = proc.communicate()
+        print("\n==== %s: %s" % (title, "ok" if proc.returncode == 0 else "FAILED (exit %d)" % proc.returncode))
+        print(out, end="", flush=True)
+        worst = max(worst, proc.returncode)
+    return worst
 
 
 def play_once(args):
@@ -866,19 +931,9 @@ def main():
     ap.add_argument("--start-save", default=None,
                     help="begin from this prepared save of data/cheatsaves (CI only: planets 2-3)")
     ap.add_argument("--record", action="store_true", help="write the tables and the plot into docs/playthrough/")
-    ap.add_argument("--ci", action="store_true", help="play the CI's legs one after the other (see CI_LEGS)")
+    ap.add_argument("--ci", action="store_true", help="play the CI's legs side by side (see CI_LEGS)")
     args = ap.parse_args()
-    if not args.ci:
-        return play_once(args)
-    worst = 0
-    for title, leg in CI_LEGS:
-        print("\n==== %s" % title, flush=True)
-        one = argparse.Namespace(**vars(args))
-        one.data_dir, one.record, one.tutorial_only, one.start_save = None, False, False, None
-        for k, v in leg.items():
-            setattr(one, k, v)
-        worst = max(worst, play_once(one))
-    return worst
+    return play_ci(args) if args.ci else play_once(args)
 
 
 if __name__ == "__main__":
