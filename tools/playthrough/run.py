@@ -442,7 +442,10 @@ class Bot:
         if energy.get("used", 0) > 0 and energy.get("available", 0) <= 0:
             # Short of power: the power plants come first.
             picks += [b for b in levels if kinds[b[0]].get("Type") == "Energy"][:1]
-        short = [b for b in levels if b[0] in chain]
+        # The makers of what is short themselves before the makers of their inputs (a melter that
+        # eats the copper a radar station needs is not the first to grow).
+        direct = {kind for res in wanted for kind, _ in self.content.makers(planet).get(res, [])}
+        short = [b for b in levels if b[0] in direct] or [b for b in levels if b[0] in chain]
         if short:
             picks.append(short[0])
         if levels:
@@ -924,7 +927,7 @@ def main():
     ap.add_argument("--session-minutes", type=float, default=20.0, help="game minutes online per session")
     ap.add_argument("--away-hours", type=float, default=4.0, help="game hours away between sessions")
     ap.add_argument("--stall-turns", type=int, default=30, help="decisions without progress that are a stall")
-    ap.add_argument("--max-game-hours", type=float, default=200.0)
+    ap.add_argument("--max-game-hours", type=float, default=600.0, help="game hours without the end that are a stall")
     ap.add_argument("--tutorial-stall-hours", type=float, default=72.0,
                     help="game hours a tutorial hint may show unsolved before that is a stall")
     ap.add_argument("--verbose", action="store_true")
