@@ -415,9 +415,16 @@ class Bot:
         def spares(cost):
             return all(wallet.get(r, 0) - a >= reserve.get(r, 0) for r, a in cost.items() if r in reserve)
 
+        energy = s.get("energy") or {}
+        low_power = energy.get("used", 0) > 0 and energy.get("available", 0) < 10
+        kinds = self.content.kinds(planet)
+
         def buy_rank(i):
             kind = slots[i][0]
             unlock = kind.startswith("RadarStation") or kind in ("SpaceCraft", "ConnectorBeltSD", "ConnectorPipe")
+            if low_power and (kinds.get(kind) or {}).get("Type") == "Energy":
+                # Without power the game refuses every other building: the power plant first.
+                return (-1, owned.get(kind, 0), i)
             return (0 if unlock else 1 if kind in chain else 2, owned.get(kind, 0), i)
 
         order = [i for i in sorted(range(len(slots)), key=buy_rank)
