@@ -143,6 +143,8 @@ void TutorialManager::Subscribe() {
   events_ += ProductionBuildingTier1Controller::OnGemProduced.Subscribe(
       [this](engine::Transform* gem) { OnGemProduced(gem); });
   events_ += PremiumCollectableController::OnGemCollected.Subscribe([this](engine::GameObject*) { OnGemCollected(); });
+  // A standard button with an event id reports its presses: a ButtonPress step names that id.
+  events_ += KorvelStandardButton::OnButton().Subscribe([this](const std::string& id) { OnButton(id); });
   KorvelSystem* system = KorvelSystem::Instance();
   if (system != nullptr) {
     events_ += system->OnGemDiscarded.Subscribe([this] { OnGemDiscarded(); });
@@ -578,9 +580,11 @@ void TutorialManager::OnPopupShow(PopupType type) {
   }
 }
 
+// The closed menu is the one the event names: a menu whose close ends after the next one opened
+// must not count as the close of that next one.
 void TutorialManager::OnMenuHide(MenuType type) {
   const TutorialStepDefinition* s = CurrentStep();
-  if (type != MenuType::None && s != nullptr && s->OnlyOnMenu == currentMenu) {
+  if (type != MenuType::None && s != nullptr && s->OnlyOnMenu == type) {
     if (s->SolveOnMenuClose) {
       HintSolved(true);
       return;
@@ -589,7 +593,7 @@ void TutorialManager::OnMenuHide(MenuType type) {
     stepDelayTimer = 0;
     if (s->FailOnMenuClose) GoBackToParent();
   }
-  currentMenu = MenuType::None;
+  if (type == currentMenu) currentMenu = MenuType::None;
 }
 
 void TutorialManager::OnPopupHide(PopupType type) {

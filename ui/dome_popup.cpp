@@ -64,6 +64,10 @@ void DomePopupController::SetBuildingModel(BuildingModel* model) {
     showAll_ = ToggleShowAll->OnToggleChanged.Subscribe([this](bool on) { OnToggleSwitchShowAll(on); });
   }
   rebuildInventory();
+  ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr;
+  if (engine::Transform* close = transform()->Find("CloseButton"); tutorial != nullptr && close != nullptr) {
+    tutorial->RegisterDynamicTarget("DomePopupCloseButton", close->gameObject());
+  }
 }
 
 void DomePopupController::OnToggleSwitchShowAll(bool) {
@@ -332,7 +336,9 @@ void BuildDomePopup(DomePopupController& popup, PopupManager& popups) {
   scroll->SetContent(engine::GetRectTransform(inventory));
   popup.InventoryParent = inventory;
   popup.LayoutParent = inventory;
-  PopupCloseButton(root)->button()->clickBindings().Add(&popups, "CloseAll", false);
+  KorvelStandardButton* close = PopupCloseButton(root);
+  close->button()->clickBindings().Add(&popups, "CloseAll", false);
+  close->EventID = "DomePopupClose";  // the tutorial's last artifact hint is passed by it
 }
 
 }  // namespace korvel

@@ -87,6 +87,9 @@ void DroneHangarBuildingMenu::SetHangarModel(BuildingModel* model) {
   CheckAreaButtons();
   ActivateAreaButtons();
   StartRoutine(CheckDroneReturnButtonDelayed());
+  // The tutorial's expedition step moves its arrow from the hangar to the short mission.
+  ITutorialDisplayManager* tutorial = system != nullptr ? system->TutorialDisplay.get() : nullptr;
+  if (tutorial != nullptr && Button1) tutorial->RegisterDynamicTarget("ShortMissionButton", Button1->gameObject());
 }
 
 void DroneHangarBuildingMenu::OnHide() {
@@ -360,6 +363,7 @@ void BuildDroneHangarMenu(DroneHangarBuildingMenu& menu) {
   for (int i = 0; i < kAreas; ++i) {
     *buttons[i] = SmallButton(names[i], missions->transform(), {0, 1}, {0, 1}, {i * (cell + 12), 0}, {cell, 70},
                               labels[i], &menu, missionHandlers[i]);
+    (*buttons[i])->EventID = missionHandlers[i];  // the tutorial hears which mission was pressed
     *chances[i] = TextAt("ArtifactChance" + std::to_string(i + 1), missions->transform(), {0, 1}, {0, 1},
                          {i * (cell + 12), -76}, {cell, 40}, "0%", kTinyFont, kDim, engine::TextAnchor::MiddleCenter);
   }

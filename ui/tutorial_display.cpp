@@ -1,5 +1,7 @@
 #include "ui/tutorial_display.h"
 
+#include <utility>
+
 #include "core/delayed_event_handler.h"
 #include "core/pan_zoom_camera.h"
 #include "core/korvel_system.h"
@@ -32,6 +34,11 @@ constexpr float kPlaneFadeSeconds = 0.7f;
 constexpr float kPlaneOffSeconds = 0.8f;
 // The camera glide that brings a world target on screen, as the tutorial's own camera moves do.
 constexpr float kTargetFocusSeconds = 1.5f;
+// The built panel's description widths, and what they give up while the robot stands at the right
+// edge (its width, 150, and a margin).
+constexpr float kDescriptionBigWidth = 610;
+constexpr float kDescriptionSmallWidth = 780;
+constexpr float kMirroredRobotRoom = 170;
 constexpr float kTargetFocusZoom = 45;
 
 void PlayClip(const std::string SoundFX::*clip) {
@@ -281,10 +288,10 @@ engine::GameObject* TutorialDisplayManager::BuildPanel(Transform* parent) {
   auto* hint = panel->AddComponent<TutorialHintController>();
   hint->Headline = TextAt("Headline", panel->transform(), {0, 1}, {0, 1}, {200, -16}, {780, 56}, "", kFont, kGold);
   hint->Icon = IconAt("Icon", panel->transform(), {0, 1}, {0, 1}, {200, -80}, 160);
-  hint->DescriptionBig =
-      TextAt("DescriptionBig", panel->transform(), {0, 1}, {0, 1}, {370, -80}, {610, 150}, "", kSmallFont);
-  hint->DescriptionSmall =
-      TextAt("DescriptionSmall", panel->transform(), {0, 1}, {0, 1}, {200, -80}, {780, 150}, "", kSmallFont);
+  hint->DescriptionBig = TextAt("DescriptionBig", panel->transform(), {0, 1}, {0, 1}, {370, -80},
+                                {kDescriptionBigWidth, 150}, "", kSmallFont);
+  hint->DescriptionSmall = TextAt("DescriptionSmall", panel->transform(), {0, 1}, {0, 1}, {200, -80},
+                                  {kDescriptionSmallWidth, 150}, "", kSmallFont);
   KorvelStandardButton* ok =
       StandardButton("OKButton", panel->transform(), {1, 0}, {1, 0}, {-20, 16}, {200, 70}, "OK", hint, "OnOKButton");
   hint->OKButton = ok->gameObject();
@@ -297,6 +304,9 @@ engine::GameObject* TutorialDisplayManager::BuildPanel(Transform* parent) {
   hint->robotRest = engine::GetRectTransform(robot)->anchoredPosition();
   hint->robotMirroredRest = engine::GetRectTransform(mirrored)->anchoredPosition();
   hint->restTaken = true;
+  hint->mirroredRobotRoom = kMirroredRobotRoom;
+  hint->descriptionBigWidth = kDescriptionBigWidth;
+  hint->descriptionSmallWidth = kDescriptionSmallWidth;
   hint->HintLineStartRight = AnchorAt("HintLineStartRight", panel->transform(), {1, 0.5f});
   hint->HintLineStartLeft = AnchorAt("HintLineStartLeft", panel->transform(), {0, 0.5f});
   hint->HintLineStartRightBottom = AnchorAt("HintLineStartRightBottom", panel->transform(), {1, 1});
@@ -422,6 +432,15 @@ void TutorialDisplayManager::ShowHint() {
   engine::GameObject* mirrored = hint->RobotMirrored.get();
   if (robot != nullptr) robot->SetActive(!menuOpen);
   if (mirrored != nullptr) mirrored->SetActive(menuOpen);
+  if (hint->mirroredRobotRoom > 0) {
+    const float room = menuOpen ? hint->mirroredRobotRoom : 0.0f;
+    const std::pair<engine::Text*, float> texts[] = {{hint->DescriptionBig.get(), hint->descriptionBigWidth},
+                                                     {hint->DescriptionSmall.get(), hint->descriptionSmallWidth}};
+    for (const auto& [text, width] : texts) {
+      engine::RectTransform* rt = text != nullptr ? engine::GetRectTransform(text->gameObject()) : nullptr;
+      if (rt != nullptr) rt->SetSizeDelta({width - room, rt->sizeDelta().y});
+    }
+  }
   engine::GameObject* shown = menuOpen ? mirrored : robot;
   RobotTween.Stop();
   if (shown != nullptr) {
@@ -496,21 +515,23 @@ void TutorialDisplayManager::OnPopupShow(PopupType type) {
   if (currentHint && currentDef && type != currentDef->OnlyOnPopup) HideHint();
 }
 
-void TutorialDisplayManager::OnMenuHide(MenuType) {
+// A hint bound to a menu or popup goes with that one only: another one closing (the menu a tap
+// closed on its way to the hint's own) leaves it showing.
+void TutorialDisplayManager::OnMenuHide(MenuType type) {
   if (!currentHint || !currentDef) return;
-  if (currentDef->OnlyOnMenu != MenuType::None) {
-    HideHint();
-  } else {
+  if (currentDef->OnlyOnMenu == MenuType::None) {
     ShowHint();
+  } else if (type == currentDef->OnlyOnMenu) {
+    HideHint();
   }
 }
 
-void TutorialDisplayManager::OnPopupHide(PopupType) {
+void TutorialDisplayManager::OnPopupHide(PopupType type) {
   if (!currentHint || !currentDef) return;
-  if (currentDef->OnlyOnPopup != PopupType::None) {
-    HideHint();
-  } else {
+  if (currentDef->OnlyOnPopup == PopupType::None) {
     ShowHint();
+  } else if (type == currentDef->OnlyOnPopup) {
+    HideHint();
   }
 }
 

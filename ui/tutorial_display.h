@@ -42,6 +42,10 @@ class TutorialHintController : public engine::Component {
   // the panel was placed since.
   glm::vec2 robotRest{0.0f}, robotMirroredRest{0.0f};
   bool restTaken = false;
+  // The built panel's robot shown over a menu stands at the right edge, over the end of the text:
+  // the descriptions give up this much width while it shows (0 keeps a template's layout).
+  float mirroredRobotRoom = 0;
+  float descriptionBigWidth = 0, descriptionSmallWidth = 0;
 
   void SetTarget(engine::GameObject* target, const TutorialStepDefinition& step);
   void OnOKButton();

@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/data/json.h"
 #include "tests/app/data_folder.h"
+#include "tests/app/run_korvel.h"
 
 namespace {
 
@@ -72,6 +75,26 @@ std::string HintTaps(int from, int count) {
   return actions.dump();
 }
 
+std::string WriteScript(const std::string& dataDir, const std::string& name, const std::string& text) {
+  const std::string path = dataDir + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+// Closes what a restart shows, then brings the driller plot `index` of the first base on screen
+// and taps it.
+std::string DrillerPlotTap(int index) {
+  const std::string plot = "FIRST_BASE/Slots/IronDriller_" + std::to_string(index);
+  engine::Json actions = engine::Json::array();
+  actions.push_back({{"at", 1},
+                     {"do", "tap"},
+                     {"target", "Interface/Popups/OfflineProductionPopup/CloseButton"},
+                     {"optional", true}});
+  actions.push_back({{"at", 2}, {"do", "focus"}, {"target", plot}});
+  actions.push_back({{"at", 4}, {"do", "tap"}, {"target", plot}});
+  return actions.dump();
+}
+
 TEST(KorvelTutorial, HintTapsLeadAFreshAccountThroughTheIntroToTheFirstDriller) {
   DataFolder folder("korvel-tutorial");
   ASSERT_FALSE(folder.path().empty());
@@ -111,25 +134,32 @@ TEST(KorvelTutorial, HintTapsReachTheDrillerPlotAndBuyTheFirstDriller) {
   EXPECT_GE(drillers, 1) << (*state)["bases"].dump();
 }
 
-TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepThroughTheRandomEventStep) {
-  // Half-second taps hold the speed button's gauge up, catch the gem, buy and fill the melter and
-  // buy its robot arm (a target under an open menu is reached by a tap beside the menu, which
-  // closes it). The anomaly step points at the HUD's random-event button; its tap opens the
-  // anomaly popup, and the tutorial waits for the first artifact.
+TEST(KorvelTutorial, HintTapsAloneFollowTheFirstPlanetFromAFreshAccountToTheRadarStation) {
+  // The kept script taps "@hint" every half second and nothing else. The taps hold the speed
+  // button's gauge up, catch the gem, buy and fill the melter and buy its robot arm (a target
+  // under an open menu is reached by a tap beside the menu, which closes it). The anomaly step
+  // points at the HUD's random-event button, then at the anomaly popup's start button. The hints
+  // then lead to the drone hangar, the quests before the expedition's, the expedition and its
+  // reward (the first artifact), the artifact tour and its close of the dome popup; the radar
+  // station waits for steel and machine parts.
   DataFolder folder("korvel-tutorial-p1");
   ASSERT_FALSE(folder.path().empty());
-  engine::Json actions = engine::Json::array();
-  for (double t = 3; t < 290; t += 0.5) actions.push_back({{"at", t}, {"do", "tap"}, {"target", "@hint"}});
-  const std::optional<engine::Json> state = RunWithScript(folder.path(), 300, actions.dump());
+  std::ifstream kept(std::string(KORVEL_SOURCE_DIR) + "/tests/app/data/tutorial_hint_taps.json");
+  const std::string script((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(script.empty());
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 600, script);
   ASSERT_TRUE(state.has_value());
   const engine::Json& t = (*state)["tutorial"];
-  EXPECT_EQ(t["step"], "T09_Artifact01") << t.dump();
+  EXPECT_EQ(t["step"], "T11_BuyRadarStation") << t.dump();
   EXPECT_EQ(t["state"], "WaitingForTrigger");
   EXPECT_EQ(t["finished"], false);
-  EXPECT_EQ((*state)["popup"], "Anomaly");
+  EXPECT_EQ((*state)["popup"], "None") << "every popup a hint opened was left again";
   std::ifstream log(folder.path() + "/run.log");
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("Script tap on @hint: Interface/HUD/EventButton\n"), std::string::npos);
+  for (const char* tap :
+       {"Interface/HUD/EventButton", "Interface/Popups/AnomalyPopup/StartButton",
+        "Interface/Menus/DroneHangarMenu/Missions/ShortMissionButton", "Interface/Popups/DomePopup/CloseButton"})
+    EXPECT_NE(text.find(std::string("Script tap on @hint: ") + tap + "\n"), std::string::npos) << tap;
   const std::set<std::string> solved = SolvedSteps(folder.path());
   for (const char* id : {"T00a_Hello1",
                          "T00a_Hello1b",
@@ -159,17 +189,39 @@ TEST(KorvelTutorial, HintTapsFollowTheFirstPlanetFromTheFirstStepThroughTheRando
                          "T09_BuyRobot02",
                          "T09_BuyRobot03",
                          "T09_BuyRobot04",
-                         "T09_Anomaly01"}) {
+                         "T09_Anomaly01",
+                         "Dummy_03",
+                         "Dummy_05",
+                         "Dummy_06",
+                         "Dummy_07",
+                         "Dummy_08",
+                         "T09_Artifact01",
+                         "T09_Artifact02",
+                         "T09_Artifact02a",
+                         "T09_Artifact03",
+                         "T09_Artifact04",
+                         "T10_MelterOutro"}) {
     EXPECT_EQ(solved.count(id), 1u) << id;
   }
-  // The claim step claimed the real quest, so it left the active ones; the hints bought a melter.
-  for (const engine::Json& q : (*state)["quests"]) EXPECT_NE(q["id"], "BuildFirstOreDriller");
-  int melters = 0;
+  // The claim steps claimed the real quests, the first expedition's among them.
+  for (const engine::Json& q : (*state)["quests"])
+    for (const char* claimed : {"BuildFirstOreDriller", "BuildSecondDriller", "BuildDroneHangar", "StartExpedition"})
+      EXPECT_NE(q["id"], claimed);
+  std::map<std::string, int> built;
   for (const engine::Json& base : (*state)["bases"])
-    if (base.contains("buildings"))
-      for (const engine::Json& b : base["buildings"])
-        if (b.is_object() && b.value("id", std::string()) == "IronMelter") ++melters;
-  EXPECT_EQ(melters, 1) << (*state)["bases"].dump();
+    if (base["id"] == "FIRST_BASE")
+      for (const engine::Json& b : base["buildings"]) ++built[b.value("id", std::string())];
+  EXPECT_EQ(built["IronDriller"], 2);
+  EXPECT_EQ(built["IronMelter"], 1);
+  EXPECT_EQ(built["DroneHangar"], 1);
+  EXPECT_EQ((*state)["artifacts"].size(), 0u) << "the artifact went into the dome: " << (*state)["artifacts"].dump();
+  // The plots the tutorial held back open with the claim step: a tap on the third driller plot
+  // opens its buy popup.
+  const korvel::testing::RunResult plot =
+      korvel::testing::RunKorvel({"--headless", "--seconds", "6", "--data-dir", folder.path(), "--state", "--script",
+                                  WriteScript(folder.path(), "plot.json", DrillerPlotTap(2))});
+  ASSERT_TRUE(plot.state.has_value()) << plot.log;
+  EXPECT_EQ((*plot.state)["popup"], "BuyBuilding") << plot.log;
 }
 
 TEST(KorvelTutorial, HintTapsFinishTheSecondPlanetsTutorialFromItsPreparedSave) {
@@ -248,6 +300,91 @@ TEST(KorvelTutorial, HintTapsLeadThroughTheRecipeTourAndTheSpacecraftToTheEndOfT
     if (base["id"] == "LAUNCH_PAD")
       for (const engine::Json& b : base["buildings"]) craft = craft || b.value("id", std::string()) == "SpaceCraft";
   EXPECT_TRUE(craft) << (*state)["bases"].dump();
+}
+
+// Launches the built, fuelled spacecraft at `craft` to `planet` (2 or 3) through its menu and the
+// planet choice, then taps "@hint" every half second until `until`.
+std::string LaunchThenHintTaps(const std::string& craft, int planet, double until) {
+  const std::string menu = "Interface/Menus/SpacecraftMenu";
+  engine::Json actions = engine::Json::array();
+  actions.push_back({{"at", 2},
+                     {"do", "tap"},
+                     {"target", "Interface/Popups/OfflineProductionPopup/CloseButton"},
+                     {"optional", true}});
+  actions.push_back({{"at", 3}, {"do", "focus"}, {"target", craft}});
+  actions.push_back({{"at", 3.2}, {"do", "tap"}, {"target", craft}});
+  actions.push_back({{"at", 4.2}, {"do", "click"}, {"target", menu + "/LaunchButton"}});
+  actions.push_back({{"at", 15},
+                     {"do", "click"},
+                     {"target", "Interface/Popups/PlanetSelectionPopup/PlayPlanet_0" + std::to_string(planet)}});
+  for (double t = 22; t < until; t += 0.5) actions.push_back({{"at", t}, {"do", "tap"}, {"target", "@hint"}});
+  return actions.dump();
+}
+
+TEST(KorvelTutorial, ALaunchFromThePreparedSavesStartsTheNextPlanetsTutorialAndHintTapsFollowIt) {
+  // Each planet's tutorial runs from its intro up to the first step that waits for a base the
+  // launch leaves closed (the second planet's conveyor link, the third planet's mercury lake).
+  struct Case {
+    const char* save;
+    const char* craft;
+    int planet;
+    std::vector<const char*> solved;
+    const char* waitsAt;
+  };
+  const Case cases[] = {
+      {"ready_to_launch",
+       "LAUNCH_PAD/Buildings/SpaceCraft_0",
+       2,
+       {"P2_T01_HelloAgain", "P2_T02_Energy", "P2_T03_Energy", "P2_T04_Energy"},
+       "P2_T05_ConnectorBelt"},
+      {"p2_readytolaunch",
+       "BASE_02_04/Buildings/SpaceCraft_0",
+       3,
+       {"P3_T01_HelloAgain01", "P3_T01_HelloAgain02", "P3_T01_HelloAgain03", "P3_T01_HelloAgain04", "P3_T02_Uranium01",
+        "P3_T02_Uranium02"},
+       "P3_T03_Mercury"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save);
+    DataFolder folder(std::string("korvel-tutorial-launch-") + c.save);
+    ASSERT_FALSE(folder.path().empty());
+    ASSERT_TRUE(PlaceSave(folder.path(), c.save, [](engine::Json&) {}));
+    const std::optional<engine::Json> state =
+        RunWithScript(folder.path(), 130, LaunchThenHintTaps(c.craft, c.planet, 100));
+    ASSERT_TRUE(state.has_value());
+    const engine::Json& t = (*state)["tutorial"];
+    EXPECT_EQ(t["planet"], "Planet_0" + std::to_string(c.planet)) << t.dump();
+    EXPECT_EQ(t["step"], c.waitsAt) << t.dump();
+    EXPECT_EQ(t["state"], "WaitingForTrigger");
+    EXPECT_EQ(t["finished"], false);
+    const std::set<std::string> solved = SolvedSteps(folder.path());
+    for (const char* id : c.solved) EXPECT_EQ(solved.count(id), 1u) << id;
+  }
+}
+
+TEST(KorvelTutorial, HintTapsFinishTheThirdPlanetsTutorialFromItsPreparedSave) {
+  // The prepared save opens the third planet up to the mercury lake with a driller built and the
+  // money for the mine and the lake's radar station: the intro's OKs, the driller step passed over,
+  // the mine and the radar bought through their hints, the launch site's OK over the unlock popup.
+  DataFolder folder("korvel-tutorial-p3");
+  ASSERT_FALSE(folder.path().empty());
+  ASSERT_TRUE(PlaceSave(folder.path(), "p3_mercury_lake", [](engine::Json&) {}));
+  const std::optional<engine::Json> state = RunWithScript(folder.path(), 60, CollectThenHintTaps(55));
+  ASSERT_TRUE(state.has_value());
+  const engine::Json& t = (*state)["tutorial"];
+  EXPECT_EQ(t["planet"], "Planet_03");
+  EXPECT_EQ(t["finished"], true) << t.dump();
+  EXPECT_TRUE((*state)["tutorialStep"].is_null());
+  const std::set<std::string> solved = SolvedSteps(folder.path());
+  for (const char* id :
+       {"P3_T01_HelloAgain01", "P3_T01_HelloAgain04", "P3_T03_Mercury", "Dummy_04", "P3_T04_LaunchArea"})
+    EXPECT_EQ(solved.count(id), 1u) << id;
+  std::set<std::string> lake;
+  for (const engine::Json& base : (*state)["bases"])
+    if (base["id"] == "BASE_03_04")
+      for (const engine::Json& b : base["buildings"]) lake.insert(b.value("id", std::string()));
+  EXPECT_EQ(lake.count("MercuryMine"), 1u);
+  EXPECT_EQ(lake.count("RadarStation4"), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The tutorial manager's step machine over a small step tree of its own: the trigger poll and the
 // delay, solving by the OK button and by game events, which steps the save keeps, resuming after a
 // restart, the bound menu sending the tutorial back to the parent, steps passed over by a recorded
-// event, and the end of a planet's tutorial.
+// event, button presses, and the end of a planet's tutorial.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include "progress/tutorial_manager.h"
 #include "tests/engine/ui/press_widget.h"
 #include "tests/ui/interface_fixture.h"
+#include "ui/korvel_standard_button.h"
+#include "ui/screen_parts.h"
 #include "ui/tutorial_display.h"
 
 namespace korvel {
@@ -267,6 +269,44 @@ TEST_F(TutorialManagerTest, EveryBobOfTheRobotStartsFromItsRestPlace) {
   }
   StepSeconds(2.5);
   EXPECT_NEAR(robot->anchoredPosition().y, rest.y + 20, 0.5f) << "the bob rises 20 units over 2.5 s";
+}
+
+TEST_F(TutorialManagerTest, AButtonPressStepIsSolvedByTheStandardButtonWithItsEventIdOnly) {
+  Start(R"([
+    {"ID": "Dummy_07", "Requires": "ButtonPress", "RequiredButtonId": "ShortMission", "TriggerType": ["Immediate"],
+     "ShowAgainDelay": 2.0},
+    {"ID": "Dummy_08", "Requires": "OKButton", "TriggerType": ["Immediate"]}])");
+  engine::GameObject* buttons = Layer("Buttons");
+  KorvelStandardButton* other = screen::StandardButton("Long", buttons->transform(), {0, 0}, {0, 0}, {100, 100},
+                                                       {200, 80}, "6 h", nullptr, nullptr);
+  other->EventID = "LongMission";
+  KorvelStandardButton* wanted = screen::StandardButton("Short", buttons->transform(), {0, 0}, {0, 0}, {500, 100},
+                                                        {200, 80}, "5 min", nullptr, nullptr);
+  wanted->EventID = "ShortMission";
+  StepSeconds(0.3);
+  ASSERT_EQ(Current(), TutorialStepId::Dummy_07);
+  PressAt(other->gameObject());
+  EXPECT_EQ(Current(), TutorialStepId::Dummy_07) << "another button's press";
+  PressAt(wanted->gameObject());
+  EXPECT_EQ(Current(), TutorialStepId::Dummy_08);
+  EXPECT_TRUE(Stored(TutorialStepId::Dummy_07));
+}
+
+TEST_F(TutorialManagerTest, AHintBoundToOneMenuStaysWhenAnotherMenuCloses) {
+  // A tap on the way to the quest menu closes the building menu first: the claim hint stays up.
+  Start(R"([
+    {"ID": "Dummy_06", "Requires": "OKButton", "TriggerType": ["Immediate"], "OnlyOnMenu": "QuestMenu",
+     "ShowOverMenus": true, "ShowAgainDelay": 3.0}])");
+  StepSeconds(0.3);
+  ASSERT_EQ(manager->GetState(), State::IsShowing);
+  driller->Tap();
+  Step();
+  ASSERT_NE(display->VisibleHint(), nullptr) << "shown over menus";
+  realMenus->CloseAll(false);
+  Step();
+  EXPECT_NE(display->VisibleHint(), nullptr);
+  EXPECT_EQ(manager->GetState(), State::IsShowing);
+  EXPECT_EQ(Current(), TutorialStepId::Dummy_06);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct Prepared {
 const Prepared kPrepared[] = {
     {"finish_base01", "Planet_01", false, false},    {"ready_to_launch", "Planet_01", true, true},
     {"planet_02_base02", "Planet_02", false, false}, {"p2_readytolaunch", "Planet_02", true, true},
-    {"planet3_allbuilt", "Planet_03", true, false},
+    {"planet3_allbuilt", "Planet_03", true, false},  {"p3_mercury_lake", "Planet_03", false, false},
 };
 
 std::string SavePath(const Prepared& p) {

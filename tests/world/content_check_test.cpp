@@ -809,18 +809,23 @@ std::set<int> HintSlots(const std::string& planet) {
 TEST(Tutorial, TreesAreTwoLevelsDeepAndEveryStepCanBeSolved) {
   const auto& store = Files().store;
   // Requirements that play never solves, so a step with one would stop the
-  // tutorial for good.
-  const std::set<TutorialRequirementType> unsolvable = {
-      TutorialRequirementType::Research, TutorialRequirementType::AnomalyStart, TutorialRequirementType::ButtonPress,
-      TutorialRequirementType::OpenBaseBuildingMenu, TutorialRequirementType::OpenDomeMenu};
+  // tutorial for good. (An anomaly start solves AnomalyStart: the random events
+  // manager reports it to the tutorial.)
+  const std::set<TutorialRequirementType> unsolvable = {TutorialRequirementType::Research,
+                                                        TutorialRequirementType::OpenBaseBuildingMenu,
+                                                        TutorialRequirementType::OpenDomeMenu};
   const std::set<std::string> dynamicTargets = {
       "IronDrillerBuyButton", "IronDrillerUpgradeButton", "FirstIronMelterBuilding", "IronMelterBuyButton",
       "IronMelterFillButton", "IronMelterRobotArmButton", "FactoryRecipeButton", "QuestClaimButton",
       "RadarStation1BuyButton", "SpaceCraftBuyButton", "SolarPanelsBuyButton", "ConnectorBeltSDBuyButton",
-      "MercuryMineBuyButton",
+      "MercuryMineBuyButton", "RadarStation4BuyButton", "DroneHangarBuyButton",
+      // Registered by the drone hangar menu and the dome popup.
+      "ShortMissionButton", "DomePopupCloseButton",
       // Registered by the dome menu (its button that opens the dome popup) and the artifact popup.
       "DomePopupButton", "ArtifactEquipButton"};
   const std::set<std::string> methods = {"", "UnlockArea_T00a_Hello2a", "FadeIn_T00a_Hello1"};
+  // Event ids of standard buttons (the drone hangar's missions, the dome popup's OK).
+  const std::set<std::string> pressedButtonIds = {"ShortMission", "MediumMission", "LongMission", "DomePopupClose"};
   // Steps whose stored state other parts of the game read: they must be
   // stored, so they are top-level steps.
   const std::map<std::string, std::vector<TutorialStepId>> stored = {
@@ -860,6 +865,10 @@ TEST(Tutorial, TreesAreTwoLevelsDeepAndEveryStepCanBeSolved) {
         if (b != BuildingId::None) {
           EXPECT_GT(PlanetSlotCount(planet, Name(b)), 0) << Name(b) << " not on the planet";
         }
+      // A button press solves a step only when a standard button raises that event id.
+      if (s.Requires == TutorialRequirementType::ButtonPress) {
+        EXPECT_EQ(pressedButtonIds.count(s.RequiredButtonId.value_or("")), 1u) << s.RequiredButtonId.value_or("");
+      }
       if (s.Requires == TutorialRequirementType::QuestClaimed) {
         EXPECT_TRUE(store.Quests.at(planet).contains(s.RequiredQuest));
       }

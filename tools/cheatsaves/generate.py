@@ -226,6 +226,15 @@ FINISH_BASE01_ARTIFACTS = [
 ]
 
 
+def first_costs(planet, kinds):
+    """What the first building of each kind costs, summed: Exponential costs start at D."""
+    total = {}
+    for kind in kinds:
+        for resource, formula in (planet.buildings[kind].get("Costs") or {}).items():
+            total[resource] = total.get(resource, 0) + int(formula["D"])
+    return total
+
+
 def saves():
     p1, p2, p3 = Planet("Planet_01"), Planet("Planet_02"), Planet("Planet_03")
     first_base_melters = {("FIRST_BASE", "IronMelter", 0)}
@@ -246,6 +255,14 @@ def saves():
             planets_done=["Planet_01"]),
         "p2_readytolaunch": build(p2, {b: "all" for b in p2.bases}, arms="all", fuelled=True, upgrade_level=20,
                                   amount=1_000_000, planets_done=["Planet_01", "Planet_02"]),
+        # The third planet open to the Mercury Lake: radar stations and power plants only (so the
+        # energy covers the mine), the lake empty; its tutorial runs from the start, and the
+        # wallet pays for the mercury mine and the lake's radar station, no more.
+        "p3_mercury_lake": build(
+            p3, {"BASE_03_01": {"NuclearPowerPlant": 1, "IronDriller": 1, "RadarStation1": 1},
+                 "BASE_03_02": {"NuclearSubPlant": 2, "RadarStation2": 1},
+                 "BASE_03_03": {"NuclearSubPlant": 2, "RadarStation3": 1}},
+            extra=first_costs(p3, ["MercuryMine", "RadarStation4"]), planets_done=["Planet_01", "Planet_02"]),
         "planet3_allbuilt": build(p3, {b: "all" for b in p3.bases}, arms="all", upgrade_level=20,
                                   amount=1_000_000, planets_done=["Planet_01", "Planet_02", "Planet_03"]),
     }

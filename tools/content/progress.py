@@ -392,6 +392,7 @@ def step(sid, title, text, requires="OKButton", trigger=("Immediate",), children
 
 
 UI_QUEST, UI_SPEED, UI_EVENT, UI_DOME = 0, 1, 2, 3
+UI_ANOMALY_START = 9
 
 
 # A step that asks for a building points at its plot; once the plot's buy popup is open its arrow
@@ -426,7 +427,10 @@ def tutorial_p1():
         step("T02_ClaimReward", "Quest complete", "You completed a quest. Open the quests and claim your reward.",
              requires="QuestClaimed", RequiredQuest="BuildFirstOreDriller", DynamicButtonTarget="QuestClaimButton",
              OnlyOnMenu="QuestMenu", ShowOverMenus=True, FailOnMenuClose=False, Delay=1.0, ShowAgainDelay=3.0),
-        step("T02a_Blabla", "More plots", "Every plot of First Base is open now. Each new building of a kind costs more than the last one."),
+        step("T02a_Blabla", "More plots", "Every plot of First Base is open now. Build a second ore driller: each new one costs a little more.",
+             requires="Building", RequiredBuilding="IronDriller", RequiredLevel=2, trigger=("CanAffordBuilding",),
+             TriggerBase="FIRST_BASE", DynamicButtonTarget="IronDrillerBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=20, ShowAgainDelay=3.0),
         # The driller's menu is still open when the upgrade is bought, so the menu tour follows
         # the upgrade as further children: a parent of its own that asks to open the menu would
         # be passed over at once while the menu is open, and its children with it. A closed menu
@@ -482,7 +486,27 @@ def tutorial_p1():
              ]),
         step("T09_Anomaly01", "Anomaly!", "Sensors detect an anomaly. Tap the button to see what it does.",
              requires="CustomEvent", RequiredCustomEvent="FirstAnomalyStarted", trigger=("FirstAnomaly",),
-             TriggerRequired=True, SkipOnCustomEvent="FirstAnomalyStarted", TargetNumber=UI_EVENT),
+             TriggerRequired=True, SkipOnCustomEvent="FirstAnomalyStarted", TargetNumber=UI_EVENT, children=[
+                 # The button's tap opens the anomaly popup: its hint points at the popup's start
+                 # button, so the popup never stays open with nothing shown.
+                 step("Dummy_03", "Start it", "Start the anomaly: while it lasts, the belts run faster and production doubles.",
+                      requires="AnomalyStart", TargetNumber=UI_ANOMALY_START, OnlyOnPopup=5, ShowOverMenus=True),
+             ]),
+        # The first artifact is the reward of the first expedition's quest: the hints lead to the
+        # drone hangar, the quests that open that one, the expedition and its reward.
+        step("Dummy_05", "Drones", "Build a drone hangar. Its drone flies out on expeditions and brings back resources and artifacts.",
+             requires="Building", RequiredBuilding="DroneHangar", RequiredLevel=1, trigger=("CanAffordBuilding",),
+             TriggerBase="FIRST_BASE", DynamicButtonTarget="DroneHangarBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=21, ShowAgainDelay=3.0),
+        step("Dummy_06", "Rewards", "Your quests are done. Open the quests and claim their rewards.",
+             requires="QuestClaimed", RequiredQuest="BuildDroneHangar", DynamicButtonTarget="QuestClaimButton",
+             OnlyOnMenu="QuestMenu", ShowOverMenus=True, FailOnMenuClose=False, Delay=1.0, ShowAgainDelay=3.0),
+        step("Dummy_07", "Expedition", "Tap the drone hangar and send the drone on a short expedition.",
+             requires="ButtonPress", RequiredButtonId="ShortMission", TargetNumber=22,
+             DynamicButtonTarget="ShortMissionButton", ShowOverMenus=True, ShowAgainDelay=3.0),
+        step("Dummy_08", "First expedition", "Your drone is on its way. Claim the expedition quest's reward.",
+             requires="QuestClaimed", RequiredQuest="StartExpedition", DynamicButtonTarget="QuestClaimButton",
+             OnlyOnMenu="QuestMenu", ShowOverMenus=True, FailOnMenuClose=False, Delay=1.0, ShowAgainDelay=3.0),
         step("T09_Artifact01", "An artifact", "You found an artifact! Open the dome of your base.", requires="OpenDomePopup",
              trigger=("FoundFirstArtifact",), TriggerRequired=True, SkipOnCustomEvent="ArtifactEquipped",
              TargetNumber=UI_DOME, DynamicButtonTarget="DomePopupButton", ShowOverMenus=True, ShowAgainDelay=3.0,
@@ -496,7 +520,11 @@ def tutorial_p1():
                  step("T09_Artifact03", "Equip", "Press Equip to put the artifact into the dome.", requires="CustomEvent",
                       RequiredCustomEvent="ArtifactEquipped", SkipOnCustomEvent="ArtifactEquipped", OnlyOnPopup=8,
                       DynamicButtonTarget="ArtifactEquipButton", ShowOverMenus=True),
-                 step("T09_Artifact04", "Fusing", "Three artifacts of one kind and rarity fuse into a better one. More artifacts wait in the shop, which is open now."),
+                 # Equipping shows the dome popup again: the hint stays over it and its arrow points
+                 # at the popup's OK, whose press (or any close of the popup) passes the step.
+                 step("T09_Artifact04", "Fusing", "Three artifacts of one kind and rarity fuse into a better one. More artifacts wait in the shop, which is open now.",
+                      requires="ButtonPress", RequiredButtonId="DomePopupClose", DynamicButtonTarget="DomePopupCloseButton",
+                      OnlyOnPopup=18, ShowOverMenus=True, SolveOnMenuClose=True),
              ]),
         step("T10_MelterOutro", "Machine parts", "Steel is flowing. Next build a machine parts press: machine parts build everything bigger."),
         step("T11_BuyRadarStation", "Radar", "Your radar station is affordable. It reveals the Crystal Ridge and its sulfur.",
@@ -567,8 +595,17 @@ def tutorial_p3():
              requires="Building", RequiredBuilding="MercuryMine", RequiredLevel=1, trigger=("BuildingLevel",),
              TriggerBuilding="RadarStation3", TriggerValue=1, DynamicButtonTarget="MercuryMineBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
              TargetNumber=26, Delay=2.0, ShowAgainDelay=10.0),
+        # The launch site opens with the lake's radar station: its hint shows once it is affordable.
+        # The save keeps solved steps by id over every planet, so a spare id serves one planet only.
+        step("Dummy_04", "Radar", "Your radar station at the lake is affordable. It reveals the launch site.",
+             requires="Building", RequiredBuilding="RadarStation4", RequiredLevel=1, trigger=("CanAffordBuilding",),
+             TriggerBase="BASE_03_04", DynamicButtonTarget="RadarStation4BuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+             TargetNumber=29, ShowAgainDelay=10.0),
+        # The radar's unlock popup is up when the site opens: the hint shows over it, without an
+        # arrow (the site's spacecraft plot lies behind the popup).
         step("P3_T04_LaunchArea", "Launch site", "The launch site is open. Build the spacecraft there and fill it with computers, energy packs and uranium cells.",
-             trigger=("BuildingLevel",), TriggerBuilding="RadarStation4", TriggerValue=1, TargetNumber=27, Delay=2.0),
+             trigger=("BuildingLevel",), TriggerBuilding="RadarStation4", TriggerValue=1, Delay=2.0,
+             OnlyOnPopup=7, ShowOverMenus=True, FailOnMenuClose=False),
     ]
 
 

@@ -40,6 +40,7 @@ INTERFACE_HINT_TARGETS = [
     {"Slot": 6, "Object": "HUD energy display", "Path": "HUD/TopBar/EnergyGO"},
     {"Slot": 7, "Object": "First artifact tile of the dome popup (registered by the popup)", "Path": ""},
     {"Slot": 8, "Object": "OK button of the recipe popup", "Path": "Popups/RecipePopup/CloseButton"},
+    {"Slot": 9, "Object": "Start button of the anomaly popup", "Path": "Popups/AnomalyPopup/StartButton"},
 ]
 WORLD_HINT_SLOTS = range(10, 30)
 
@@ -273,6 +274,10 @@ def planet_01():
     first.hint(10, "The wreck of the landing ship", "Planet_01/Wreck").hint(11, "First iron-driller plot of FIRST_BASE", "FIRST_BASE/Slots/IronDriller_0")
     first.hint(12, "First iron driller of FIRST_BASE", "FIRST_BASE/Buildings/IronDriller_0").hint(13, "First iron-melter plot of FIRST_BASE", "FIRST_BASE/Slots/IronMelter_0")
     first.hint(14, "Radar-station plot of FIRST_BASE", "FIRST_BASE/Slots/RadarStation1_0")
+    # Slots 20 to 29 belong to the later planets' layouts there; the first planet uses them too.
+    first.hint(20, "Second iron-driller plot of FIRST_BASE", "FIRST_BASE/Slots/IronDriller_1")
+    first.hint(21, "Drone-hangar plot of FIRST_BASE", "FIRST_BASE/Slots/DroneHangar_0")
+    first.hint(22, "Drone hangar of FIRST_BASE", "FIRST_BASE/Buildings/DroneHangar_0")
     first.ufo_hover()
 
     ridge = BaseLayout("BASE_01_02", "Crystal Ridge", 3, rect(300, 45, 525, 355),
@@ -462,6 +467,7 @@ def planet_03():
     lake.at("RadarStation4", [(315, 255)], 0.0, UnlockIndex=4)
     lake.at("NuclearSubPlant", [(160, 460), (185, 460)], 90.0)
     lake.hint(26, "First mercury-mine plot of BASE_03_04", "BASE_03_04/Slots/MercuryMine_0")
+    lake.hint(29, "Radar-station plot of BASE_03_04", "BASE_03_04/Slots/RadarStation4_0")
     lake.grid_waypoints(spacing=26.0).ufo_hover()
 
     launch = BaseLayout("BASE_03_05", "Launch Site", 4, rect(10, 20, 120, 480),
