@@ -564,6 +564,15 @@ class Bot:
             return None
         base = b["path"].split("/")[0]
         want = self.content.planned_recipe(planet, base, b["id"], b.get("index", 0))
+        wanted = self.wanted(s)
+        if want in choices and self.content.recipes[want]["ProducedItem"] not in wanted and \
+                s.get("wallet", {}).get(self.content.recipes[want]["ProducedItem"], 0) >= 50000:
+            # Plenty of what the guide's recipe makes, and a fuel or price that another recipe
+            # makes is short: the building makes that until the first runs low again.
+            for rid in choices:
+                if self.content.recipes[rid]["ProducedItem"] in wanted:
+                    want = rid
+                    break
         if want not in choices:
             # Without a guide: the recipe that makes the shortest fuel.
             fuel = self.content.fuel(planet)
@@ -755,8 +764,11 @@ def ratio(a, b):
 
 
 def played(bot):
-    """The planets the bot played: not the one a prepared save started at, which it only launched."""
-    return [(p, r) for p, r in sorted(bot.planets.items()) if not (bot.args.start_save and p == bot.first_planet)]
+    """The planets the bot played: not the one a prepared save started at, which it only launched,
+    nor the one the last launch took it to."""
+    last = "Planet_%02d" % bot.args.planets
+    return [(p, r) for p, r in sorted(bot.planets.items())
+            if not (bot.args.start_save and p == bot.first_planet) and p <= last]
 
 
 def print_tables(bot, out=sys.stdout):
