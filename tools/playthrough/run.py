@@ -876,9 +876,9 @@ def write_record(bot, args, result, out_dir):
 
 # The CI's legs, played side by side: planet 1 from a fresh account to its launch, planet 2 from
 # the prepared save that stands at planet 1's launch to its own launch, and the last launch from
-# the prepared save with planet 3 built. (Planet 3 played from its start takes about 260 game
-# hours and 5 minutes alone; with the others it does not fit the CI's 10 minutes: the recorded
-# run in docs/playthrough plays it.)
+# the prepared save with planet 3 built. (Planet 3 played from its start takes about 360-400 game
+# hours and 10 minutes alone: it does not fit the CI's 10 minutes; the recorded run in
+# docs/playthrough plays it.)
 CI_LEGS = [
     ("planet 1 from a fresh account to its launch", ["--planets", "1"]),
     ("planet 2 from its start (the prepared save ready_to_launch) to its launch",
@@ -948,7 +948,7 @@ def main():
     ap.add_argument("--session-minutes", type=float, default=20.0, help="game minutes online per session")
     ap.add_argument("--away-hours", type=float, default=4.0, help="game hours away between sessions")
     ap.add_argument("--stall-turns", type=int, default=30, help="decisions without progress that are a stall")
-    ap.add_argument("--max-game-hours", type=float, default=600.0, help="game hours without the end that are a stall")
+    ap.add_argument("--max-game-hours", type=float, default=1000.0, help="game hours without the end that are a stall")
     ap.add_argument("--tutorial-stall-hours", type=float, default=72.0,
                     help="game hours a tutorial hint may show unsolved before that is a stall")
     ap.add_argument("--verbose", action="store_true")
