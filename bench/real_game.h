@@ -33,6 +33,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_systems.h"
+#include "engine/world/renderer.h"
 #include "engine/world/screen.h"
 #include "save/savegame.h"
 #include "server/config.h"
@@ -80,6 +81,7 @@ class RealGame {
       : dataPath_(folder.path()), platform_(MakeConfig(dataPath_, savegameText)) {}
 
   ~RealGame() {
+    engine::Renderer::SetFramesDrawn(true);
     NetworkManager::services.isPlanetLoaded = nullptr;
     embedded_.Stop();
   }
@@ -197,6 +199,7 @@ class RealGame {
     };
     if constexpr (!std::is_base_of_v<engine::Component, KorvelSystem>) centralStandIn_.emplace();
     engine::Screen::SetSize(1280, 720);
+    engine::Renderer::SetFramesDrawn(false);  // the headless loop draws nothing
     if (!engine::SceneManager::LoadScene("Scenes/loading").IsValid()) return false;
     autoAccept_ = runtime_.AddFrameHook(engine::FramePhase::LateUpdate, [] {
       LoadingSceneSystem* boot = LoadingSceneSystem::Instance();
