@@ -197,6 +197,21 @@ bool TreeFree(const JsonNode& node, int depth) {
   }
   if (!node.is_object()) return true;
   if (depth >= JsonReader::kMaxDepth) return false;
+  // Records hold a few members: comparing each key with the ones before it is cheaper there than
+  // hashing.
+  if (node.size() <= 8) {
+    std::string_view keys[8];
+    std::size_t count = 0;
+    for (const auto& [key, value] : node.members()) {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (keys[i].size() == key.size() && keys[i] == key) return false;
+      }
+      if (count == 8) return false;  // more members than counted: leave the text to the tree path
+      keys[count++] = key;
+      if ((value.is_array() || value.is_object()) && !TreeFree(value, depth + 1)) return false;
+    }
+    return true;
+  }
   std::bitset<1024> seen;
   for (const auto& [key, value] : node.members()) {
     const std::size_t bit = KeyBits(key);
