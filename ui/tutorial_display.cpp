@@ -45,7 +45,7 @@ constexpr float kTargetFocusZoom = 45;
 // The arrow's tip stops this far (screen pixels) outside its target's rect, so it never covers
 // the label of the button it points at; a world object is kept clear by a box of this half size.
 constexpr float kArrowGap = 10;
-constexpr float kWorldTargetHalfSize = 48;
+constexpr float kWorldTargetHalfSize = 64;
 // How far the panel may slide past its edge's resting place (towards the screen's edge) to
 // clear what it must not cover.
 constexpr float kEdgeSlideTop = 118;
@@ -53,6 +53,9 @@ constexpr float kEdgeSlideBottom = 138;
 // Placements tried per target before the panel stays where it is, so moving targets cannot make
 // it jump about.
 constexpr int kMaxPlacements = 4;
+constexpr float kSlideStep = 20;
+constexpr float kMaxSlideInwards = 400;
+constexpr float kTargetWeight = 1000;
 
 void PlayClip(const std::string SoundFX::*clip) {
   KorvelSystem* system = KorvelSystem::Instance();
@@ -230,18 +233,20 @@ void TutorialHintController::MoveOffTarget() {
   }
   const std::vector<ScreenBox> clear = KeepClearOf(target);
   if (clear.empty()) return;
+  // Covering the target weighs far more than covering a title: a panel that must cover one keeps
+  // the target clear.
   auto covered = [&] {
     ScreenBox own;
     if (!ScreenBoxOf(panel, own)) return 0.0f;
-    float area = 0;
-    for (const ScreenBox& box : clear) area += own.OverlapArea(box);
-    return area;
+    float cost = 0;
+    for (size_t i = 0; i < clear.size(); ++i) cost += own.OverlapArea(clear[i]) * (i == 0 ? kTargetWeight : 1.0f);
+    return cost;
   };
   const float now = covered();
   if (now <= 0) return;
   ++placements_;
-  // Both edges, at rest and slid to the screen's edge; the first that covers nothing wins, else
-  // the one covering least.
+  // Both edges, at rest, slid to the screen's edge, then step by step towards the middle; the
+  // first that covers nothing wins, else the one covering least.
   engine::Transform* here = transform()->parent();
   engine::Transform* there = other->transform();
   struct Place {
@@ -249,21 +254,25 @@ void TutorialHintController::MoveOffTarget() {
     bool bottom;
     float slide;
   };
-  const Place places[] = {{here, bottom_, 0},
-                          {there, !bottom_, 0},
-                          {here, bottom_, bottom_ ? kEdgeSlideBottom : kEdgeSlideTop},
-                          {there, !bottom_, bottom_ ? kEdgeSlideTop : kEdgeSlideBottom}};
+  std::vector<Place> places = {{here, bottom_, 0},
+                               {there, !bottom_, 0},
+                               {here, bottom_, bottom_ ? kEdgeSlideBottom : kEdgeSlideTop},
+                               {there, !bottom_, bottom_ ? kEdgeSlideTop : kEdgeSlideBottom}};
+  for (float inwards = kSlideStep; inwards <= kMaxSlideInwards; inwards += kSlideStep) {
+    places.push_back({here, bottom_, -inwards});
+    places.push_back({there, !bottom_, -inwards});
+  }
   const Place* best = &places[0];
-  float bestArea = now;
+  float bestCost = now;
   for (const Place& place : places) {
     if (transform()->parent() != place.parent) transform()->SetParent(place.parent, false);
     PlaceOnEdge(panel, place.bottom, place.slide);
-    const float area = covered();
-    if (area < bestArea) {
+    const float cost = covered();
+    if (cost < bestCost) {
       best = &place;
-      bestArea = area;
+      bestCost = cost;
     }
-    if (area <= 0) break;
+    if (cost <= 0) break;
   }
   if (transform()->parent() != best->parent) transform()->SetParent(best->parent, false);
   PlaceOnEdge(panel, best->bottom, best->slide);
