@@ -29,6 +29,8 @@ namespace {
 using namespace screen;
 
 constexpr float kArrowWidth = 24;
+// The drawn arrow head is this many line widths long.
+constexpr float kArrowHeadLengths = 2;
 constexpr float kBobHeight = 20;
 constexpr float kBobSeconds = 2.5f;
 constexpr int kBobLoops = 999999;
@@ -199,6 +201,10 @@ void TutorialHintController::UpdateArrow() {
   auto* lineRect = line->gameObject()->GetComponent<engine::RectTransform>();
   glm::vec2 a{0.0f}, b{0.0f};
   if (lineRect == nullptr || !lineRect->ScreenPointToLocal(from, a) || !lineRect->ScreenPointToLocal(to, b)) return;
+  // The arrow head reaches past the line's end by its own length: end the line that much earlier,
+  // so the tip, not the line's end, stops outside the target.
+  const float head = kArrowHeadLengths * line->width();
+  if (const float length = glm::length(b - a); length > head * 2) b -= (b - a) / length * head;
   line->SetPoints({a, b});
 }
 

@@ -294,7 +294,10 @@ TEST_F(TutorialManagerTest, TheHintPanelLeavesItsTargetAndThePopupTitleClearAndI
     engine::UiLine* line = hint->HintLine.get();
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->points().size(), 2u);
-    const glm::vec2 tip = engine::GetRectTransform(line->gameObject())->LocalToScreenPoint(line->points().back());
+    // The drawn head reaches two line widths past the line's last point.
+    const glm::vec2 end = line->points().back(), along = glm::normalize(end - line->points().front());
+    const glm::vec2 tip =
+        engine::GetRectTransform(line->gameObject())->LocalToScreenPoint(end + along * (2 * line->width()));
     const glm::vec2 nearest = glm::clamp(tip, target.first, target.second);
     EXPECT_GT(glm::length(tip - nearest), 0.5f) << "the arrow's tip covers the target";
     EXPECT_LT(glm::length(tip - nearest), 30.0f) << "the arrow stops short of its target";
