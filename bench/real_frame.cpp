@@ -94,6 +94,29 @@ void BM_RealBoot_LateGamePlanet3(benchmark::State& state) {
 }
 BENCHMARK(BM_RealBoot_LateGamePlanet3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// A returning player's start, the one every start after the first is: the late game registered
+// and saved by an earlier run in the same data folder, then a start that logs in with the stored
+// credentials and loads the planet the server kept. Only the second start is timed.
+void BM_RealBoot_ReturningPlayer(benchmark::State& state) {
+  engine::Log::SetStderrEnabled(false);
+  for (auto _ : state) {
+    TempFolder folder;
+    if (RealGame(folder, PreparedSave("planet3_allbuilt")).Boot() < 0) {
+      state.SkipWithError("the first start did not load the planet");
+      return;
+    }
+    auto game = std::make_unique<RealGame>(folder, std::string());
+    const double boot = game->Boot();
+    if (boot < 0) {
+      state.SkipWithError("the planet did not load");
+      return;
+    }
+    state.SetIterationTime(boot);
+    game.reset();
+  }
+}
+BENCHMARK(BM_RealBoot_ReturningPlayer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 }  // namespace
 }  // namespace korvel::bench
 

@@ -33,6 +33,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_systems.h"
+#include "engine/world/renderer.h"
 #include "engine/world/screen.h"
 #include "save/savegame.h"
 #include "server/config.h"
@@ -71,9 +72,16 @@ class RealGame {
   static constexpr float kFrame = 1.0f / 60.0f;
 
   // savegameText: the legacy local savegame the first start migrates; empty for a new player.
-  explicit RealGame(const std::string& savegameText) : platform_(MakeConfig(folder_.path(), savegameText)) {}
+  explicit RealGame(const std::string& savegameText)
+      : dataPath_(folder_.path()), platform_(MakeConfig(dataPath_, savegameText)) {}
+
+  // A game in a data folder that outlives it: a second game there is a returning player (the
+  // credentials and the embedded server's database of the first), whose start logs in.
+  RealGame(const TempFolder& folder, const std::string& savegameText)
+      : dataPath_(folder.path()), platform_(MakeConfig(dataPath_, savegameText)) {}
 
   ~RealGame() {
+    engine::Renderer::SetFramesDrawn(true);
     NetworkManager::services.isPlanetLoaded = nullptr;
     embedded_.Stop();
   }
@@ -161,7 +169,7 @@ class RealGame {
     if (!server::LoadConfig("", config, &error)) return false;
     config.host = "127.0.0.1";
     config.port = 0;
-    config.dbPath = (std::filesystem::path(folder_.path()) / "korvel_server.db").string();
+    config.dbPath = (std::filesystem::path(dataPath_) / "korvel_server.db").string();
     config.dataDir = engine::DataRoot();
     config.digestSalt = backend.digestSalt;
     config.workerThreads = 2;
@@ -191,6 +199,7 @@ class RealGame {
     };
     if constexpr (!std::is_base_of_v<engine::Component, KorvelSystem>) centralStandIn_.emplace();
     engine::Screen::SetSize(1280, 720);
+    engine::Renderer::SetFramesDrawn(false);  // the headless loop draws nothing
     if (!engine::SceneManager::LoadScene("Scenes/loading").IsValid()) return false;
     autoAccept_ = runtime_.AddFrameHook(engine::FramePhase::LateUpdate, [] {
       LoadingSceneSystem* boot = LoadingSceneSystem::Instance();
@@ -202,6 +211,7 @@ class RealGame {
   }
 
   TempFolder folder_;
+  std::string dataPath_;
   server::Server embedded_;
   engine::Runtime runtime_;
   engine::LocalPlatform platform_;

@@ -1,7 +1,7 @@
 // Load test of the backend server against the in-process server on a loopback port, for a
 // bounded time. Three modes:
 //   load: N kept-alive players upload savegames of 20-60 KB as fast as they can, each waiting
-//         for its reply like the game does (goal: 8,000 saves/s at 128 players, p99 <= 10 ms);
+//         for its reply like the game does (goal: >= 12,000 saves/s at 128 players, p99 <= 10 ms);
 //   game: N connected players each upload once every 30 s, starts spread over the period
 //         (goal: p99 <= 20 ms at 1,000 players);
 //   raw:  the reference without the server: one SQLite transaction per 30 KB row;

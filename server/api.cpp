@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace korvel::server {
@@ -149,22 +152,41 @@ bool Api::TakeRegistration(const std::string& address) {
 
 UnixMillis Api::Now() const { return config_.clock ? config_.clock() : SystemNowMillis(); }
 
-ApiResponse Api::Handle(const ApiRequest& request) {
+void Api::HandleAsync(const ApiRequest& request, Reply reply) {
+  std::optional<ApiResponse> res;
   try {
     bool touch = false;
     int64_t sessionId = 0;
-    ApiResponse res = Route(request, touch, sessionId);
+    // Route takes `reply` when the answer comes later (a save, after its commit).
+    res = Route(request, touch, sessionId, reply);
     // Only a request that went through refreshes its session, so a refused one leaves
     // the database exactly as it was.
-    if (res.status == status::kOk && touch) store_.TouchSession(sessionId, Now());
-    return res;
+    if (res && res->status == status::kOk && touch) store_.TouchSession(sessionId, Now());
   } catch (const std::exception& e) {
     LogError(std::string("#### request failed: ") + e.what());
-    return Error(status::kServerError, "internal error");
+    res = Error(status::kServerError, "internal error");
   }
+  if (res && reply) reply(std::move(*res));
 }
 
-ApiResponse Api::Route(const ApiRequest& req, bool& touch, int64_t& sessionId) {
+ApiResponse Api::Handle(const ApiRequest& request) {
+  struct Waiter {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<ApiResponse> response;
+  };
+  auto waiter = std::make_shared<Waiter>();
+  HandleAsync(request, [waiter](ApiResponse res) {
+    std::lock_guard lock(waiter->mutex);
+    waiter->response = std::move(res);
+    waiter->done.notify_one();
+  });
+  std::unique_lock lock(waiter->mutex);
+  waiter->done.wait(lock, [&] { return waiter->response.has_value(); });
+  return std::move(*waiter->response);
+}
+
+std::optional<ApiResponse> Api::Route(const ApiRequest& req, bool& touch, int64_t& sessionId, Reply& reply) {
   const std::string& p = req.path;
   const bool isGet = req.method == "GET" || req.method == "HEAD";
   const bool isPost = req.method == "POST";
@@ -257,7 +279,8 @@ ApiResponse Api::Route(const ApiRequest& req, bool& touch, int64_t& sessionId) {
 
   switch (op) {
     case Op::Save:
-      return Save(user, req);
+      Save(user, req, touch, sessionId, reply);
+      return std::nullopt;
     case Op::Content:
       return Content(segment);
     case Op::CheatSave:
@@ -411,24 +434,32 @@ ApiResponse Api::Login(const ApiRequest& req) {
   return LoginReply(*user, token, std::string(), kLoggedIn);
 }
 
-ApiResponse Api::Save(const UserRecord& user, const ApiRequest& req) {
+void Api::Save(const UserRecord& user, const ApiRequest& req, bool touch, int64_t sessionId, Reply& reply) {
   SaveOrder order;
   std::string reason;
   const UnixMillis now = Now();
-  if (!CheckSavegameText(req.body, now, order, reason)) return Error(status::kBadRequest, reason);
+  if (!CheckSavegameText(req.body, now, order, reason)) return reply(Error(status::kBadRequest, reason));
   // The stored copy carries the time it was stored at, so the next start counts the time away
   // from this upload; the order stays the one the game sent, so a reply lost on the way (the game
   // still holding the older time) cannot make its next upload look older than this one.
   SaveRecord save{0, WithSavedTime(req.body, FormatIsoUtc(now)), now, order.planetStartedTicks, order.savedTicks};
-  switch (store_.AddSave(user.id, save, false, config_.savesKept)) {
-    case SaveOutcome::Stored:
-      return Ok(Json{{"savedTS", FormatIsoUtc(now)}});
-    case SaveOutcome::Older:
-      return Error(status::kConflict, "savegame is older than the stored one");
-    case SaveOutcome::Failed:
-      break;
-  }
-  return StoreUnavailable();
+  // Answered by the thread that commits the save, only once the commit is done.
+  store_.AddSaveAsync(user.id, std::move(save), false, config_.savesKept,
+                      [this, now, touch, sessionId, reply = std::move(reply)](SaveOutcome outcome) {
+                        ApiResponse res = StoreUnavailable();
+                        try {
+                          if (outcome == SaveOutcome::Stored) {
+                            if (touch) store_.TouchSession(sessionId, Now());
+                            res = Ok(Json{{"savedTS", FormatIsoUtc(now)}});
+                          } else if (outcome == SaveOutcome::Older) {
+                            res = Error(status::kConflict, "savegame is older than the stored one");
+                          }
+                        } catch (const std::exception& e) {
+                          LogError(std::string("#### request failed: ") + e.what());
+                          res = Error(status::kServerError, "internal error");
+                        }
+                        reply(std::move(res));
+                      });
 }
 
 ApiResponse Api::Content(std::string_view version) {

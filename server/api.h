@@ -6,7 +6,9 @@
 #include "server/config.h"
 #include "server/store.h"
 
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,18 +43,28 @@ class Api {
   // configured load-balancer header.
   std::string ClientAddress(const ApiRequest& request) const;
 
+  // Hands the request's reply to `reply`, exactly once: a save's from the thread that committed
+  // it (later, maybe on another thread), every other reply before returning. Nothing of the
+  // request is kept after the call returns.
+  using Reply = std::function<void(ApiResponse)>;
+  void HandleAsync(const ApiRequest& request, Reply reply);
+  // The same, waiting for the reply.
   ApiResponse Handle(const ApiRequest& request);
 
  private:
   UnixMillis Now() const;
-  ApiResponse Route(const ApiRequest& request, bool& touchSession, int64_t& sessionId);
+  // The reply, or nullopt when it goes to `reply` later (a save waiting for its commit).
+  std::optional<ApiResponse> Route(const ApiRequest& request, bool& touchSession, int64_t& sessionId, Reply& reply);
   // Refused: no valid session for the handle (401); StoreFailed: the store could not tell (503).
   enum class AuthResult { Ok, Refused, StoreFailed };
   AuthResult Authenticate(const ApiRequest& request, UserRecord& user, int64_t& sessionId, bool& touch);
 
   ApiResponse Register(const ApiRequest& request);
   ApiResponse Login(const ApiRequest& request);
-  ApiResponse Save(const UserRecord& user, const ApiRequest& request);
+  // Queues the save; `reply` gets its answer once it is committed or refused.
+  // Takes `reply` into the store's callback (refusals before that answer at once); touch:
+  // refresh the session `sessionId` once the save is stored.
+  void Save(const UserRecord& user, const ApiRequest& request, bool touch, int64_t sessionId, Reply& reply);
   ApiResponse Content(std::string_view version);
   ApiResponse CheatSave(const UserRecord& user, std::string_view name);
   ApiResponse Claim(const UserRecord& user, const ApiRequest& request);

@@ -14,7 +14,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace korvel::server {
 
@@ -420,36 +422,43 @@ class PostgresStore final : public Store {
   }
 
   SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {
-    if (HasNul(user)) return SaveOutcome::Failed;  // no such user can be stored
-    // Compression happens before queueing, outside any lock.
-    PendingSave p{std::string(user), &save, force, std::max(keep, 1), CompressBody(save.body)};
-    if (p.stored.empty()) return SaveOutcome::Failed;
-    std::unique_lock lock(queueMutex_);
-    queue_.push_back(&p);
-    // Group commit: a save that finds a batch slot free commits everything queued so far as
-    // one batch; the others wait and find their outcome set, or lead the next batch.
-    while (!p.done) {
-      if (p.taken || batchesRunning_ >= kMaxSaveBatches) {
-        p.wake.wait(lock);
-        continue;
-      }
-      std::vector<PendingSave*> batch;
-      batch.swap(queue_);
-      for (PendingSave* b : batch) b->taken = true;
+    // Each waiter is woken on its own condition, by the thread that committed its save.
+    struct Waiter {
+      std::mutex mutex;
+      std::condition_variable done;
+      std::optional<SaveOutcome> outcome;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    AddSaveAsync(std::string(user), save, force, keep, [waiter](SaveOutcome outcome) {
+      std::lock_guard lock(waiter->mutex);
+      waiter->outcome = outcome;
+      waiter->done.notify_one();
+    });
+    std::unique_lock lock(waiter->mutex);
+    waiter->done.wait(lock, [&] { return waiter->outcome.has_value(); });
+    return *waiter->outcome;
+  }
+
+  void AddSaveAsync(std::string user, SaveRecord save, bool force, int keep, SaveDone done) override {
+    if (HasNul(user)) return done(SaveOutcome::Failed);  // no such user can be stored
+    auto p = std::make_unique<PendingSave>();
+    p->user = std::move(user);
+    p->save = std::move(save);
+    p->force = force;
+    p->keep = std::max(keep, 1);
+    p->done = std::move(done);
+    // Compression happens before queueing, outside any lock; only the compressed copy is sent.
+    p->stored = CompressBody(p->save.body);
+    if (p->stored.empty()) return p->done(SaveOutcome::Failed);
+    p->save.body = std::string();
+    {
+      std::lock_guard lock(queueMutex_);
+      queue_.push_back(std::move(p));
+      // A batch is being committed: its thread takes this save with the next one.
+      if (batchesRunning_ >= kMaxSaveBatches) return;
       ++batchesRunning_;
-      lock.unlock();
-      CommitBatch(batch);
-      lock.lock();
-      --batchesRunning_;
-      // Each waiter is woken on its own: the batch's saves, and the first queued one, which
-      // leads the next batch.
-      for (PendingSave* b : batch) {
-        b->done = true;
-        if (b != &p) b->wake.notify_one();
-      }
-      if (!queue_.empty()) queue_.front()->wake.notify_one();
     }
-    return p.outcome;
+    CommitQueued();
   }
 
   Lookup<SaveRecord> NewestSave(std::string_view user) override {
@@ -626,15 +635,32 @@ class PostgresStore final : public Store {
 
   struct PendingSave {
     std::string user;
-    const SaveRecord* save;
-    bool force;
-    int keep;
-    std::string stored;  // the compressed body
+    SaveRecord save;  // its body already cleared: `stored` holds it compressed
+    bool force = false;
+    int keep = 1;
+    std::string stored;
     SaveOutcome outcome = SaveOutcome::Failed;
-    bool taken = false;  // a batch holds it
-    bool done = false;
-    std::condition_variable wake{};
+    SaveDone done;
   };
+
+  // Group commit: the thread that found a batch slot free commits everything queued so far as
+  // one batch, reports each outcome, and goes on while more came in meanwhile. Others only
+  // queue, so no thread waits for a commit it does not run.
+  void CommitQueued() {
+    std::unique_lock lock(queueMutex_);
+    while (!queue_.empty()) {
+      std::vector<std::unique_ptr<PendingSave>> owned;
+      owned.swap(queue_);
+      lock.unlock();
+      std::vector<PendingSave*> batch;
+      batch.reserve(owned.size());
+      for (const auto& p : owned) batch.push_back(p.get());
+      CommitBatch(batch);
+      for (PendingSave* p : batch) p->done(p->outcome);
+      lock.lock();
+    }
+    --batchesRunning_;
+  }
 
   enum class RoundResult { Committed, Retry, DataError, Failed };
 
@@ -669,9 +695,9 @@ class PostgresStore final : public Store {
     for (PendingSave* p : round) {
       ids.Add(p->user);
       bodies.Add(p->stored);
-      storedMs.AddInt(p->save->storedMs);
-      started.AddInt(p->save->planetStartedTicks);
-      saved.AddInt(p->save->savedTicks);
+      storedMs.AddInt(p->save.storedMs);
+      started.AddInt(p->save.planetStartedTicks);
+      saved.AddInt(p->save.savedTicks);
       force.AddBool(p->force);
       keep.AddInt(p->keep);
     }
@@ -786,7 +812,7 @@ class PostgresStore final : public Store {
   std::vector<pqxx::connection*> free_;
 
   std::mutex queueMutex_;
-  std::vector<PendingSave*> queue_;
+  std::vector<std::unique_ptr<PendingSave>> queue_;
   int batchesRunning_ = 0;
 };
 

@@ -6,6 +6,9 @@
 #include <simdjson.h>
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korvel::server {
 
@@ -153,13 +156,34 @@ size_t SkipSpace(std::string_view s, size_t i) {
   return i;
 }
 
+// The first byte at or after p that is one of Cs (end when none). A save is scanned once per
+// upload to stamp its time, so 16 bytes are compared a step where SSE2 is there.
+template <char... Cs>
+const char* FindAny(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)))), ...);
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p)
+    if (((*p == Cs) || ...)) return p;
+  return end;
+}
+
 // Index just past the string starting at s[i] == '"'.
 size_t SkipString(std::string_view s, size_t i) {
-  for (++i; i < s.size(); ++i) {
-    if (s[i] == '\\')
-      ++i;
-    else if (s[i] == '"')
-      return i + 1;
+  const char* const end = s.data() + s.size();
+  const char* p = s.data() + i + 1;
+  while (p < end) {
+    p = FindAny<'"', '\\'>(p, end);
+    if (p >= end) break;
+    if (*p == '"') return static_cast<size_t>(p - s.data()) + 1;
+    p += 2;  // an escape and the character it escapes
   }
   return s.size();
 }
@@ -169,20 +193,21 @@ size_t SkipValue(std::string_view s, size_t i) {
   if (i >= s.size()) return i;
   if (s[i] == '"') return SkipString(s, i);
   if (s[i] == '{' || s[i] == '[') {
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    const char* p = begin + i;
     size_t depth = 0;
-    while (i < s.size()) {
-      const char c = s[i];
+    while ((p = FindAny<'"', '{', '}', '[', ']'>(p, end)) < end) {
+      const char c = *p;
       if (c == '"') {
-        i = SkipString(s, i);
+        p = begin + SkipString(s, static_cast<size_t>(p - begin));
         continue;
       }
       if (c == '{' || c == '[') ++depth;
-      if (c == '}' || c == ']') {
-        if (--depth == 0) return i + 1;
-      }
-      ++i;
+      if ((c == '}' || c == ']') && --depth == 0) return static_cast<size_t>(p - begin) + 1;
+      ++p;
     }
-    return i;
+    return s.size();
   }
   while (i < s.size() && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != ' ' && s[i] != '\t' && s[i] != '\n' &&
          s[i] != '\r')

@@ -205,10 +205,13 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     Lowest().expires_never();
     // The handler may hash a secret or wait for the database: that runs on a worker, and
     // the reply comes back to this connection's strand.
+    // A save's reply comes from the thread that commits it; no worker waits for a commit.
     net::post(*server_.workers, [self = this->shared_from_this(), a] {
-      auto res = std::make_shared<ApiResponse>(self->server_.api->Handle(*a));
-      net::post(self->stream_.get_executor(),
-                [self, res] { self->Reply(res->status, std::move(res->body), false, res->retryAfterSeconds); });
+      self->server_.api->HandleAsync(*a, [self](ApiResponse response) {
+        auto res = std::make_shared<ApiResponse>(std::move(response));
+        net::post(self->stream_.get_executor(),
+                  [self, res] { self->Reply(res->status, std::move(res->body), false, res->retryAfterSeconds); });
+      });
     });
   }
 
@@ -367,8 +370,10 @@ void Server::Stop() {
     if (t.joinable()) t.join();
   beast::error_code ec;
   s.acceptor.close(ec);
-  // Requests already with a worker finish before the store goes.
+  // Requests already with a worker finish before the store goes, and so do the saves they
+  // queued: their replies reach the Api and the connections, which go first.
   if (s.workers) s.workers->join();
+  if (s.store) s.store->WaitForQueuedSaves();
   impl_.reset();
 }
 

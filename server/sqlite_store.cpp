@@ -11,7 +11,10 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -241,6 +244,12 @@ class SqliteStore final : public Store {
     }
     checkpointWake_.notify_all();
     if (checkpointer_.joinable()) checkpointer_.join();
+    {
+      std::lock_guard lock(queueMutex_);
+      stopCommits_ = true;
+    }
+    commitWake_.notify_all();
+    if (committer_.joinable()) committer_.join();
     // A clean close leaves the database whole in its main file.
     if (writer_) sqlite3_wal_checkpoint_v2(writer_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   }
@@ -284,6 +293,7 @@ class SqliteStore final : public Store {
       }
     }
     checkpointer_ = std::thread([this] { CheckpointLoop(); });
+    committer_ = std::thread([this] { CommitLoop(); });
     return true;
   }
 
@@ -306,7 +316,21 @@ class SqliteStore final : public Store {
 
   Lookup<UserRecord> FindUser(std::string_view id) override {
     Lease l(*this, false);
-    Stmt s(l.c(),
+    return FindUserOn(l.c(), id);
+  }
+
+  // The session check of every request: the user and its sessions on one borrowed connection.
+  Lookup<UserSessions> FindUserWithSessions(std::string_view id) override {
+    Lease l(*this, false);
+    auto found = FindUserOn(l.c(), id);
+    if (!found) return found.failed() ? Lookup<UserSessions>::Failure() : Lookup<UserSessions>::Miss();
+    auto sessions = SessionsOn(l.c(), id);
+    if (sessions.failed()) return Lookup<UserSessions>::Failure();
+    return Lookup<UserSessions>::Hit({std::move(*found), std::move(*sessions)});
+  }
+
+  static Lookup<UserRecord> FindUserOn(Conn& c, std::string_view id) {
+    Stmt s(c,
            "SELECT id, secret_hash, created_ms, logged_in_ms, gpid, debug, device, language, referrer "
            "FROM users WHERE id = ?1");
     s.Bind(1, id);
@@ -353,7 +377,11 @@ class SqliteStore final : public Store {
 
   Lookup<std::vector<SessionRecord>> Sessions(std::string_view user) override {
     Lease l(*this, false);
-    Stmt s(l.c(), "SELECT id, token_hash, last_used_ms FROM sessions WHERE user_id = ?1 ORDER BY id");
+    return SessionsOn(l.c(), user);
+  }
+
+  static Lookup<std::vector<SessionRecord>> SessionsOn(Conn& c, std::string_view user) {
+    Stmt s(c, "SELECT id, token_hash, last_used_ms FROM sessions WHERE user_id = ?1 ORDER BY id");
     s.Bind(1, user);
     std::vector<SessionRecord> out;
     int rc;
@@ -409,29 +437,41 @@ class SqliteStore final : public Store {
   }
 
   SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {
+    // Each waiter is woken on its own condition, by the thread that committed its save.
+    struct Waiter {
+      std::mutex mutex;
+      std::condition_variable done;
+      std::optional<SaveOutcome> outcome;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    AddSaveAsync(std::string(user), save, force, keep, [waiter](SaveOutcome outcome) {
+      std::lock_guard lock(waiter->mutex);
+      waiter->outcome = outcome;
+      waiter->done.notify_one();
+    });
+    std::unique_lock lock(waiter->mutex);
+    waiter->done.wait(lock, [&] { return waiter->outcome.has_value(); });
+    return *waiter->outcome;
+  }
+
+  void AddSaveAsync(std::string user, SaveRecord save, bool force, int keep, SaveDone done) override {
     // Compression happens before queueing, outside the write lock.
-    PendingSave p{user, save, force, keep, {}, SaveOutcome::Failed, false};
-    if (!Compress(save.body, p.stored)) return SaveOutcome::Failed;
-    std::unique_lock lock(queueMutex_);
-    queue_.push_back(&p);
-    // Group commit: whoever finds no batch running commits everything queued so far in one
-    // transaction; the others wait for it and find their outcome set.
-    while (!p.done) {
-      if (committing_) {
-        queueDone_.wait(lock);
-        continue;
-      }
-      committing_ = true;
-      std::vector<PendingSave*> batch(queue_.begin(), queue_.end());
-      queue_.clear();
-      lock.unlock();
-      CommitBatch(batch);
-      lock.lock();
-      for (PendingSave* b : batch) b->done = true;
-      committing_ = false;
-      queueDone_.notify_all();
+    auto p = std::make_unique<PendingSave>(
+        PendingSave{std::move(user), std::move(save), force, keep, {}, SaveOutcome::Failed, std::move(done)});
+    if (!Compress(p->save.body, p->stored)) return p->done(SaveOutcome::Failed);
+    p->save.body = std::string();  // only the compressed copy is written
+    {
+      std::lock_guard lock(queueMutex_);
+      queue_.push_back(std::move(p));
+      // A batch under way: the committing thread looks at the queue again when it is done.
+      if (committing_) return;
     }
-    return p.outcome;
+    commitWake_.notify_one();
+  }
+
+  void WaitForQueuedSaves() override {
+    std::unique_lock lock(queueMutex_);
+    commitsIdle_.wait(lock, [&] { return queue_.empty() && !committing_; });
   }
 
   Lookup<SaveRecord> NewestSave(std::string_view user) override {
@@ -581,14 +621,37 @@ class SqliteStore final : public Store {
 
  private:
   struct PendingSave {
-    std::string_view user;
-    const SaveRecord& save;
+    std::string user;
+    SaveRecord save;  // its body already cleared: `stored` holds it compressed
     bool force;
     int keep;
-    std::string stored;  // the compressed body
+    std::string stored;
     SaveOutcome outcome;
-    bool done;
+    SaveDone done;
   };
+
+  // Group commit on a thread of its own: it commits everything queued so far in one
+  // transaction, then reports each outcome, then takes whatever came in meanwhile. Request
+  // threads only queue, so none waits for a commit, and the one thread that does sleeps while
+  // nothing is queued, so it is woken promptly however busy the request threads are. Saves
+  // still queued at shutdown are committed before the thread ends.
+  void CommitLoop() {
+    std::unique_lock lock(queueMutex_);
+    while (true) {
+      commitWake_.wait(lock, [&] { return stopCommits_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      committing_ = true;
+      std::vector<std::unique_ptr<PendingSave>> batch(std::make_move_iterator(queue_.begin()),
+                                                      std::make_move_iterator(queue_.end()));
+      queue_.clear();
+      lock.unlock();
+      CommitBatch(batch);
+      for (const auto& p : batch) p->done(p->outcome);
+      lock.lock();
+      committing_ = false;
+      if (queue_.empty()) commitsIdle_.notify_all();
+    }
+  }
 
   // Borrows a connection for the length of one operation. Writers take the one write
   // connection in turn: SQLite lets one writer in at a time anyway, and queueing on a mutex
@@ -628,12 +691,13 @@ class SqliteStore final : public Store {
 
   // One transaction for the batch; each save sits in its own savepoint, so a save refused
   // or failing leaves the others in. None is reported stored before the commit succeeds.
-  void CommitBatch(const std::vector<PendingSave*>& batch) {
+  void CommitBatch(const std::vector<std::unique_ptr<PendingSave>>& batch) {
     Lease l(*this, true);
     Tx t(l.c());
     if (!t.active()) return;
     std::vector<PendingSave*> stored;
-    for (PendingSave* p : batch) {
+    for (const auto& owned : batch) {
+      PendingSave* p = owned.get();
       if (!Stmt(l.c(), "SAVEPOINT one_save").Run()) return;
       const SaveOutcome outcome = AddSaveLocked(l.c(), *p);
       if (outcome == SaveOutcome::Stored)
@@ -781,8 +845,7 @@ class SqliteStore final : public Store {
   Conn* writer_ = nullptr;
 
   std::mutex queueMutex_;
-  std::condition_variable queueDone_;
-  std::deque<PendingSave*> queue_;
+  std::deque<std::unique_ptr<PendingSave>> queue_;
   bool committing_ = false;
 
   std::mutex checkpointMutex_;
@@ -790,6 +853,10 @@ class SqliteStore final : public Store {
   bool stopping_ = false;
   Conn* checkpointConn_ = nullptr;
   std::thread checkpointer_;
+  std::thread committer_;
+  std::condition_variable commitWake_;
+  std::condition_variable commitsIdle_;
+  bool stopCommits_ = false;
   bool damaged_ = false;
 };
 

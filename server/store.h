@@ -7,6 +7,7 @@
 #include "server/time_util.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,14 @@ class Store {
   // comparison (prepared savegames). Keeps the `keep` newest saves of the user. Concurrent
   // calls may share one transaction; each returns only after its own save is committed.
   virtual SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) = 0;
+  // AddSave reporting through `done`, called exactly once and never before the save's commit
+  // finished. A store may queue the save and call `done` from the thread that commits it, so no
+  // caller waits for a commit. The default calls AddSave and then `done`.
+  using SaveDone = std::function<void(SaveOutcome)>;
+  virtual void AddSaveAsync(std::string user, SaveRecord save, bool force, int keep, SaveDone done);
+  // Returns once every save queued so far has been committed (or refused) and reported. A server
+  // stopping calls it after its request threads ended, so no report outlives what it reaches.
+  virtual void WaitForQueuedSaves() {}
   // Missing also when the newest stored body cannot be read (logged).
   virtual Lookup<SaveRecord> NewestSave(std::string_view user) = 0;
   virtual int CountSaves(std::string_view user) = 0;

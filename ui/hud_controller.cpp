@@ -216,6 +216,10 @@ engine::Routine HUDController::ShopBadgeLoop() {
 void HUDController::Update() {
   KorvelSystem* system = KorvelSystem::Instance();
   if (system == nullptr || !system->IsPlanetLoaded()) return;
+  if (engine::GameObject* overlay = PausedOverlay.get()) {
+    const bool paused = system->gameState == KorvelSystem::GameState::Paused;
+    if (overlay->activeSelf() != paused) overlay->SetActive(paused);
+  }
   if (!BadgesInitialized && MainButtons && MainButtons->activeInHierarchy()) {
     UpdateDomeBadge();
     UpdateQuestBadge();
@@ -518,7 +522,7 @@ void HUDController::describe(engine::Fields& f) {
       "ServerMessageBadge", ServerMessageBadge)("GPConnectSettingsButtonBadge", GPConnectSettingsButtonBadge)(
       "SpacecraftCountdown", SpacecraftCountdown)("FloatingButtonParent", FloatingButtonParent)(
       "OfflineStorageNotificationPrefab", OfflineStorageNotificationPrefab)("ShinyQuestButton", ShinyQuestButton)(
-      "SavingIndicator", SavingIndicator)("AdBoostIndicator", AdBoostIndicator);
+      "SavingIndicator", SavingIndicator)("AdBoostIndicator", AdBoostIndicator)("PausedOverlay", PausedOverlay);
 }
 
 void AddHudState(engine::Json& state) {

@@ -48,6 +48,8 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   engine::Ref<engine::Text> FPSText;
   engine::Ref<engine::Text> Energy;
   engine::Ref<engine::GameObject> EnergyGO;
+  // Dims the world with a "Paused" word while the game is paused.
+  engine::Ref<engine::GameObject> PausedOverlay;
   engine::Ref<ResourceDisplay> TopHUDResouceLineRef;
   engine::Ref<engine::GameObject> MainButtons, NotificationButtons;
   engine::Ref<engine::GameObject> Minimap, TutorialDisplay, BoostControl, QuestList, SettingsButton;

@@ -51,6 +51,7 @@
 #include "engine/ui/image_folder.h"
 #include "engine/ui/ui_systems.h"
 #include "engine/world/audio.h"
+#include "engine/world/renderer.h"
 #include "engine/world/screen.h"
 #include "engine/world/world_systems.h"
 #include "save/savegame.h"
@@ -86,7 +87,8 @@ struct Options {
   std::string script;
   bool state = false;
   bool window = false;
-  bool showFrameRate = false;  // the window's frame-rate counter, for developers
+  bool showFrameRate = false;      // the window's frame-rate counter, for developers
+  int width = 1280, height = 720;  // the window's or the headless picture's size
   bool help = false;
   std::optional<int32_t> seed;
   int64_t clockOffset = 0;
@@ -96,7 +98,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
                "              [--script FILE] [--window] [--fps] [--screenshot FILE] [--frames N] [--seed N]\n"
-               "              [--clock-offset SECONDS] [--help]\n");
+               "              [--clock-offset SECONDS] [--size WxH] [--help]\n");
 }
 
 // One line per flag, for --help.
@@ -113,6 +115,8 @@ void Help() {
       "                      focus)\n"
       "  --window            open the window even when --headless would be the default\n"
       "  --fps               show the frame rate in the window (for developers)\n"
+      "  --size WxH          the window's and the screenshot's size in pixels (default 1280x720; 720x1280\n"
+      "                      for a phone held upright)\n"
       "  --screenshot FILE   write a PNG of the last frame\n"
       "  --seed N            seed every random generator from N (and its owner's id), so runs repeat\n"
       "  --clock-offset S    shift the clock of the game and of the embedded server by S seconds (come back\n"
@@ -178,6 +182,13 @@ bool Parse(int argc, char** argv, Options& o) {
       o.window = true;
     } else if (a == "--fps") {
       o.showFrameRate = true;
+    } else if (a == "--size") {
+      int w = 0, h = 0;
+      char tail = 0;
+      if (!value(v) || std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+        return false;
+      o.width = w;
+      o.height = h;
     } else if (a == "--seconds") {
       if (!value(v) || !ParseNumber(v, o.seconds)) return false;
     } else if (a == "--frames") {
@@ -366,7 +377,7 @@ int main(int argc, char** argv) {
   if constexpr (!std::is_base_of_v<engine::Component, korvel::KorvelSystem>) centralStandIn.emplace();
 
   const bool useWindow = o.window || (!o.headless && engine::render::DisplayAvailable());
-  engine::Screen::SetSize(1280, 720);
+  engine::Screen::SetSize(o.width, o.height);
   if (!engine::SceneManager::LoadScene(kBootScene).IsValid()) {
     Log::Error(std::string("The boot scene could not be loaded: ") + kBootScene);
     return 1;
@@ -420,11 +431,16 @@ int main(int argc, char** argv) {
     w.frames = o.frames;
     w.screenshotPath = o.screenshot;
     w.showFrameRate = o.showFrameRate;
+    w.width = o.width;
+    w.height = o.height;
     rc = engine::render::RunWindow(runtime, w);
     if (scriptFailed) return 1;
   } else {
     // What would be heard is recorded, so a run's sound can be checked without a sound device.
     engine::SetAudioOutput(&recordedSound);
+    // Nothing draws these frames (a screenshot draws the world whole, without visibility), so only
+    // renderers the game listens to are tested each frame.
+    engine::Renderer::SetFramesDrawn(false);
     // Fixed frames: the run takes as long as the machine needs, the game sees steady 1/60 s steps.
     const float dt = 1.0f / 60.0f;
     const long frames = o.frames > 0 ? o.frames : static_cast<long>(std::llround(o.seconds * 60.0));
@@ -439,7 +455,7 @@ int main(int argc, char** argv) {
       if (korvel::BackendClient::PendingCount() > 0) platform.http().WaitForCompletion(dt);
       runtime.Step(dt);
       for (const auto& shot : engine::render::WindowScreenshots::TakePending()) {
-        if (!engine::render::RenderScaledToPng(shot.path, 1280, 720, shot.superSize))
+        if (!engine::render::RenderScaledToPng(shot.path, o.width, o.height, shot.superSize))
           Log::Error("Screenshot not written: " + shot.path);
       }
     }
@@ -447,7 +463,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "#### script action at %.2f s not reached: %s\n", pending->at, pending->target.c_str());
       return 1;
     }
-    if (!o.screenshot.empty() && !engine::render::RenderToPng(o.screenshot, 1280, 720)) {
+    if (!o.screenshot.empty() && !engine::render::RenderToPng(o.screenshot, o.width, o.height)) {
       rc = engine::render::kRunScreenshotFailed;
     }
   }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/glm_json.h"
 #include "engine/core/object.h"
 #include "engine/core/object_refs.h"
 #include "engine/data/json.h"
+#include "engine/ui/detail/layout_changes.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/world/camera.h"
@@ -23,9 +26,66 @@ std::vector<Canvas*>& Listed() {
 uint64_t g_enableSerial = 0;
 }  // namespace
 
+namespace {
+
+// Per canvas, where runs that did not settle started, to run from there again next time.
+std::unordered_map<const Canvas*, std::vector<Ref<RectTransform>>>& RunAgainFrom() {
+  static auto* kept = new std::unordered_map<const Canvas*, std::vector<Ref<RectTransform>>>;
+  return *kept;
+}
+
+// Where a run starts for a change at `changed`: climbing while the parent's layout reads its
+// children (a layout group, or a size fitter beside one), up to the canvas's own rectangle.
+RectTransform* RunStart(RectTransform* changed, RectTransform* root) {
+  RectTransform* r = changed;
+  while (r != root) {
+    RectTransform* p = r->parentRect();
+    if (p == nullptr) return root;  // not under the canvas after all: all of it
+    const RectTransform::LayoutRoles& roles = p->layoutRoles();
+    if (roles.group == nullptr && roles.fitter == nullptr) break;
+    r = p;
+  }
+  return r;
+}
+
+bool Below(const RectTransform* r, const RectTransform* above) {
+  return r->transform() != nullptr && above->transform() != nullptr && r->transform()->IsChildOf(above->transform());
+}
+
+// The runs the changes ask for: one per start, none inside another's (that run lays it out too).
+// Empty with `whole` set when one of them is the canvas's own rectangle.
+std::vector<RectTransform*> RunStarts(const std::vector<RectTransform*>& changed, RectTransform* root, bool& whole) {
+  std::vector<RectTransform*> starts;
+  for (RectTransform* c : changed) {
+    RectTransform* s = c == nullptr ? root : RunStart(c, root);
+    if (s == root || !Below(s, root)) {
+      whole = true;
+      return {};
+    }
+    if (std::find(starts.begin(), starts.end(), s) == starts.end()) starts.push_back(s);
+  }
+  std::vector<RectTransform*> outer;
+  for (RectTransform* s : starts) {
+    bool inside = false;
+    for (RectTransform* o : starts)
+      if (o != s && Below(s, o)) inside = true;
+    if (!inside) outer.push_back(s);
+  }
+  return outer;
+}
+
+std::vector<RectTransform*> FoundChanges() {
+  std::vector<RectTransform*> out;
+  for (const RectTransform* r : detail::LayoutChangeRoots()) out.push_back(const_cast<RectTransform*>(r));
+  return out;
+}
+
+}  // namespace
+
 Canvas::~Canvas() { Unlist(); }
 
 void Canvas::Unlist() {
+  RunAgainFrom().erase(this);
   if (!listed_) return;
   auto& l = Listed();
   l.erase(std::remove(l.begin(), l.end(), this), l.end());
@@ -119,13 +179,44 @@ void Canvas::UpdateCanvasIfChanged() {
   const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   const float scale = overlayRoot ? scaleFactor() : 1.0f;
   // A rectangle above the canvas would make its size depend on what lies outside the tree.
-  bool changed = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
-  // Always looked at in full, so every rectangle keeps what it saw.
-  if (rt->LayoutInputsChanged()) changed = true;
-  if (!changed) return;
-  UpdateCanvas();
-  // Settled when the run itself changed nothing: the next one would do the same again.
-  settled_ = !rt->LayoutInputsChanged() && (!overlayRoot || PlacedForScreen(scale, screen));
+  bool whole = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
+  // Always looked at in full, so every rectangle keeps what it saw; the changes found sit below a
+  // few rectangles, and only what can move with them is laid out.
+  detail::ClearLayoutChanges();
+  std::vector<RectTransform*> changed;
+  if (rt->LayoutInputsChanged()) changed = FoundChanges();
+  auto& again = RunAgainFrom();
+  if (auto kept = again.find(this); kept != again.end()) {
+    for (const Ref<RectTransform>& from : kept->second) changed.push_back(from.get());  // null: gone
+    again.erase(kept);
+  }
+  if (!whole && changed.empty()) return;
+  std::vector<RectTransform*> starts;
+  if (!whole) starts = RunStarts(changed, rt, whole);
+  if (whole) {
+    UpdateCanvas();
+  } else {
+    for (RectTransform* s : starts) LayoutRebuilder::ForceRebuildLayoutImmediate(s);
+  }
+  // Settled when the runs themselves changed nothing: the next ones would do the same again. Runs
+  // that moved something (within what they laid out) run again from where they started.
+  detail::ClearLayoutChanges();
+  const bool moved = rt->LayoutInputsChanged();
+  const bool placed = !overlayRoot || PlacedForScreen(scale, screen);
+  bool within = !whole;
+  if (moved && within) {
+    for (RectTransform* m : FoundChanges()) {
+      bool held = false;
+      for (RectTransform* s : starts)
+        if (Below(m, s)) held = true;
+      if (!held) within = false;
+    }
+  }
+  settled_ = placed && (!moved || within);
+  if (settled_ && moved) {
+    std::vector<Ref<RectTransform>>& next = again[this];
+    for (RectTransform* s : starts) next.emplace_back(s);
+  }
 }
 
 std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {

@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/detail/layout_changes.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/world/camera.h"
@@ -26,7 +27,16 @@ bool Keep(T& seen, const T& now) {
   return true;
 }
 int AxisIndex(RectAxis a) { return a == RectAxis::Horizontal ? 0 : 1; }
+
+// Filled by LayoutInputsChanged(): rectangles below which (themselves included) the changes sit,
+// one for a change of its own, else what its children found; past this many under one rectangle it
+// holds them all itself.
+std::vector<const RectTransform*> g_changeRoots;
+constexpr std::size_t kMaxChangeRoots = 16;
 }  // namespace
+
+void detail::ClearLayoutChanges() { g_changeRoots.clear(); }
+const std::vector<const RectTransform*>& detail::LayoutChangeRoots() { return g_changeRoots; }
 
 const RectTransform* RectTransform::parentRectConst() const {
   const Transform* p = transform() ? transform()->parent() : nullptr;
@@ -89,7 +99,15 @@ const std::vector<RectTransform*>& RectTransform::childRects() const {
 bool RectTransform::LayoutInputsChanged() const {
   const GameObject* go = gameObject();
   const Transform* t = transform();
-  if (go == nullptr || t == nullptr) return true;
+  const std::size_t mark = g_changeRoots.size();
+  auto holdAll = [this, mark] {
+    g_changeRoots.resize(mark);
+    g_changeRoots.push_back(this);
+  };
+  if (go == nullptr || t == nullptr) {
+    holdAll();
+    return true;
+  }
   LayoutSeen& seen = seen_;
   bool changed = !seenValid_ || seen.active != go->activeSelf();
   seenValid_ = true;
@@ -97,6 +115,7 @@ bool RectTransform::LayoutInputsChanged() const {
   if (!go->activeInHierarchy()) {
     // The pass skips it and everything below; what it holds is compared again once it is active.
     seen.activeInHierarchy = false;
+    if (changed) holdAll();
     return changed;
   }
   if (!seen.activeInHierarchy) changed = true;
@@ -128,13 +147,15 @@ bool RectTransform::LayoutInputsChanged() const {
   if (roles.group != nullptr && roles.group->LayoutInputsChanged()) changed = true;
   // Every rectangle below is looked at (none skipped), so each keeps what it saw.
   uint32_t rectChildren = 0;
+  bool below = false;
   for (const RectTransform* crt : childRects()) {
     if (crt == nullptr) continue;
     ++rectChildren;
-    if (crt->LayoutInputsChanged()) changed = true;
+    if (crt->LayoutInputsChanged()) below = true;
   }
   changed |= Keep(seen.rectChildren, rectChildren);
-  return changed;
+  if (changed || g_changeRoots.size() - mark > kMaxChangeRoots) holdAll();
+  return changed || below;
 }
 
 RectTransform* RectTransform::parentRect() const { return const_cast<RectTransform*>(parentRectConst()); }

@@ -18,6 +18,126 @@ namespace engine {
 // cells the ray crosses instead of every collider. Cells have no height: a ray walks the cells its
 // shadow on the plane crosses, nearest first. Colliders too big for a few cells, or with no finite
 // place, sit in a short list tested by every cast.
+// The grid's cells: a dense window of cells over where colliders sit (read with no hashing), and
+// a map for the few far outside it, so a collider placed far away does not make the window huge.
+class CellMap {
+ public:
+  using List = std::vector<uint32_t>;
+
+  bool empty() const { return count_ == 0; }
+
+  const List* Find(int64_t x, int64_t z) const {
+    if (InWindow(x, z)) {
+      const List& l = window_[Index(x, z)];
+      return l.empty() ? nullptr : &l;
+    }
+    auto it = far_.find(Key(x, z));
+    return it == far_.end() ? nullptr : &it->second;
+  }
+
+  void Add(int64_t x, int64_t z, uint32_t slot) {
+    if (!InWindow(x, z)) Widen(x, z);
+    List& l = InWindow(x, z) ? window_[Index(x, z)] : far_[Key(x, z)];
+    if (l.empty()) ++count_;
+    l.push_back(slot);
+  }
+
+  void Remove(int64_t x, int64_t z, uint32_t slot) {
+    if (InWindow(x, z)) {
+      List& l = window_[Index(x, z)];
+      if (Erase(l, slot) && l.empty()) --count_;
+      return;
+    }
+    auto it = far_.find(Key(x, z));
+    if (it == far_.end()) return;
+    if (Erase(it->second, slot) && it->second.empty()) {
+      far_.erase(it);
+      --count_;
+    }
+  }
+
+  void Clear() {
+    window_.clear();
+    far_.clear();
+    x0_ = z0_ = 0;
+    width_ = depth_ = 0;
+    count_ = 0;
+  }
+
+  // Cells the window may hold before cells outside it go to the map instead.
+  void SetBudget(std::size_t cells) { budget_ = std::max<std::size_t>(cells, 1024); }
+
+ private:
+  static int64_t Key(int64_t x, int64_t z) {
+    return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(z));
+  }
+  static bool Erase(List& l, uint32_t slot) {
+    auto it = std::find(l.begin(), l.end(), slot);
+    if (it == l.end()) return false;
+    l.erase(it);
+    return true;
+  }
+  bool InWindow(int64_t x, int64_t z) const { return x >= x0_ && x < x0_ + width_ && z >= z0_ && z < z0_ + depth_; }
+  std::size_t Index(int64_t x, int64_t z) const {
+    return static_cast<std::size_t>(x - x0_) * static_cast<std::size_t>(depth_) + static_cast<std::size_t>(z - z0_);
+  }
+  // Grows the window (by half again on each side it grows) to take in (x, z) while it stays
+  // within the budget; cells of the map that fall inside it move in.
+  void Widen(int64_t x, int64_t z) {
+    int64_t nx0 = x, nz0 = z, nx1 = x + 1, nz1 = z + 1;
+    if (width_ > 0) {
+      nx0 = std::min(x0_, x);
+      nz0 = std::min(z0_, z);
+      nx1 = std::max(x0_ + width_, x + 1);
+      nz1 = std::max(z0_ + depth_, z + 1);
+    }
+    auto areaOf = [](int64_t ax0, int64_t az0, int64_t ax1, int64_t az1) {
+      return static_cast<double>(ax1 - ax0) * static_cast<double>(az1 - az0);
+    };
+    if (!(areaOf(nx0, nz0, nx1, nz1) <= static_cast<double>(budget_))) return;
+    if (width_ > 0) {
+      const int64_t growX = (nx1 - nx0) / 2, growZ = (nz1 - nz0) / 2;
+      const int64_t gx0 = nx0 < x0_ ? nx0 - growX : nx0, gx1 = nx1 > x0_ + width_ ? nx1 + growX : nx1;
+      const int64_t gz0 = nz0 < z0_ ? nz0 - growZ : nz0, gz1 = nz1 > z0_ + depth_ ? nz1 + growZ : nz1;
+      if (areaOf(gx0, gz0, gx1, gz1) <= static_cast<double>(budget_)) {
+        nx0 = gx0;
+        nx1 = gx1;
+        nz0 = gz0;
+        nz1 = gz1;
+      }
+    }
+    const double area = areaOf(nx0, nz0, nx1, nz1);
+    std::vector<List> grown(static_cast<std::size_t>(area));
+    const int64_t ox0 = x0_, oz0 = z0_, ow = width_, od = depth_;
+    std::vector<List> old;
+    old.swap(window_);
+    x0_ = nx0;
+    z0_ = nz0;
+    width_ = nx1 - nx0;
+    depth_ = nz1 - nz0;
+    window_.swap(grown);
+    for (int64_t i = 0; i < ow; ++i)
+      for (int64_t j = 0; j < od; ++j)
+        window_[Index(ox0 + i, oz0 + j)] = std::move(old[static_cast<std::size_t>(i * od + j)]);
+    for (auto it = far_.begin(); it != far_.end();) {
+      const int64_t fx = static_cast<int32_t>(static_cast<uint64_t>(it->first) >> 32);
+      const int64_t fz = static_cast<int32_t>(static_cast<uint32_t>(it->first));
+      if (InWindow(fx, fz) && Key(fx, fz) == it->first) {
+        window_[Index(fx, fz)] = std::move(it->second);
+        it = far_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::vector<List> window_;
+  int64_t x0_ = 0, z0_ = 0, width_ = 0, depth_ = 0;
+  std::unordered_map<int64_t, List> far_;
+  std::size_t count_ = 0;  // cells holding anything
+  std::size_t budget_ = 1024;
+};
+
 class RayGrid {
  public:
   struct Hit {
@@ -34,6 +154,7 @@ class RayGrid {
       slot = static_cast<uint32_t>(slots_.size());
       slots_.emplace_back();
       marks_.push_back(0);
+      bounds_.emplace_back();
     }
     slots_[slot] = Slot{};
     slots_[slot].collider = c;
@@ -90,9 +211,8 @@ class RayGrid {
     // Slack for rounding in the cell edges' distances.
     const float slack = 1e-4f * (cell_ + std::fabs(t1) + std::fabs(ray.origin.x) + std::fabs(ray.origin.z));
     for (;;) {
-      auto found = cells_.find(Key(cx, cz));
-      if (found != cells_.end())
-        for (uint32_t slot : found->second) stopAt = std::min(stopAt, Visit(slot, test));
+      if (const CellMap::List* found = cells_.Find(cx, cz))
+        for (uint32_t slot : *found) stopAt = std::min(stopAt, Visit(slot, test));
       const float exit = std::min(tx, tz);
       if (exit > t1 + slack || stopAt + slack < exit) return;
       if (tx <= tz) {
@@ -105,6 +225,33 @@ class RayGrid {
         if (cz < minZ_ || cz > maxZ_) return;
       }
     }
+  }
+
+  // Calls visit(collider) once for each collider whose bounds meet the box's, among those listed in
+  // the cells the box meets and those in the short list (the bounds kept here, so colliders far
+  // from the box are never read). False, visiting nothing, when the box has no finite place or spans more
+  // than maxSpan cells a side: the caller then looks at every collider.
+  template <typename Visit>
+  bool ForEachNear(const Bounds& b, int64_t maxSpan, Visit&& visit) {
+    Refresh();
+    const glm::vec3 lo = b.min(), hi = b.max();
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z)) return false;
+    if (std::fabs(lo.x) >= 1e9f * cell_ || std::fabs(hi.x) >= 1e9f * cell_ || std::fabs(lo.z) >= 1e9f * cell_ ||
+        std::fabs(hi.z) >= 1e9f * cell_)
+      return false;
+    const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + 1.0f);
+    const int64_t x0 = CellOf(lo.x - margin), x1 = CellOf(hi.x + margin);
+    const int64_t z0 = CellOf(lo.z - margin), z1 = CellOf(hi.z + margin);
+    if (x1 - x0 > maxSpan || z1 - z0 > maxSpan) return false;
+    ++stamp_;
+    for (uint32_t slot : huge_) Mark(slot, b, visit);
+    for (int64_t x = std::max(x0, minX_); x <= std::min(x1, maxX_); ++x)
+      for (int64_t z = std::max(z0, minZ_); z <= std::min(z1, maxZ_); ++z) {
+        const CellMap::List* found = cells_.Find(x, z);
+        if (found == nullptr) continue;
+        for (uint32_t slot : *found) Mark(slot, b, visit);
+      }
+    return true;
   }
 
  private:
@@ -128,8 +275,18 @@ class RayGrid {
   }
 
   int64_t CellOf(float v) const { return static_cast<int64_t>(std::floor(v / cell_)); }
-  static int64_t Key(int64_t x, int64_t z) {
-    return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(z));
+
+  // Bounds::Intersects, inline.
+  static bool Meet(const Bounds& a, const Bounds& b) {
+    const glm::vec3 a0 = a.min(), a1 = a.max(), b0 = b.min(), b1 = b.max();
+    return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
+  }
+
+  template <typename F>
+  void Mark(uint32_t slot, const Bounds& box, F& visit) {
+    if (marks_[slot] == stamp_) return;
+    marks_[slot] = stamp_;
+    if (Meet(bounds_[slot], box)) visit(slots_[slot].collider);
   }
 
   template <typename Test>
@@ -171,7 +328,8 @@ class RayGrid {
     cell_ = cell;
     sized_ = true;
     sizedFor_ = live_;
-    cells_.clear();
+    cells_.Clear();
+    cells_.SetBudget(4 * live_);
     huge_.clear();
     minX_ = minZ_ = std::numeric_limits<int64_t>::max();
     maxX_ = maxZ_ = std::numeric_limits<int64_t>::min();
@@ -193,40 +351,45 @@ class RayGrid {
     }
     for (int64_t x = s.x0; x <= s.x1; ++x)
       for (int64_t z = s.z0; z <= s.z1; ++z) {
-        auto it = cells_.find(Key(x, z));
-        if (it == cells_.end()) continue;
-        auto& v = it->second;
-        v.erase(std::remove(v.begin(), v.end(), slot), v.end());
-        if (v.empty()) cells_.erase(it);
+        cells_.Remove(x, z, slot);
       }
   }
 
   void Place(uint32_t slot) {
-    Unplace(slot);
     Slot& s = slots_[slot];
     const Collider* c = s.collider;
     const Bounds b = c->bounds();  // computes the world pose, so the version read next is current
     s.transformVersion = c->transform()->version();
-    s.placed = true;
+    bounds_[slot] = b;
     glm::vec3 lo = b.min(), hi = b.max();
     // Margin for rounding between the bounds and the shapes' own hit points.
     const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + 1.0f);
     const bool finite = std::isfinite(lo.x) && std::isfinite(lo.z) && std::isfinite(hi.x) && std::isfinite(hi.z) &&
                         std::fabs(lo.x) < 1e9f * cell_ && std::fabs(hi.x) < 1e9f * cell_ &&
                         std::fabs(lo.z) < 1e9f * cell_ && std::fabs(hi.z) < 1e9f * cell_;
+    int64_t x0 = s.x0, x1 = s.x1, z0 = s.z0, z1 = s.z1;
     if (finite) {
-      s.x0 = CellOf(lo.x - margin);
-      s.x1 = CellOf(hi.x + margin);
-      s.z0 = CellOf(lo.z - margin);
-      s.z1 = CellOf(hi.z + margin);
+      x0 = CellOf(lo.x - margin);
+      x1 = CellOf(hi.x + margin);
+      z0 = CellOf(lo.z - margin);
+      z1 = CellOf(hi.z + margin);
     }
-    s.huge = !finite || s.x1 - s.x0 >= kMaxSpan || s.z1 - s.z0 >= kMaxSpan;
+    const bool huge = !finite || x1 - x0 >= kMaxSpan || z1 - z0 >= kMaxSpan;
+    // A collider that moved within its cells (a walking bug, mostly) stays where it is listed.
+    if (s.placed && !s.huge && !huge && x0 == s.x0 && x1 == s.x1 && z0 == s.z0 && z1 == s.z1) return;
+    Unplace(slot);
+    s.placed = true;
+    s.x0 = x0;
+    s.x1 = x1;
+    s.z0 = z0;
+    s.z1 = z1;
+    s.huge = huge;
     if (s.huge) {
       huge_.push_back(slot);
       return;
     }
     for (int64_t x = s.x0; x <= s.x1; ++x)
-      for (int64_t z = s.z0; z <= s.z1; ++z) cells_[Key(x, z)].push_back(slot);
+      for (int64_t z = s.z0; z <= s.z1; ++z) cells_.Add(x, z, slot);
     minX_ = std::min(minX_, s.x0);
     maxX_ = std::max(maxX_, s.x1);
     minZ_ = std::min(minZ_, s.z0);
@@ -235,10 +398,13 @@ class RayGrid {
 
   std::vector<Slot> slots_;
   std::vector<uint64_t> marks_;
+  // Each slot's world bounds when last placed (current after Refresh), beside the slots so a
+  // trigger's look reads only these.
+  std::vector<Bounds> bounds_;
   std::vector<uint32_t> free_;
   std::vector<uint32_t> pending_;
   std::vector<uint32_t> huge_;
-  std::unordered_map<int64_t, std::vector<uint32_t>> cells_;
+  CellMap cells_;
   int64_t minX_ = 0, maxX_ = -1, minZ_ = 0, maxZ_ = -1;
   uint64_t stamp_ = 0;
   uint64_t seenChanges_ = 0;
@@ -263,20 +429,16 @@ std::array<std::string, 32>& LayerNames() {
   return names;
 }
 
-struct TriggerState {
-  Collider* trigger = nullptr;
-  std::vector<Ref<Collider>> inside;
-};
+// A trigger whose bounds span more grid cells a side than this looks at every collider.
+constexpr int64_t kMaxTriggerSpan = 64;
 
 struct PhysicsState {
   std::vector<Collider*> colliders;
   std::vector<Rigidbody*> bodies;
-  std::vector<TriggerState> triggers;
-  uint64_t edits = 0;   // bumped whenever triggers loses entries
+  // The registered triggers in joining order, and what each trigger held at its last step.
+  std::vector<Collider*> triggers;
+  std::unordered_map<const Collider*, std::vector<Ref<Collider>>> inside;
   uint64_t joined = 0;  // colliders registered so far, for their order
-  // Bumped when a collider joins or leaves, changes its shape or its trigger flag: with
-  // Transform::changes() it tells whether the trigger broad phase still stands.
-  uint64_t solidEdits = 0;
   RayGrid grid;
   double accumulator = 0.0;
   float fixedDeltaTime = 0.02f;
@@ -287,6 +449,11 @@ struct PhysicsState {
 PhysicsState& State() {
   static PhysicsState* s = new PhysicsState;
   return *s;
+}
+
+void Unlist(std::vector<Collider*>& list, const Collider* c) {
+  auto it = std::find(list.begin(), list.end(), c);
+  if (it != list.end()) list.erase(it);
 }
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -358,128 +525,6 @@ void Dispatch(Collider& self, Collider& other, int kind) {
       h->OnTriggerExit(other);
   }
 }
-
-// Solid colliders bucketed on the ground plane by the cell of their bounds' low corner, sorted by
-// cell, so a trigger looks only at the few cells whose colliders can reach it. Cells are sized
-// from the median collider width, as the ray-cast grid's are; colliders much wider than a cell
-// (the ground) sit in a short list every trigger looks at, so they do not make the cells huge.
-class BroadPhase {
- public:
-  // True while what Build placed still stands: the same colliders (`edits` counts joins, leaves
-  // and changes of shape or trigger flag, and unchanged it means the same snapshot) and none of
-  // their transforms moved since. Moves of other objects (items, effects) leave it standing.
-  bool Current(const std::vector<Ref<Collider>>& snapshot, uint64_t edits) {
-    if (!valid_ || edits != edits_) return false;
-    if (changes_ == Transform::changes()) return true;
-    for (const auto& [index, version] : placed_) {
-      const Collider* c = index < snapshot.size() ? snapshot[index].get() : nullptr;
-      if (c == nullptr || c->transform()->version() != version) return false;
-    }
-    changes_ = Transform::changes();
-    return true;
-  }
-
-  void Build(const std::vector<Ref<Collider>>& snapshot, uint64_t edits) {
-    entries_.clear();
-    always_.clear();
-    widths_.clear();
-    placed_.clear();
-    valid_ = true;
-    edits_ = edits;
-    for (std::size_t i = 0; i < snapshot.size(); ++i) {
-      const Collider* c = snapshot[i].get();
-      if (c == nullptr || !c->participating() || c->isTrigger()) continue;
-      const Bounds b = c->bounds();
-      placed_.emplace_back(i, c->transform()->version());  // read after bounds() computed the pose
-      const glm::vec3 lo = b.min(), hi = b.max();
-      if (!std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z)) {
-        always_.push_back(i);  // no place on the plane; always looked at
-        continue;
-      }
-      const float width = std::max(hi.x - lo.x, hi.z - lo.z);
-      entries_.push_back({0, 0, lo.x, lo.z, width, i});
-      widths_.push_back(width);
-    }
-    float cell = 1.0f;
-    if (!widths_.empty()) {
-      auto mid = widths_.begin() + static_cast<std::ptrdiff_t>(widths_.size() / 2);
-      std::nth_element(widths_.begin(), mid, widths_.end());
-      cell = *mid * 2.0f;
-    }
-    cell_ = std::max(cell, 1e-3f);
-    const float oversize = cell_ * static_cast<float>(kMaxSpan);
-    float widest = 0.0f;
-    std::size_t kept = 0;
-    for (const Entry& e : entries_) {
-      if (!(e.width <= oversize)) {
-        always_.push_back(e.index);
-        continue;
-      }
-      widest = std::max(widest, e.width);
-      entries_[kept++] = e;
-    }
-    entries_.resize(kept);
-    reach_ = widest;
-    for (auto& e : entries_) {
-      e.cx = CellOf(e.x);
-      e.cz = CellOf(e.z);
-    }
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return a.cx != b.cx ? a.cx < b.cx : a.cz < b.cz; });
-    changes_ = Transform::changes();
-  }
-
-  // Snapshot positions of the colliders whose bounds may meet `b`, in snapshot order (the order
-  // handlers hear about them). Every collider when b has no place on the plane or spans too much.
-  void Candidates(const Bounds& b, std::size_t count, std::vector<std::size_t>& out) const {
-    out.clear();
-    const glm::vec3 lo = b.min(), hi = b.max();
-    bool all = !std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z);
-    if (!all) {
-      // A collider reaches the box only if its low corner lies within the widest width before it;
-      // the margin covers rounding in the bounds.
-      const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + reach_ + 1);
-      const int64_t x0 = CellOf(lo.x - reach_ - margin), x1 = CellOf(hi.x + margin);
-      const int64_t z0 = CellOf(lo.z - reach_ - margin), z1 = CellOf(hi.z + margin);
-      all = x1 - x0 > 64 || z1 - z0 > 64;
-      for (int64_t cx = x0; !all && cx <= x1; ++cx) {
-        auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{cx, z0}, [](const Entry& e, auto key) {
-          return e.cx != key.first ? e.cx < key.first : e.cz < key.second;
-        });
-        for (; it != entries_.end() && it->cx == cx && it->cz <= z1; ++it) out.push_back(it->index);
-      }
-    }
-    if (all) {
-      out.clear();
-      for (std::size_t i = 0; i < count; ++i) out.push_back(i);
-      return;
-    }
-    out.insert(out.end(), always_.begin(), always_.end());
-    std::sort(out.begin(), out.end());
-  }
-
- private:
-  int64_t CellOf(float v) const {
-    const double c = std::floor(static_cast<double>(v) / static_cast<double>(cell_));
-    return static_cast<int64_t>(std::clamp(c, -1e15, 1e15));
-  }
-  static constexpr int kMaxSpan = 8;  // cells wide before a collider joins the short list
-  struct Entry {
-    int64_t cx, cz;
-    float x, z;
-    float width;
-    std::size_t index;
-  };
-  std::vector<Entry> entries_;
-  std::vector<std::size_t> always_;
-  std::vector<float> widths_;
-  std::vector<std::pair<std::size_t, uint64_t>> placed_;  // snapshot position, transform version
-  float cell_ = 1.0f;
-  float reach_ = 0.0f;
-  bool valid_ = false;
-  uint64_t edits_ = 0;
-  uint64_t changes_ = 0;
-};
 
 void Notify(const Ref<Collider>& trigger, const Ref<Collider>& other, int kind) {
   if (!trigger.alive() || !other.alive()) return;
@@ -578,18 +623,29 @@ void Collider::OnDisable() {
 void Collider::describe(Fields& f) {
   const bool was = isTrigger_;
   f("isTrigger", isTrigger_);
-  if (isTrigger_ != was) ++State().solidEdits;
+  if (isTrigger_ == was) return;
+  const bool now = isTrigger_;
+  isTrigger_ = was;
+  SetTrigger(now);
 }
 
 void Collider::SetTrigger(bool trigger) {
   if (trigger == isTrigger_) return;
   isTrigger_ = trigger;
-  ++State().solidEdits;
+  if (!registered_) return;
+  std::vector<Collider*>& list = State().triggers;
+  if (!trigger) {
+    Unlist(list, this);
+    return;
+  }
+  // In joining order, as the colliders are.
+  auto at = std::lower_bound(list.begin(), list.end(), order_,
+                             [](const Collider* c, uint64_t order) { return c->order_ < order; });
+  list.insert(at, this);
 }
 
 void Collider::ShapeChanged() {
   ++shapeSerial_;
-  ++State().solidEdits;
   if (registered_) State().grid.ShapeChanged(this);
 }
 
@@ -893,51 +949,42 @@ void Physics::Step(float dt) {
 
 void Physics::RunTriggers() {
   PhysicsState& s = State();
-  std::vector<Ref<Collider>> snapshot;
-  snapshot.reserve(s.colliders.size());
-  for (Collider* c : s.colliders) snapshot.emplace_back(c);
+  // The triggers as the step begins, and the last collider they may meet: colliders that join (or
+  // turn into triggers) while handlers run are looked at from the next step on.
+  if (s.triggers.empty()) return;
+  std::vector<Ref<Collider>> triggers(s.triggers.begin(), s.triggers.end());
+  const uint64_t lastJoined = s.joined;
+  std::vector<Collider*> near;
 
-  // Broad phase over the solid colliders. Handlers may move colliders, add or take them out, so
-  // it is built again before a trigger looks whenever anything of that happened since.
-  // It is kept between steps, and with it what it placed (a nested step finds it taken and uses
-  // a fresh one).
-  static BroadPhase spare;
-  BroadPhase broad;
-  std::swap(broad, spare);
-  std::unordered_map<const Collider*, std::size_t> stateOf;
-  uint64_t stateEdits = s.edits - 1;
-  std::vector<std::size_t> candidates;
-
-  for (const Ref<Collider>& triggerRef : snapshot) {
+  for (const Ref<Collider>& triggerRef : triggers) {
     Collider* trigger = triggerRef.get();
     if (trigger == nullptr || !trigger->participating() || !trigger->isTrigger()) continue;
 
-    if (!broad.Current(snapshot, s.solidEdits)) broad.Build(snapshot, s.solidEdits);
-    broad.Candidates(trigger->bounds(), snapshot.size(), candidates);
+    // Candidates from the ray-cast grid (kept between steps, colliders re-placed only when they
+    // moved out of their cells), in joining order: the order handlers hear about them.
+    near.clear();
+    if (s.grid.ForEachNear(trigger->bounds(), kMaxTriggerSpan, [&near](Collider* c) { near.push_back(c); }))
+      std::sort(near.begin(), near.end(), [](const Collider* a, const Collider* b) { return a->order_ < b->order_; });
+    else
+      near = s.colliders;
     std::vector<Ref<Collider>> current;
-    for (std::size_t i : candidates) {
-      const Ref<Collider>& otherRef = snapshot[i];
-      Collider* other = otherRef.get();
-      if (other == nullptr || other == trigger || !other->participating() || other->isTrigger()) continue;
+    for (Collider* other : near) {
+      if (other->order_ > lastJoined || other == trigger || !other->participating() || other->isTrigger()) continue;
       if (other->gameObject() == trigger->gameObject()) continue;
-      if (Overlaps(*trigger, *other)) current.push_back(otherRef);
+      if (Overlaps(*trigger, *other)) current.emplace_back(other);
     }
-
-    // The trigger's state by a map, made again whenever handlers took colliders out meanwhile.
-    if (stateEdits != s.edits) {
-      stateOf.clear();
-      for (std::size_t i = 0; i < s.triggers.size(); ++i) stateOf.emplace(s.triggers[i].trigger, i);
-      stateEdits = s.edits;
-    }
-    auto found = stateOf.find(trigger);
+    // What it held at its last step; a trigger holding nothing keeps no entry.
     std::vector<Ref<Collider>> previous;
-    if (found == stateOf.end()) {
-      stateOf.emplace(trigger, s.triggers.size());
-      s.triggers.push_back({trigger, current});
+    if (auto found = s.inside.find(trigger); found != s.inside.end()) {
+      previous = std::move(found->second);
+      if (current.empty())
+        s.inside.erase(found);
+      else
+        found->second = current;
+    } else if (current.empty()) {
+      continue;
     } else {
-      TriggerState& state = s.triggers[found->second];
-      previous = std::move(state.inside);
-      state.inside = current;
+      s.inside.emplace(trigger, current);
     }
 
     std::vector<Ref<Collider>> exited;
@@ -949,30 +996,25 @@ void Physics::RunTriggers() {
     for (const auto& c : current) Notify(triggerRef, c, 1);
     for (const auto& c : exited) Notify(triggerRef, c, 2);
   }
-  std::swap(broad, spare);
 }
 
 void Physics::Register(Collider* c) {
   PhysicsState& s = State();
-  ++s.solidEdits;
   c->order_ = ++s.joined;
   s.colliders.push_back(c);
+  if (c->isTrigger()) s.triggers.push_back(c);  // joined last, so last in order
   s.grid.Add(c);
 }
 
 void Physics::Unregister(Collider* c) {
   PhysicsState& s = State();
-  ++s.solidEdits;
   s.grid.Remove(c);
   s.colliders.erase(std::remove(s.colliders.begin(), s.colliders.end(), c), s.colliders.end());
-  s.triggers.erase(
-      std::remove_if(s.triggers.begin(), s.triggers.end(), [&](const TriggerState& t) { return t.trigger == c; }),
-      s.triggers.end());
-  ++s.edits;
-  for (auto& t : s.triggers)
-    t.inside.erase(
-        std::remove_if(t.inside.begin(), t.inside.end(), [&](const Ref<Collider>& r) { return r.rawPointer() == c; }),
-        t.inside.end());
+  Unlist(s.triggers, c);
+  s.inside.erase(c);
+  for (auto& [trigger, held] : s.inside)
+    held.erase(std::remove_if(held.begin(), held.end(), [&](const Ref<Collider>& r) { return r.rawPointer() == c; }),
+               held.end());
 }
 
 void Physics::Register(Rigidbody* b) { State().bodies.push_back(b); }

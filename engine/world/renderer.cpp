@@ -130,6 +130,9 @@ void Renderer::OnEnable() {
     listed_ = true;
   }
   tested_ = false;
+  // It starts unseen, as every renderer does, so a first pass that finds it seen tells so (only a
+  // renderer left out of a pass while enabled catches up without telling).
+  heardInPass_ = true;
 }
 
 void Renderer::OnDisable() {
@@ -160,6 +163,56 @@ void Renderer::SetVisible(bool v) {
   }
 }
 
+void Renderer::SetFramesDrawn(bool drawn) {
+  if (drawn == framesDrawn_) return;
+  framesDrawn_ = drawn;
+  // Answers kept while nobody drew may be old: every renderer is tested again by the next pass.
+  // Those heard so far were followed all along.
+  for (Renderer* r : Renderers()) {
+    r->tested_ = false;
+    r->heardInPass_ = !drawn && r->Heard();
+  }
+}
+
+bool Renderer::Heard() const {
+  if (becameVisible_.Count() != 0 || becameInvisible_.Count() != 0) return true;
+  const GameObject* go = gameObject();
+  if (go == nullptr) return false;
+  if (handlersStamp_ != go->componentsStamp()) {
+    handlersStamp_ = go->componentsStamp();
+    hasHandlers_ = false;
+    for (Component* c : go->components())
+      if (c->As<IVisibilityHandler>() != nullptr) hasHandlers_ = true;
+  }
+  return hasHandlers_;
+}
+
+bool Renderer::Answer() const {
+  const CameraStates& cameras = Cameras();
+  const Transform* t = transform();
+  if (tested_ && testedVersion_ == t->version() && testedBounds_ == boundsSerial_ && testedCameras_ == cameras.serial)
+    return visible_;
+  Bounds b = bounds();  // computes the world pose, so the version read next is current
+  bool seen = false;
+  for (const CameraStates::State& c : cameras.states)
+    if (c.active && Camera::CanSee(c.view, b)) {
+      seen = true;
+      break;
+    }
+  tested_ = true;
+  testedVersion_ = t->version();
+  testedBounds_ = boundsSerial_;
+  testedCameras_ = cameras.serial;
+  return seen;
+}
+
+bool Renderer::AnswerWhenAsked() const {
+  // A renderer someone hears about keeps the pass's answer; a disabled one is never seen.
+  if (!listed_ || Heard()) return visible_;
+  visible_ = Answer();
+  return visible_;
+}
+
 void Renderer::UpdateVisibility() {
   // Handlers may destroy renderers, hence the snapshot: each renderer with its handle's life block
   // and generation, checked as a Ref would check them (a destroyed renderer's memory lasts until
@@ -173,28 +226,25 @@ void Renderer::UpdateVisibility() {
   static std::vector<Entry> spare;
   std::vector<Entry> list;
   list.swap(spare);
-  for (Renderer* r : Renderers()) list.push_back({r, r->life().get(), r->life()->Generation()});
   CameraStates& cameras = Cameras();
   cameras.Refresh();
+  const bool everyone = framesDrawn_;
+  for (Renderer* r : Renderers()) {
+    if (!everyone) {
+      const bool heard = r->Heard();
+      const bool joined = heard && !r->heardInPass_;
+      r->heardInPass_ = heard;
+      if (!heard) continue;
+      // Newly heard: its answer catches up without telling, as if it had been followed all along.
+      if (joined) r->visible_ = r->Answer();
+    }
+    list.push_back({r, r->life().get(), r->life()->Generation()});
+  }
   for (const Entry& e : list) {
     if (e.life->object == nullptr || e.life->Generation() != e.generation) continue;
     Renderer* r = e.renderer;
     if (!r->listed_) continue;
-    const Transform* t = r->transform();
-    if (r->tested_ && r->testedVersion_ == t->version() && r->testedBounds_ == r->boundsSerial_ &&
-        r->testedCameras_ == cameras.serial)
-      continue;
-    Bounds b = r->bounds();  // computes the world pose, so the version read next is current
-    bool seen = false;
-    for (const CameraStates::State& c : cameras.states)
-      if (c.active && Camera::CanSee(c.view, b)) {
-        seen = true;
-        break;
-      }
-    r->tested_ = true;
-    r->testedVersion_ = t->version();
-    r->testedBounds_ = r->boundsSerial_;
-    r->testedCameras_ = cameras.serial;
+    const bool seen = r->Answer();
     if (seen == r->visible_) continue;
     r->SetVisible(seen);
     // Its handlers may have moved or switched a camera.

@@ -5,6 +5,8 @@
 // a renderer is visible while it is enabled, active and its world bounds meet the frustum of an
 // enabled camera. Changes are told to components of the object implementing IVisibilityHandler
 // and through the renderer's events, so the next frame's Update reads what was last drawn.
+// While nothing draws the frames (a headless run), the pass tests only the renderers someone
+// hears about; the others work their answer out when isVisible() is asked.
 
 #include <cstdint>
 #include <map>
@@ -80,7 +82,7 @@ class Renderer final : public Component {
   }
   Bounds bounds() const;
 
-  bool isVisible() const { return visible_; }
+  bool isVisible() const { return framesDrawn_ ? visible_ : AnswerWhenAsked(); }
   Event<>& becameVisible() { return becameVisible_; }
   Event<>& becameInvisible() { return becameInvisible_; }
 
@@ -98,6 +100,13 @@ class Renderer final : public Component {
   // test; otherwise the test would answer what it answered then.
   static void UpdateVisibility();
 
+  // Whether anything draws the frames (true unless set otherwise). When nothing does, the pass
+  // leaves out renderers with no became-visible or -invisible subscriber and no IVisibilityHandler
+  // beside them: nobody would hear of their changes, so their answer waits for isVisible(),
+  // worked out then against the cameras as the last pass saw them.
+  static void SetFramesDrawn(bool drawn);
+  static bool FramesDrawn() { return framesDrawn_; }
+
   void describe(Fields& f) override;
 
  protected:
@@ -106,6 +115,13 @@ class Renderer final : public Component {
 
  private:
   void SetVisible(bool v);
+  // The answer for the cameras as last refreshed, tested again only when something it read changed.
+  bool Answer() const;
+  bool AnswerWhenAsked() const;
+  // Whether a change of visibility would be heard by anyone.
+  bool Heard() const;
+
+  static inline bool framesDrawn_ = true;
 
   Bounds localBounds_{glm::vec3(0.0f), glm::vec3(1.0f)};
   glm::vec3 boundsCenter_{0.0f};
@@ -113,15 +129,21 @@ class Renderer final : public Component {
   std::string materialName_;
   std::shared_ptr<Material> material_;
   bool ownMaterial_ = false;
-  bool visible_ = false;
+  // Mutable: an answer worked out when asked is kept like one the pass found.
+  mutable bool visible_ = false;
   bool listed_ = false;
+  // Whether the last pass tested it as heard (one that was not catches up without telling).
+  bool heardInPass_ = false;
   // What the last visibility test read: the transform's version, the bounds' serial and which
   // state of the cameras (valid while tested_).
-  bool tested_ = false;
+  mutable bool tested_ = false;
   uint64_t boundsSerial_ = 0;
-  uint64_t testedVersion_ = 0;
-  uint64_t testedBounds_ = 0;
-  uint64_t testedCameras_ = 0;
+  mutable uint64_t testedVersion_ = 0;
+  mutable uint64_t testedBounds_ = 0;
+  mutable uint64_t testedCameras_ = 0;
+  // Whether an IVisibilityHandler sits beside it, as of the object's components stamp.
+  mutable bool hasHandlers_ = false;
+  mutable uint64_t handlersStamp_ = 0;
   Event<> becameVisible_;
   Event<> becameInvisible_;
 };

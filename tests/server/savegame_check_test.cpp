@@ -51,6 +51,12 @@ TEST(SavedTimeStamp, SetsOnlyTheTopLevelSavedAndKeepsTheRestAsItStands) {
       {R"({"Created":"2026-12-01T10:00:00Z"})",
        R"({"Saved":"2026-12-26T05:18:27.123Z","Created":"2026-12-01T10:00:00Z"})"},
       {R"( { } )", R"( {"Saved":"2026-12-26T05:18:27.123Z" } )"},
+      // Brackets, quotes and the key inside strings, escapes at a string's end and values
+      // longer than one scanning step are skipped as text.
+      {R"({"Note":"a \"Saved\" {[ text running past sixteen bytes ]}","Deep":[[{"Saved":"z"}],"\\",{}],)"
+       R"("Saved":"0001-01-01T00:00:00","Tail":"]}"})",
+       R"({"Note":"a \"Saved\" {[ text running past sixteen bytes ]}","Deep":[[{"Saved":"z"}],"\\",{}],)"
+       R"("Saved":"2026-12-26T05:18:27.123Z","Tail":"]}"})"},
   };
   for (const Case& c : cases) {
     const std::string stamped = WithSavedTime(c.text, kNow);

@@ -213,6 +213,57 @@ TEST_P(StoreTest, ConcurrentSavesAreCommittedEachAsReported) {
   EXPECT_EQ(shared->body, std::to_string(*std::max_element(sharedBest.begin(), sharedBest.end())));
 }
 
+// A save reported through its callback: the callback comes once, after the commit (a second
+// store on the database, as another server would, already reads the save then), and a save
+// queued from inside a callback, on the thread that runs the commits, neither waits for a commit
+// (that would never come: the thread is busy reporting) nor is lost.
+TEST_P(StoreTest, AQueuedSaveIsReportedOnceAndOnlyAfterItsCommit) {
+  std::string error;
+  std::unique_ptr<Store> reader = OpenAnother(&error);
+  ASSERT_TRUE(reader) << error;
+  ASSERT_TRUE(store_->CreateUser(User("u1"), "t", 0, {}));
+  ASSERT_TRUE(store_->CreateUser(User("u2"), "t", 0, {}));
+  ASSERT_TRUE(store_->CreateUser(User("u3"), "t", 0, {}));
+  struct Report {
+    int calls = 0;
+    SaveOutcome outcome = SaveOutcome::Failed;
+    int64_t seenSavedTicks = -1;  // the newest save another store read inside the callback
+  };
+  Report first, chained, older;
+  bool chainedReturned = false;
+  store_->AddSaveAsync("u1", Save(1, 5, "{\"first\":1}"), false, 10, [&](SaveOutcome outcome) {
+    ++first.calls;
+    first.outcome = outcome;
+    if (auto newest = reader->NewestSave("u1")) first.seenSavedTicks = newest->savedTicks;
+    store_->AddSaveAsync("u2", Save(1, 7, "{\"chained\":1}"), false, 10, [&](SaveOutcome o) {
+      ++chained.calls;
+      chained.outcome = o;
+      if (auto newest = reader->NewestSave("u2")) chained.seenSavedTicks = newest->savedTicks;
+    });
+    chainedReturned = true;
+  });
+  store_->AddSaveAsync("u1", Save(1, 2), false, 10, [&](SaveOutcome outcome) {
+    ++older.calls;
+    older.outcome = outcome;
+  });
+  // The waiting form returns once its own save is committed and reported, and saves are
+  // reported in the order queued: after the first of these, the callback that queued the
+  // chained save has run; after the second, the chained save's own callback has.
+  ASSERT_EQ(store_->AddSave("u3", Save(1, 1), false, 10), SaveOutcome::Stored);
+  ASSERT_EQ(store_->AddSave("u3", Save(1, 2), false, 10), SaveOutcome::Stored);
+  EXPECT_TRUE(chainedReturned);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(first.outcome, SaveOutcome::Stored);
+  EXPECT_EQ(first.seenSavedTicks, 5 * kDay) << "reported before another connection could read it";
+  EXPECT_EQ(chained.calls, 1);
+  EXPECT_EQ(chained.outcome, SaveOutcome::Stored);
+  EXPECT_EQ(chained.seenSavedTicks, 7 * kDay);
+  EXPECT_EQ(older.calls, 1);
+  EXPECT_EQ(older.outcome, SaveOutcome::Older);
+  EXPECT_EQ(store_->NewestSave("u1")->body, "{\"first\":1}");
+  EXPECT_EQ(store_->CountSaves("u2"), 1);
+}
+
 // Saves that share a batch with saves that cannot be stored (an unknown user, a user id the
 // database cannot hold) are stored all the same; only those fail.
 TEST_P(StoreTest, ASaveThatCannotBeStoredFailsAlone) {

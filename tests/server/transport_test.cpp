@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace korvel::server::testing {
 namespace {
@@ -154,6 +157,58 @@ TEST_F(Transport, KeptAliveConnectionServesRequestsInTurnAndExpectContinue) {
   EXPECT_NE(replies.find("savedTS"), std::string::npos);
   EXPECT_NE(replies.find("pong"), std::string::npos);
   EXPECT_TRUE(closed);
+}
+
+}  // namespace
+}  // namespace korvel::server::testing
+
+namespace korvel::server::testing {
+namespace {
+
+// Players uploading while the server stops: every save answered 200 is in the database after the
+// stop (a reply of success only after the commit), and saves still queued for the commit when the
+// workers end are committed and answered before the connections and handlers they report to go.
+TEST_F(Transport, AStopWhileSavesAreUnderWayKeepsEveryAnsweredSave) {
+  config_.savesKept = 100'000;
+  StartServer();
+  constexpr int kPlayers = 6, kMaxSaves = 3000, kAnsweredBeforeStop = 60;
+  std::vector<Account> players;
+  for (int p = 0; p < kPlayers; ++p) players.push_back(Register());
+  std::atomic<int> answered{0};
+  std::atomic<bool> stopped{false};
+  std::atomic<int> finished{0};
+  std::vector<int> stored(kPlayers, 0);
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kPlayers; ++p) {
+    threads.emplace_back([&, p] {
+      Client client("127.0.0.1", Port(), false, 5);
+      for (int i = 0; i < kMaxSaves && !stopped; ++i) {
+        char saved[32];
+        std::snprintf(saved, sizeof saved, "2026-12-25T%02d:%02d:%02dZ", i / 3600, i / 60 % 60, i % 60);
+        const std::string body = MakeSavegame("2026-12-20T08:00:00Z", saved);
+        const ClientReply r = client.Post("/save", PostHeaders(body, players[p].userid, players[p].token), body);
+        if (r.status == 200) {
+          ++stored[p];
+          ++answered;
+        } else if (r.status == 0) {
+          break;  // the server is gone
+        }
+      }
+      ++finished;
+    });
+  }
+  while (answered < kAnsweredBeforeStop && finished < kPlayers) std::this_thread::yield();
+  EXPECT_GE(answered, kAnsweredBeforeStop);
+  server_.Stop();
+  stopped = true;
+  for (auto& t : threads) t.join();
+  for (int p = 0; p < kPlayers; ++p) {
+    const std::string rows =
+        QueryText(DbPath(), "SELECT COUNT(*) FROM saves WHERE user_id = '" + players[p].userid + "'");
+    // The registration stored no save; a save committed as the server stopped may have lost
+    // only its reply.
+    EXPECT_GE(std::stoi(rows), stored[p]) << "player " << p;
+  }
 }
 
 }  // namespace

@@ -289,6 +289,30 @@ TEST_F(WarehouseMenuTest, AStepRaisesTheOfflineLimitByTheShownAmountForTheSamePr
   EXPECT_EQ(PlayedClips().back(), "LevelupBuilding");
 }
 
+TEST_F(WarehouseMenuTest, EveryMenuCarriesACloseButtonAndAPressOnItClosesTheOpenMenu) {
+  for (const MenuRow& row : MenuTable()) {
+    BuildingMenu* menu = row.menu(*realMenus);
+    ASSERT_NE(menu, nullptr) << row.name;
+    engine::Transform* close = menu->transform()->Find("CloseButton");
+    ASSERT_NE(close, nullptr) << row.name;
+    EXPECT_NE(close->gameObject()->GetComponent<engine::Button>(), nullptr) << row.name;
+  }
+  // A building's menu and the quest menu, each closed by its own button at its screen point.
+  Open(StorageOf("FIRST_BASE"));
+  ASSERT_EQ(realMenus->GetActiveMenu(), MenuType::Storage);
+  PressAt(realMenus->WarehouseMenu->transform()->Find("CloseButton")->gameObject());
+  StepSeconds(0.3, 1.0f / 60);
+  EXPECT_EQ(realMenus->GetActiveMenu(), MenuType::None);
+  EXPECT_FALSE(realMenus->CancelClickPlane->activeSelf());
+
+  realMenus->OpenQuestMenu();
+  StepSeconds(0.3, 1.0f / 60);
+  ASSERT_EQ(realMenus->GetActiveMenu(), MenuType::QuestMenu);
+  PressAt(realMenus->QuestMenu->transform()->Find("CloseButton")->gameObject());
+  StepSeconds(0.3, 1.0f / 60);
+  EXPECT_EQ(realMenus->GetActiveMenu(), MenuType::None);
+}
+
 TEST_F(WarehouseMenuTest, TheArrowsStepThroughTheUnlockedBasesStorages) {
   Open(StorageOf("FIRST_BASE"));
   WarehouseMenuController* menu = realMenus->WarehouseMenu.get();

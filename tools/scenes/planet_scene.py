@@ -641,25 +641,26 @@ def slot_template():
                    children, position=position)
 
     def price(n):
-        # ResourceDisplay2 is the object two levels above ResourceIcon2.
-        return ui("ResourceDisplay%d" % n, children=[
+        # ResourceDisplay2 is the object two levels above ResourceIcon2. A tag a player reads at
+        # the default zoom: the icon on the left, the digits in their own box right of it.
+        return ui("ResourceDisplay%d" % n, [comp("Image", {"color": "#0D1014E6", "raycastTarget": False})], children=[
             ui("Frame", children=[ui("ResourceIcon%d" % n, [comp("Image", {"raycastTarget": False})],
-                                     size=(16, 16))], position=v3(-14, 0, 0), size=(16, 16)),
-            # The digits start right of the icon, never under it.
-            ui("PriceText%d" % n, [comp("Text", {"text": "", "fontSize": 14, "alignment": "MiddleLeft",
-                                                  "raycastTarget": False})], position=v3(18, 0, 0)),
-        ], position=v3(0, 12 - 22 * (n - 1), 0))
+                                     size=(36, 36))], position=v3(-44, 0, 0), size=(36, 36)),
+            ui("PriceText%d" % n, [comp("Text", {"text": "", "fontSize": 30, "alignment": "MiddleLeft",
+                                                  "raycastTarget": False})], position=v3(34, 0, 0),
+               size=(116, 40)),
+        ], position=v3(0, 10 - 46 * (n - 1), 0), size=(196, 44))
 
     canvas_node = ui(canvas, [comp("Canvas", {"renderMode": "WorldSpace"})], children=[
         ui("PricePanel", children=[
             price(1), price(2),
             ui("EnergyPriceObject", children=[
-                ui("EnergyText", [comp("Text", {"text": "", "fontSize": 12, "alignment": "MiddleCenter",
-                                                "raycastTarget": False})]),
-            ], position=v3(0, -32, 0)),
-        ], size=(80, 70)),
-        ui("Locked", [comp("Image", {"sprite": "UI/Lock", "raycastTarget": False})], size=(24, 24)),
-    ], position=v3(0, 4, 0), size=(80, 70))
+                ui("EnergyText", [comp("Text", {"text": "", "fontSize": 26, "alignment": "MiddleCenter",
+                                                "raycastTarget": False})], size=(196, 36)),
+            ], position=v3(0, -64, 0), size=(196, 36)),
+        ], size=(200, 150)),
+        ui("Locked", [comp("Image", {"sprite": "UI/Lock", "raycastTarget": False})], size=(48, 48)),
+    ], position=v3(0, 0.3, -2.6), size=(200, 150))
     canvas_node["scale"] = 0.05
     return obj(SLOT_TEMPLATE, [
         comp("BuildingSlotController", fields),

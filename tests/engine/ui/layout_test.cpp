@@ -257,4 +257,93 @@ TEST_F(LayoutTest, EveryChangeALayoutReadsIsLaidOutByTheNextFrame) {
   engine::Screen::SetSize(800, 600);
 }
 
+// Changes deep in the tree are laid out from where they can move things (the changed rectangle, or
+// the group above it that arranges it), and what comes out is what a full layout gives: for a
+// leaf inside a group inside a plain panel, for two changes in far branches in one frame, for a
+// panel's size that its stretched children follow, and for widgets moved every frame (a group's
+// child is put back where the group places it).
+TEST_F(LayoutTest, ChangesDeepInTheTreeComeOutAsAFullLayoutWould) {
+  RectTransform* panel = Box("Panel", {400, 300});
+  RectTransform* stretched = Box("Stretched", {-20, -20}, panel->transform());
+  stretched->SetAnchors({0, 0}, {1, 1});
+  RectTransform* inner = Box("Inner", {200, 100}, panel->transform());
+  auto* group = inner->gameObject()->AddComponent<VerticalLayoutGroup>();
+  group->childControlHeight = true;
+  group->childControlWidth = true;
+  inner->gameObject()->AddComponent<engine::ContentSizeFitter>()->verticalFit = engine::FitMode::PreferredSize;
+  RectTransform* cell = Box("Cell", {10, 10}, inner->transform());
+  auto* label = cell->gameObject()->AddComponent<engine::Text>();
+  label->SetText("Ore");
+  RectTransform* second = Box("Second", {10, 10}, inner->transform());
+  auto* element = second->gameObject()->AddComponent<engine::LayoutElement>();
+  element->preferredHeight = 20;
+  RectTransform* corner = Box("Corner", {30, 30}, stretched->transform());
+  corner->SetAnchors({1, 1}, {1, 1});
+  RectTransform* other = Box("Other", {50, 50});
+  RectTransform* leaf = Box("Leaf", {5, 5}, other->transform());
+  Step();
+  Step();
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int frames;
+    bool shows = true;  // false where the group puts its child back
+  };
+  float drift = 0.0f;
+  const std::vector<Case> cases = {
+      {"text in a group's child", [&] { label->SetText("Ore\nand more\nand more"); }, 1},
+      {"element in a group's child", [&] { element->preferredHeight = 45; }, 1},
+      {"two far branches",
+       [&] {
+         element->preferredHeight = 25;
+         leaf->SetSizeDelta({15, 8});
+       },
+       1},
+      {"panel size under stretched children",
+       [&] {
+         panel->SetSizeDelta({500, 360});
+       },
+       1},
+      {"corner moved inside the stretched one",
+       [&] {
+         corner->SetAnchoredPosition({-4, -6});
+       },
+       1},
+      {"group's child hidden", [&] { cell->gameObject()->SetActive(false); }, 1},
+      {"group's child shown", [&] { cell->gameObject()->SetActive(true); }, 1},
+      {"leaf moved every frame",
+       [&] {
+         leaf->transform()->SetLocalPosition({drift += 3.0f, 2, 0});
+       },
+       4},
+      {"group's child moved every frame",
+       [&] {
+         second->transform()->SetLocalPosition({drift += 3.0f, -7, 0});
+       },
+       4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int f = 0; f < c.frames; ++f) {
+      SCOPED_TRACE(f);
+      const std::vector<float> before = Snapshot(root());
+      c.change();
+      Step();
+      const std::vector<float> framed = Snapshot(root());
+      canvas()->UpdateCanvas();
+      EXPECT_EQ(framed, Snapshot(root())) << "a full layout places things elsewhere";
+      if (c.shows) {
+        EXPECT_NE(framed, before) << "the change shows";
+      } else {
+        EXPECT_EQ(framed, before) << "the group keeps its child in place";
+      }
+    }
+    Step();
+    const std::vector<float> quiet = Snapshot(root());
+    canvas()->UpdateCanvas();
+    EXPECT_EQ(quiet, Snapshot(root())) << "a quiet frame keeps the layout";
+  }
+}
+
 }  // namespace

@@ -72,9 +72,19 @@ TEST_F(CameraTest, RenderersHearWhenTheyComeIntoView) {
   EXPECT_EQ(Camera::main(), cam);
 }
 
+// Sets whether frames are drawn for one test and puts it back after.
+struct FramesDrawn {
+  explicit FramesDrawn(bool drawn) { Renderer::SetFramesDrawn(drawn); }
+  ~FramesDrawn() { Renderer::SetFramesDrawn(true); }
+};
+
 // A renderer keeps its last answer until something the test reads changes; each change below must
-// reach isVisible by the end of the next frame.
-TEST_F(CameraTest, EveryChangeTheVisibilityTestReadsIsSeenByTheNextFrame) {
+// reach isVisible by the end of the next frame. Without drawing nobody listens to this renderer,
+// so its answer is worked out when asked: the same answers must come out.
+class VisibilityChangesTest : public CameraTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VisibilityChangesTest, EveryChangeTheVisibilityTestReadsIsSeenByTheNextFrame) {
+  FramesDrawn drawn(GetParam());
   GameObject* holder = GameObject::Create("Holder");
   GameObject* rock = GameObject::Create("Rock", holder->transform());
   auto* r = rock->AddComponent<Renderer>();
@@ -141,6 +151,75 @@ TEST_F(CameraTest, EveryChangeTheVisibilityTestReadsIsSeenByTheNextFrame) {
     Step();
     EXPECT_EQ(r->isVisible(), c.visible) << "a quiet frame keeps the answer";
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawnOrNot, VisibilityChangesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Drawn" : "NotDrawn"; });
+
+class VisibilityCounter : public Component, public IVisibilityHandler {
+ public:
+  void OnBecameVisible() override { ++seen; }
+  void OnBecameInvisible() override { ++lost; }
+  int seen = 0, lost = 0;
+};
+
+// Without drawing, the end-of-frame pass still tells those who listen, by event or handler; a
+// renderer nobody listens to answers when asked, and one that gains a listener starts from where it
+// stands without a change being told.
+TEST_F(CameraTest, WithoutDrawingListenersStillHearAndOthersAnswerWhenAsked) {
+  FramesDrawn drawn(false);
+  GameObject* heard = GameObject::Create("Heard");
+  auto* byEvent = heard->AddComponent<Renderer>();
+  int seen = 0, lost = 0;
+  Subscription a = byEvent->becameVisible().Subscribe([&] { ++seen; });
+  Subscription b = byEvent->becameInvisible().Subscribe([&] { ++lost; });
+  GameObject* handled = GameObject::Create("Handled");
+  auto* byHandler = handled->AddComponent<Renderer>();
+  auto* counter = handled->AddComponent<VisibilityCounter>();
+  GameObject* quiet = GameObject::Create("Quiet");
+  auto* unheard = quiet->AddComponent<Renderer>();
+  Step();
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(counter->seen, 1);
+  EXPECT_TRUE(byEvent->isVisible());
+  EXPECT_TRUE(byHandler->isVisible());
+  EXPECT_TRUE(unheard->isVisible());
+
+  for (GameObject* go : {heard, handled, quiet}) go->transform()->SetPosition({0, 0, -200});
+  Step();
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(counter->lost, 1);
+  EXPECT_FALSE(byEvent->isVisible());
+  EXPECT_FALSE(byHandler->isVisible());
+  // Moved and asked between frames: the move is seen without a pass testing it.
+  quiet->transform()->SetPosition({1, 0, 1});
+  EXPECT_TRUE(unheard->isVisible());
+  quiet->transform()->SetPosition({0, 0, -200});
+  EXPECT_FALSE(unheard->isVisible());
+  quiet->SetActive(false);
+  quiet->transform()->SetPosition({1, 0, 1});
+  EXPECT_FALSE(unheard->isVisible()) << "an inactive renderer is never seen";
+  quiet->SetActive(true);
+  EXPECT_TRUE(unheard->isVisible());
+
+  // A listener joins while the renderer is in view: nothing is told until it changes.
+  int joinedSeen = 0, joinedLost = 0;
+  Subscription c = unheard->becameVisible().Subscribe([&] { ++joinedSeen; });
+  Subscription d = unheard->becameInvisible().Subscribe([&] { ++joinedLost; });
+  quiet->transform()->SetPosition({2, 0, 2});
+  Step();
+  EXPECT_EQ(joinedSeen, 0);
+  EXPECT_EQ(joinedLost, 0);
+  quiet->transform()->SetPosition({0, 0, -200});
+  Step();
+  EXPECT_EQ(joinedLost, 1);
+  EXPECT_FALSE(unheard->isVisible());
+
+  // A handler taken away leaves the renderer answering when asked.
+  Destroy(counter);
+  Step();
+  handled->transform()->SetPosition({1, 0, 1});
+  EXPECT_TRUE(byHandler->isVisible());
 }
 
 // Boxes against each plane of the view: out only when wholly beyond one plane, in when they reach

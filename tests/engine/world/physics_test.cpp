@@ -444,6 +444,36 @@ TEST_F(PhysicsTest, TriggersHearWhatChangedBetweenStepsWhileOtherObjectsMove) {
   }
 }
 
+// A collider walking by small steps stays listed in the grid's cells while it moves within them
+// and is moved when it crosses into others: triggers and ray casts follow it at every step.
+TEST_F(PhysicsTest, ACollidersWalkBySmallStepsIsFollowedByTriggersAndRayCasts) {
+  Box("Ground", "Default", {0, -0.5f, 0}, {720, 1, 640});
+  for (int i = 0; i < 40; ++i) Box(("Crate" + std::to_string(i)).c_str(), "Default", {i * 2.0f - 40, 0, 6}, {1, 1, 1});
+  BoxCollider* zone = Box("Zone", "Default", {0, 0, 0}, {2, 2, 2}, true);
+  auto* log = zone->gameObject()->AddComponent<TriggerLog>();
+  BoxCollider* bug = Box("Bug", "Bugs", {-6, 0, 0}, {0.5f, 0.5f, 0.5f});
+  const LayerMask bugs = LayerMask::GetMask({"Bugs"});
+  int entered = 0, exited = 0;
+  for (int i = 0; i <= 240; ++i) {
+    const float x = -6.0f + static_cast<float>(i) * 0.05f;
+    SCOPED_TRACE(x);
+    bug->transform()->SetPosition({x, 0, 0});
+    log->events.clear();
+    Physics::Step(0.02f);
+    const bool inside = Physics::Overlaps(*zone, *bug);
+    const bool stays = std::find(log->events.begin(), log->events.end(), "stay Bug") != log->events.end();
+    ASSERT_EQ(stays, inside);
+    entered += static_cast<int>(std::count(log->events.begin(), log->events.end(), "enter Bug"));
+    exited += static_cast<int>(std::count(log->events.begin(), log->events.end(), "exit Bug"));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(glm::vec3{x, 10, 0}, glm::vec3{0, -1, 0}, hit, 20.0f, bugs));
+    EXPECT_EQ(hit.collider, bug);
+    EXPECT_FALSE(Physics::Raycast(glm::vec3{x - 0.3f, 10, 0}, glm::vec3{0, -1, 0}, hit, 20.0f, bugs));
+  }
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(exited, 1);
+}
+
 TEST_F(PhysicsTest, KinematicMovesLandAtTheNextStep) {
   GameObject* go = GameObject::Create("Belt");
   auto* body = go->AddComponent<Rigidbody>();
