@@ -110,9 +110,6 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   void OnWatchVideoButton();
 
   void OnPlanetLoaded(bool isStartupPlanet);
-  // Opens the remembered tank's menu through its building's tap; bound where the oil tank
-  // monitor is known.
-  static inline std::function<void(OilTankMonitorController*)> OilTankClickable;
   float SpacecraftCountdownTimer() const { return countdownTimer_; }
   bool allowCheating() const { return allowCheating_; }
   // Click bindings the screen builder made for buttons that reach other controllers.
@@ -137,6 +134,9 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   // rewrites it every second from the startup planet load on.
   void UpdateShopBadge();
   engine::Routine ShopBadgeLoop();
+  // Shows the settings button's game-services badge once the login reply tells the account is not
+  // linked, until a game-services sign-in succeeds.
+  engine::Routine GameServicesBadgeWait();
   bool shopBadgeLoopRunning_ = false;
   ColorManager* Colors();
 
@@ -146,10 +146,13 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   bool allowCheating_ = false;
   bool adBoostLoopRunning_ = false;
   // The full tank the oil button opens; only compared and handed on, never read here.
-  OilTankMonitorController* oilTank_ = nullptr;
+  // The full tank whose button shows; its menu opens through its building's tap.
+  engine::Ref<engine::Component> oilTank_;
   bool oilTankRemembered_ = false;
   engine::Ref<ColorManager> colors_;
   engine::SubscriptionBag subscriptions_;
+  engine::Subscription gameServicesStatus_;
+  bool gameServicesBadgeWaitStarted_ = false;
   engine::SubscriptionBag screenBindings_;
 };
 

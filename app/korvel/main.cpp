@@ -61,6 +61,7 @@
 #include "ui/background_music.h"
 #include "ui/artifact_tile.h"
 #include "ui/billboards.h"
+#include "ui/spacecraft_menu.h"
 #include "ui/hud_controller.h"
 #include "ui/minimap_controller.h"
 #include "ui/world_look.h"
@@ -558,6 +559,7 @@ int main(int argc, char** argv) {
     // The active quests in screen order, their progress and the claim buttons of reached ones.
     korvel::AddQuestState(state);
     korvel::AddBillboardState(state);
+    korvel::AddSpacecraftState(state);
     korvel::AddHudState(state);
     korvel::AddPlanetScreensState(state);
     engine::Json clickable = engine::Json::array();

@@ -73,6 +73,20 @@ def ufo_reward_label():
     return obj("UfoCrashRewardDisplay", [comp("UfoCrashRewardDisplayController")])
 
 
+def health_bar():
+    """A crystal field's health bar: a track, the fill of the crystals left and "left/full"."""
+    return ui("HealthBar", [
+        comp("Image", {"color": "#000000A0", "raycastTarget": False}),
+        comp("HealthBarController", {"FillerBar": "FillerBar", "HealthText": "HealthText"}),
+        comp("Billboard"),
+    ], [
+        ui("FillerBar", [comp("Image", {"color": "#2A7FB8", "type": "Filled", "fillMethod": "Horizontal",
+                                        "fillAmount": 1.0, "raycastTarget": False})], size=None),
+        ui("HealthText", [comp("Text", {"text": "", "fontSize": 22, "alignment": "MiddleCenter",
+                                        "raycastTarget": False})], size=None),
+    ], size=(180, 30))
+
+
 def ufo():
     """The UFO: its tappable model and the burst it shows on landing."""
     return obj("Ufo", [
@@ -331,6 +345,7 @@ def templates(item_resources):
     out["Ufo"] = ufo()
     out["GemCatcherButton"] = gem_catcher_button()
     out["UfoCrashRewardDisplay"] = ufo_reward_label()
+    out["HealthBar"] = health_bar()
     out["NetworkAndGameServices"] = obj("NetworkAndGameServices", [
         comp("NetworkManager"),
         comp("GameServicesManager"),

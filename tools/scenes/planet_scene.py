@@ -54,6 +54,8 @@ SULFUR_LIST_BY_NAME = {"Sulfur Miner": "SulfurMiners", "Lithium Pool": "LithiumP
 
 # Where the main scene keeps the item templates (its "templates" block).
 MAIN_SCENE_FILE = "Scenes/Planet"
+# Crystal models of one resource site, in a ring inside its patch.
+CRYSTALS_PER_FIELD = 6
 
 BUILDING_SIZE = [10.0, 6.0, 10.0]
 PLOT_SIZE = [10.0, 0.2, 10.0]
@@ -165,6 +167,8 @@ class PlanetScene:
             ], position=ground(wreck["Position"])))
         if p["HasBugSpawner"]:
             children.append(bug_spawner(pid + "/BugSpawner"))
+        if any(b["ResourceSites"] for b in self.bases):
+            children.append(obj("CrystalSites", [comp("CrystalSiteManager")]))
         children.append(obj("UFOSpawnPoints", children=[
             obj("UFOSpawnPoint_%d" % i, position=ground(pt, 30)) for i, pt in enumerate(p["UFOSpawnPoints"])
         ]))
@@ -268,12 +272,8 @@ class PlanetScene:
         children.append(obj("Slots", children=slots))
         if base["ResourceSites"]:
             children.append(obj("ResourceSites", children=[
-                obj(site["Id"], [
-                    comp("Renderer", {"boundsCenter": v3(0, 0.5, 0),
-                                      "boundsSize": v3(site["Radius"] * 2, 1, site["Radius"] * 2),
-                                      "material": "Sites/" + site["Resource"]}),
-                    comp("SphereCollider", {"center": v3(0, 0, 0), "radius": num(site["Radius"])}),
-                ], position=ground(site["Position"])) for site in base["ResourceSites"]
+                self.crystal_field(base, site, "%s/ResourceSites/%s" % (bid, site["Id"]))
+                for site in base["ResourceSites"]
             ]))
         children.append(obj("UFOHoverPoints", children=[
             obj("UFOHoverPoint_%d" % i, position=ground(p)) for i, p in enumerate(base["UFOHoverPoints"])]))
@@ -282,6 +282,40 @@ class PlanetScene:
         children.append(obj("BugSpawnpoints", children=[
             obj("BugSpawnpoint_%d" % i, position=ground(p)) for i, p in enumerate(base["BugSpawnpoints"])]))
         return obj(bid, [comp("BaseController", fields)], children)
+
+    def crystal_field(self, base, site, path):
+        """A resource site as a crystal field: its ground patch, a ring of crystal models, the
+        points its harvesters drive to (the ends of their routes, the centre when none) and the
+        point its health bar stands over."""
+        pos = site["Position"]
+        radius = float(site["Radius"])
+        crystals = [obj("Crystal_%d" % i, [comp("Renderer", {
+            "boundsCenter": v3(0, 1.5, 0), "boundsSize": v3(2.5, 3, 2.5),
+            "material": "Items/" + site["Resource"]})],
+            position=v3(num(radius * 0.6 * math.cos(2 * math.pi * i / CRYSTALS_PER_FIELD)), 0,
+                        num(radius * 0.6 * math.sin(2 * math.pi * i / CRYSTALS_PER_FIELD))))
+            for i in range(CRYSTALS_PER_FIELD)]
+        ends = []
+        for route in base["HarvesterPaths"]:
+            if route["Site"] == site["Id"] and route["Points"][-1] not in ends:
+                ends.append(route["Points"][-1])
+        targets = [obj("HarvestingTarget_%d" % i, position=local(p, pos)) for i, p in enumerate(ends or [pos])]
+        return obj(site["Id"], [
+            comp("Renderer", {"boundsCenter": v3(0, 0.5, 0),
+                              "boundsSize": v3(radius * 2, 1, radius * 2),
+                              "material": "Sites/" + site["Resource"]}),
+            comp("SphereCollider", {"center": v3(0, 0, 0), "radius": num(radius)}),
+            comp("CrystalFieldController", {
+                "Type": site["FieldType"],
+                "CrystalModelParent": path + "/Crystals",
+                "HealthBarPrefab": "@%s#HealthBar" % MAIN_SCENE_FILE,
+                "HealthBarPosition": path + "/HealthBarPosition",
+                "HarvestingTargets": [path + "/HarvestingTargets/" + t["name"] for t in targets]}),
+        ], [
+            obj("Crystals", children=crystals),
+            obj("HarvestingTargets", children=targets),
+            obj("HealthBarPosition", position=v3(0, 6, 0)),
+        ], position=ground(pos))
 
     def main_conveyor(self, base):
         bid = base["BaseID"]
@@ -592,7 +626,8 @@ def bug_spawner(path):
                                              "maxConnectionDistance": BUG_LINK_DISTANCE, "recursive": False,
                                              "links": []}]}),
         comp("BugManager", {"MaxBugPerBase": 8, "BigBugChance": 0.1, "Astar": path, "GraphName": BUG_GRAPH,
-                            "BugPrefabs": ["@Bug"], "BigBugPrefab": "@BigBug"}),
+                            "BugPrefabs": ["@Bug"], "BigBugPrefab": "@BigBug",
+                            "RewardDisplayPrefab": "@Scenes/Planet#UfoCrashRewardDisplay"}),
     ], [obj(BUG_GRAPH)])
 
 
