@@ -17,6 +17,7 @@
 #include "core/testing/central_fixture.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/scene_manager.h"
+#include "engine/data/random.h"
 #include "engine/ui/input.h"
 #include "engine/ui/ui_systems.h"
 #include "engine/world/camera.h"
@@ -48,6 +49,9 @@ class CameraReachTest : public engine::testing::RuntimeFixture,
   }
   void SetUp() override {
     engine::Screen::SetSize(std::get<1>(GetParam()).width, std::get<1>(GetParam()).height);
+    // Wild bugs and gems walk where their generators send them, and one standing on a plot takes the
+    // tap; a fixed seed makes every run meet the same world.
+    engine::Random::SetRunSeed(3);
     texts_ = testing::PackedContentTexts();
     testing::ResetForFreshStart([this] { return clock().Now(); }, &texts_);
     // The backend answers everything (registration and uploads), so no offline popup covers the view.
@@ -58,6 +62,7 @@ class CameraReachTest : public engine::testing::RuntimeFixture,
   }
   void TearDown() override {
     testing::ResetProcessState();
+    engine::Random::SetRunSeed(std::nullopt);
     engine::Screen::SetSize(1280, 720);
   }
 
