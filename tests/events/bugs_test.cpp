@@ -15,6 +15,7 @@
 #include "content/mappers.h"
 #include "core/testing/central_fixture.h"
 #include "core/testing/item_template.h"
+#include "engine/data/random.h"
 #include "engine/core/log.h"
 #include "engine/core/template.h"
 #include "engine/ui/input.h"
@@ -48,10 +49,14 @@ engine::Template BugTemplate(const std::string& name) {
 class BugsTest : public testing::CentralFixture {
  protected:
   BugsTest() {
+    // Bugs spawn and wander by their generators; a frenzy's newcomer could stand on the tapped bug in
+    // one run and not the next. A fixed seed makes every run meet the same bugs.
+    engine::Random::SetRunSeed(11);
     engine::Screen::SetSize(1280, 720);
     engine::WorldSystems::Install(runtime());
     engine::UiSystems::Install(runtime());
   }
+  ~BugsTest() override { engine::Random::SetRunSeed(std::nullopt); }
 
   // Planet_03 with one open base: a 4 x 3 grid of waypoints 10 apart (linked to their four
   // neighbours), one spawn point beside its corner, and a bug farm plot.
