@@ -24,7 +24,8 @@ using korvel::testing::DataFolder;
 std::optional<engine::Json> RunWithScript(const std::string& dataDir, double seconds, const std::string& script) {
   const std::string scriptPath = dataDir + "/hint_script.json";
   std::ofstream(scriptPath) << script;
-  const std::string command = std::string(KORVEL_EXE) + " --headless --seconds " + std::to_string(seconds) +
+  // A fixed seed: gems, anomalies and wild bugs come at the same times in every run.
+  const std::string command = std::string(KORVEL_EXE) + " --headless --seed 1 --seconds " + std::to_string(seconds) +
                               " --data-dir '" + dataDir + "' --state --script '" + scriptPath + "' 2>'" + dataDir +
                               "/run.log'";
   FILE* pipe = popen(command.c_str(), "r");
