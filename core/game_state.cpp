@@ -16,6 +16,7 @@
 #include "events/artifact_rules.h"
 #include "events/bug_farm_controller.h"
 #include "events/bug_manager.h"
+#include "events/crystal_sites.h"
 #include "events/premium_collectable_controller.h"
 #include "events/random_events_manager.h"
 #include "events/ufo_controller.h"
@@ -205,6 +206,21 @@ void AddUfoAndGemsState(engine::Json& state) {
   state["gems"] = std::move(gems);
 }
 
+// Every crystal field of the loaded planet: its object, its kind, the crystals left of how many,
+// and whether it shows a health bar.
+void AddCrystalFieldsState(engine::Json& state) {
+  engine::Json fields = engine::Json::array();
+  for (CrystalFieldController* field : engine::FindObjectsOfType<CrystalFieldController>()) {
+    if (field == nullptr || !field->gameObject()->activeInHierarchy()) continue;
+    fields.push_back({{"path", engine::detail::ReferencePath(field)},
+                      {"type", std::string(engine::EnumName(field->Type))},
+                      {"crystals", field->CurrentCrystalCount()},
+                      {"full", field->FullCrystalCount},
+                      {"healthBar", field->HealthBar() != nullptr}});
+  }
+  state["crystalFields"] = std::move(fields);
+}
+
 // The artifact inventory in list order (it carries over a planet change, as the gems do), and
 // every bought dome with what it holds, in planet order.
 void AddArtifactsState(engine::Json& state, KorvelSystem* system) {
@@ -299,6 +315,7 @@ engine::Json DumpGameState() {
   AddEventsState(state, system);
   AddSettingsState(state, system);
   AddUfoAndGemsState(state);
+  AddCrystalFieldsState(state);
   AddArtifactsState(state, system);
   state["frames"] = engine::Time::frameCount();
   state["gameSeconds"] = engine::Time::timeAsDouble();

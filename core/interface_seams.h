@@ -275,6 +275,14 @@ class IStandardButton {
   virtual void SetActive(bool active) = 0;
 };
 
+// A crystal field's health bar: its count of crystals left and the world point it stands over.
+class IHealthBar {
+ public:
+  virtual ~IHealthBar() = default;
+  virtual void SetHealth(int health, int maxHealth) = 0;
+  virtual void StandOver(engine::Transform* point) = 0;
+};
+
 class ILoadBarSlot {
  public:
   virtual ~ILoadBarSlot() = default;

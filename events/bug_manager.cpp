@@ -17,6 +17,7 @@
 #include "engine/world/physics.h"
 #include "engine/world/renderer.h"
 #include "events/bug_farm_controller.h"
+#include "events/ufo_crash_reward_display.h"
 #include "save/savegame.h"
 
 namespace korvel {
@@ -327,7 +328,11 @@ void BugManager::RewardFromBug(const AnimatedBug& bug) {
     amount = base + rnd.Next(0, static_cast<int>(std::min<int64_t>(base, INT32_MAX)));
   }
   lastReward_ = amount;
-  // The floating "+ amount" label comes with the UFO rewards' label; the payout does not wait for it.
+  // The pooled floating label of the UFO rewards, over the bug, under the main scene's label canvas.
+  if (const engine::GameObject* go = bug.BugTransform.get()) {
+    UfoCrashRewardDisplayController::Show(RewardDisplayPrefab, go->transform()->position(), amount,
+                                          ResourceType::Exoskeleton);
+  }
   if (ResourceWallet* wallet = Game().Wallet()) wallet->ChangeResources(ResourceType::Exoskeleton, amount);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/game_context.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/data/guid.h"
@@ -12,7 +14,34 @@ namespace korvel {
 
 void CrystalFieldController::Awake() { ID = engine::Guid::NewGuid().ToString(); }
 
-void CrystalFieldController::Start() { GatherCrystals(); }
+void CrystalFieldController::Start() {
+  if (Type == ResourceFieldType::Finite) MakeHealthBar();
+  GatherCrystals();
+  ShowHealth();
+}
+
+void CrystalFieldController::MakeHealthBar() {
+  if (!HealthBarPrefab.valid() || healthBar_.get() != nullptr) return;
+  engine::GameObject* parent = HealthBarParent.get();
+  if (parent == nullptr) parent = Game().UfoRewardDisplayParent();
+  if (parent == nullptr) {
+    engine::Log::Error("Crystal field " + gameObject()->name() + ": no interface object to put its health bar under");
+    return;
+  }
+  engine::GameObject* bar = engine::Instantiate(HealthBarPrefab, parent->transform());
+  if (bar == nullptr) return;
+  healthBarObject_ = bar;
+  healthBar_.SetFromObject(bar);
+  if (IHealthBar* health = healthBar_.get()) health->StandOver(HealthBarPosition.get());
+}
+
+void CrystalFieldController::OnDestroy() {
+  if (engine::GameObject* bar = healthBarObject_.get()) engine::Destroy(bar);
+}
+
+void CrystalFieldController::ShowHealth() {
+  if (IHealthBar* health = healthBar_.get()) health->SetHealth(CurrentCrystalCount(), FullCrystalCount);
+}
 
 void CrystalFieldController::GatherCrystals() {
   if (gathered_) return;
@@ -33,6 +62,7 @@ void CrystalFieldController::RemoveCrystals(int amount) {
     if (engine::GameObject* crystal = crystals_.back().get()) engine::Destroy(crystal);
     crystals_.pop_back();
   }
+  ShowHealth();
 }
 
 engine::Transform* CrystalFieldController::GetHarvestingTarget() {
@@ -44,7 +74,9 @@ engine::Transform* CrystalFieldController::GetHarvestingTarget() {
 }
 
 void CrystalFieldController::describe(engine::Fields& f) {
-  f("Type", Type)("CrystalModelParent", CrystalModelParent)("HarvestingTargets", HarvestingTargets);
+  f("Type", Type)("CrystalModelParent", CrystalModelParent)("HealthBarPrefab", HealthBarPrefab)(
+      "HealthBarParent", HealthBarParent)("HealthBarPosition", HealthBarPosition)("HarvestingTargets",
+                                                                                  HarvestingTargets);
 }
 
 // ---- the registry -------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 namespace korvel {
 
 void BeltTrack::Build(const engine::SplineComponent* spline) {
+  parentSpace_ = nullptr;
+  parentStamps_.clear();
   positions_.assign(2, glm::vec3(0.0f));
   rotations_.assign(2, glm::quat(1, 0, 0, 0));
   length_ = 0;
@@ -34,6 +36,18 @@ void BeltTrack::Build(const engine::SplineComponent* spline) {
   length_ = length;
   invStep_ = 1.0f / step;
   last_ = intervals;
+}
+
+void BeltTrack::KeepParentSpace(const engine::Transform* parent) const {
+  parentSpace_ = const_cast<engine::Transform*>(parent);
+  // What SetPositionAndRotation multiplies a world rotation by, bit for bit.
+  parentInverse_ = glm::inverse(parent->rotation());
+  parentVersion_ = parent->version();
+  if (parentStamps_.size() != rotations_.size() || ++parentStamp_ == 0) {
+    parentStamps_.assign(rotations_.size(), 0);
+    parentRotations_.resize(rotations_.size());
+    parentStamp_ = 1;
+  }
 }
 
 }  // namespace korvel

@@ -4,10 +4,14 @@
 // asked (Build).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/ref.h"
+#include "engine/core/transform.h"
 
 namespace engine {
 class SplineComponent;
@@ -49,8 +53,37 @@ class BeltTrack {
     position = positions_[k] + (positions_[k + 1] - positions_[k]) * f;
     rotation = rotations_[f < 0.5f ? k : k + 1];
   }
+  // Places an item at a distance, as item->SetPositionAndRotation(position, orientation) does
+  // (position raised by `lift` first, where given), with the orientation turned into the item's
+  // parent's space once per sample and kept while that parent stands still (items of a pool share
+  // one parent).
+  void Place(engine::Transform* item, float distance) const { Place<false>(item, distance, 0.0f); }
+  void Place(engine::Transform* item, float distance, float lift) const { Place<true>(item, distance, lift); }
 
  private:
+  template <bool kLift>
+  void Place(engine::Transform* item, float distance, float lift) const {
+    int i;
+    float f;
+    Locate(distance, i, f);
+    const size_t k = static_cast<size_t>(i);
+    glm::vec3 position = positions_[k] + (positions_[k + 1] - positions_[k]) * f;
+    if constexpr (kLift) position.y += lift;
+    const size_t r = f < 0.5f ? k : k + 1;
+    const engine::Transform* parent = item->parent();
+    if (parent == nullptr) {
+      item->SetPositionAndRotation(position, rotations_[r]);
+      return;
+    }
+    if (parent != parentSpace_.rawPointer() || parent->version() != parentVersion_ || !parentSpace_.alive())
+      KeepParentSpace(parent);
+    if (parentStamps_[r] != parentStamp_) {
+      parentRotations_[r] = parentInverse_ * rotations_[r];
+      parentStamps_[r] = parentStamp_;
+    }
+    item->SetPositionAndLocalRotation(position, parentRotations_[r]);
+  }
+
   void Locate(float distance, int& index, float& fraction) const {
     float d = distance > 0.0f ? (distance < length_ ? distance : length_) : 0.0f;  // NaN gives 0
     float s = d * invStep_;
@@ -62,12 +95,22 @@ class BeltTrack {
     if (fraction > 1.0f) fraction = 1.0f;
   }
 
+  // Starts keeping orientations in this parent's space (for its present pose).
+  void KeepParentSpace(const engine::Transform* parent) const;
+
   // At least two samples, so Position can always interpolate between i and i + 1.
   std::vector<glm::vec3> positions_{glm::vec3(0.0f), glm::vec3(0.0f)};
   std::vector<glm::quat> rotations_{glm::quat(1, 0, 0, 0), glm::quat(1, 0, 0, 0)};
   float length_ = 0;
   float invStep_ = 0;
   int last_ = 1;
+  // Orientations in the space of the last items' parent, valid where their stamp is parentStamp_.
+  mutable engine::Ref<engine::Transform> parentSpace_;
+  mutable uint64_t parentVersion_ = 0;
+  mutable glm::quat parentInverse_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable uint32_t parentStamp_ = 0;
+  mutable std::vector<uint32_t> parentStamps_;
+  mutable std::vector<glm::quat> parentRotations_;
 };
 
 }  // namespace korvel

@@ -231,10 +231,7 @@ void ConnectorBeltController::Step(float deltaTime) {
       ItemIDToRemove = static_cast<int>(i);
       continue;
     }
-    glm::vec3 pos;
-    glm::quat rot;
-    track_.PositionAndOrientation(item->ConveyorProgress, pos, rot);
-    item->transform()->SetPositionAndRotation(pos, rot);
+    track_.Place(item->transform(), item->ConveyorProgress);
   }
 }
 

@@ -72,10 +72,7 @@ void NonMainConveyor::Step(float deltaTime) {
       if (ConveyorInserter* inserter = Inserter.get()) inserter->EnqueueItem(item);
       continue;
     }
-    glm::vec3 pos;
-    glm::quat rot;
-    track_.PositionAndOrientation(ItemTfs[i], pos, rot);
-    item->transform()->SetPositionAndRotation(pos, rot);
+    track_.Place(item->transform(), ItemTfs[i]);
   }
 }
 

@@ -90,13 +90,7 @@ void NonPhysicsConveyorSpline::Step(float deltaTime) {
       ItemIdsToDeactivate.push_back(k);
       continue;
     }
-    if (!item->IsTransitioning()) {
-      glm::vec3 pos;
-      glm::quat rot;
-      track_.PositionAndOrientation(item->ConveyorProgress, pos, rot);
-      pos.y += item->yOffset;
-      item->transform()->SetPositionAndRotation(pos, rot);
-    }
+    if (!item->IsTransitioning()) track_.Place(item->transform(), item->ConveyorProgress, item->yOffset);
   }
   if (!ItemIdsToDeactivate.empty()) {
     for (int k : ItemIdsToDeactivate) {

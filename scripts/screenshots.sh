@@ -11,21 +11,24 @@ trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$OUT"
 CLOSE_OFFLINE='{"at": 4.0, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"}'
 
-shot() {  # name, seconds, save ("" = a fresh player), script actions
-  local name="$1" seconds="$2" save="$3" actions="$4"
+shot() {  # name, seconds, save ("" = a fresh player), script actions, [screen size WxH]
+  local name="$1" seconds="$2" save="$3" actions="$4" size="${5:-1280x720}"
   local dir="$WORK/$name"
   mkdir -p "$dir"
   [ -n "$save" ] && cp "data/cheatsaves/$save.json" "$dir/korvel_save01.json"
   printf '[%s]\n' "$actions" >"$dir/script.json"
   "$GAME" --headless --seconds "$seconds" --data-dir "$dir" --script "$dir/script.json" \
-    --screenshot "$OUT/$name.png" >"$dir/log.txt" 2>&1 || {
+    --size "$size" --screenshot "$OUT/$name.png" >"$dir/log.txt" 2>&1 || {
     cat "$dir/log.txt" >&2
     exit 1
   }
   echo "wrote $OUT/$name.png"
 }
 
-shot planet1_start 6 "" ""
+# The robot's first hint answered, so the plots and their price tags show.
+HINT_OK='{"at": 3.0, "do": "click", "target": "Interface/TutorialDisplay/HintParent/TutorialHint/OKButton"}'
+shot planet1_start 6 "" "$HINT_OK"
+shot planet1_portrait 6 "" "$HINT_OK" 720x1280
 drag() {  # time, from x y, to x y: one finger's drag in screen pixels (origin bottom-left)
   printf ', {"at": %s, "do": "drag", "from": [%s, %s], "to": [%s, %s]}' "$@"
 }

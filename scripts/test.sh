@@ -42,6 +42,19 @@ for kind in release asan; do
   summary+=("$kind: ${line:-no result}")
 done
 
+# The playthrough bot plays the release build as a player does (tools/playthrough/run.py --ci,
+# side by side: planet 1 from a fresh account to its launch, planet 2 from the prepared save at its
+# start to its launch, the last launch from the prepared save with planet 3 built); a stall fails
+# the step with a report naming it. Budget: 10 minutes.
+if timeout 600 python3 tools/playthrough/run.py --ci --seed 1 --korvel build/release/korvel \
+  >build/release/playthrough.log 2>&1; then
+  echo "#### playthrough: ok ($(grep -c '^playthrough done' build/release/playthrough.log) legs)"
+else
+  tail -n 60 build/release/playthrough.log || true
+  echo "#### playthrough: FAILED"
+  status=1
+fi
+
 # A user's build: `cmake -DCMAKE_BUILD_TYPE=Release`, nothing else.
 if cmake -S . -B build/plain-release -DCMAKE_BUILD_TYPE=Release >/dev/null &&
   cmake --build build/plain-release -j "$jobs" >build/plain-release.log 2>&1; then

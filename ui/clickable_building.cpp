@@ -1,12 +1,14 @@
 #include "ui/clickable_building.h"
 
 #include "bases/building_model.h"
+#include "buildings/oil_tank.h"
 #include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input.h"
 #include "engine/world/spline_component.h"
+#include "logistics/connector_pipe.h"
 #include "logistics/harvester_station.h"
 #include "ui/camera_link.h"
 #include "ui/menu_controller.h"
@@ -51,19 +53,30 @@ void ClickableBuilding::Update() {
   image->SetColor(model->additionalProductionSpeed > 0 ? colors->OutlineOvercharging : colors->OutlineNormal);
 }
 
-void ClickableBuilding::OnPointerClick(engine::PointerEventData&) {
+void ClickableBuilding::OnPointerClick(engine::PointerEventData& e) {
   KorvelSystem* system = KorvelSystem::Instance();
   if (system == nullptr || !system->IsPlanetLoaded()) return;
   if (IHUDController* hud = system->HUD.get(); hud != nullptr && hud->IsRocketLaunchInProgress()) return;
   if (ui::CameraIsDraggingOrPinching() || engine::Input::touchCount() > 1) return;
   BuildingModel* model = buildingModel.get();
   if (model == nullptr) return;
+  // A connector pipe has no menu of its own: its tap is the tap of the tank it draws from.
+  if (ClickableBuilding* tank = PipeTankClickable(); tank != nullptr && tank != this) {
+    tank->OnPointerClick(e);
+    return;
+  }
   FocusOnThis();
   if (model->ID == BuildingId::Dome) {
     if (PopupManager* popups = Popups()) popups->ShowDomePopup(model);
   } else if (MenuController* menus = Menus()) {
     menus->OpenBuildingHudMenu(model, Robot.get());
   }
+}
+
+ClickableBuilding* ClickableBuilding::PipeTankClickable() const {
+  const ConnectorPipeController* pipe = GetComponent<ConnectorPipeController>();
+  OilTankMonitorController* tank = pipe != nullptr ? pipe->MainTank.get() : nullptr;
+  return tank != nullptr ? tank->GetComponent<ClickableBuilding>() : nullptr;
 }
 
 void ClickableBuilding::FocusOnThis() {

@@ -1,6 +1,7 @@
 // ClickableBuilding: the tap target of a building. A tap focuses the camera on it (0.3 s, zoom 25)
-// and opens its menu, or the dome popup for a dome. Taps are ignored without a loaded planet,
-// during the launch countdown, while the camera drags or pinches and with more than one finger.
+// and opens its menu, or the dome popup for a dome; a connector pipe's tap is its main tank's.
+// Taps are ignored without a loaded planet, during the launch countdown, while the camera drags or
+// pinches and with more than one finger.
 #pragma once
 
 #include "engine/core/component.h"
@@ -29,6 +30,8 @@ class ClickableBuilding : public engine::Component, public engine::IPointerClick
   }
   void FocusOnThis();
   void Unfocus();
+  // The main tank's clickable when this building is a connector pipe, else null.
+  ClickableBuilding* PipeTankClickable() const;
 
   void describe(engine::Fields& f) override;
 

@@ -6,6 +6,7 @@
 
 #include "backend/network_manager.h"
 #include "bases/base_controller.h"
+#include "buildings/oil_tank.h"
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
 #include "core/korvel_system.h"
@@ -13,9 +14,11 @@
 #include "engine/core/time.h"
 #include "engine/data/json.h"
 #include "events/artifact_rules.h"
+#include "events/premium_collectable_controller.h"
 #include "progress/quest_tracker.h"
 #include "save/savegame.h"
 #include "services/free_gems.h"
+#include "services/game_services_manager.h"
 #include "shop/shop_manager.h"
 #include "ui/cheat_popup.h"
 #include "ui/clickable_building.h"
@@ -24,6 +27,7 @@
 #include "ui/quest_list.h"
 #include "ui/quest_menu.h"
 #include "ui/screens.h"
+#include "ui/small_widgets.h"
 #include "ui/sound_fx.h"
 #include "ui/ui_services.h"
 
@@ -105,6 +109,8 @@ void HUDController::Start() {
   if (engine::Text* t = AdBoostIndicator.get()) t->gameObject()->SetActive(false);
   if (!DroneRewardButton || !IsActive(DroneRewardButton)) SetActive(DroneRewardButton, false);
 
+  subscriptions_ += PremiumCollectableController::OnGemCollected.Subscribe(
+      [this](engine::GameObject* gem) { ShowGemFeedback(FloatingButtonParent.get(), gem); });
   subscriptions_ += Savegame::OnBuildingBought.Subscribe([this](const std::string&, BuildingId, int, int) {
     UpdateQuestBadge();
     StartRoutine(EnergyNextFrame());
@@ -196,7 +202,39 @@ void HUDController::OnPlanetLoaded(bool isStartupPlanet) {
   }
   if (system != nullptr) UpdateActiveBaseButton(system->GetActiveBaseController());
   if (isStartupPlanet && !shopBadgeLoopRunning_) StartRoutine(ShopBadgeLoop());
+  if (isStartupPlanet && !gameServicesBadgeWaitStarted_) {
+    gameServicesBadgeWaitStarted_ = true;
+    StartRoutine(GameServicesBadgeWait());
+  }
   UpdateShopBadge();
+}
+
+engine::Routine HUDController::GameServicesBadgeWait() {
+  co_await engine::NextFrame{};
+  const LoginDTO* login = nullptr;
+  for (;;) {
+    NetworkManager* net = NetworkManager::Instance();
+    login = net != nullptr ? net->GetLoginResponse() : nullptr;
+    if (login != nullptr) break;
+    co_await engine::Seconds{0.1f};
+  }
+  const std::string gpid = login->user ? login->user->GPID : std::string();
+  if (!gpid.empty() && gpid != "-") {
+    HideGPConnectSettingsButtonBadge();
+    co_return;
+  }
+  GameServicesManager* services = GameServicesManager::Instance();
+  // A sign-in that finished before the reply came has nothing left to announce.
+  if (services != nullptr && services->GetLocalPlayer()) {
+    HideGPConnectSettingsButtonBadge();
+    co_return;
+  }
+  SetActive(GPConnectSettingsButtonBadge, true);
+  if (services != nullptr) {
+    gameServicesStatus_ = services->OnGSStatusChanged.Subscribe([this](const GameServicesManager::LocalUser& user) {
+      if (user) HideGPConnectSettingsButtonBadge();
+    });
+  }
 }
 
 void HUDController::UpdateShopBadge() {
@@ -216,6 +254,10 @@ engine::Routine HUDController::ShopBadgeLoop() {
 void HUDController::Update() {
   KorvelSystem* system = KorvelSystem::Instance();
   if (system == nullptr || !system->IsPlanetLoaded()) return;
+  if (engine::GameObject* overlay = PausedOverlay.get()) {
+    const bool paused = system->gameState == KorvelSystem::GameState::Paused;
+    if (overlay->activeSelf() != paused) overlay->SetActive(paused);
+  }
   if (!BadgesInitialized && MainButtons && MainButtons->activeInHierarchy()) {
     UpdateDomeBadge();
     UpdateQuestBadge();
@@ -379,7 +421,7 @@ void HUDController::OnDroneRewardsButton() {
 
 void HUDController::ShowOilTankButton(OilTankMonitorController* mainTank) {
   oilTankRemembered_ = mainTank != nullptr;
-  oilTank_ = mainTank;
+  oilTank_ = static_cast<engine::Component*>(mainTank);
   if (!IsActive(OilTankFullButton)) PlayNotification();
   SetActive(OilTankFullButton, true);
 }
@@ -391,9 +433,10 @@ void HUDController::HideOilTankButton() {
 }
 
 void HUDController::OnOilTankFullButton() {
-  // The tank's menu opens through its building's tap once the oil tank carries one.
   if (!oilTankRemembered_) return;
-  if (OilTankClickable) OilTankClickable(oilTank_);
+  engine::Component* tank = oilTank_.get();
+  if (ClickableBuilding* clickable = tank != nullptr ? tank->GetComponent<ClickableBuilding>() : nullptr)
+    clickable->Tap();
 }
 
 void HUDController::ShowWatchVideoForGemsButton() {
@@ -518,7 +561,7 @@ void HUDController::describe(engine::Fields& f) {
       "ServerMessageBadge", ServerMessageBadge)("GPConnectSettingsButtonBadge", GPConnectSettingsButtonBadge)(
       "SpacecraftCountdown", SpacecraftCountdown)("FloatingButtonParent", FloatingButtonParent)(
       "OfflineStorageNotificationPrefab", OfflineStorageNotificationPrefab)("ShinyQuestButton", ShinyQuestButton)(
-      "SavingIndicator", SavingIndicator)("AdBoostIndicator", AdBoostIndicator);
+      "SavingIndicator", SavingIndicator)("AdBoostIndicator", AdBoostIndicator)("PausedOverlay", PausedOverlay);
 }
 
 void AddHudState(engine::Json& state) {

@@ -48,6 +48,8 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   engine::Ref<engine::Text> FPSText;
   engine::Ref<engine::Text> Energy;
   engine::Ref<engine::GameObject> EnergyGO;
+  // Dims the world with a "Paused" word while the game is paused.
+  engine::Ref<engine::GameObject> PausedOverlay;
   engine::Ref<ResourceDisplay> TopHUDResouceLineRef;
   engine::Ref<engine::GameObject> MainButtons, NotificationButtons;
   engine::Ref<engine::GameObject> Minimap, TutorialDisplay, BoostControl, QuestList, SettingsButton;
@@ -108,9 +110,6 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   void OnWatchVideoButton();
 
   void OnPlanetLoaded(bool isStartupPlanet);
-  // Opens the remembered tank's menu through its building's tap; bound where the oil tank
-  // monitor is known.
-  static inline std::function<void(OilTankMonitorController*)> OilTankClickable;
   float SpacecraftCountdownTimer() const { return countdownTimer_; }
   bool allowCheating() const { return allowCheating_; }
   // Click bindings the screen builder made for buttons that reach other controllers.
@@ -135,6 +134,9 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   // rewrites it every second from the startup planet load on.
   void UpdateShopBadge();
   engine::Routine ShopBadgeLoop();
+  // Shows the settings button's game-services badge once the login reply tells the account is not
+  // linked, until a game-services sign-in succeeds.
+  engine::Routine GameServicesBadgeWait();
   bool shopBadgeLoopRunning_ = false;
   ColorManager* Colors();
 
@@ -144,10 +146,13 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   bool allowCheating_ = false;
   bool adBoostLoopRunning_ = false;
   // The full tank the oil button opens; only compared and handed on, never read here.
-  OilTankMonitorController* oilTank_ = nullptr;
+  // The full tank whose button shows; its menu opens through its building's tap.
+  engine::Ref<engine::Component> oilTank_;
   bool oilTankRemembered_ = false;
   engine::Ref<ColorManager> colors_;
   engine::SubscriptionBag subscriptions_;
+  engine::Subscription gameServicesStatus_;
+  bool gameServicesBadgeWaitStarted_ = false;
   engine::SubscriptionBag screenBindings_;
 };
 

@@ -80,6 +80,8 @@ class MenuController : public engine::Component, public IMenuController {
   void OpenQuestMenu();
   BuildingModel* GetActiveBuilding() const { return activeBuilding.get(); }
   void OnSpeedButtonDown();
+  // The round close button beside every menu.
+  void OnCloseButton() { CloseAll(false); }
   // The back key's action, run on its release.
   void OnBackKey() { CloseAll(false); }
 

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "content/korvel_utility.h"
+#include "core/korvel_system.h"
 #include "engine/core/object.h"
 #include "engine/data/json.h"
+#include "ui/billboards.h"
 
 namespace korvel {
 
@@ -52,6 +54,14 @@ void HealthBarController::SetHealth(int health, int maxHealth) {
   if (engine::Text* text = HealthText.get()) text->SetText(std::to_string(health) + "/" + std::to_string(maxHealth));
   // A field without maximum health shows an empty bar rather than a division by zero.
   SetFillAmount(maxHealth != 0 ? static_cast<float>(health) / static_cast<float>(maxHealth) : 0.0f);
+}
+
+void HealthBarController::StandOver(engine::Transform* point) {
+  Billboard* billboard = GetComponent<Billboard>();
+  if (billboard == nullptr) billboard = gameObject()->AddComponent<Billboard>();
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (system != nullptr && !billboard->camera) billboard->camera = system->SurfaceCamera.get();
+  billboard->CanvasPosition = point;
 }
 
 void HealthBarController::SetFillAmount(float value) {

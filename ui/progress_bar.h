@@ -53,14 +53,16 @@ class LoadBarSlotController : public engine::Component, public ILoadBarSlot {
   void describe(engine::Fields& f) override;
 };
 
-class HealthBarController : public engine::Component {
+class HealthBarController : public engine::Component, public IHealthBar {
  public:
   engine::Ref<engine::Image> FillerBar;
   engine::Ref<engine::Text> HealthText;
   int Health = 0;
   int MaxHealth = 0;
 
-  void SetHealth(int health, int maxHealth);
+  void SetHealth(int health, int maxHealth) override;
+  // The bar's billboard (made when missing) keeps it over the point.
+  void StandOver(engine::Transform* point) override;
   // Stored as given; the bar shows it clamped.
   void SetFillAmount(float value);
   float FillAmount() const { return _fillAmount; }

@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/layout.h"
 #include "events/bug_farm_controller.h"
+#include "events/random_events_manager.h"
 #include "progress/quest_tracker.h"
 #include "save/savegame.h"
 #include "ui/hud_controller.h"
@@ -40,6 +41,12 @@ void OnScreenQuestListEntryController::describe(engine::Fields& f) {
 }
 
 void OnScreenQuestController::Start() {
+  // The HUD builds the list in code, after the scene's references were read: the random events,
+  // which hide it while their button or bar shows, learn of it here.
+  KorvelSystem* system = KorvelSystem::Instance();
+  if (RandomEventsManager* events = system != nullptr ? system->RandomEvents.get() : nullptr) {
+    if (!events->QuestList) events->QuestList = gameObject();
+  }
   if (QuestTracker* tracker = QuestTracker::Find()) {
     trackerSubscription_ = tracker->OnTrackedQuestsChanged.Subscribe([this] { UpdateAllEntries(); });
   }

@@ -204,6 +204,7 @@ void RegisterUiFolderTypes(engine::ComponentRegistry& r) {
   ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnOilTankFullButton);
   ENGINE_REGISTER_HANDLER(r, korvel::HUDController, OnWatchVideoButton);
   ENGINE_REGISTER_HANDLER(r, korvel::MenuController, OnSpeedButtonDown);
+  ENGINE_REGISTER_HANDLER(r, korvel::MenuController, OnCloseButton);
   ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, ShowSettingsPopup);
   ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, CloseAll);
   ENGINE_REGISTER_HANDLER(r, korvel::PopupManager, ShowCheatPopup);

@@ -152,7 +152,13 @@ void ResourceDisplay::FitToWidth() {
   engine::RectTransform* rect = GetComponent<engine::RectTransform>();
   if (rect == nullptr) return;
   // The room the line has in its parent, whatever it was shrunk to before.
-  const float room = rect->sizeDelta().x * transform()->localScale().x;
+  float room = rect->sizeDelta().x * transform()->localScale().x;
+  if (const engine::Transform* parent = transform()->parent(); parent != nullptr && RightReserve > 0.0f) {
+    if (const auto* p = parent->gameObject()->GetComponent<engine::RectTransform>()) {
+      const float free = p->rect().width - rect->anchoredPosition().x - RightReserve;
+      if (free > 0.0f) room = free;
+    }
+  }
   float spacing = 0.0f;
   if (const auto* layout = GetComponent<engine::HorizontalLayoutGroup>()) spacing = layout->spacing();
   float needed = 0.0f;

@@ -51,6 +51,9 @@ class ResourceDisplay : public engine::Component, public IResourceDisplay {
  public:
   engine::Ref<engine::Text> PremiumCurrency;
   std::vector<engine::Ref<TopHUDResourceDisplay>> Entries;
+  // > 0: the line's room is its parent's width less its left offset and this much kept free on the
+  // right (for the energy box and the settings button), so it fits a portrait screen too.
+  float RightReserve = 0.0f;
 
   void RequestDisplayUpdate() { ResourceUpdateRequested = true; }
   void UpdateAllDisplays() override;

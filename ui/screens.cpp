@@ -62,6 +62,8 @@ void BuildHudScreen(HUDController& hud) {
   layout->SetSpacing(8);
   layout->SetChildAlignment(engine::TextAnchor::MiddleLeft);
   auto* display = line->AddComponent<ResourceDisplay>();
+  // Left of the energy box (its left edge 404 units from the right) with a gap.
+  display->RightReserve = 420;
   {
     GameObject* gem = Node("Gems", line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {kBox, 72});
     AddImage(gem, Color{1, 1, 1, 0.08f}, nullptr, false);
@@ -226,6 +228,10 @@ void BuildMenuLayer(MenuController& menus) {
     AddImage(go, kPanel);
     go->SetActive(false);
     row.make(go, menus);
+    // A round close button just outside the panel's top-right corner, clear of the cycle arrows.
+    GameObject* close = Node("CloseButton", go->transform(), {1, 1}, {0, 1}, {10, 0}, {84, 84});
+    AddImage(close, Color{1, 1, 1, 1}, "UI/Close");
+    if (auto* b = close->AddComponent<engine::Button>()) engine::BindClick(b, &menus, "OnCloseButton");
   }
   if (!menus.SpeedButton) {
     GameObject* speed = Node("SpeedButton", root, {1, 0.5f}, {0, 0.5f}, {40, -300}, {120, 120});

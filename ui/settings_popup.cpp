@@ -511,6 +511,11 @@ void BuildSettingsPopup(SettingsPopupControllerNew& popup, PopupManager& popups)
   StandardButton("PrivacyButton", account, {0, 1}, {0, 0.5f}, {700, -400}, {320, 80}, "Privacy", &popup,
                  "OnViewPrivacyButton")
       ->SetActive(true);
+  // About: the icon sets every picture comes from, with their licences (docs/ATTRIBUTION.md).
+  TextAt("AboutText", account, {0, 1}, {0, 0.5f}, {40, -480}, {1000, 60},
+         "Icons: game-icons.net by Lorc, Delapouite and contributors (CC BY 3.0); Twemoji by Twitter, Inc. and "
+         "contributors (CC BY 4.0); recoloured.",
+         kTinyFont, kDim);
 
   PopupCloseButton(root)->button()->clickBindings().Add(&popups, "CloseAll", false);
 }

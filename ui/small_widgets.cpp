@@ -13,9 +13,21 @@
 #include "engine/platform/device_extras.h"
 #include "engine/platform/device_info.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/world/camera.h"
+#include "logistics/resource_item.h"
 #include "ui/resource_displays.h"
 
 namespace korvel {
+
+namespace {
+
+constexpr engine::Color kFeedbackGold{1.0f, 0.788f, 0.251f, 1.0f};
+constexpr int kFeedbackFont = 34;
+constexpr float kFeedbackWidth = 200;
+constexpr float kFeedbackHeight = 50;
+
+}  // namespace
 
 // ---- ResourceSelectButton -----------------------------------------------------------------------
 
@@ -117,6 +129,39 @@ void TextFeedbackController::Update() {
     text->SetAlpha(startAlpha_ * left);
   }
   if (lifetime_ >= kLifetime) engine::Destroy(gameObject());
+}
+
+TextFeedbackController* ShowTextFeedback(engine::Transform* parent, glm::vec3 world, int number) {
+  engine::Camera* cam = Game().SurfaceCamera();
+  if (cam == nullptr) cam = engine::Camera::main();
+  auto* parentRect = parent != nullptr ? parent->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+  if (cam == nullptr || parentRect == nullptr) return nullptr;
+  const glm::vec3 s = cam->WorldToScreenPoint(world);
+  glm::vec2 local{0.0f};
+  if (s.z <= 0 || !parentRect->ScreenPointToLocal({s.x, s.y}, local)) return nullptr;
+  engine::GameObject* go = engine::CreateUiObject("TextFeedback", parent);
+  engine::RectTransform* rt = engine::GetRectTransform(go);
+  const glm::vec2 pivot = parentRect->pivot();
+  // Anchored at the parent's pivot, so the local point is the anchored position.
+  rt->SetAnchors(pivot, pivot);
+  rt->SetPivot({0.5f, 0.5f});
+  rt->SetSizeDelta({kFeedbackWidth, kFeedbackHeight});
+  rt->SetAnchoredPosition(local);
+  auto* text = go->AddComponent<engine::Text>();
+  text->SetFontSize(kFeedbackFont);
+  text->SetColor(kFeedbackGold);
+  text->SetAlignment(engine::TextAnchor::MiddleCenter);
+  text->SetRaycastTarget(false);
+  auto* feedback = go->AddComponent<TextFeedbackController>();
+  feedback->TextDisplay = text;
+  feedback->Init(number);
+  return feedback;
+}
+
+TextFeedbackController* ShowGemFeedback(engine::GameObject* parent, engine::GameObject* gem) {
+  const ResourceItem* item = gem != nullptr ? gem->GetComponent<ResourceItem>() : nullptr;
+  if (parent == nullptr || item == nullptr) return nullptr;
+  return ShowTextFeedback(parent->transform(), gem->transform()->position(), std::max(0, item->Value()));
 }
 
 void TextFeedbackController::describe(engine::Fields& f) {

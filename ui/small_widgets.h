@@ -20,6 +20,7 @@
 namespace korvel {
 
 class DelayedEventHandler;
+class TextFeedbackController;
 
 class ResourceSelectButton : public engine::Component {
  public:
@@ -72,6 +73,13 @@ class DebugTextCloser : public engine::Component, public engine::IPointerClickHa
  public:
   void OnPointerClick(engine::PointerEventData& e) override;
 };
+
+// A floating "+ number" text made under `parent` (a screen-space interface object) at the screen
+// point of `world` seen through the surface camera; null when the point is behind the camera or
+// there is no camera or parent. Collected gems show their value this way.
+TextFeedbackController* ShowTextFeedback(engine::Transform* parent, glm::vec3 world, int number);
+// The feedback of a collected gem item: its value over it, under `parent`.
+TextFeedbackController* ShowGemFeedback(engine::GameObject* parent, engine::GameObject* gem);
 
 class TextFeedbackController : public engine::Component {
  public:

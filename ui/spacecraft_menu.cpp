@@ -6,6 +6,8 @@
 #include "bases/building_model.h"
 #include "core/korvel_system.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene_manager.h"
 #include "engine/data/enum_traits.h"
 #include "logistics/spacecraft.h"
 #include "ui/building_menu_parts.h"
@@ -177,6 +179,28 @@ void BuildSpacecraftMenu(SpaceCraftMenuController& menu) {
                                                 "Launch", &menu, "OnLaunchButton");
   launch->SetActive(false);
   menu.LaunchButton = launch;
+}
+
+// ---- the --state member ------------------------------------------------------------------------
+
+void AddSpacecraftState(engine::Json& state) {
+  engine::Json crafts = engine::Json::array();
+  for (BuildingModel* model : engine::FindObjectsOfType<BuildingModel>()) {
+    if (model->ID != BuildingId::SpaceCraft || model->Data() == nullptr || !model->gameObject()->activeInHierarchy()) {
+      continue;
+    }
+    const BuildingDefinition* def = DefinitionOf(model);
+    const SpacecraftData* record = model->Data()->Spacecraft.get();
+    engine::Json fuel = engine::Json::object();
+    if (def != nullptr && def->Fuel) {
+      for (const auto& [resource, need] : *def->Fuel) {
+        fuel[std::string(engine::EnumName(resource))] = {{"filled", SpacecraftFuel::Filled(record, resource)},
+                                                         {"need", need}};
+      }
+    }
+    crafts.push_back({{"path", engine::detail::ReferencePath(model->gameObject())}, {"fuel", std::move(fuel)}});
+  }
+  state["spacecraft"] = std::move(crafts);
 }
 
 }  // namespace korvel

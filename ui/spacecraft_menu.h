@@ -16,6 +16,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object_refs.h"
 #include "engine/core/ref.h"
+#include "engine/data/json.h"
 #include "engine/data/ordered_map.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
@@ -69,5 +70,9 @@ class SpaceCraftMenuController : public BuildingMenu {
 };
 
 void BuildSpacecraftMenu(SpaceCraftMenuController& menu);
+
+// Adds `spacecraft` [{`path`, `fuel` {resource: {`filled`, `need`}}}] to the --state object: every
+// bought spacecraft of the loaded planet and how far its fuel lines are loaded.
+void AddSpacecraftState(engine::Json& state);
 
 }  // namespace korvel

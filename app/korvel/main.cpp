@@ -61,6 +61,7 @@
 #include "ui/background_music.h"
 #include "ui/artifact_tile.h"
 #include "ui/billboards.h"
+#include "ui/spacecraft_menu.h"
 #include "ui/hud_controller.h"
 #include "ui/minimap_controller.h"
 #include "ui/world_look.h"
@@ -87,7 +88,8 @@ struct Options {
   std::string script;
   bool state = false;
   bool window = false;
-  bool showFrameRate = false;  // the window's frame-rate counter, for developers
+  bool showFrameRate = false;      // the window's frame-rate counter, for developers
+  int width = 1280, height = 720;  // the window's or the headless picture's size
   bool help = false;
   std::optional<int32_t> seed;
   int64_t clockOffset = 0;
@@ -97,7 +99,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: korvel [--headless] [--seconds N] [--data-dir DIR] [--backend URL] [--state]\n"
                "              [--script FILE] [--window] [--fps] [--screenshot FILE] [--frames N] [--seed N]\n"
-               "              [--clock-offset SECONDS] [--help]\n");
+               "              [--clock-offset SECONDS] [--size WxH] [--help]\n");
 }
 
 // One line per flag, for --help.
@@ -114,6 +116,8 @@ void Help() {
       "                      focus)\n"
       "  --window            open the window even when --headless would be the default\n"
       "  --fps               show the frame rate in the window (for developers)\n"
+      "  --size WxH          the window's and the screenshot's size in pixels (default 1280x720; 720x1280\n"
+      "                      for a phone held upright)\n"
       "  --screenshot FILE   write a PNG of the last frame\n"
       "  --seed N            seed every random generator from N (and its owner's id), so runs repeat\n"
       "  --clock-offset S    shift the clock of the game and of the embedded server by S seconds (come back\n"
@@ -179,6 +183,13 @@ bool Parse(int argc, char** argv, Options& o) {
       o.window = true;
     } else if (a == "--fps") {
       o.showFrameRate = true;
+    } else if (a == "--size") {
+      int w = 0, h = 0;
+      char tail = 0;
+      if (!value(v) || std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+        return false;
+      o.width = w;
+      o.height = h;
     } else if (a == "--seconds") {
       if (!value(v) || !ParseNumber(v, o.seconds)) return false;
     } else if (a == "--frames") {
@@ -367,7 +378,7 @@ int main(int argc, char** argv) {
   if constexpr (!std::is_base_of_v<engine::Component, korvel::KorvelSystem>) centralStandIn.emplace();
 
   const bool useWindow = o.window || (!o.headless && engine::render::DisplayAvailable());
-  engine::Screen::SetSize(1280, 720);
+  engine::Screen::SetSize(o.width, o.height);
   if (!engine::SceneManager::LoadScene(kBootScene).IsValid()) {
     Log::Error(std::string("The boot scene could not be loaded: ") + kBootScene);
     return 1;
@@ -421,6 +432,8 @@ int main(int argc, char** argv) {
     w.frames = o.frames;
     w.screenshotPath = o.screenshot;
     w.showFrameRate = o.showFrameRate;
+    w.width = o.width;
+    w.height = o.height;
     rc = engine::render::RunWindow(runtime, w);
     if (scriptFailed) return 1;
   } else {
@@ -443,7 +456,7 @@ int main(int argc, char** argv) {
       if (korvel::BackendClient::PendingCount() > 0) platform.http().WaitForCompletion(dt);
       runtime.Step(dt);
       for (const auto& shot : engine::render::WindowScreenshots::TakePending()) {
-        if (!engine::render::RenderScaledToPng(shot.path, 1280, 720, shot.superSize))
+        if (!engine::render::RenderScaledToPng(shot.path, o.width, o.height, shot.superSize))
           Log::Error("Screenshot not written: " + shot.path);
       }
     }
@@ -451,7 +464,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "#### script action at %.2f s not reached: %s\n", pending->at, pending->target.c_str());
       return 1;
     }
-    if (!o.screenshot.empty() && !engine::render::RenderToPng(o.screenshot, 1280, 720)) {
+    if (!o.screenshot.empty() && !engine::render::RenderToPng(o.screenshot, o.width, o.height)) {
       rc = engine::render::kRunScreenshotFailed;
     }
   }
@@ -546,6 +559,7 @@ int main(int argc, char** argv) {
     // The active quests in screen order, their progress and the claim buttons of reached ones.
     korvel::AddQuestState(state);
     korvel::AddBillboardState(state);
+    korvel::AddSpacecraftState(state);
     korvel::AddHudState(state);
     korvel::AddPlanetScreensState(state);
     engine::Json clickable = engine::Json::array();

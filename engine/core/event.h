@@ -101,6 +101,7 @@ class Event {
     entry->handler = std::move(handler);
     const uint64_t id = entry->id;
     state_->entries.push_back(std::move(entry));
+    state_->ids.push_back(id);
     ++state_->live;
     return Subscription(std::weak_ptr<detail::SubscriptionSource>(state_), id);
   }
@@ -140,13 +141,17 @@ class Event {
     size_t live = 0;
     int raising = 0;
     std::vector<std::unique_ptr<Entry>> entries;
+    // The entries' ids side by side, so that finding one reads a packed array instead of
+    // following a pointer to every entry it compares.
+    std::vector<uint64_t> ids;
     // Entries stay in id order (ids only grow and compaction keeps the order), so the entry is
-    // found by halving. It is only marked: the list is compacted once the next raise ends, or
+    // found by halving the ids. It is only marked: the list is compacted once the next raise ends, or
     // here when the dead outnumber the living, so dropping many tokens stays linear overall.
     void Unsubscribe(uint64_t id) override {
-      auto it = std::lower_bound(entries.begin(), entries.end(), id,
-                                 [](const std::unique_ptr<Entry>& e, uint64_t v) { return e->id < v; });
-      if (it == entries.end() || (*it)->id != id || !(*it)->alive) return;
+      const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+      if (at == ids.end() || *at != id) return;
+      const auto it = entries.begin() + (at - ids.begin());
+      if (!(*it)->alive) return;
       (*it)->alive = false;
       --live;
       // Outside a raise the handler (and what it captured) goes now, as before; it is destroyed
@@ -166,9 +171,11 @@ class Event {
           doomed.push_back(std::move(entries[r]));
         } else if (w++ != r) {
           entries[w - 1] = std::move(entries[r]);
+          ids[w - 1] = ids[r];
         }
       }
       entries.resize(w);
+      ids.resize(w);
     }
   };
   struct RaiseScope {

@@ -182,7 +182,7 @@ void Transform::UpdateWorld() const {
 void Transform::UpdateWorldToLocal() const {
   UpdateWorld();
   // This link undone: the inverse local rotation, then each axis divided by its scale.
-  glm::mat3 a = glm::mat3_cast(inverseLocalRotation_);
+  glm::mat3 a = glm::mat3_cast(InverseLocalRotation());
   for (int row = 0; row < 3; ++row) {
     const float inverse = localScale_[row] != 0.0f ? 1.0f / localScale_[row] : 0.0f;
     for (int col = 0; col < 3; ++col) a[col][row] *= inverse;
@@ -219,7 +219,7 @@ void Transform::TakeLocalRotation(glm::quat raw) {
   // The same raw value gives the same normalised rotation and inverse: nothing to work out.
   if (rawRotationKept_ && std::memcmp(&raw, &rawRotation_, sizeof raw) == 0) return;
   localRotation_ = glm::normalize(raw);
-  inverseLocalRotation_ = glm::inverse(localRotation_);
+  inverseLocalValid_ = false;
   rawRotation_ = raw;
   rawRotationKept_ = true;
 }
@@ -269,6 +269,13 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
     localPosition_ = p;
   }
   TakeLocalRotation(q);
+  dirty_ = false;
+  MarkDirty();
+}
+
+void Transform::SetPositionAndLocalRotation(glm::vec3 p, glm::quat localRotation) {
+  localPosition_ = parent_ != nullptr ? parent_->WorldToLocalPoint(p) : p;
+  TakeLocalRotation(localRotation);
   dirty_ = false;
   MarkDirty();
 }
@@ -343,6 +350,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
       localScale_ = s;
     }
     inverseLocalRotation_ = glm::inverse(localRotation_);
+    inverseLocalValid_ = true;
     rawRotationKept_ = false;
   }
   detail::W().Reparent(this, parent);  // marks the cached pose dirty
@@ -438,7 +446,7 @@ glm::vec3 Transform::TransformPoint(glm::vec3 p) const {
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 p) const {
   // Undo the chain step by step so a zero scale on one axis does not poison the others.
   const glm::vec3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
-  return SafeDivide(inverseLocalRotation_ * (local - localPosition_), localScale_);
+  return SafeDivide(InverseLocalRotation() * (local - localPosition_), localScale_);
 }
 
 glm::vec3 Transform::TransformDirection(glm::vec3 d) const { return rotation() * d; }
@@ -455,7 +463,7 @@ glm::vec3 Transform::TransformVector(glm::vec3 v) const {
 
 glm::vec3 Transform::InverseTransformVector(glm::vec3 v) const {
   const glm::vec3 local = parent_ ? parent_->InverseTransformVector(v) : v;
-  return SafeDivide(inverseLocalRotation_ * local, localScale_);
+  return SafeDivide(InverseLocalRotation() * local, localScale_);
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {

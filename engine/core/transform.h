@@ -42,6 +42,10 @@ class Transform final : public Component {
   glm::quat rotation() const;
   void SetRotation(glm::quat q);
   void SetPositionAndRotation(glm::vec3 p, glm::quat q);
+  // The same with the rotation already in the parent's space, as SetPositionAndRotation turns a
+  // world rotation (glm::inverse(parent's rotation()) * q): callers that keep it for a parent that
+  // stands still save the product.
+  void SetPositionAndLocalRotation(glm::vec3 p, glm::quat localRotation);
   // World scale as the product of the local scales up the tree (exact without skew).
   glm::vec3 lossyScale() const;
 
@@ -162,8 +166,17 @@ class Transform final : public Component {
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::quat inverseWorldRotation_{1.0f, 0.0f, 0.0f, 0.0f};  // glm::inverse(worldRotation_)
-  // glm::inverse(localRotation_), kept beside it: moving children undoes it every call.
-  glm::quat inverseLocalRotation_{1.0f, -0.0f, -0.0f, -0.0f};  // what glm::inverse gives, signed zeros too
+  // glm::inverse(localRotation_), kept beside it: moving children undoes it every call. Made when
+  // first read after a turn, so objects turned every frame without children never make it.
+  const glm::quat& InverseLocalRotation() const {
+    if (!inverseLocalValid_) {
+      inverseLocalRotation_ = glm::inverse(localRotation_);
+      inverseLocalValid_ = true;
+    }
+    return inverseLocalRotation_;
+  }
+  mutable glm::quat inverseLocalRotation_{1.0f, -0.0f, -0.0f, -0.0f};  // what glm::inverse gives, signed zeros too
+  mutable bool inverseLocalValid_ = true;
   // The value localRotation_ was last normalised from, while rawRotationKept_.
   glm::quat rawRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   bool rawRotationKept_ = false;

@@ -172,6 +172,62 @@ void Spline::SampleDirectionAtDistance(float distance, Cursor& cursor, glm::vec3
   direction = s.Derivative(u);
 }
 
+void Spline::SamplePositionAtDistance(float distance, Cursor& cursor, glm::vec3& position, std::size_t& entry,
+                                      float& fraction) const {
+  if (segments_.empty()) {
+    position = points_.empty() ? glm::vec3(0.0f) : points_.front();
+    entry = 0;
+    fraction = 1.0f;
+    return;
+  }
+  // Seek and LocateAt written out in one body (followers call this for every item every frame),
+  // with the same steps, so the same position comes out.
+  float d;
+  if (!(distance == distance)) {
+    d = 0.0f;
+  } else if (closed_ && length_ > 0.0f) {
+    d = Repeat(distance, length_);
+  } else {
+    d = std::clamp(distance, 0.0f, length_);
+  }
+  const Sample* table = table_.data();
+  const std::size_t n = table_.size();
+  std::size_t i = std::min(cursor.sample, n);
+  constexpr int kWalk = 8;
+  int steps = 0;
+  while (i < n && table[i].distance < d && steps++ < kWalk) ++i;
+  while (i > 0 && table[i - 1].distance >= d && steps++ < kWalk) --i;
+  // Walks that stopped before their limit end on the entry searched for; after a cut-short walk
+  // the search finds it (the same entry, had the walk ended on it anyway).
+  if (steps > kWalk) {
+    const Sample* it = std::lower_bound(table, table + n, d, [](const Sample& s, float v) { return s.distance < v; });
+    i = static_cast<std::size_t>(it - table);
+  }
+  cursor.sample = i;
+  entry = i;
+  int seg;
+  float u;
+  if (i == 0) {
+    seg = 0;
+    u = 0.0f;
+    fraction = 1.0f;
+  } else if (i == n) {
+    seg = static_cast<int>(segments_.size()) - 1;
+    u = 1.0f;
+    fraction = 0.0f;
+  } else {
+    const Sample& hi = table[i];
+    const Sample& lo = table[i - 1];
+    const float loU = lo.segment == hi.segment ? lo.u : 0.0f;
+    const float span = hi.distance - lo.distance;
+    const float f = span > 0.0f ? (d - lo.distance) / span : 0.0f;
+    seg = hi.segment;
+    u = loU + (hi.u - loU) * f;
+    fraction = f;
+  }
+  position = segments_[static_cast<size_t>(seg)].Position(u);
+}
+
 glm::vec3 Spline::PositionAtDistance(float distance) const {
   if (segments_.empty()) return points_.empty() ? glm::vec3(0.0f) : points_.front();
   int seg;

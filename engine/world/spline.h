@@ -58,6 +58,13 @@ class Spline {
   // The same position, and the curve's derivative there: the direction of travel, not normalised,
   // zero where the curve stands still (TangentAtDistance then answers a fallback direction).
   void SampleDirectionAtDistance(float distance, Cursor& cursor, glm::vec3& position, glm::vec3& direction) const;
+  // The same position, and where it lies in the arc-length table: between entries entry - 1 and
+  // entry, `fraction` of the way (entry 0 or EntryCount(): clamped to an end, fraction 1 or 0).
+  void SamplePositionAtDistance(float distance, Cursor& cursor, glm::vec3& position, std::size_t& entry,
+                                float& fraction) const;
+  // Entries of the arc-length table, and the distance and curve derivative at one.
+  std::size_t EntryCount() const { return table_.size(); }
+  float EntryDistance(std::size_t entry) const { return table_[entry].distance; }
 
   // Parameter of the curve point nearest to p (p in the spline's space).
   float NearestParameter(const glm::vec3& p) const;

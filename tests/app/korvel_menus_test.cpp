@@ -1,6 +1,7 @@
 // The real korvel executable, headless, from the prepared "finish_base01" save: a scripted player
 // buys an offline storage step in the warehouse menu, sends the drone on a short mission, calls it
-// back at once for gems and opens its reward through the drone rewards popup.
+// back at once for gems and opens its reward through the drone rewards popup; from
+// "ready_to_launch", a tap on the connector pipe opens its tank's menu, where the pipe is upgraded.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -92,6 +93,33 @@ TEST(KorvelMenus, ADroneOnAShortMissionShowsItsReturnTimeAndTheMenuItsButtons) {
     callback = callback || c["path"] == "Interface/Menus/DroneHangarMenu/Lower/InstantCallback/CallbackButton";
   }
   EXPECT_TRUE(callback) << "the call-back button is among the reachable buttons";
+}
+
+TEST(KorvelMenus, ATapOnTheConnectorPipeOpensItsTanksMenuAndItsUpgradeButtonRaisesThePipe) {
+  DataFolder folder("korvel-pipe");
+  ASSERT_FALSE(folder.path().empty());
+  std::ofstream(folder.path() + "/korvel_save01.json")
+      << ReadFile(std::string(KORVEL_SOURCE_DIR) + "/data/cheatsaves/ready_to_launch.json");
+  std::ofstream(folder.path() + "/pipe.json") << R"([
+    {"at": 1.0, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"},
+    {"at": 2.0, "do": "focus", "target": "BASE_01_03/Buildings/ConnectorPipe_0"},
+    {"at": 3.0, "do": "tap", "target": "BASE_01_03/Buildings/ConnectorPipe_0"},
+    {"at": 4.5, "do": "click", "target": "Interface/Menus/OilTankMenu/UpgradePanel/UpgradeButton"}])";
+  const std::optional<engine::Json> state = RunKorvel(folder.path(), folder.path() + "/pipe.json", 14);
+  ASSERT_TRUE(state.has_value()) << ReadFile(folder.path() + "/run.log");
+  EXPECT_EQ((*state)["menu"], "OilTank") << "the tank's menu, not an empty connector robot menu";
+  int pipeLevel = -1;
+  for (const engine::Json& base : (*state)["bases"]) {
+    for (const engine::Json& b : base["buildings"]) {
+      if (b["path"] == "BASE_01_03/Buildings/ConnectorPipe_0") pipeLevel = b["level"].get<int>();
+    }
+  }
+  EXPECT_EQ(pipeLevel, 21) << "one level up from the save's 20";
+  // The first planet's crystal site is a field of six crystals that never run out.
+  ASSERT_EQ((*state)["crystalFields"].size(), 1u);
+  EXPECT_EQ((*state)["crystalFields"][0]["path"], "BASE_01_02/ResourceSites/P1_BlueCrystalField");
+  EXPECT_EQ((*state)["crystalFields"][0]["crystals"], 6);
+  EXPECT_EQ((*state)["crystalFields"][0]["healthBar"], false);
 }
 
 }  // namespace

@@ -240,4 +240,34 @@ TEST(KorvelPlayerPaths, ReachingThePlanetAfterALaunchUnlocksItsAchievement) {
   EXPECT_EQ((*services)["Achievements"], engine::Json::array({"finish_p1"}));
 }
 
+TEST(KorvelPlayerPaths, TheSpacecraftStateShowsItsFuelLinesAndLeavesWithItsPlanet) {
+  DataFolder root("korvel-paths");
+  ASSERT_FALSE(root.path().empty());
+  const std::string dir = FolderWithSave(root, "fuel", "ready_to_launch");
+  const RunResult before = RunKorvel(dir, 3, Script({}));
+  ASSERT_TRUE(before.state.has_value()) << before.log;
+  const engine::Json& crafts = (*before.state)["spacecraft"];
+  ASSERT_EQ(crafts.size(), 1u);
+  EXPECT_EQ(crafts[0]["path"], "LAUNCH_PAD/Buildings/SpaceCraft_0");
+  // Every line of the definition in its order, loaded to its need in the prepared save.
+  std::vector<std::string> lines;
+  for (const auto& [resource, line] : crafts[0]["fuel"].items()) {
+    lines.push_back(resource);
+    EXPECT_EQ(line["filled"], line["need"]) << resource;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"MachinePart", "Kerosene", "Polymer"}));
+  EXPECT_EQ(crafts[0]["fuel"]["Kerosene"]["need"], 16000);
+
+  // Launched and on the next planet, whose spacecraft is not built yet: the list is empty. (A start
+  // this soon after the last shows no offline popup to close.)
+  const RunResult after = RunKorvel(dir, 22,
+                                    R"([{"at": 2.5, "do": "focus", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"},
+          {"at": 3, "do": "tap", "target": "LAUNCH_PAD/Buildings/SpaceCraft_0"},
+          {"at": 4, "do": "click", "target": "Interface/Menus/SpacecraftMenu/LaunchButton"},
+          {"at": 16, "do": "click", "target": "Interface/Popups/PlanetSelectionPopup/PlayPlanet_02"}])");
+  ASSERT_TRUE(after.state.has_value()) << after.log;
+  ASSERT_EQ((*after.state)["planet"], "Planet_02");
+  EXPECT_EQ((*after.state)["spacecraft"], engine::Json::array());
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/events/event_button_on_screen.h"
 #include "events/bug_manager.h"
 #include "events/random_events_manager.h"
+#include "events/ufo_crash_reward_display.h"
 #include "logistics/conveyor_inserter.h"
 #include "save/savegame.h"
 
@@ -206,6 +207,17 @@ TEST_P(BugTapTest, ATapAtTheBugsScreenPointPaysOrFillsAFarm) {
   EXPECT_LE(Exo() - before, c.maxPay);
   EXPECT_EQ(caught(), catches + 1);
   EXPECT_EQ(farm->Farm() != nullptr ? static_cast<int>(farm->Farm()->Bugs.size()) : 0, c.farmBugs);
+  // A payout floats up as the pooled "+ amount" label with the exoskeleton icon; a catch shows none.
+  const std::vector<UfoCrashRewardDisplayController*> labels =
+      engine::FindObjectsOfType<UfoCrashRewardDisplayController>();
+  if (c.farmBugs > 0) {
+    EXPECT_TRUE(labels.empty());
+  } else {
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0]->Label->text(), "+ " + std::to_string(Exo() - before));
+    EXPECT_EQ(labels[0]->Icon->spritePath(), "ResIcons/Exoskeleton");
+    EXPECT_LT(glm::distance(labels[0]->Position, tapped->transform()->position()), 1e-3f) << "over the bug";
+  }
   // A second tap on the bursting bug changes nothing; it leaves the list 3.5 s later.
   const int64_t paid = Exo();
   bugs->ExplodeBug(1);

@@ -288,3 +288,71 @@ TEST_F(BeltTest, ValueTakesTheTestMultiplierOnlyInDebugBuilds) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Items riding a main belt under a parent of their own (turned, then moved and turned again in the
+// middle of the ride) get exactly the local pose that placing them at the track's world position
+// and orientation gives, item by item and frame by frame, on a bent and on a straight belt.
+class BeltPoseTest : public BeltTest, public ::testing::WithParamInterface<std::vector<glm::vec3>> {};
+
+TEST_P(BeltPoseTest, ItemsUnderAParentMatchPlacingThemInWorldSpace) {
+  engine::GameObject* go = engine::GameObject::Create("MainConveyor");
+  go->transform()->SetPosition({30, 0, -12});
+  go->transform()->SetLocalEulerAngles({0, 35, 0});
+  auto* spline = go->AddComponent<engine::SplineComponent>();
+  spline->SetPoints(GetParam());
+  auto* belt = go->AddComponent<NonPhysicsConveyorSpline>();
+  belt->Path = spline;
+  belt->EnsureStarted();
+  engine::GameObject* holder = engine::GameObject::Create("Holder");
+  holder->transform()->SetPosition({-5, 2, 9});
+  holder->transform()->SetLocalEulerAngles({5, 120, 0});
+  engine::GameObject* reference = engine::GameObject::Create("Reference", holder->transform());
+  const float L = belt->TravelDistance;
+  std::vector<ResourceItem*> items;
+  for (int k = 0; k + 1 < belt->ItemSpotCount && static_cast<float>(k) < L - 3.0f; k += 2) {
+    glm::vec3 at = belt->GetSpotPosition(k);
+    at.y += 0.6f;
+    ResourceItem* item = Spawn(ore, 1, at);
+    item->yOffset = 0.25f;
+    item->transform()->SetParent(holder->transform());
+    ASSERT_TRUE(belt->TryInsert(item, static_cast<float>(k) / L, glm::vec3(0.0f), false));
+    items.push_back(item);
+  }
+  ASSERT_GT(items.size(), 5u);
+  int checked = 0;
+  for (int frame = 0; frame < 150; ++frame) {
+    if (frame == 60) {
+      holder->transform()->SetPosition({40, -1, 3});
+      holder->transform()->SetLocalEulerAngles({0, 10, 15});
+    }
+    // The belt places only items whose drop onto it ended before this frame.
+    std::vector<bool> riding;
+    for (ResourceItem* item : items) riding.push_back(!item->IsTransitioning());
+    Step(1.0f / 60);
+    for (size_t i = 0; i < items.size(); ++i) {
+      ResourceItem* item = items[i];
+      if (item->CurrentConveyor() != belt || !riding[i] || item->IsTransitioning()) continue;
+      glm::vec3 p;
+      glm::quat q;
+      belt->Track().PositionAndOrientation(item->ConveyorProgress, p, q);
+      p.y += item->yOffset;
+      reference->transform()->SetPositionAndRotation(p, q);
+      const engine::Transform* t = item->transform();
+      ASSERT_EQ(t->localPosition(), reference->transform()->localPosition()) << "frame " << frame;
+      ASSERT_EQ(t->localRotation(), reference->transform()->localRotation()) << "frame " << frame;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Belts, BeltPoseTest,
+    ::testing::Values(std::vector<glm::vec3>{{0, 0.5f, 0}, {12, 0.5f, 6}, {20, 1.5f, -4}, {34, 0.5f, 2}},
+                      std::vector<glm::vec3>{{0, 0.5f, 0}, {36, 0.5f, 0}}));
+
+}  // namespace
+}  // namespace korvel

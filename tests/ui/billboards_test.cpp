@@ -1,10 +1,16 @@
 // The billboard over a tier-2 building: inputs and output icons, storage bars and amounts with
-// their colours, and which storage changes it reacts to.
+// their colours, and which storage changes it reacts to; a crystal field's health bar over its field.
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "engine/core/template.h"
+#include "engine/world/camera.h"
+#include "events/crystal_sites.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/billboards.h"
+#include "ui/progress_bar.h"
 
 namespace korvel {
 namespace {
@@ -98,6 +104,82 @@ TEST_F(BillboardTest, AmountsAndReactionsToStorageChanges) {
   EXPECT_EQ(board->FillAmountText1->text(), "12.5k");
   board->SetProductionBuilding(nullptr);  // logged, nothing else
   EXPECT_EQ(board->FillAmountText1->text(), "12.5k");
+}
+
+// A crystal field's health bar: a Finite field makes it on its first frame under the floating
+// labels' canvas, keeps it over its bar point and counts its crystals down; an Infinte field has none.
+class CrystalFieldBarTest : public testing::InterfaceFixture {
+ protected:
+  void SetUp() override {
+    InterfaceFixture::SetUp();
+    LoadPlanet01();
+    labels_ = engine::CreateUiObject("UfoRewardDisplayParent", interface_->transform());
+    labels_->GetComponent<engine::RectTransform>()->StretchToParent();
+    system->UfoRewardDisplayParent = labels_;
+    engine::Camera* cam = system->SurfaceCamera.get();
+    touchCam->SetEnabled(false);
+    cam->transform()->SetPosition({50, 60, -20});
+    cam->transform()->SetRotation(engine::LookRotation(glm::normalize(glm::vec3(0, -60, 60)), {0, 1, 0}));
+  }
+
+  CrystalFieldController* Field(CrystalFieldController::ResourceFieldType type, int crystals) {
+    engine::GameObject* go = engine::GameObject::Create("Field");
+    go->SetActive(false);
+    go->transform()->SetPosition({50, 0, 40});
+    auto* field = go->AddComponent<CrystalFieldController>();
+    field->Type = type;
+    engine::GameObject* models = engine::GameObject::Create("Crystals", go->transform());
+    for (int i = 0; i < crystals; ++i) engine::GameObject::Create("Crystal_" + std::to_string(i), models->transform());
+    field->CrystalModelParent = models;
+    engine::GameObject* point = engine::GameObject::Create("HealthBarPosition", go->transform());
+    point->transform()->SetLocalPosition({0, 6, 0});
+    field->HealthBarPosition = point->transform();
+    field->HealthBarPrefab = engine::Template::FromJson(engine::Json::parse(R"({"name": "HealthBar",
+        "components": [{"type": "RectTransform", "fields": {"sizeDelta": [180, 30]}},
+                       {"type": "HealthBarController",
+                        "fields": {"FillerBar": "FillerBar", "HealthText": "HealthText"}},
+                       {"type": "Billboard"}],
+        "children": [{"name": "FillerBar", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
+                     {"name": "HealthText", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]})"));
+    go->SetActive(true);
+    return field;
+  }
+
+  engine::GameObject* labels_ = nullptr;
+};
+
+TEST_F(CrystalFieldBarTest, AFiniteFieldCountsItsCrystalsDownOnABarOverItsPoint) {
+  CrystalFieldController* field = Field(CrystalFieldController::ResourceFieldType::Finite, 4);
+  StepFrames(2);
+  auto* bar = dynamic_cast<HealthBarController*>(field->HealthBar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->transform()->parent(), labels_->transform()) << "under the floating labels' canvas";
+  EXPECT_EQ(bar->HealthText->text(), "4/4");
+  EXPECT_FLOAT_EQ(bar->FillerBar->fillAmount(), 1.0f);
+  const glm::vec3 seen = system->SurfaceCamera->WorldToScreenPoint(field->HealthBarPosition->position());
+  const glm::vec2 centre = engine::GetRectTransform(bar->gameObject())->ScreenCenter();
+  EXPECT_NEAR(centre.x, seen.x, 2.0f);
+  EXPECT_NEAR(centre.y, seen.y, 2.0f);
+
+  field->RemoveCrystals(3);
+  EXPECT_EQ(field->CurrentCrystalCount(), 1);
+  EXPECT_EQ(bar->HealthText->text(), "1/4");
+  EXPECT_FLOAT_EQ(bar->FillerBar->fillAmount(), 0.25f);
+  field->RemoveCrystals(5);  // more than are left
+  EXPECT_EQ(bar->HealthText->text(), "0/4");
+  EXPECT_FLOAT_EQ(bar->FillerBar->fillAmount(), 0.0f);
+
+  CrystalFieldController* endless = Field(CrystalFieldController::ResourceFieldType::Infinte, 3);
+  StepFrames(2);
+  EXPECT_EQ(endless->HealthBar(), nullptr);
+  endless->RemoveCrystals(2);
+  EXPECT_EQ(endless->CurrentCrystalCount(), 3);
+  EXPECT_EQ(engine::FindObjectsOfType<HealthBarController>().size(), 1u);
+
+  // The bar lives under the main scene's canvas: it goes with its field (a planet's unload).
+  engine::Destroy(field->gameObject());
+  StepFrames(2);
+  EXPECT_TRUE(engine::FindObjectsOfType<HealthBarController>().empty());
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "save/savegame.h"
 #include "services/ad_manager.h"
 #include "tests/engine/ui/press_widget.h"
+#include "engine/world/physics.h"
+#include "logistics/connector_pipe.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/building_menu_parts.h"
 #include "ui/connector_robot_menu.h"
@@ -185,7 +187,7 @@ class OilTankMenuTest : public BuildingMenusTest {
     BuildingMenusTest::SetUp();
     BuildPlanet(
         "Planet_01",
-        {{"FIRST_BASE", 0, {{BuildingId::IronDriller, 1}}, {20, 60}, {285, 345}},
+        {{"FIRST_BASE", 0, {{BuildingId::IronDriller, 1}, {BuildingId::ConnectorPipe, 1}}, {20, 60}, {285, 345}},
          {"BASE_01_03", 0, {{BuildingId::OilJack, 4}, {BuildingId::OilTankExtension, 2}}, {520, 60}, {700, 345}}});
     BaseController* base = bases["BASE_01_03"];
     engine::GameObject* tankObject = engine::GameObject::Create("OilTankMain", base->transform());
@@ -197,6 +199,12 @@ class OilTankMenuTest : public BuildingMenusTest {
     base->StartBuildings.emplace_back(tankModel);
     tankObject->SetActive(true);
     for (const auto& jack : base->OilJacks) jack->gameObject()->AddComponent<OilJackControllerNew>()->MainTank = tank;
+    // A pipe on the first base that draws from this tank, tappable like the scene's.
+    pipeModel = bases["FIRST_BASE"]->ConnectorPipes[0].get();
+    engine::GameObject* pipeObject = pipeModel->gameObject();
+    pipeObject->AddComponent<ConnectorPipeController>()->MainTank = tank;
+    pipeObject->AddComponent<engine::BoxCollider>()->SetSize({6, 4, 6});
+    pipeObject->AddComponent<ClickableBuilding>()->buildingModel = pipeModel;
     Bind();
     ASSERT_TRUE(system->IsPlanetLoaded());
     for (ResourceType r : {ResourceType::IronOre, ResourceType::SteelBar, ResourceType::MachinePart}) {
@@ -206,6 +214,7 @@ class OilTankMenuTest : public BuildingMenusTest {
   }
   BuildingModel* tankModel = nullptr;
   OilTankMonitorController* tank = nullptr;
+  BuildingModel* pipeModel = nullptr;
 };
 
 TEST_F(OilTankMenuTest, TheStoreButtonEmptiesTheTankIntoTheWalletWithARisingLabel) {
@@ -240,6 +249,52 @@ TEST_F(OilTankMenuTest, TheStoreButtonEmptiesTheTankIntoTheWalletWithARisingLabe
   PressAt(menu->StoreButton.get());
   EXPECT_EQ(wallet->GetResource(ResourceType::Oil), before + fill);
   EXPECT_EQ(menu->gainLabel(), nullptr);
+}
+
+TEST_F(OilTankMenuTest, ATapOnTheConnectorPipeOpensItsTanksMenuWhereThePipeIsUpgraded) {
+  for (ResourceType r : {ResourceType::Oil, ResourceType::Sulfur, ResourceType::Polymer, ResourceType::Kerosene}) {
+    wallet->ChangeResources(r, 10'000'000);
+  }
+  ASSERT_NE(Buy(bases["FIRST_BASE"], BuildingId::ConnectorPipe, 0), nullptr);
+  engine::GameObject* pipeObject = pipeModel->gameObject();
+  system->SurfaceCamera->SetMain(true);
+  touchCam->SetEnabled(false);
+  const engine::Transform* cam = system->SurfaceCamera->transform();
+  pipeObject->transform()->SetPosition(cam->position() + cam->forward() * 60.0f);
+  tankModel->transform()->SetPosition(cam->position() + cam->forward() * 60.0f + glm::vec3(200, 0, 0));
+  StepFrames(2);
+  ASSERT_EQ(tank->GetConnectorPipe(), pipeObject->GetComponent<ConnectorPipeController>());
+
+  // The finger on the pipe where the camera shows it.
+  const glm::vec3 at = system->SurfaceCamera->WorldToScreenPoint(pipeObject->transform()->position());
+  ASSERT_GT(at.z, 0.0f);
+  engine::Input::PushPointerDown(0, {at.x, at.y});
+  engine::Input::PushPointerUp(0, {at.x, at.y});
+  StepSeconds(0.4, 1.0f / 60);
+  ASSERT_EQ(realMenus->GetActiveMenu(), MenuType::OilTank) << "the tank's menu, not a connector robot menu";
+  EXPECT_EQ(realMenus->GetActiveBuilding(), tankModel);
+  OilTankMenuController* menu = realMenus->OilTankMenu.get();
+  EXPECT_TRUE(menu->PipeContent->activeSelf());
+  EXPECT_FALSE(menu->NoPipeContent->activeSelf());
+  ASSERT_TRUE(menu->UpgradePanel->gameObject()->activeInHierarchy());
+  const int level = Savegame::GetUpgradeLevel(BuildingId::ConnectorPipe);
+  EXPECT_EQ(TextOf(menu->PipeLevel), "Level " + std::to_string(level));
+  PressAt(menu->UpgradePanel->UpgradeButton);
+  EXPECT_EQ(Savegame::GetUpgradeLevel(BuildingId::ConnectorPipe), level + 1);
+  EXPECT_EQ(TextOf(menu->PipeLevel), "Level " + std::to_string(level + 1));
+
+  // A full tank shows the HUD's tank button; its press opens the same menu through the tank's tap.
+  realMenus->CloseAll(true);
+  StepSeconds(0.4, 1.0f / 60);
+  ASSERT_EQ(realMenus->GetActiveMenu(), MenuType::None);
+  tank->TotalCapacity = 500;
+  tank->StoreOil(600);
+  Step();
+  ASSERT_TRUE(realHud->OilTankFullButton->activeInHierarchy());
+  PressAt(realHud->OilTankFullButton.get());
+  StepSeconds(0.4, 1.0f / 60);
+  EXPECT_EQ(realMenus->GetActiveMenu(), MenuType::OilTank);
+  EXPECT_EQ(realMenus->GetActiveBuilding(), tankModel);
 }
 
 // ---- warehouse ----------------------------------------------------------------------------------
@@ -287,6 +342,30 @@ TEST_F(WarehouseMenuTest, AStepRaisesTheOfflineLimitByTheShownAmountForTheSamePr
     EXPECT_EQ(Gems(), gems - price);
   }
   EXPECT_EQ(PlayedClips().back(), "LevelupBuilding");
+}
+
+TEST_F(WarehouseMenuTest, EveryMenuCarriesACloseButtonAndAPressOnItClosesTheOpenMenu) {
+  for (const MenuRow& row : MenuTable()) {
+    BuildingMenu* menu = row.menu(*realMenus);
+    ASSERT_NE(menu, nullptr) << row.name;
+    engine::Transform* close = menu->transform()->Find("CloseButton");
+    ASSERT_NE(close, nullptr) << row.name;
+    EXPECT_NE(close->gameObject()->GetComponent<engine::Button>(), nullptr) << row.name;
+  }
+  // A building's menu and the quest menu, each closed by its own button at its screen point.
+  Open(StorageOf("FIRST_BASE"));
+  ASSERT_EQ(realMenus->GetActiveMenu(), MenuType::Storage);
+  PressAt(realMenus->WarehouseMenu->transform()->Find("CloseButton")->gameObject());
+  StepSeconds(0.3, 1.0f / 60);
+  EXPECT_EQ(realMenus->GetActiveMenu(), MenuType::None);
+  EXPECT_FALSE(realMenus->CancelClickPlane->activeSelf());
+
+  realMenus->OpenQuestMenu();
+  StepSeconds(0.3, 1.0f / 60);
+  ASSERT_EQ(realMenus->GetActiveMenu(), MenuType::QuestMenu);
+  PressAt(realMenus->QuestMenu->transform()->Find("CloseButton")->gameObject());
+  StepSeconds(0.3, 1.0f / 60);
+  EXPECT_EQ(realMenus->GetActiveMenu(), MenuType::None);
 }
 
 TEST_F(WarehouseMenuTest, TheArrowsStepThroughTheUnlockedBasesStorages) {

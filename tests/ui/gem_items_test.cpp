@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/ui/input.h"
 #include "engine/world/pool.h"
@@ -15,6 +16,7 @@
 #include "logistics/resource_item.h"
 #include "tests/engine/ui/press_widget.h"
 #include "tests/ui/interface_fixture.h"
+#include "ui/small_widgets.h"
 
 namespace korvel {
 namespace {
@@ -87,6 +89,15 @@ TEST_F(GemItemsTest, ATapOnTheGemAndItsButtonInOneFramePaysOnceAndTheGemLeavesIt
   EXPECT_TRUE(gem->IsCollected);
   EXPECT_FALSE(engine::Pools::IsSpawned("UI", button->gameObject())) << "the button goes back at once";
   EXPECT_EQ(gem->FloatingButton.get(), nullptr);
+  // One floating "+ 3" rises from the gem's screen point on the HUD.
+  std::vector<TextFeedbackController*> feedback = engine::FindObjectsOfType<TextFeedbackController>();
+  ASSERT_EQ(feedback.size(), 1u);
+  EXPECT_EQ(feedback[0]->TextDisplay->text(), "+ 3");
+  EXPECT_EQ(feedback[0]->transform()->parent(), realHud->FloatingButtonParent->transform());
+  const glm::vec2 start = engine::GetRectTransform(feedback[0]->gameObject())->ScreenCenter();
+  EXPECT_NEAR(start.x, seen.x, 12.0f);
+  EXPECT_GE(start.y, seen.y - 1.0f);
+  EXPECT_LT(start.y, seen.y + 60.0f) << "at most a frame's jump above the gem";
 
   // It keeps its belt slot with its model hidden for 1.5 s, then leaves the belt and the game.
   StepSeconds(1.3);
@@ -95,6 +106,8 @@ TEST_F(GemItemsTest, ATapOnTheGemAndItsButtonInOneFramePaysOnceAndTheGemLeavesIt
   StepSeconds(0.4);
   EXPECT_FALSE(engine::Pools::IsSpawned(ResourceItem::kPoolName, gem->gameObject()));
   EXPECT_EQ(Gems(), before + 3);
+  StepSeconds(1.4);
+  EXPECT_TRUE(engine::FindObjectsOfType<TextFeedbackController>().empty()) << "gone 3 s after the tap";
 }
 
 TEST_F(GemItemsTest, TheRemovalOfAnEarlierCollectionLeavesAGemHandedOutAgainAlone) {

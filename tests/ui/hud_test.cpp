@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "services/game_services_manager.h"
 #include "tests/ui/interface_fixture.h"
 
 namespace korvel {
@@ -113,6 +114,38 @@ TEST_F(HudTest, ServerMessageButtonAndBadge) {
     }
   }
 }
+
+struct BadgeCase {
+  const char* gpid;
+  bool shown;
+};
+
+class GameServicesBadgeTest : public HudTest, public ::testing::WithParamInterface<BadgeCase> {};
+
+TEST_P(GameServicesBadgeTest, ShowsForAnUnlinkedAccountUntilASignInSucceeds) {
+  auto* services = engine::GameObject::Create("GameServices")->AddComponent<GameServicesManager>();
+  LoadPlanet01();
+  // The reply as the wait reads it a frame after the first planet load.
+  LoginDTO* login = NetworkManager::Instance()->GetLoginResponse();
+  ASSERT_NE(login, nullptr);
+  login->user->GPID = GetParam().gpid;
+  StepFrames(3);
+  EXPECT_EQ(Shown(realHud->GPConnectSettingsButtonBadge), GetParam().shown);
+  platform_.gameServices.player = engine::GameServicesPlayer{"gp-8", "Player"};
+  platform_.gameServices.OnSignInSucceeded.Raise();
+  StepFrames(2);
+  ASSERT_NE(services->GetLocalPlayer(), std::nullopt);
+  EXPECT_FALSE(Shown(realHud->GPConnectSettingsButtonBadge)) << "a signed-in player hides it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, GameServicesBadgeTest,
+                         ::testing::Values(BadgeCase{"-", true}, BadgeCase{"", true}, BadgeCase{"gp-7", false}),
+                         [](const ::testing::TestParamInfo<BadgeCase>& info) {
+                           const std::string id = info.param.gpid;
+                           return id == "-"    ? std::string("Dash")
+                                  : id.empty() ? std::string("Empty")
+                                               : std::string("Linked");
+                         });
 
 TEST_F(HudTest, PlanetButtonFollowsThePlanetsLeft) {
   LoadPlanet01();

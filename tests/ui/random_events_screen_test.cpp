@@ -88,7 +88,13 @@ class RandomEventsScreenTest : public testing::InterfaceFixture {
 };
 
 TEST_F(RandomEventsScreenTest, TheEventButtonOpensThePopupAndItsStartRunsTheAnomalyWithFasterMusic) {
+  // The HUD's quest list makes way for the event button and the event bar, and comes back after.
+  GameObject* questList = realHud->QuestList.get();
+  ASSERT_NE(questList, nullptr);
+  EXPECT_TRUE(questList->activeInHierarchy());
   Offer(Type::Anomaly);
+  EXPECT_EQ(events->QuestList.get(), questList) << "the list the HUD built";
+  EXPECT_FALSE(questList->activeSelf()) << "hidden while the event button shows";
   GameObject* button = events->EventButton->gameObject();
   EXPECT_TRUE(button->activeInHierarchy());
   EXPECT_EQ(events->AnomalyButtonText->text(), "Anomaly detected!");
@@ -111,11 +117,13 @@ TEST_F(RandomEventsScreenTest, TheEventButtonOpensThePopupAndItsStartRunsTheAnom
   Step();
   EXPECT_TRUE(events->AnomalyIsActive());
   EXPECT_TRUE(events->progressBar.gameObject()->activeSelf());
+  EXPECT_FALSE(questList->activeSelf()) << "hidden while the event bar shows";
   StepSeconds(10);
   EXPECT_NEAR(events->progressBar->FillAmount(), 0.5f, 0.02f);
   StepSeconds(10.1);
   EXPECT_FALSE(events->AnomalyIsActive());
   EXPECT_FALSE(events->progressBar.gameObject()->activeSelf());
+  EXPECT_TRUE(questList->activeInHierarchy()) << "back once the anomaly is over";
   EXPECT_FLOAT_EQ(music_->CurrentTrack()->pitch(), 1.0f);
 }
 
@@ -125,6 +133,7 @@ TEST_F(RandomEventsScreenTest, AFrenzyAfterAnAnomalyShowsItsOwnTextsNotTheAnomal
   PressAt(PopupChild("CloseButton"));
   Step();
   EXPECT_EQ(events->activeEvent, Type::None) << "closing without a start ends the offer";
+  EXPECT_TRUE(realHud->QuestList->activeInHierarchy()) << "the quest list is back once the offer ends";
   events->AppearanceChanceNormal = {{Type::BugFrenzy, 1.0f}};
   events->CooldownTimer = 0;
   Offer(Type::BugFrenzy);

@@ -8,6 +8,7 @@
 
 #include "engine/data/enum_traits.h"
 
+#include "engine/world/screen.h"
 #include "tests/ui/interface_fixture.h"
 
 namespace korvel {
@@ -138,6 +139,24 @@ TEST_F(ResourceDisplaysTest, TopLineKeepsItsGemsAndShrinksToFitEveryShownBox) {
     line->Entries[i]->gameObject()->SetActive(false);
   line->UpdateAllDisplays();
   EXPECT_EQ(line->transform()->localScale().x, 1.0f);
+}
+
+TEST_F(ResourceDisplaysTest, TopLineEndsLeftOfTheEnergyBoxOnEveryScreenShape) {
+  ResourceDisplay* line = realHud->TopHUDResouceLineRef.get();
+  system->RaiseOnBaseEnabled(bases["FIRST_BASE"], false);
+  for (auto& entry : line->Entries) entry->gameObject()->SetActive(true);
+  const struct { int width, height; } screens[] = {{1280, 720}, {720, 1280}, {1920, 1080}, {1080, 2400}};
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    engine::Screen::SetSize(screen.width, screen.height);
+    Step();
+    line->UpdateAllDisplays();
+    Step();
+    glm::vec3 energy[4];
+    realHud->EnergyGO->GetComponent<engine::RectTransform>()->GetWorldCorners(energy);
+    EXPECT_LE(RightEdgeOfShownBoxes(line), energy[0].x) << "runs under the energy box";
+  }
+  engine::Screen::SetSize(1280, 720);
 }
 
 }  // namespace

@@ -177,6 +177,14 @@ TEST_F(SettingsScreenTest, TheAccountTabShowsNoSecretAndCopiesTheHandleWithAnInd
   SettingsPopupControllerNew* popup = OpenSettings();
   PressAt(Find("Popups/SettingsPopup/AccountTabButton"));
   EXPECT_EQ(popup->UserHandleText->text(), "user-7");
+  // The about line credits both icon sets with their licences.
+  GameObject* about = Find("Popups/SettingsPopup/AccountTab/AboutText");
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(about->activeInHierarchy());
+  const std::string credits = about->GetComponent<engine::Text>()->text();
+  for (const char* part : {"game-icons.net", "CC BY 3.0", "Twemoji", "CC BY 4.0"}) {
+    EXPECT_NE(credits.find(part), std::string::npos) << part;
+  }
   GameObject* indicator = Find("Popups/SettingsPopup/AccountTab/CopiedIndicator");
   PressAt(Find("Popups/SettingsPopup/AccountTab/UserHandleText"));
   EXPECT_EQ(platform_.clipboard.GetText(), "user-7");

@@ -89,8 +89,8 @@ TEST(PicturesTest, TheFolderGivesListedPathsTheirSizeAndColourWithoutADecoder) {
   const engine::Color c = icon->texture()->GetPixel(info->width / 2, info->height / 2);
   EXPECT_NEAR(c.r, info->color.r, 0.01f);
   // An unlisted path keeps its drawn placeholder; a malformed one stays empty.
-  EXPECT_EQ(engine::FindPackedImage("UI/Lock"), nullptr);
-  EXPECT_NE(engine::Sprites::Load("UI/Lock"), nullptr);
+  EXPECT_EQ(engine::FindPackedImage("UI/NeverPacked"), nullptr);
+  EXPECT_NE(engine::Sprites::Load("UI/NeverPacked"), nullptr);
   EXPECT_EQ(engine::Sprites::Load("../ResIcons/IronOre"), nullptr);
   // A missing folder installs nothing.
   EXPECT_EQ(engine::InstallImageFolder(kImages + "/missing", nullptr), 0);

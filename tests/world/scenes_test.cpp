@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@
 #include "engine/data/enum_traits.h"
 #include "engine/ui/graphic.h"
 #include "engine/world/spline_component.h"
+#include "events/crystal_sites.h"
 
 namespace korvel {
 namespace {
@@ -289,6 +291,18 @@ TEST_P(PlanetSceneLoadTest, LoadsBesideTheMainSceneWithEveryBaseInPlace) {
   EXPECT_EQ(Problems(log), std::vector<std::string>{});
   engine::Scene scene = op.scene();
 
+  // The planet's registry knows every field of its sites once the scene has run a frame.
+  size_t sites = 0;
+  for (const auto& b : world["Bases"]) sites += b["ResourceSites"].size();
+  Step();
+  auto managers = engine::FindObjectsOfType<CrystalSiteManager>();
+  ASSERT_EQ(managers.size(), sites > 0 ? 1u : 0u);
+  if (sites > 0) {
+    EXPECT_EQ(managers[0]->CrystalFields.size(), sites);
+    EXPECT_EQ(managers[0]->GetCrystalFieldCoordsForHarvest().size(), sites)
+        << "every field has crystals and no harvester";
+  }
+
   std::vector<std::string> roots, expected = {planet, "Terrain"};
   for (engine::GameObject* r : scene.GetRootGameObjects()) roots.push_back(r->name());
   for (const auto& b : world["Bases"]) expected.push_back(b["BaseID"]);
@@ -319,6 +333,34 @@ TEST_P(PlanetSceneLoadTest, LoadsBesideTheMainSceneWithEveryBaseInPlace) {
     }
     engine::GameObject* trigger = At(base, "Storage/StorageTrigger");
     ASSERT_NE(trigger, nullptr);
+
+    // Every resource site is a crystal field of the layout's kind with its crystal models, the
+    // points its harvesters drive to and the bar template a finite field would show.
+    for (const auto& site : b["ResourceSites"]) {
+      const std::string id = site["Id"];
+      engine::GameObject* go = At(base, "ResourceSites/" + id);
+      ASSERT_NE(go, nullptr) << id;
+      auto* field = go->GetComponent<CrystalFieldController>();
+      ASSERT_NE(field, nullptr) << id;
+      EXPECT_EQ(engine::EnumName(field->Type), site["FieldType"].get<std::string>()) << id;
+      EXPECT_GT(field->CurrentCrystalCount(), 0) << id;
+      EXPECT_EQ(field->FullCrystalCount, field->CurrentCrystalCount()) << id;
+      EXPECT_TRUE(field->HealthBarPrefab.valid()) << id;
+      EXPECT_NE(field->HealthBarPosition.get(), nullptr) << id;
+      std::set<std::pair<float, float>> ends;
+      for (const auto& route : b["HarvesterPaths"]) {
+        if (route["Site"] == id)
+          ends.insert({route["Points"].back()[0].get<float>(), route["Points"].back()[1].get<float>()});
+      }
+      ASSERT_EQ(field->HarvestingTargets.size(), std::max<size_t>(ends.size(), 1)) << id;
+      for (const auto& target : field->HarvestingTargets) {
+        ASSERT_NE(target.get(), nullptr) << id;
+        const glm::vec3 p = target->position();
+        if (!ends.empty()) {
+          EXPECT_EQ(ends.count({p.x, p.z}), 1u) << id << " target at " << p.x << ", " << p.z;
+        }
+      }
+    }
 
     // One building object and one slot display per plot, all waiting.
     for (const auto& list : b["SlotLists"]) {

@@ -340,7 +340,7 @@ def planet_02_buildings():
         "Blue crystals feed the 3D printers and the polymer recipe.",
         HarvesterBaseSlots=4, CollectionDuration=3.0, DriveSpeed=7.0, CalcCostOverAllBases=True)
     c["SolarPanels"] = simple_building("SolarPanels", "Energy",
-                                       {"BlueCrystal": exp_formula(100, 1.9)},
+                                       {"BlueCrystal": exp_formula(60, 1.9)},
                                        energy=0, provision=8, name="Solar Panels", text_key="Storage",
                                        CalcCostOverAllBases=True)
     c["SolarPanels"]["BuyDescription"] = "Solar panels power the buildings of every base on this moon."

@@ -309,9 +309,12 @@ def planet_01():
     pad.ufo_hover()
 
     # Sulfur and crystals leave the ridge near its storage for the refinery
-    # belt of the oil field; the pipe brings barrels from the oil tank.
-    connector(ridge, "ConnectorBeltSD", (505, 170), "BASE_01_02", "BASE_01_03", oil,
-              [(505, 170), (530, 150), (548, 185)], ["Sulfur", "BlueCrystal"])
+    # belt of the oil field; the pipe brings barrels from the oil tank. A
+    # connector's robot stands beside the last stretch of its source belt,
+    # never past its end: an item there is credited to the storage before
+    # the arm's swing reaches it.
+    connector(ridge, "ConnectorBeltSD", (475, 170), "BASE_01_02", "BASE_01_03", oil,
+              [(475, 170), (530, 150), (548, 185)], ["Sulfur", "BlueCrystal"])
     pipe_slot = (585, 262)
     oil.slots.setdefault("ConnectorPipe", []).append(slot(pt(*pipe_slot), 180.0))
     inserter, dist = nearest_on_belt(oil.belt, (575, 215))
@@ -387,8 +390,8 @@ def planet_02():
     ridge.hint(23, "Spacecraft plot of BASE_02_04", "BASE_02_04/Slots/SpaceCraft_0")
     ridge.ufo_hover()
 
-    connector(flats, "ConnectorBeltSD", (595, 395), "BASE_02_02", "BASE_02_03", basin,
-              [(595, 395), (600, 450), (560, 520), (300, 560)], ["Aluminium", "Lithium"])
+    connector(flats, "ConnectorBeltSD", (565, 395), "BASE_02_02", "BASE_02_03", basin,
+              [(565, 395), (600, 450), (560, 520), (300, 560)], ["Aluminium", "Lithium"])
     pipe_slot = (310, 545)
     basin.slots.setdefault("ConnectorPipe", []).append(slot(pt(*pipe_slot), 0.0))
     inserter, dist = nearest_on_belt(basin.belt, (320, 575))
@@ -475,8 +478,8 @@ def planet_03():
     launch.grid_waypoints().ufo_hover()
 
     # Bioplastic from the hollow to the factories of the copper ridge.
-    connector(hollow, "ConnectorBeltSD", (605, 390), "BASE_03_02", "BASE_03_03", ridge,
-              [(605, 390), (620, 470), (560, 520), (420, 585)], ["Bioplastic", "PurpleCrystal"])
+    connector(hollow, "ConnectorBeltSD", (575, 390), "BASE_03_02", "BASE_03_03", ridge,
+              [(575, 390), (620, 470), (560, 520), (420, 585)], ["Bioplastic", "PurpleCrystal"])
 
     areas = [
         area(0, "Drop Zone", rect(330, 10, 635, 248), "BASE_03_01", unlock_on_startup=True),

@@ -80,19 +80,25 @@ def badge_svg(folder, entry, sets):
     size = entry.get("size", ICON_SIZE)
     colour = entry["color"]
     kind = entry.get("kind", "circle" if folder == "ResIcons" else "square")
-    body, vw, vh = icon_body(sets, entry["icon"])
+    # A "disc" is a plain round plate (a button's face) and a "plate" a plain panel, both without a
+    # glyph; "flip" mirrors the glyph left to right.
+    plain = kind in ("disc", "plate")
+    body, vw, vh = icon_body(sets, entry["icon"]) if not plain else ("", 1, 1)
     coloured = entry["icon"].startswith("twemoji:")
     ink = ink_for(colour)
     s = size
     parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{s}" height="{s}" viewBox="0 0 {s} {s}">']
     glyph_scale = 0.66
-    if kind == "circle":
+    if kind in ("circle", "disc"):
         parts.append(f'<circle cx="{s/2}" cy="{s/2}" r="{s*0.47}" fill="{colour}" stroke="{shade(colour, 0.55)}" stroke-width="{s*0.05}"/>')
     elif kind == "square":
         parts.append(
             f'<rect x="{s*0.04}" y="{s*0.04}" width="{s*0.92}" height="{s*0.92}" rx="{s*0.18}" fill="{colour}" '
             f'stroke="{shade(colour, 0.55)}" stroke-width="{s*0.05}"/>'
         )
+    elif kind == "plate":
+        # Stretched over whole panels: small corners, so they stay small when scaled.
+        parts.append(f'<rect width="{s}" height="{s}" rx="{s*0.05}" fill="{colour}"/>')
     elif kind == "map":
         glyph_scale = 0.5
         parts.append(f'<rect width="{s}" height="{s}" fill="{colour}"/>')
@@ -110,13 +116,14 @@ def badge_svg(folder, entry, sets):
                 cx, cy = col * cell + (cell / 4 if row % 2 else 0), row * cell
                 k = cell * 1.1 / vw
                 parts.append(f'<g opacity="0.55" transform="translate({cx:.1f} {cy:.1f}) scale({k:.4f})">{body}</g>')
-    else:
+    elif not plain:
         g = s * glyph_scale
         k = g / max(vw, vh)
         off = (s - g) / 2
         fill = "" if coloured else f' color="{ink}" fill="{ink}"'
         opacity = ' opacity="0.35"' if kind == "map" else ""
-        parts.append(f'<g{fill}{opacity} transform="translate({off:.2f} {off:.2f}) scale({k:.5f})">{body}</g>')
+        flip = f"translate({s} 0) scale(-1 1) " if entry.get("flip") else ""
+        parts.append(f'<g{fill}{opacity} transform="{flip}translate({off:.2f} {off:.2f}) scale({k:.5f})">{body}</g>')
     parts.append("</svg>")
     return "\n".join(parts), size
 

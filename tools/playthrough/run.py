@@ -18,6 +18,7 @@ planet. Python standard library only.
 
 import argparse
 import json
+import math
 import os
 import re
 import shutil
@@ -35,14 +36,28 @@ ANOMALY_START = "Interface/Popups/AnomalyPopup/StartButton"
 BUY_BUTTON = "Interface/Popups/BuyBuildingPopup/BuyButtonBuy"
 NOT_NOW = "Interface/Popups/BuyBuildingPopup/BuyButtonNotNow"
 T2_MENU = "Interface/Menus/BuildingHudMenuT2"
-TIER2 = {"IronMelter", "MachinePartsPress", "Factory", "FermentationTank", "SulfurRefinery"}
-UPGRADE_BUTTON = T2_MENU + "/Sections/UpgradePanel/UpgradeButton"
-UPGRADE_BUTTON_T1 = "Interface/Menus/BuildingHudMenuT1/Sections/UpgradePanel/UpgradeButton"
+# The upgrade button of the menu each type of building opens.
+UPGRADE_BUTTONS = {
+    "ProductionTier1": "Interface/Menus/BuildingHudMenuT1/Sections/UpgradePanel/UpgradeButton",
+    "ProductionTier2": T2_MENU + "/Sections/UpgradePanel/UpgradeButton",
+    "ProductionHarvester": "Interface/Menus/HarvesterStationMenu/Sections/UpgradePanel/UpgradeButton",
+    "ProductionBugFarm": "Interface/Menus/BugFarmMenu/Sections/UpgradePanel/UpgradeButton",
+    "DroneHangar": "Interface/Menus/DroneHangarMenu/UpgradePanel/UpgradeButton",
+    "Energy": "Interface/Menus/PowerPlantMenu/UpgradePanel/UpgradeButton",
+}
 SPACECRAFT_MENU = "Interface/Menus/SpacecraftMenu"
 PLANET_CHOICE = "Interface/Popups/PlanetSelectionPopup/PlayPlanet_%02d"
 DRONE_REWARD_BUTTON = "Interface/HUD/NotificationButtons/DroneRewardButton"
 DRONE_REWARDS_CLOSE = "Interface/Popups/DroneRewardsPopup/CloseButton"
 DRONE_MISSION = "Interface/Menus/DroneHangarMenu/Missions/%sMissionButton"
+ROBOT_ARM_BUY = T2_MENU + "/Sections/RobotArm/RobotArmPriceDisplay/RobotArmBuyButton"
+CONNECTOR_ROW = "Interface/Menus/ConnectorRobotMenu/EntryParent/Entry%d/RatioSlider/Handle"
+OIL_TANK_STORE = "Interface/Menus/OilTankMenu/Fill/StoreButton"
+OIL_TANK_UPGRADE = "Interface/Menus/OilTankMenu/UpgradePanel/UpgradeButton"
+CHOOSE_RECIPE = T2_MENU + "/Sections/Recipe/ChooseRecipeButton"
+RECIPE_ENTRY = "Interface/Popups/RecipePopup/EntryParent/%s"
+RECIPE_OK = "Interface/Popups/RecipePopup/CloseButton"
+
 
 # Lines of the log that every start prints today and that say nothing about the play.
 KNOWN_LOG_ERRORS = []
@@ -83,6 +98,8 @@ class Game:
         self.wall += time.monotonic() - started
         with open(os.path.join(self.data_dir, "bot_last_run.log"), "w") as f:
             f.write(proc.stderr)
+        with open(os.path.join(self.data_dir, "bot_last_state.json"), "w") as f:
+            f.write(proc.stdout)
         if proc.returncode != 0:
             tail = "\n".join(proc.stderr.splitlines()[-8:])
             raise Stall("the game exited %d on turn %d:\n%s" % (proc.returncode, self.runs, tail))
@@ -107,9 +124,107 @@ def clickable(state):
     return {c["path"] for c in state.get("clickable", [])}
 
 
+def data_root():
+    """The game's data folder: KORVEL_DATA when set (as the game reads it), else the checkout's."""
+    return os.environ.get("KORVEL_DATA") or os.path.join(ROOT, "data")
+
+
+def load_content(name):
+    with open(os.path.join(data_root(), "content", name + ".json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+class Content:
+    """What the game's own content texts tell a player: what each building makes from what, what
+    the spacecraft needs, which recipe a factory of a base is meant for."""
+
+    def __init__(self):
+        self.buildings = load_content("buildings")
+        self.recipes = {r["ID"]: r for lst in load_content("productionrecipes").values() for r in lst}
+        self.kind_recipes = {k: [r["ID"] for r in lst] for k, lst in load_content("productionrecipes").items()}
+        self.upgrades = load_content("upgraderewards")
+        sys.path.insert(0, os.path.join(ROOT, "tools", "content"))
+        from economy import calc  # the price formulas the game evaluates
+        self.calc = calc
+        try:
+            import pacing  # the content's own guide: which factory recipes each base is laid out for
+            self.plans = pacing.PLANS
+        except Exception:  # noqa: BLE001 -- without the guide the bot picks recipes by demand alone
+            self.plans = {}
+
+    def kinds(self, planet):
+        return self.buildings.get(planet, {})
+
+    def tier2(self, planet):
+        return {k for k, d in self.kinds(planet).items() if d.get("Type") == "ProductionTier2"}
+
+    def fuel(self, planet):
+        return (self.kinds(planet).get("SpaceCraft") or {}).get("Fuel") or {}
+
+    def choices(self, planet, kind):
+        """The recipes a building of that kind can run on that planet."""
+        d = self.kinds(planet).get(kind) or {}
+        default = d.get("DefaultRecipe")
+        if not default:
+            return []
+        if not d.get("ChoosableRecipe"):
+            return [default]
+        prefix = default.split("_")[0] + "_" if default.startswith("P") and "_" in default[:3] else ""
+        return [r for r in self.kind_recipes.get(kind, [])
+                if (r.startswith(prefix) if prefix else not re.match(r"P\d_", r))]
+
+    def makers(self, planet):
+        """resource -> [(kind, recipe)] of what the planet's buildings can make."""
+        out = {}
+        for kind in self.kinds(planet):
+            for rid in self.choices(planet, kind):
+                r = self.recipes.get(rid)
+                if r:
+                    out.setdefault(r["ProducedItem"], []).append((kind, rid))
+        return out
+
+    def chain(self, planet, wanted):
+        """The kinds that make the wanted resources, and the kinds that make their inputs."""
+        makers = self.makers(planet)
+        kinds, seen, todo = set(), set(), list(wanted)
+        while todo:
+            res = todo.pop()
+            if res in seen:
+                continue
+            seen.add(res)
+            for kind, rid in makers.get(res, []):
+                kinds.add(kind)
+                todo.extend((self.recipes[rid].get("ConsumedItems") or {}).keys())
+        return kinds
+
+    def build_cost(self, planet, state, base, kind):
+        """What the next building of a kind costs on a base, from the content's price formulas (the
+        price the buy popup shows)."""
+        d = self.kinds(planet).get(kind) or {}
+        owned = [b for bs in state.get("bases", []) for b in bs.get("buildings", [])
+                 if b.get("id") == kind and (d.get("CalcCostOverAllBases") or b["path"].startswith(base + "/"))]
+        return {r: int(self.calc(f, len(owned))) for r, f in (d.get("Costs") or {}).items()}
+
+    def upgrade_cost(self, planet, kind, level):
+        path = self.upgrades.get(planet, {}).get(kind) or {}
+        return {r: int(self.calc(f, level)) for r, f in (path.get("Costs") or {}).items()}
+
+    def planned_recipe(self, planet, base, kind, index):
+        lst = (self.plans.get(planet) or {}).get("recipes", {}).get((base, kind))
+        return lst[index % len(lst)] if lst else None
+
+
 class Bot:
-    def __init__(self, game, args):
-        self.game, self.args = game, args
+    def __init__(self, game, args, content):
+        self.game, self.args, self.content = game, args, content
+        self.t2_index = 0
+        self.launch_tried = None
+        self.recipes_set = {}
+        self.connectors_set = {}
+        self.step_seen = (None, 0.0)
+        self.stall_text = None
+        self.first_planet = None
+        self.series = []
         self.state = None
         self.turn = 0
         self.idle_turns = 0
@@ -134,6 +249,11 @@ class Bot:
     def record(self, state, log, online_seconds):
         solved_before = len(self.solved_steps)
         p = state.get("planet") or "?"
+        self.first_planet = self.first_planet or p
+        if self.planet and p != self.planet and self.planet in self.planets:
+            # The launch took the game to the next planet.
+            done = self.planets[self.planet]
+            done["launched"] = (done["online"] + done["away"]) / 3600.0
         row = self.planets.setdefault(p, {"online": 0.0, "away": 0.0, "sessions": 0, "wall": 0.0,
                                           "gems_earned": 0, "gems_spent": 0, "bases": {}, "turns": 0,
                                           "_gems": None, "_wall0": self.game.wall})
@@ -172,7 +292,8 @@ class Bot:
     def progressed(self, state):
         sig = (len(bought(state)), sum(level for _, _, level in bought(state)), len(self.claimed),
                len(self.solved_steps), sum(1 for b in state.get("bases", []) if b.get("unlocked")),
-               state.get("planet"))
+               state.get("planet"),
+               sum(line["filled"] for c in state.get("spacecraft") or [] for line in c.get("fuel", {}).values()))
         moved = sig != self.signature
         self.signature = sig
         return moved
@@ -193,6 +314,10 @@ class Bot:
         t = 2.0
         at(t, "tap", OFFLINE_CLOSE)
         t += 0.5
+        if (s.get("planetSelection") or {}).get("open"):
+            # A launch that ended with the choice of planets still open: the next planet.
+            at(t, "click", PLANET_CHOICE % (self.planet_number() + 1))
+            t += 1.0
         # The tutorial first: its hints name the next thing to do.
         for _ in range(12):
             at(t, "tap", "@hint")
@@ -221,6 +346,11 @@ class Bot:
             if isinstance(g, dict) and g.get("path"):
                 at(t, "tap", g["path"])
                 t += 0.3
+        for b in (s.get("bugs") or [])[:6]:
+            if isinstance(b, dict) and b.get("path"):
+                at(t, "focus", b["path"])
+                at(t + 0.2, "tap", b["path"])
+                t += 0.8
         ufo = s.get("ufo") or {}
         if isinstance(ufo, dict) and ufo.get("flying") and ufo.get("path"):
             at(t, "tap", ufo["path"])
@@ -236,38 +366,108 @@ class Bot:
                     t += 0.8
             at(t, "back")
             t += 1.0
-        # Buy: the open plots of the unlocked bases, the kinds owned least first, a few a turn.
+        planet = s.get("planet") or "Planet_01"
+        wanted = self.wanted(s)
+        chain = self.content.chain(planet, wanted)
+        # The spacecraft first once it stands: each fill pays what the wallet holds of that fuel.
+        craft = (s.get("spacecraft") or [None])[0]
+        if craft:
+            self.tried[craft["path"]] = self.turn
+            at(t, "focus", craft["path"])
+            at(t + 0.2, "tap", craft["path"])
+            k = 0
+            for fuel, line in craft.get("fuel", {}).items():
+                if line["filled"] < line["need"]:
+                    at(t + 1.2 + 0.3 * k, "click", "%s/FuelEntries/Fuel_%s/FillButton" % (SPACECRAFT_MENU, fuel))
+                    k += 1
+            if all(line["filled"] + s.get("wallet", {}).get(fuel, 0) >= line["need"]
+                   for fuel, line in craft.get("fuel", {}).items()):
+                at(t + 3.2, "click", SPACECRAFT_MENU + "/LaunchButton")
+                at(t + 14, "click", PLANET_CHOICE % (self.planet_number() + 1))
+                self.launch_tried = self.turn
+                t += 16
+            else:
+                at(t + 1.4 + 0.3 * k, "back")
+                t += 2.0 + 0.3 * k
+        # Buy: the open plots of the unlocked bases. What unlocks the next base or makes a fuel
+        # that is short comes first, then the kinds owned least; a few a turn.
         owned = {}
         for kind, _, _ in bought(s):
             owned[kind] = owned.get(kind, 0) + 1
         slots = [ks for ks in open_slots(s) if self.may_try(ks[1])]
-        order = sorted(range(len(slots)), key=lambda i: (owned.get(slots[i][0], 0), i))
-        for kind, path in [slots[i] for i in order[:2]]:
+
+        # What the next unlocks and the spacecraft's fuel still need: upgrades and plots outside the
+        # short chain do not spend it.
+        reserve = {}
+        for base in s.get("bases", []):
+            if not base.get("enabled"):
+                continue
+            for slot in base.get("slots", []):
+                kind = slot["building"]
+                if not slot.get("bought") and (kind.startswith("RadarStation") or kind == "SpaceCraft"):
+                    for r, a in self.content.build_cost(planet, s, base["id"], kind).items():
+                        reserve[r] = max(reserve.get(r, 0), a)
+        if craft:
+            for r, line in craft.get("fuel", {}).items():
+                reserve[r] = reserve.get(r, 0) + max(0, line["need"] - line["filled"])
+        wallet = s.get("wallet", {})
+
+        def spares(cost):
+            return all(wallet.get(r, 0) - a >= reserve.get(r, 0) for r, a in cost.items() if r in reserve)
+
+        energy = s.get("energy") or {}
+        low_power = energy.get("used", 0) > 0 and energy.get("available", 0) < 10
+        kinds = self.content.kinds(planet)
+
+        def buy_rank(i):
+            kind = slots[i][0]
+            unlock = kind.startswith("RadarStation") or kind in ("SpaceCraft", "ConnectorBeltSD", "ConnectorPipe")
+            if low_power and (kinds.get(kind) or {}).get("Type") == "Energy":
+                # Without power the game refuses every other building: the power plant first.
+                return (-1, owned.get(kind, 0), i)
+            return (0 if unlock else 1 if kind in chain else 2, owned.get(kind, 0), i)
+
+        order = [i for i in sorted(range(len(slots)), key=buy_rank)
+                 if buy_rank(i)[0] < 2 or spares(self.content.build_cost(planet, s, slots[i][1].split("/")[0],
+                                                                         slots[i][0]))]
+        for kind, path in [slots[i] for i in order[:3]]:
             self.tried[path] = self.turn
             at(t, "focus", path)
             at(t + 0.2, "tap", path)
             at(t + 1.2, "tap", BUY_BUTTON)
             at(t + 2.0, "tap", NOT_NOW)
             t += 2.6
-        # Upgrade: the lowest-level building, a few levels a turn.
-        levels = sorted([b for b in bought(s) if self.may_try(b[1])], key=lambda b: (b[2], b[1]))
+        # Upgrade: one building that makes what is short (lowest level first), and one of all the
+        # others in turn, lowest level first, so one the wallet cannot pay holds none back.
+        kinds = self.content.kinds(planet)
+        button = {k: UPGRADE_BUTTONS.get(d.get("Type")) for k, d in kinds.items()}
+        levels = sorted([b for b in bought(s) if self.may_try(b[1]) and button.get(b[0]) and
+                         (b[0] in chain or spares(self.content.upgrade_cost(planet, b[0], b[2])))],
+                        key=lambda b: (b[2], b[1]))
+        picks = []
+        energy = s.get("energy") or {}
+        if energy.get("used", 0) > 0 and energy.get("available", 0) <= 0:
+            # Short of power: the power plants come first.
+            picks += [b for b in levels if kinds[b[0]].get("Type") == "Energy"][:1]
+        # The makers of what is short themselves before the makers of their inputs (a melter that
+        # eats the copper a radar station needs is not the first to grow).
+        direct = {kind for res in wanted for kind, _ in self.content.makers(planet).get(res, [])}
+        short = [b for b in levels if b[0] in direct] or [b for b in levels if b[0] in chain]
+        if short:
+            picks.append(short[0])
         if levels:
-            # In turn over every building, lowest level first: one whose upgrade the wallet cannot
-            # pay does not hold the others back.
-            kind, path, _ = levels[self.try_index % len(levels)]
+            picks.append(levels[self.try_index % len(levels)])
             self.try_index += 1
+        self.upgrading = []
+        for kind, path, level in {p[1]: p for p in picks}.values():
             self.tried[path] = self.turn
-            self.upgrading = (path, {b[1]: b[2] for b in levels}[path])
-            if kind == "SpaceCraft":
-                pass
-            else:
-                at(t, "focus", path)
-                at(t + 0.2, "tap", path)
-                for k in range(3):
-                    at(t + 1.2 + 0.4 * k, "tap", UPGRADE_BUTTON)
-                    at(t + 1.4 + 0.4 * k, "tap", UPGRADE_BUTTON_T1)
-                at(t + 2.8, "back")
-                t += 3.4
+            self.upgrading.append((path, level))
+            at(t, "focus", path)
+            at(t + 0.2, "tap", path)
+            for k in range(3):
+                at(t + 1.2 + 0.4 * k, "tap", button[kind])
+            at(t + 2.8, "back")
+            t += 3.4
         # Send idle drones out: the long trip when the player goes away next, else the short one.
         for d in s.get("drones", []) or []:
             if isinstance(d, dict) and d.get("mission") == "None" and d.get("hangar"):
@@ -276,30 +476,57 @@ class Bot:
                 at(t + 1.2, "click", DRONE_MISSION % ("Long" if self.last_turn_of_session else "Short"))
                 at(t + 1.8, "back")
                 t += 2.4
-        # Fill a tier-2 building by hand (before a robot arm does it), one a turn in turn.
-        t2 = [p for k, p, _ in bought(s) if k in TIER2 and self.may_try(p)]
-        if t2:
-            path = t2[self.turn % len(t2)]
+        # Oil tanks: what the jacks pumped goes into the storage only by the tank's store button;
+        # its upgrade (the pipe's rate) is in the same menu.
+        for base in s.get("bases", []):
+            if not base.get("enabled"):
+                continue
+            for b in base.get("buildings", []):
+                if b.get("id") == "OilTankMain":
+                    at(t, "focus", b["path"])
+                    at(t + 0.2, "tap", b["path"])
+                    at(t + 1.2, "click", OIL_TANK_STORE)
+                    for k in range(2):
+                        at(t + 1.6 + 0.4 * k, "click", OIL_TANK_UPGRADE)
+                    at(t + 2.6, "back")
+                    t += 3.2
+        # Connector belts move nothing until their sliders say how much of each kind to take: all
+        # of it, set once per connector (and again now and then, as a player checks).
+        for kind, path, _ in bought(s):
+            if kind.startswith("ConnectorBelt") and self.turn - self.connectors_set.get(path, -99) >= 40:
+                self.connectors_set[path] = self.turn
+                at(t, "focus", path)
+                at(t + 0.2, "tap", path)
+                for row in range(3):
+                    at(t + 1.5 + 0.8 * row, "drag", CONNECTOR_ROW % row, by=[800, 0], duration=0.5)
+                at(t + 4.2, "back")
+                t += 4.8
+        # Tier-2 buildings, two a turn in turn: the recipe they are meant for, a robot arm as soon
+        # as the wallet pays it, and their stocks filled by hand until an arm feeds them.
+        tier2 = self.content.tier2(planet)
+        t2 = [b for b in self.tier2_buildings(s) if b["id"] in tier2 and self.may_try(b["path"])]
+        for k in range(min(2, len(t2))):
+            b = t2[(self.t2_index + k) % len(t2)]
+            path = b["path"]
             at(t, "focus", path)
             at(t + 0.2, "tap", path)
-            for i in (1, 2, 3):
-                at(t + 1.2 + 0.3 * i, "click", "%s/Sections/Storage%d/FillButton%d" % (T2_MENU, i, i))
+            recipe = self.recipe_for(s, b)
+            if recipe:
+                self.recipes_set[path] = recipe
+                at(t + 1.2, "click", CHOOSE_RECIPE)
+                at(t + 2.2, "click", RECIPE_ENTRY % recipe)
+                at(t + 2.6, "click", RECIPE_OK)
+                t += 2.4
+            at(t + 1.2, "click", ROBOT_ARM_BUY)
+            for i in (1, 2):
+                at(t + 1.5 + 0.3 * i, "click", "%s/Sections/Storage%d/FillButton%d" % (T2_MENU, i, i))
             at(t + 2.6, "back")
             t += 3.2
-        # The spacecraft: fuel it and launch, then take the next planet.
-        craft = [p for k, p, _ in bought(s) if k == "SpaceCraft"]
-        if craft:
-            at(t, "focus", craft[0])
-            at(t + 0.2, "tap", craft[0])
-            for i, fuel in enumerate(("MachinePart", "Kerosene", "Polymer", "Lithium", "Uranium", "Mercury")):
-                at(t + 1.2 + 0.3 * i, "click", "%s/FuelEntries/Fuel_%s/FillButton" % (SPACECRAFT_MENU, fuel))
-            at(t + 3.2, "click", SPACECRAFT_MENU + "/LaunchButton")
-            at(t + 14, "click", PLANET_CHOICE % (self.planet_number() + 1))
-            t += 16
+        self.t2_index += 2
         # The rest of the turn follows the hints.
         while t < seconds - 3.5:
             at(t, "tap", "@hint")
-            t += 0.5
+            t += 0.5 if t < 40 else 5.0
         # End with the quest menu open when a quest waits, so the state shows its claim buttons.
         if any(q.get("claimable") and not q.get("path") for q in s.get("quests", [])) or not claims:
             at(seconds - 3.0, "tap", QUEST_BUTTON)
@@ -307,6 +534,57 @@ class Bot:
         # dozen drags of about half a second).
         focuses = sum(1 for a in acts if a["do"] == "focus")
         return acts, max(seconds, t + 4) + 10 + 8 * focuses
+
+    def wanted(self, s):
+        """The resources that are short: fuel the spacecraft still lacks beyond the wallet, and what
+        the next unlock (a radar station, a connector, the spacecraft) costs."""
+        planet = s.get("planet") or "Planet_01"
+        wallet = s.get("wallet", {})
+        out = set()
+        craft = (s.get("spacecraft") or [None])[0]
+        fuel = self.content.fuel(planet)
+        for res, need in fuel.items():
+            filled = craft["fuel"].get(res, {}).get("filled", 0) if craft else 0
+            if filled + wallet.get(res, 0) < need:
+                out.add(res)
+        kinds = self.content.kinds(planet)
+        for kind, _ in open_slots(s):
+            if kind.startswith("RadarStation") or kind in ("SpaceCraft", "ConnectorBeltSD", "ConnectorPipe"):
+                out |= set((kinds.get(kind) or {}).get("Costs") or {})
+        return out
+
+    def tier2_buildings(self, s):
+        return [b for base in s.get("bases", []) if base.get("enabled") for b in base.get("buildings", [])]
+
+    def recipe_for(self, s, b):
+        """The recipe to set on a building when it runs another one now, else None."""
+        planet = s.get("planet") or "Planet_01"
+        choices = self.content.choices(planet, b["id"])
+        if len(choices) < 2:
+            return None
+        base = b["path"].split("/")[0]
+        want = self.content.planned_recipe(planet, base, b["id"], b.get("index", 0))
+        wanted = self.wanted(s)
+        if want in choices and self.content.recipes[want]["ProducedItem"] not in wanted and \
+                s.get("wallet", {}).get(self.content.recipes[want]["ProducedItem"], 0) >= 50000:
+            # Plenty of what the guide's recipe makes, and a fuel or price that another recipe
+            # makes is short: the building makes that until the first runs low again.
+            for rid in choices:
+                if self.content.recipes[rid]["ProducedItem"] in wanted:
+                    want = rid
+                    break
+        if want not in choices:
+            # Without a guide: the recipe that makes the shortest fuel.
+            fuel = self.content.fuel(planet)
+            craft = (s.get("spacecraft") or [None])[0]
+            short = {r: n - (craft["fuel"].get(r, {}).get("filled", 0) if craft else 0) - s.get("wallet", {}).get(r, 0)
+                     for r, n in fuel.items()}
+            want = max(choices, key=lambda rid: short.get(self.content.recipes[rid]["ProducedItem"], -1e18))
+        inputs = set((self.content.recipes[want].get("ConsumedItems") or {}).keys())
+        board = [x for x in s.get("billboards", []) if x.get("building") == b["path"]]
+        if board:
+            return None if set(board[0].get("stocks", {}).keys()) == inputs else want
+        return None if self.recipes_set.get(b["path"]) == want else want
 
     def may_try(self, path):
         """Not an object that could not be reached a moment ago, nor one just tried in vain."""
@@ -320,18 +598,24 @@ class Bot:
     # ---- the play -----------------------------------------------------------------------------
     def play(self):
         a = self.args
-        turns_per_session = max(1, int(a.session_minutes * 60 / a.turn_seconds))
         target_planets = ["Planet_%02d" % (i + 1) for i in range(a.planets)]
         session = 0
+        turn_length = a.turn_seconds
         while True:
             session += 1
             if self.planet:
                 self.planets[self.planet]["sessions"] += 1
-            for k in range(turns_per_session):
+            left = a.session_minutes * 60
+            while left > 0:
                 self.turn += 1
-                self.last_turn_of_session = k == turns_per_session - 1
-                actions, seconds = self.plan(a.turn_seconds)
+                # Where nothing was to be done, the next turn is longer (fewer restarts), up to the
+                # rest of the session; while a hint shows the turns stay short.
+                showing = ((self.state or {}).get("tutorial") or {}).get("state") in ("IsShowing", "WaitingForShow")
+                length = a.turn_seconds if showing else min(turn_length, max(a.turn_seconds, left))
+                self.last_turn_of_session = left - length <= a.turn_seconds / 2
+                actions, seconds = self.plan(length)
                 state, log = self.game.run(seconds, actions)
+                left -= seconds
                 self.log_text = log
                 errors = log_errors(log)
                 if errors:
@@ -339,11 +623,11 @@ class Bot:
                 before = self.state
                 self.state = state
                 # A building whose level did not rise: not upgradable, or not affordable yet.
-                if self.upgrading:
-                    path, level = self.upgrading
-                    if {b[1]: b[2] for b in bought(state)}.get(path, level) <= level:
+                levels_now = {b[1]: b[2] for b in bought(state)}
+                for path, level in self.upgrading or []:
+                    if levels_now.get(path, level) <= level:
                         self.failed[path] = self.turn
-                    self.upgrading = None
+                self.upgrading = []
                 # A plot tried this turn and still open: not affordable yet, or locked.
                 still_open = {path for _, path in open_slots(state)}
                 for path, when in self.tried.items():
@@ -354,18 +638,34 @@ class Bot:
                     self.planets[self.planet]["sessions"] = 1
                 if self.progressed(state):
                     self.idle_turns = 0
+                    turn_length = a.turn_seconds
                 else:
                     self.idle_turns += 1
+                    turn_length = min(a.max_turn_seconds, turn_length * 2)
+                self.series.append((self.online_hours() + self.away_hours(), state.get("planet"),
+                                    dict(state.get("wallet", {})), len(bought(state))))
                 popup = state.get("popup", "None")
                 self.popup_turns = self.popup_turns + 1 if popup not in ("None", None) and before and \
                     before.get("popup") == popup else 0
                 if a.verbose:
                     t = state.get("tutorial", {})
-                    print("turn %3d %-10s tutorial %-24s %-17s buildings %3d quests %2d wallet %s" % (
-                        self.turn, state.get("planet"), t.get("step"), t.get("state"), len(bought(state)),
+                    print("turn %3d %7.2fh %-10s tutorial %-24s %-17s buildings %3d quests %2d wallet %s" % (
+                        self.turn, self.online_hours() + self.away_hours(), state.get("planet"), t.get("step"),
+                        t.get("state"), len(bought(state)),
                         len(self.claimed), json.dumps(state.get("wallet", {}))), flush=True)
                 if self.done(target_planets):
                     return
+                step = (state.get("tutorial") or {}).get("step")
+                target = (state.get("tutorial") or {}).get("hintTarget")
+                if step != self.step_seen[0] or (target and target not in clickable(state)):
+                    # A hint whose target cannot be reached yet (a base still locked) waits for
+                    # the play; the time counts from when its target can be tapped.
+                    self.step_seen = (step, self.online_hours() + self.away_hours())
+                hint_hours = self.online_hours() + self.away_hours() - self.step_seen[1]
+                if step and (state.get("tutorial") or {}).get("state") in ("IsShowing", "WaitingForShow") and \
+                        hint_hours > a.tutorial_stall_hours:
+                    raise Stall("the tutorial step %s has shown for %.1f game hours and is not solved\n%s" % (
+                        step, hint_hours, self.idle_report()))
                 if self.popup_turns >= a.stall_turns:
                     raise Stall("the popup %s never closes (%d decisions)" % (popup, self.popup_turns))
                 if self.idle_turns >= a.stall_turns:
@@ -390,6 +690,12 @@ class Bot:
         # The last launch moves the game to the next planet (or ends it after the third).
         if s.get("planet") and s["planet"] > last:
             return True
+        # After the last planet's launch the game offers the planets to play again.
+        if s.get("planet") == last and (s.get("planetSelection") or {}).get("open") and \
+                self.launch_tried is not None:
+            row = self.planets[last]
+            row["launched"] = (row["online"] + row["away"]) / 3600.0
+            return True
         if n == 1 and self.args.tutorial_only and s.get("planet") == "Planet_01":
             return bool(s.get("tutorial", {}).get("finished"))
         return False
@@ -397,7 +703,8 @@ class Bot:
     def idle_report(self):
         s = self.state
         t = s.get("tutorial", {})
-        lines = ["no new purchase, unlock, quest or tutorial step in %d decisions" % self.idle_turns,
+        lines = ["no new purchase, unlock, quest or tutorial step in %d decisions" % self.idle_turns
+                 if self.idle_turns >= self.args.stall_turns else "the state at the stall:",
                  "  planet %s, tutorial step %s (%s), hint target %s" % (s.get("planet"), t.get("step"),
                                                                      t.get("state"), t.get("hintTarget")),
                  "  wallet %s" % json.dumps(s.get("wallet", {})),
@@ -409,23 +716,222 @@ class Bot:
         return "\n".join(lines)
 
 
+def model_figures(planet):
+    """The content model's figures for a planet played 20 minutes every 4 hours, or None."""
+    try:
+        sys.path.insert(0, os.path.join(ROOT, "tools", "content"))
+        import pacing
+        _, log, _, total, online = pacing.simulate(planet, sessions=True, verbose=False)
+    except Exception:  # noqa: BLE001 -- the tables then show the bot's figures alone
+        return None
+    bases = {}
+    for when, what in log:
+        if what.startswith("unlock "):
+            bases.setdefault(what.split()[1], when / 3600.0)
+    return {"hours": total / 3600.0, "online": online / 3600.0, "bases": bases}
+
+
+def planet_rows(bot, planet, r):
+    """(label, bot figure, model figure or None) rows of one planet's table."""
+    m = model_figures(planet) or {"bases": {}}
+    hours = (r["online"] + r["away"]) / 3600.0
+    rows = [("game hours in all", hours, m.get("hours")),
+            ("game hours online", r["online"] / 3600.0, m.get("online")),
+            ("game hours away", r["away"] / 3600.0, None if m.get("hours") is None else m["hours"] - m["online"]),
+            ("sessions", r["sessions"], None if m.get("hours") is None else math.ceil(m["hours"] / 4.0)),
+            ("decisions (runs)", r["turns"], None),
+            ("wall seconds", r["wall"], None),
+            ("gems earned", r["gems_earned"], None),
+            ("gems spent", r["gems_spent"], None)]
+    for base in list(r["bases"]) + [b for b in m["bases"] if b not in r["bases"]]:
+        rows.append(("first unlocked %s (h)" % base, r["bases"].get(base), m["bases"].get(base)))
+    if r.get("launched") is not None:
+        rows.append(("launched (h)", r["launched"], m.get("hours")))
+    return rows
+
+
+def fmt(v):
+    if v is None:
+        return "-"
+    return "%d" % v if isinstance(v, int) else "%.2f" % v
+
+
+def ratio(a, b):
+    if not isinstance(a, (int, float)) or not isinstance(b, (int, float)) or a <= 0 or b <= 0:
+        return ""
+    q = a / b
+    return "%.2fx%s" % (q, " (!)" if q > 2 or q < 0.5 else "")
+
+
+def played(bot):
+    """The planets the bot played: not the one a prepared save started at, which it only launched,
+    nor the one the last launch took it to."""
+    last = "Planet_%02d" % bot.args.planets
+    return [(p, r) for p, r in sorted(bot.planets.items())
+            if not (bot.args.start_save and p == bot.first_planet) and p <= last]
+
+
 def print_tables(bot, out=sys.stdout):
-    for planet, r in sorted(bot.planets.items()):
-        print("\n%s" % planet, file=out)
-        print("  %-28s %10.2f" % ("game hours online", r["online"] / 3600.0), file=out)
-        print("  %-28s %10.2f" % ("game hours away", r["away"] / 3600.0), file=out)
-        print("  %-28s %10d" % ("sessions", r["sessions"]), file=out)
-        print("  %-28s %10d" % ("decisions (runs)", r["turns"]), file=out)
-        print("  %-28s %10.1f" % ("wall seconds", r["wall"]), file=out)
-        print("  %-28s %10d" % ("gems earned", r["gems_earned"]), file=out)
-        print("  %-28s %10d" % ("gems spent", r["gems_spent"]), file=out)
-        for base, hours in r["bases"].items():
-            print("  %-28s %10.2f h" % ("first unlocked " + base, hours), file=out)
+    for planet, r in played(bot):
+        print("\n%s%s" % (planet, "" if r.get("launched") is not None else " (not launched)"), file=out)
+        print("  %-34s %10s %10s %10s" % ("", "bot", "model", "bot/model"), file=out)
+        for label, a, b in planet_rows(bot, planet, r):
+            print("  %-34s %10s %10s %10s" % (label, fmt(a), fmt(b), ratio(a, b)), file=out)
     t = (bot.state or {}).get("tutorial") or {}
     print("\ntutorial steps solved: %d (%s)" % (len(bot.solved_steps), ", ".join(bot.solved_steps[-5:])), file=out)
     print("tutorial at the end: step %s, %s, hint target %s, finished %s" % (
         t.get("step"), t.get("state"), t.get("hintTarget"), t.get("finished")), file=out)
     print("quests claimed: %d" % len(bot.claimed), file=out)
+
+
+# ---- the record: tables and a plot under docs/playthrough ---------------------------------------
+
+PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b", "#e377c2", "#7f7f7f",
+           "#bcbd22", "#17becf", "#393b79", "#637939", "#8c6d31", "#843c39", "#7b4173", "#3182bd"]
+
+
+def svg_plot(series, title):
+    """Wallet amounts (log scale, left) and bought buildings (right) over game hours, as SVG text."""
+    w, h, left, right, top, bottom = 960, 520, 70, 170, 40, 50
+    pw, ph = w - left - right, h - top - bottom
+    if not series:
+        return '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d"></svg>\n' % (w, h)
+    t_max = max(x[0] for x in series) or 1.0
+    resources = []
+    for _, _, wallet, _ in series:
+        for res in wallet:
+            if res not in resources:
+                resources.append(res)
+    top_amount = max([v for _, _, wallet, _ in series for v in wallet.values()] + [10])
+    y_max = math.ceil(math.log10(top_amount + 1))
+    b_max = max([x[3] for x in series] + [1])
+
+    def px(t):
+        return left + pw * t / t_max
+
+    def py_log(v):
+        return top + ph * (1 - math.log10(max(v, 0) + 1) / y_max)
+
+    def py_b(n):
+        return top + ph * (1 - n / b_max)
+
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" font-family="sans-serif" '
+           'font-size="12">' % (w, h),
+           '<rect width="100%" height="100%" fill="white"/>',
+           '<text x="%d" y="22" font-size="15">%s</text>' % (left, title)]
+    for k in range(y_max + 1):
+        y = top + ph * (1 - k / y_max)
+        out.append('<line x1="%d" y1="%.1f" x2="%d" y2="%.1f" stroke="#ddd"/>' % (left, y, left + pw, y))
+        out.append('<text x="%d" y="%.1f" text-anchor="end">1e%d</text>' % (left - 6, y + 4, k))
+    step = max(1, int(t_max / 10) or 1)
+    for k in range(0, int(t_max) + 1, step):
+        x = px(k)
+        out.append('<line x1="%.1f" y1="%d" x2="%.1f" y2="%d" stroke="#eee"/>' % (x, top, x, top + ph))
+        out.append('<text x="%.1f" y="%d" text-anchor="middle">%d</text>' % (x, top + ph + 16, k))
+    out.append('<text x="%d" y="%d" text-anchor="middle">game hours</text>' % (left + pw / 2, h - 10))
+    for i, res in enumerate(resources):
+        pts = " ".join("%.1f,%.1f" % (px(t), py_log(wallet.get(res, 0))) for t, _, wallet, _ in series)
+        colour = PALETTE[i % len(PALETTE)]
+        out.append('<polyline fill="none" stroke="%s" stroke-width="1.4" points="%s"/>' % (colour, pts))
+        out.append('<text x="%d" y="%d" fill="%s">%s</text>' % (left + pw + 40, top + 14 * i + 10, colour, res))
+    pts = " ".join("%.1f,%.1f" % (px(t), py_b(n)) for t, _, _, n in series)
+    out.append('<polyline fill="none" stroke="black" stroke-width="2" stroke-dasharray="5,3" points="%s"/>' % pts)
+    out.append('<text x="%d" y="%d">- - bought buildings</text>' % (left + pw + 40, top + 14 * len(resources) + 24))
+    for k in range(0, b_max + 1, max(1, b_max // 5)):
+        out.append('<text x="%d" y="%.1f">%d</text>' % (left + pw + 6, py_b(k) + 4, k))
+    changes = [(t, p) for (t, p, _, _), prev in zip(series, [None] + series[:-1]) if prev and prev[1] != p]
+    for t, p in changes:
+        out.append('<line x1="%.1f" y1="%d" x2="%.1f" y2="%d" stroke="#999" stroke-dasharray="2,2"/>' % (
+            px(t), top, px(t), top + ph))
+        out.append('<text x="%.1f" y="%d" fill="#555">%s</text>' % (px(t) + 3, top + 12, p))
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+def write_record(bot, args, result, out_dir):
+    """One page and one plot per way in (a fresh account, or a prepared save), and an index."""
+    os.makedirs(out_dir, exist_ok=True)
+    name = "fresh" if not args.start_save else "from_" + args.start_save
+    begin = "a fresh account" if not args.start_save else "the prepared save %s" % args.start_save
+    with open(os.path.join(out_dir, name + ".svg"), "w") as f:
+        f.write(svg_plot(bot.series, "Wallet (log scale) and bought buildings from %s, seed %s" % (begin, args.seed)))
+    lines = ["# Playthrough from %s" % begin, "",
+             "`python3 tools/playthrough/run.py --seed %s --planets %d%s --record`: %s." % (
+                 args.seed, args.planets, " --start-save " + args.start_save if args.start_save else "", result), "",
+             "The bot plays %g game minutes online, then is away %g game hours (one restart with a later clock); "
+             "the content model (tools/content/pacing.py) plays 20 minutes every 4 hours. A ratio outside "
+             "0.5x-2x is marked (!)." % (args.session_minutes, args.away_hours), ""]
+    for planet, r in played(bot):
+        lines += ["## %s%s" % (planet, "" if r.get("launched") is not None else " (not launched)"), "",
+                  "| | bot | model | bot/model |", "| --- | ---: | ---: | ---: |"]
+        for label, a, b in planet_rows(bot, planet, r):
+            lines.append("| %s | %s | %s | %s |" % (label, fmt(a), fmt(b), ratio(a, b)))
+        lines.append("")
+    if bot.stall_text:
+        lines += ["## Where it stopped", "", "```", bot.stall_text, "```", ""]
+    lines += ["![wallet and bought buildings over game time](%s.svg)" % name, ""]
+    with open(os.path.join(out_dir, name + ".md"), "w") as f:
+        f.write("\n".join(lines))
+
+
+# The CI's legs, played side by side: planet 1 from a fresh account to its launch, planet 2 from
+# the prepared save that stands at planet 1's launch to its own launch, and the last launch from
+# the prepared save with planet 3 built. (Planet 3 played from its start takes about 360-400 game
+# hours and 10 minutes alone: it does not fit the CI's 10 minutes; the recorded run in
+# docs/playthrough plays it.)
+CI_LEGS = [
+    ("planet 1 from a fresh account to its launch", ["--planets", "1"]),
+    ("planet 2 from its start (the prepared save ready_to_launch) to its launch",
+     ["--planets", "2", "--start-save", "ready_to_launch"]),
+    ("planet 3's last launch from the prepared save planet3_allbuilt",
+     ["--planets", "3", "--start-save", "planet3_allbuilt"]),
+]
+
+
+def play_ci(args):
+    base = [sys.executable, os.path.abspath(__file__), "--korvel", args.korvel]
+    if args.seed is not None:
+        base += ["--seed", str(args.seed)]
+    procs = [(title, subprocess.Popen(base + extra, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
+             for title, extra in CI_LEGS]
+    worst = 0
+    for title, proc in procs:
+        out, _ = proc.communicate()
+        print("\n==== %s: %s" % (title, "ok" if proc.returncode == 0 else "FAILED (exit %d)" % proc.returncode))
+        print(out, end="", flush=True)
+        worst = max(worst, proc.returncode)
+    return worst
+
+
+def play_once(args):
+    data_dir = args.data_dir or tempfile.mkdtemp(prefix="korvel-playthrough-")
+    os.makedirs(data_dir, exist_ok=True)
+    if any(not n.startswith("bot_") for n in os.listdir(data_dir)):
+        print("the data folder is not fresh: %s" % data_dir, file=sys.stderr)
+        return 2
+    if args.start_save:
+        # A prepared save as the legacy local save of the first start (the CI's way to begin at a
+        # later planet when the whole run does not fit its time).
+        shutil.copy(os.path.join(data_root(), "cheatsaves", args.start_save + ".json"),
+                    os.path.join(data_dir, "korvel_save01.json"))
+    game = Game(args.korvel, data_dir, args.seed)
+    bot = Bot(game, args, Content())
+    started = time.monotonic()
+    code = 0
+    try:
+        bot.play()
+        print("playthrough done: %s" % bot.state.get("planet"))
+    except Stall as stall:
+        print("STALL: %s" % stall)
+        bot.stall_text = str(stall)
+        code = 1
+    print_tables(bot)
+    if args.record:
+        write_record(bot, args, "exit %d" % code if code else "done", os.path.join(ROOT, "docs", "playthrough"))
+    print("\nwall seconds in all: %.1f (%d runs); data folder %s" % (time.monotonic() - started, game.runs, data_dir))
+    if code == 0 and args.data_dir is None:
+        shutil.rmtree(data_dir, ignore_errors=True)
+    return code
 
 
 def main():
@@ -437,33 +943,21 @@ def main():
     ap.add_argument("--tutorial-only", action="store_true",
                     help="with --planets 1: done once the first planet's tutorial is finished")
     ap.add_argument("--turn-seconds", type=float, default=40.0, help="game seconds of one decision")
-    ap.add_argument("--session-minutes", type=float, default=10.0, help="game minutes online per session")
+    ap.add_argument("--max-turn-seconds", type=float, default=300.0,
+                    help="game seconds of the longest decision (after decisions where nothing was done)")
+    ap.add_argument("--session-minutes", type=float, default=20.0, help="game minutes online per session")
     ap.add_argument("--away-hours", type=float, default=4.0, help="game hours away between sessions")
     ap.add_argument("--stall-turns", type=int, default=30, help="decisions without progress that are a stall")
-    ap.add_argument("--max-game-hours", type=float, default=200.0)
+    ap.add_argument("--max-game-hours", type=float, default=1000.0, help="game hours without the end that are a stall")
+    ap.add_argument("--tutorial-stall-hours", type=float, default=72.0,
+                    help="game hours a tutorial hint may show unsolved before that is a stall")
     ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--start-save", default=None,
+                    help="begin from this prepared save of data/cheatsaves (CI only: planets 2-3)")
+    ap.add_argument("--record", action="store_true", help="write the tables and the plot into docs/playthrough/")
+    ap.add_argument("--ci", action="store_true", help="play the CI's legs side by side (see CI_LEGS)")
     args = ap.parse_args()
-
-    data_dir = args.data_dir or tempfile.mkdtemp(prefix="korvel-playthrough-")
-    os.makedirs(data_dir, exist_ok=True)
-    if any(not n.startswith("bot_") for n in os.listdir(data_dir)):
-        print("the data folder is not fresh: %s" % data_dir, file=sys.stderr)
-        return 2
-    game = Game(args.korvel, data_dir, args.seed)
-    bot = Bot(game, args)
-    started = time.monotonic()
-    code = 0
-    try:
-        bot.play()
-        print("playthrough done: %s" % bot.state.get("planet"))
-    except Stall as stall:
-        print("STALL: %s" % stall)
-        code = 1
-    print_tables(bot)
-    print("\nwall seconds in all: %.1f (%d runs); data folder %s" % (time.monotonic() - started, game.runs, data_dir))
-    if code == 0 and args.data_dir is None:
-        shutil.rmtree(data_dir, ignore_errors=True)
-    return code
+    return play_ci(args) if args.ci else play_once(args)
 
 
 if __name__ == "__main__":

@@ -73,6 +73,20 @@ def ufo_reward_label():
     return obj("UfoCrashRewardDisplay", [comp("UfoCrashRewardDisplayController")])
 
 
+def health_bar():
+    """A crystal field's health bar: a track, the fill of the crystals left and "left/full"."""
+    return ui("HealthBar", [
+        comp("Image", {"color": "#000000A0", "raycastTarget": False}),
+        comp("HealthBarController", {"FillerBar": "FillerBar", "HealthText": "HealthText"}),
+        comp("Billboard"),
+    ], [
+        ui("FillerBar", [comp("Image", {"color": "#2A7FB8", "type": "Filled", "fillMethod": "Horizontal",
+                                        "fillAmount": 1.0, "raycastTarget": False})], size=None),
+        ui("HealthText", [comp("Text", {"text": "", "fontSize": 22, "alignment": "MiddleCenter",
+                                        "raycastTarget": False})], size=None),
+    ], size=(180, 30))
+
+
 def ufo():
     """The UFO: its tappable model and the burst it shows on landing."""
     return obj("Ufo", [
@@ -273,17 +287,27 @@ def event_hud():
 
 def interface(inputs):
     hud = ui("HUD", [comp("HUDController", {"HudAudioSource": HUD + "/HudAudioSource",
-                                            "SavingIndicator": HUD + "/SavingIndicator"})], [
+                                            "SavingIndicator": HUD + "/SavingIndicator",
+                                            "PausedOverlay": HUD + "/PausedOverlay"})], [
         obj("HudAudioSource", [comp("AudioSource", {"volume": 0.0, "loop": False, "playOnAwake": False})]),
         ui("SavingIndicator", [comp("Text", {"text": "", "fontSize": 14, "alignment": "LowerRight"})],
            active=False, size=(160, 24)),
+        # Shown while the game is paused: the world dimmed under a large word; taps pass through to
+        # the pause button, which stays above it.
+        ui("PausedOverlay", [comp("Image", {"color": "#03060AA6", "raycastTarget": False})], [
+            ui("PausedText", [comp("Text", {"text": "Paused", "fontSize": 96, "alignment": "MiddleCenter",
+                                            "raycastTarget": False})], size=(900, 140), corner=((0.5, 0.5), (0.0, 40.0))),
+            ui("PausedHint", [comp("Text", {"text": "Tap the play button to go on", "fontSize": 40,
+                                            "alignment": "MiddleCenter", "raycastTarget": False})],
+               size=(900, 70), corner=((0.5, 0.5), (0.0, -70.0))),
+        ], active=False, size=None),
         ui("PauseButton", [comp("Image", {"sprite": "UI/RoundButton"}),
                            comp("Button", {"onClick": [{"target": "KorvelSystem", "component": "KorvelSystem",
                                                         "method": "PauseUnpause"}]})], [
-            ui("PauseButtonPauseImage", [comp("Image", {"sprite": "UI/Pause", "raycastTarget": False})], size=(40, 40)),
+            ui("PauseButtonPauseImage", [comp("Image", {"sprite": "UI/Pause", "raycastTarget": False})], size=(88, 88)),
             ui("PauseButtonPlayImage", [comp("Image", {"sprite": "UI/Play", "raycastTarget": False})], active=False,
-               size=(40, 40)),
-        ], size=(56, 56), corner=((1.0, 1.0), (-16.0, -72.0))),
+               size=(88, 88)),
+        ], size=(100, 100), corner=((1.0, 1.0), (-24.0, -150.0))),
         ui("Minimap", [comp("MinimapController")], size=(200, 200)),
     ] + event_hud(), size=None)
     menus = ui("Menus", [comp("MenuController", {"SpeedButton": UI + "/Menus/SpeedButton"})], [
@@ -321,6 +345,7 @@ def templates(item_resources):
     out["Ufo"] = ufo()
     out["GemCatcherButton"] = gem_catcher_button()
     out["UfoCrashRewardDisplay"] = ufo_reward_label()
+    out["HealthBar"] = health_bar()
     out["NetworkAndGameServices"] = obj("NetworkAndGameServices", [
         comp("NetworkManager"),
         comp("GameServicesManager"),

@@ -54,6 +54,8 @@ SULFUR_LIST_BY_NAME = {"Sulfur Miner": "SulfurMiners", "Lithium Pool": "LithiumP
 
 # Where the main scene keeps the item templates (its "templates" block).
 MAIN_SCENE_FILE = "Scenes/Planet"
+# Crystal models of one resource site, in a ring inside its patch.
+CRYSTALS_PER_FIELD = 6
 
 BUILDING_SIZE = [10.0, 6.0, 10.0]
 PLOT_SIZE = [10.0, 0.2, 10.0]
@@ -165,6 +167,8 @@ class PlanetScene:
             ], position=ground(wreck["Position"])))
         if p["HasBugSpawner"]:
             children.append(bug_spawner(pid + "/BugSpawner"))
+        if any(b["ResourceSites"] for b in self.bases):
+            children.append(obj("CrystalSites", [comp("CrystalSiteManager")]))
         children.append(obj("UFOSpawnPoints", children=[
             obj("UFOSpawnPoint_%d" % i, position=ground(pt, 30)) for i, pt in enumerate(p["UFOSpawnPoints"])
         ]))
@@ -268,12 +272,8 @@ class PlanetScene:
         children.append(obj("Slots", children=slots))
         if base["ResourceSites"]:
             children.append(obj("ResourceSites", children=[
-                obj(site["Id"], [
-                    comp("Renderer", {"boundsCenter": v3(0, 0.5, 0),
-                                      "boundsSize": v3(site["Radius"] * 2, 1, site["Radius"] * 2),
-                                      "material": "Sites/" + site["Resource"]}),
-                    comp("SphereCollider", {"center": v3(0, 0, 0), "radius": num(site["Radius"])}),
-                ], position=ground(site["Position"])) for site in base["ResourceSites"]
+                self.crystal_field(base, site, "%s/ResourceSites/%s" % (bid, site["Id"]))
+                for site in base["ResourceSites"]
             ]))
         children.append(obj("UFOHoverPoints", children=[
             obj("UFOHoverPoint_%d" % i, position=ground(p)) for i, p in enumerate(base["UFOHoverPoints"])]))
@@ -282,6 +282,40 @@ class PlanetScene:
         children.append(obj("BugSpawnpoints", children=[
             obj("BugSpawnpoint_%d" % i, position=ground(p)) for i, p in enumerate(base["BugSpawnpoints"])]))
         return obj(bid, [comp("BaseController", fields)], children)
+
+    def crystal_field(self, base, site, path):
+        """A resource site as a crystal field: its ground patch, a ring of crystal models, the
+        points its harvesters drive to (the ends of their routes, the centre when none) and the
+        point its health bar stands over."""
+        pos = site["Position"]
+        radius = float(site["Radius"])
+        crystals = [obj("Crystal_%d" % i, [comp("Renderer", {
+            "boundsCenter": v3(0, 1.5, 0), "boundsSize": v3(2.5, 3, 2.5),
+            "material": "Items/" + site["Resource"]})],
+            position=v3(num(radius * 0.6 * math.cos(2 * math.pi * i / CRYSTALS_PER_FIELD)), 0,
+                        num(radius * 0.6 * math.sin(2 * math.pi * i / CRYSTALS_PER_FIELD))))
+            for i in range(CRYSTALS_PER_FIELD)]
+        ends = []
+        for route in base["HarvesterPaths"]:
+            if route["Site"] == site["Id"] and route["Points"][-1] not in ends:
+                ends.append(route["Points"][-1])
+        targets = [obj("HarvestingTarget_%d" % i, position=local(p, pos)) for i, p in enumerate(ends or [pos])]
+        return obj(site["Id"], [
+            comp("Renderer", {"boundsCenter": v3(0, 0.5, 0),
+                              "boundsSize": v3(radius * 2, 1, radius * 2),
+                              "material": "Sites/" + site["Resource"]}),
+            comp("SphereCollider", {"center": v3(0, 0, 0), "radius": num(radius)}),
+            comp("CrystalFieldController", {
+                "Type": site["FieldType"],
+                "CrystalModelParent": path + "/Crystals",
+                "HealthBarPrefab": "@%s#HealthBar" % MAIN_SCENE_FILE,
+                "HealthBarPosition": path + "/HealthBarPosition",
+                "HarvestingTargets": [path + "/HarvestingTargets/" + t["name"] for t in targets]}),
+        ], [
+            obj("Crystals", children=crystals),
+            obj("HarvestingTargets", children=targets),
+            obj("HealthBarPosition", position=v3(0, 6, 0)),
+        ], position=ground(pos))
 
     def main_conveyor(self, base):
         bid = base["BaseID"]
@@ -592,7 +626,8 @@ def bug_spawner(path):
                                              "maxConnectionDistance": BUG_LINK_DISTANCE, "recursive": False,
                                              "links": []}]}),
         comp("BugManager", {"MaxBugPerBase": 8, "BigBugChance": 0.1, "Astar": path, "GraphName": BUG_GRAPH,
-                            "BugPrefabs": ["@Bug"], "BigBugPrefab": "@BigBug"}),
+                            "BugPrefabs": ["@Bug"], "BigBugPrefab": "@BigBug",
+                            "RewardDisplayPrefab": "@Scenes/Planet#UfoCrashRewardDisplay"}),
     ], [obj(BUG_GRAPH)])
 
 
@@ -641,25 +676,26 @@ def slot_template():
                    children, position=position)
 
     def price(n):
-        # ResourceDisplay2 is the object two levels above ResourceIcon2.
-        return ui("ResourceDisplay%d" % n, children=[
+        # ResourceDisplay2 is the object two levels above ResourceIcon2. A tag a player reads at
+        # the default zoom: the icon on the left, the digits in their own box right of it.
+        return ui("ResourceDisplay%d" % n, [comp("Image", {"color": "#0D1014E6", "raycastTarget": False})], children=[
             ui("Frame", children=[ui("ResourceIcon%d" % n, [comp("Image", {"raycastTarget": False})],
-                                     size=(16, 16))], position=v3(-14, 0, 0), size=(16, 16)),
-            # The digits start right of the icon, never under it.
-            ui("PriceText%d" % n, [comp("Text", {"text": "", "fontSize": 14, "alignment": "MiddleLeft",
-                                                  "raycastTarget": False})], position=v3(18, 0, 0)),
-        ], position=v3(0, 12 - 22 * (n - 1), 0))
+                                     size=(36, 36))], position=v3(-44, 0, 0), size=(36, 36)),
+            ui("PriceText%d" % n, [comp("Text", {"text": "", "fontSize": 30, "alignment": "MiddleLeft",
+                                                  "raycastTarget": False})], position=v3(34, 0, 0),
+               size=(116, 40)),
+        ], position=v3(0, 10 - 46 * (n - 1), 0), size=(196, 44))
 
     canvas_node = ui(canvas, [comp("Canvas", {"renderMode": "WorldSpace"})], children=[
         ui("PricePanel", children=[
             price(1), price(2),
             ui("EnergyPriceObject", children=[
-                ui("EnergyText", [comp("Text", {"text": "", "fontSize": 12, "alignment": "MiddleCenter",
-                                                "raycastTarget": False})]),
-            ], position=v3(0, -32, 0)),
-        ], size=(80, 70)),
-        ui("Locked", [comp("Image", {"sprite": "UI/Lock", "raycastTarget": False})], size=(24, 24)),
-    ], position=v3(0, 4, 0), size=(80, 70))
+                ui("EnergyText", [comp("Text", {"text": "", "fontSize": 26, "alignment": "MiddleCenter",
+                                                "raycastTarget": False})], size=(196, 36)),
+            ], position=v3(0, -64, 0), size=(196, 36)),
+        ], size=(200, 150)),
+        ui("Locked", [comp("Image", {"sprite": "UI/Lock", "raycastTarget": False})], size=(48, 48)),
+    ], position=v3(0, 0.3, -2.6), size=(200, 150))
     canvas_node["scale"] = 0.05
     return obj(SLOT_TEMPLATE, [
         comp("BuildingSlotController", fields),

@@ -86,6 +86,7 @@ Painter::Painter(SDL_Renderer* renderer) : r_(renderer) {}
 
 Painter::~Painter() {
   for (auto& [k, t] : textures_) SDL_DestroyTexture(t.texture);
+  for (auto& [k, t] : shrunk_) SDL_DestroyTexture(t.texture);
   for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
 }
 
@@ -120,6 +121,55 @@ SDL_Texture* Painter::TextureFor(const std::shared_ptr<Texture2D>& texture) {
     }
     SDL_UpdateTexture(c.texture, nullptr, flipped.data(), w * 4);
     c.revision = texture->revision();
+  }
+  c.lastFrame = frame_;
+  return c.texture;
+}
+
+SDL_Texture* Painter::ShrunkTextureFor(const std::shared_ptr<Texture2D>& texture, int size) {
+  if (!texture || size <= 0) return nullptr;
+  const int w = texture->width(), h = texture->height();
+  if (size >= w || size >= h) return TextureFor(texture);
+  CachedTexture& c = shrunk_[{texture.get(), size}];
+  if (c.texture && (c.owner.lock() != texture || c.revision != texture->revision())) {
+    SDL_DestroyTexture(c.texture);
+    c = CachedTexture{};
+  }
+  if (c.texture == nullptr) {
+    c.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, size, size);
+    if (c.texture == nullptr) return nullptr;
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    c.owner = texture;
+    c.revision = texture->revision();
+    // A box filter over premultiplied colours (so clear pixels lend no colour to the edges), rows
+    // turned from bottom-up to top-down on the way.
+    const std::vector<Color32>& px = texture->GetPixels32();
+    std::vector<Color32> out(static_cast<size_t>(size) * static_cast<size_t>(size));
+    for (int y = 0; y < size; ++y) {
+      const int y0 = y * h / size, y1 = std::max(y0 + 1, (y + 1) * h / size);
+      for (int x = 0; x < size; ++x) {
+        const int x0 = x * w / size, x1 = std::max(x0 + 1, (x + 1) * w / size);
+        uint32_t r = 0, g = 0, b = 0, a = 0, n = 0;
+        for (int sy = y0; sy < y1; ++sy) {
+          for (int sx = x0; sx < x1; ++sx) {
+            const Color32& q = px[static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)];
+            r += q.r * q.a;
+            g += q.g * q.a;
+            b += q.b * q.a;
+            a += q.a;
+            ++n;
+          }
+        }
+        Color32& o = out[static_cast<size_t>(size - 1 - y) * static_cast<size_t>(size) + static_cast<size_t>(x)];
+        if (a > 0) {
+          o = Color32(static_cast<uint8_t>(r / a), static_cast<uint8_t>(g / a), static_cast<uint8_t>(b / a),
+                      static_cast<uint8_t>(a / n));
+        } else {
+          o = Color32(0, 0, 0, 0);
+        }
+      }
+    }
+    SDL_UpdateTexture(c.texture, nullptr, out.data(), size * 4);
   }
   c.lastFrame = frame_;
   return c.texture;
@@ -255,12 +305,29 @@ struct Projector {
   int width = 0, height = 0;
   float pixelsPerUnit = 4.0f;  // top-down fallback without a camera
 
+  // The camera's pose and lens taken once a frame: a frame projects thousands of points, and the
+  // camera would work out its inverse rotation and lens for each.
+  glm::vec3 eye{0.0f};
+  glm::mat3 toCamera{1.0f};
+  glm::vec2 lens{1.0f}, pixels{1.0f};
+  float nearPlane = 0.0f;
+  void TakeCamera(const Camera* c) {
+    camera = c;
+    if (c == nullptr) return;
+    const Camera::View v = c->view();
+    eye = v.position;
+    toCamera = glm::mat3_cast(v.inverseRotation);
+    lens = {0.5f / v.tanHalfWidth, 0.5f / v.tanHalfHeight};
+    pixels = {static_cast<float>(c->pixelWidth()), static_cast<float>(c->pixelHeight())};
+    nearPlane = v.nearPlane;
+  }
+
   bool Project(const glm::vec3& w, glm::vec2& out, float* depth = nullptr) const {
     if (camera) {
-      glm::vec3 s = camera->WorldToScreenPoint(w);
-      if (!(s.z > camera->nearClipPlane())) return false;
-      out = {s.x, s.y};
-      if (depth) *depth = s.z;
+      const glm::vec3 local = toCamera * (w - eye);
+      if (!(local.z > nearPlane)) return false;
+      out = {(local.x / local.z * lens.x + 0.5f) * pixels.x, (local.y / local.z * lens.y + 0.5f) * pixels.y};
+      if (depth) *depth = local.z;
       return true;
     }
     out = {static_cast<float>(width) * 0.5f + w.x * pixelsPerUnit,
@@ -389,17 +456,27 @@ void CollectGround(const Projector& p, const Bounds& b, WorldShape& s) {
   const int nx = std::clamp(static_cast<int>(std::ceil((mx.x - mn.x) / kGroundTile)), 1, 200);
   const int nz = std::clamp(static_cast<int>(std::ceil((mx.z - mn.z) / kGroundTile)), 1, 200);
   const float dx = (mx.x - mn.x) / static_cast<float>(nx), dz = (mx.z - mn.z) / static_cast<float>(nz);
+  // Only the tiles under the view's box: a large planet's ground has thousands the camera never sees.
+  int i0 = 0, i1 = nx, j0 = 0, j1 = nz;
+  if (p.hasView && y >= p.viewLow && y <= p.viewHigh) {
+    auto span = [](float lo, float hi, float origin, float step, int n, int& a, int& b) {
+      a = std::clamp(static_cast<int>(std::floor((lo - origin) / step)), 0, n);
+      b = std::clamp(static_cast<int>(std::ceil((hi - origin) / step)), 0, n);
+    };
+    span(p.viewMin.x, p.viewMax.x, mn.x, dx, nx, i0, i1);
+    span(p.viewMin.y, p.viewMax.y, mn.z, dz, nz, j0, j1);
+  }
   // Corners once, then tiles from them; tiles off screen or behind the camera are left out.
   std::vector<glm::vec2> corner(static_cast<size_t>((nx + 1) * (nz + 1)));
   std::vector<char> ok(corner.size());
-  for (int j = 0; j <= nz; ++j) {
-    for (int i = 0; i <= nx; ++i) {
+  for (int j = j0; j <= j1; ++j) {
+    for (int i = i0; i <= i1; ++i) {
       size_t k = static_cast<size_t>(j * (nx + 1) + i);
       ok[k] = p.Project({mn.x + dx * static_cast<float>(i), y, mn.z + dz * static_cast<float>(j)}, corner[k]);
     }
   }
-  for (int j = 0; j < nz; ++j) {
-    for (int i = 0; i < nx; ++i) {
+  for (int j = j0; j < j1; ++j) {
+    for (int i = i0; i < i1; ++i) {
       size_t k00 = static_cast<size_t>(j * (nx + 1) + i), k10 = k00 + 1, k01 = k00 + static_cast<size_t>(nx + 1),
              k11 = k01 + 1;
       if (!ok[k00] || !ok[k10] || !ok[k01] || !ok[k11]) continue;
@@ -544,13 +621,19 @@ void CollectWorld(const Projector& p, const GameObject* go, std::vector<WorldSha
   if (const Renderer* r = go->GetComponent<Renderer>(); r && r->isActiveAndEnabled()) {
     b = r->bounds();
     has = true;
-  } else {
-    for (const Collider* c : go->GetComponents<Collider>()) {
-      if (!c->isActiveAndEnabled() || c->isTrigger()) continue;
+  } else if (const Collider* first = go->GetComponent<Collider>()) {
+    // Most objects carry one collider at most: the list is only made for the others.
+    auto take = [&](const Collider* c) {
+      if (!c->isActiveAndEnabled() || c->isTrigger()) return false;
       b = c->bounds();
       sphere = dynamic_cast<const SphereCollider*>(c) != nullptr;
       has = true;
-      break;
+      return true;
+    };
+    if (!take(first)) {
+      for (const Collider* c : go->GetComponents<Collider>()) {
+        if (c != first && take(c)) break;
+      }
     }
   }
   if (has && !p.MayShow(b)) has = false;
@@ -648,13 +731,84 @@ void Painter::FillClipped(const std::vector<glm::vec2>& points, const Color& col
   }
 }
 
+void Painter::FillConvex(const std::vector<glm::vec2>& points, const Color& color) {
+  if (points.size() < 3) return;
+  if (color.a < 1.0f) {
+    // Overlapping pieces would blend twice.
+    FillClipped(points, color);
+    return;
+  }
+  glm::vec2 mn, mx;
+  Bounds2(points, mn, mx);
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  if (mx.x < 0 || mx.y < 0 || mn.x > w || mn.y > h) return;
+  std::vector<glm::vec2> poly =
+      (mn.x >= -1 && mn.y >= -1 && mx.x <= w + 1 && mx.y <= h + 1) ? points : ClipToScreen(points, w, h);
+  if (poly.size() < 3) return;
+  // Renderer coordinates (y down) from here on.
+  for (glm::vec2& q : poly) q = glm::vec2(q.x, h - q.y);
+  // Where a horizontal line meets the polygon: its leftmost and rightmost x.
+  auto span = [&](float y, float& left, float& right) {
+    left = 1e30f;
+    right = -1e30f;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const glm::vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+      const float lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+      if (y < lo || y > hi) continue;
+      const float x =
+          hi - lo < 1e-6f ? (y == a.y ? std::min(a.x, b.x) : a.x) : a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+      const float x2 = hi - lo < 1e-6f ? std::max(a.x, b.x) : x;
+      left = std::min(left, x);
+      right = std::max(right, x2);
+    }
+    return left <= right;
+  };
+  std::vector<float> ys;
+  for (const glm::vec2& q : poly) ys.push_back(q.y);
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end(), [](float a, float b) { return b - a < 0.5f; }), ys.end());
+  const SDL_Color c = ToSdlColor(color);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, 255);
+  std::vector<SDL_Vertex> slivers;
+  auto triangle = [&](glm::vec2 a, glm::vec2 b, glm::vec2 d) {
+    for (glm::vec2 q : {a, b, d}) slivers.push_back(SDL_Vertex{SDL_FPoint{q.x, q.y}, c, SDL_FPoint{0, 0}});
+  };
+  for (size_t k = 0; k + 1 < ys.size(); ++k) {
+    // Bands overlap by half a pixel: opaque, so seams never open between them.
+    const float y0 = ys[k] - (k > 0 ? 0.5f : 0.0f), y1 = ys[k + 1];
+    float l0, r0, l1, r1;
+    if (!span(std::max(y0, ys[k]), l0, r0) || !span(y1, l1, r1)) continue;
+    const float innerLeft = std::ceil(std::max(l0, l1)), innerRight = std::floor(std::min(r0, r1));
+    const float top = std::round(y0), bottom = std::round(y1);
+    if (innerRight > innerLeft && bottom > top) {
+      SDL_FRect rect{innerLeft, top, innerRight - innerLeft, bottom - top};
+      SDL_RenderFillRectF(r_, &rect);
+      // Slivers reach a pixel into the block.
+      triangle({l0, y0}, {innerLeft + 1, y0}, {innerLeft + 1, y1});
+      triangle({l0, y0}, {innerLeft + 1, y1}, {l1, y1});
+      triangle({innerRight - 1, y0}, {r0, y0}, {r1, y1});
+      triangle({innerRight - 1, y0}, {r1, y1}, {innerRight - 1, y1});
+    } else {
+      triangle({l0, y0}, {r0, y0}, {r1, y1});
+      triangle({l0, y0}, {r1, y1}, {l1, y1});
+    }
+  }
+  if (!slivers.empty()) SDL_RenderGeometry(r_, nullptr, slivers.data(), static_cast<int>(slivers.size()), nullptr, 0);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
 void Painter::PaintIcon(const std::string& path, glm::vec2 centre, float size, float alpha) {
   if (path.empty() || size < 4.0f) return;
   std::shared_ptr<Sprite> sprite = Sprites::Load(path);
-  SDL_Texture* tex = sprite ? TextureFor(sprite->texture()) : nullptr;
+  const int pixels = static_cast<int>(std::lround(size));
+  SDL_Texture* tex = sprite ? ShrunkTextureFor(sprite->texture(), pixels) : nullptr;
   if (tex == nullptr) return;
+  // Whole pixels: the copy stays unscaled and unfiltered.
   SDL_FPoint c = ToSdl(centre);
-  SDL_FRect dst{c.x - size * 0.5f, c.y - size * 0.5f, size, size};
+  SDL_FRect dst{std::round(c.x - static_cast<float>(pixels) * 0.5f),
+                std::round(c.y - static_cast<float>(pixels) * 0.5f), static_cast<float>(pixels),
+                static_cast<float>(pixels)};
   SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f)));
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_RenderCopyF(r_, tex, nullptr, &dst);
@@ -667,9 +821,9 @@ void Painter::PaintTag(glm::vec2 centre, const std::string& text, int size, bool
   if (t == nullptr) return;
   const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
   const glm::vec2 half(w * 0.5f + 5.0f, h * 0.5f + 1.0f);
-  FillPolygon({centre + glm::vec2(-half.x, -half.y), centre + glm::vec2(-half.x, half.y), centre + half,
-               centre + glm::vec2(half.x, -half.y)},
-              back);
+  FillConvex({centre + glm::vec2(-half.x, -half.y), centre + glm::vec2(-half.x, half.y), centre + half,
+              centre + glm::vec2(half.x, -half.y)},
+             back);
   SDL_FPoint c = ToSdl(centre);
   SDL_FRect dst{std::round(c.x - w * 0.5f), std::round(c.y - h * 0.5f), w, h};
   SDL_Color k = ToSdlColor(ink);
@@ -680,7 +834,7 @@ void Painter::PaintTag(glm::vec2 centre, const std::string& text, int size, bool
 
 void Painter::PaintWorld() {
   Projector p;
-  p.camera = Camera::main();
+  p.TakeCamera(Camera::main());
   p.width = width_;
   p.height = height_;
   p.FindView(kViewLow, kViewHigh);
@@ -700,25 +854,58 @@ void Painter::PaintWorld() {
     const WorldShape* shape;
   };
   std::vector<Label> labels;
+  Color ground;
+  bool groundSeen = false;
   for (const WorldShape& s : shapes) {
     if (s.isLine) {
       PaintLine(s.line, s.lineWidth, s.lineColor, "", "");
       continue;
     }
     if (s.isTrack) {
-      const Color edge = Lighter(s.lineColor, 0.35f), mark(0.95f, 0.80f, 0.30f, 0.9f);
+      const Color edge = Lighter(s.lineColor, 0.35f), mark(0.95f, 0.80f, 0.30f, 1.0f);
+      // Only the pieces on screen, their edges drawn as runs of touching pieces.
+      std::vector<glm::vec2> leftRun, rightRun;
+      auto endRun = [&] {
+        if (leftRun.size() >= 2) {
+          PaintLine(leftRun, 1.0f, edge, "", "");
+          PaintLine(rightRun, 1.0f, edge, "", "");
+        }
+        leftRun.clear();
+        rightRun.clear();
+      };
       for (size_t i = 0; i + 1 < s.left.size(); ++i) {
-        FillClipped({s.left[i], s.left[i + 1], s.right[i + 1], s.right[i]}, s.lineColor);
+        std::vector<glm::vec2> quad{s.left[i], s.left[i + 1], s.right[i + 1], s.right[i]};
+        glm::vec2 mn, mx;
+        Bounds2(quad, mn, mx);
+        if (!p.OnScreen(mn, mx)) {
+          endRun();
+          continue;
+        }
+        FillConvex(quad, s.lineColor);
+        if (leftRun.empty()) {
+          leftRun.push_back(s.left[i]);
+          rightRun.push_back(s.right[i]);
+        }
+        leftRun.push_back(s.left[i + 1]);
+        rightRun.push_back(s.right[i + 1]);
       }
-      PaintLine(s.left, 1.0f, edge, "", "");
-      PaintLine(s.right, 1.0f, edge, "", "");
+      endRun();
       const float thick = std::clamp(glm::length(s.left[0] - s.right[0]) * 0.12f, 1.5f, 4.0f);
       for (const auto& ch : s.chevrons) {
-        PaintLine({ch[1], ch[0], ch[2]}, thick, mark, "", "");
+        // Two opaque bars meeting at the tip.
+        for (const auto& [from, to] : {std::pair{ch[1], ch[0]}, std::pair{ch[0], ch[2]}}) {
+          const glm::vec2 d = to - from;
+          const float len = glm::length(d);
+          if (len <= 0.0f) continue;
+          const glm::vec2 n = glm::vec2(-d.y, d.x) / len * (thick * 0.5f);
+          FillConvex({from - n, from + n, to + n, to - n}, mark);
+        }
       }
       continue;
     }
     if (s.style.shape == Shape::Ground) {
+      ground = s.style.color;
+      groundSeen = true;
       const Color other = Lighter(s.style.color, 0.06f);
       for (size_t i = 0; i < s.tiles.size(); ++i) {
         const auto& q = s.tiles[i];
@@ -759,7 +946,8 @@ void Painter::PaintWorld() {
       glm::vec2 mn, mx;
       Bounds2(s.top, mn, mx);
       const float face = std::min(mx.x - mn.x, mx.y - mn.y);
-      PaintIcon(s.style.icon, s.centre, face * 0.4f, 0.45f);
+      // The icon sits above the middle: the plot's price tag takes its lower part.
+      PaintIcon(s.style.icon, s.centre + glm::vec2(0, (mx.y - mn.y) * 0.08f), face * 0.34f, 0.45f);
       labels.push_back({s.centre, &s});
       continue;
     }
@@ -788,10 +976,17 @@ void Painter::PaintWorld() {
         std::vector<glm::vec2> quad{s.bottom[i], s.bottom[j], s.top[j], s.top[i]};
         if (area(quad) * roof <= 0.0f) continue;
         bool lit = (s.bottom[j].x - s.bottom[i].x) > 0.0f;
-        FillClipped(quad, lit ? wallLit : wall);
+        FillConvex(quad, lit ? wallLit : wall);
       }
     }
-    FillClipped(s.top, s.style.color);
+    Color roofColor = s.style.color;
+    if (s.bottom.empty() && roofColor.a < 1.0f && groundSeen) {
+      // A see-through mark lying on the ground: its colour over the ground's, filled without blending.
+      const float a = roofColor.a;
+      roofColor = Color(ground.r + (roofColor.r - ground.r) * a, ground.g + (roofColor.g - ground.g) * a,
+                        ground.b + (roofColor.b - ground.b) * a, 1.0f);
+    }
+    FillConvex(s.top, roofColor);
     OutlinePolygon(s.top, Darker(s.style.color, 0.5f));
     glm::vec2 mn, mx;
     Bounds2(s.top, mn, mx);
@@ -816,10 +1011,10 @@ void Painter::PaintWorld() {
       CachedText* t = TextFor(label, size, true);
       if (t == nullptr || static_cast<float>(t->width) > faceWidth * 1.7f + 10.0f) continue;
       glm::vec2 at = plot ? l.at + glm::vec2(0, (mx.y - mn.y) * 0.32f) : l.at;
-      PaintTag(at, label, size, true, Color::White(), Color(0.05f, 0.06f, 0.08f, plot ? 0.55f : 0.75f));
+      PaintTag(at, label, size, true, Color::White(), Color(0.05f, 0.06f, 0.08f, 1.0f));
       if (!s.style.tag.empty()) {
         PaintTag(at - glm::vec2(0, static_cast<float>(t->height) + 2.0f), s.style.tag, size - 1, false,
-                 Color(1.0f, 0.9f, 0.5f, 1.0f), Color(0.05f, 0.06f, 0.08f, 0.7f));
+                 Color(1.0f, 0.9f, 0.5f, 1.0f), Color(0.05f, 0.06f, 0.08f, 1.0f));
       }
       break;
     }
@@ -1086,6 +1281,16 @@ void Painter::Paint(int width, int height, double fps) {
       SDL_SetTextureColorMod(t->texture, 255, 235, 120);
       SDL_SetTextureAlphaMod(t->texture, 255);
       SDL_RenderCopyF(r_, t->texture, nullptr, &dst);
+    }
+  }
+  // Shrunk pictures go as soon as a frame passes without them: while the camera zooms every
+  // frame asks for new sizes.
+  for (auto it = shrunk_.begin(); it != shrunk_.end();) {
+    if (it->second.owner.expired() || it->second.lastFrame < frame_ - 1) {
+      SDL_DestroyTexture(it->second.texture);
+      it = shrunk_.erase(it);
+    } else {
+      ++it;
     }
   }
   if (frame_ % 60 == 0) Evict();

@@ -74,12 +74,19 @@ class Painter {
   SDL_FPoint ToSdl(glm::vec2 p) const { return {p.x, static_cast<float>(height_) - p.y}; }
   static SDL_Color ToSdlColor(const Color& c);
   SDL_Texture* TextureFor(const std::shared_ptr<Texture2D>& texture);
+  // The texture shrunk to `size` pixels square, made once per size: the software renderer's
+  // scaled copy costs several times a plain blended one.
+  SDL_Texture* ShrunkTextureFor(const std::shared_ptr<Texture2D>& texture, int size);
   CachedText* TextFor(const std::string& text, int size, bool bold);
   void Evict();
 
   void PaintWorld();
   // Fills a polygon after dropping it when off screen and clipping it to the screen.
   void FillClipped(const std::vector<glm::vec2>& points, const Color& color);
+  // FillClipped for a convex polygon: opaque ones are filled as horizontal bands, each an
+  // axis-aligned rectangle (a plain block fill) with thin slanted slivers at its ends, instead of
+  // triangles whose bounding boxes the software renderer scans pixel by pixel.
+  void FillConvex(const std::vector<glm::vec2>& points, const Color& color);
   // A packed image centred at a screen point, `size` pixels square.
   void PaintIcon(const std::string& path, glm::vec2 centre, float size, float alpha);
   // A text on a dark plate centred at a screen point.
@@ -98,6 +105,7 @@ class Painter {
   int width_ = 0, height_ = 0;
   int64_t frame_ = 0;
   std::map<const Texture2D*, CachedTexture> textures_;
+  std::map<std::pair<const Texture2D*, int>, CachedTexture> shrunk_;
   std::map<std::string, CachedText> texts_;
 };
 

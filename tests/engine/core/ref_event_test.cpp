@@ -156,6 +156,45 @@ TEST(EventTest, ManyDroppedTokensLeaveTheRestInOrder) {
   EXPECT_EQ(held.use_count(), 1);
 }
 
+// Ids spread very unevenly (an old survivor, a long run of churn, a dense new block): every drop
+// still removes its own handler and only it, and the rest are called in order.
+TEST(EventTest, DropsFindTheirHandlerHoweverTheIdsAreSpread) {
+  engine::Event<> ev;
+  std::vector<int> calls;
+  std::vector<engine::Subscription> subs;
+  std::vector<int> tags;
+  auto add = [&](int tag) {
+    subs.push_back(ev.Subscribe([&calls, tag] { calls.push_back(tag); }));
+    tags.push_back(tag);
+  };
+  add(0);
+  // Churn one slot thousands of times, raising now and then so dead entries are compacted away.
+  engine::Subscription churn;
+  for (int i = 0; i < 5000; ++i) {
+    churn = ev.Subscribe([] {});
+    if (i % 97 == 0) ev.Raise();
+  }
+  churn.Reset();
+  for (int t = 1; t <= 200; ++t) add(t);
+  // Drop from both ends and the middle, the old survivor among them, checking each drop alone.
+  const std::size_t order[] = {0, 200, 100, 1, 199, 50, 150, 2, 198, 101};
+  std::size_t live = subs.size();
+  for (std::size_t i : order) {
+    subs[i].Reset();
+    subs[i].Reset();  // a second reset does nothing
+    tags[i] = -1;
+    --live;
+    ASSERT_EQ(ev.Count(), live) << "after dropping " << i;
+    calls.clear();
+    ev.Raise();
+    std::vector<int> expected;
+    for (int t : tags) {
+      if (t >= 0) expected.push_back(t);
+    }
+    ASSERT_EQ(calls, expected) << "after dropping " << i;
+  }
+}
+
 TEST(EventTest, NestedRaiseAndClearInsideAHandler) {
   engine::Event<int> ev;
   std::vector<std::string> calls;

@@ -128,6 +128,61 @@ TEST_F(RenderTest, ATallObjectBelowTheBottomEdgeStillShowsItsRoof) {
   std::remove(path.c_str());
 }
 
+// Opaque faces are filled as block bands with slanted slivers: a turned box seen at a slant keeps
+// its roof whole inside its edges and no colour spills past them.
+TEST_F(RenderTest, ASlantedRoofIsFilledWithoutHolesOrSpill) {
+  if (!render::DrawingAvailable()) GTEST_SKIP() << "built without the window libraries";
+  engine::GameObject* cam = engine::GameObject::Find("SurfaceCamera");
+  cam->transform()->SetPosition({0, 24, -16});
+  cam->transform()->SetRotation(glm::quat(glm::radians(glm::vec3(55.0f, 0.0f, 0.0f))));
+  engine::GameObject* silo = engine::GameObject::Find("Silo");
+  silo->transform()->SetRotation(glm::quat(glm::radians(glm::vec3(0.0f, 27.0f, 0.0f))));
+  engine::GameObject::Find("ShopButton")->SetActive(false);
+  Step();
+  const std::string path = TempPng("slanted");
+  ASSERT_TRUE(render::RenderToPng(path, kW, kH));
+  std::shared_ptr<engine::Texture2D> png = render::LoadPng(path);
+  ASSERT_NE(png, nullptr);
+  // The roof as drawn: the turned box's bounds are its world box, so the roof is that box's top.
+  const engine::Bounds b = silo->GetComponent<engine::Renderer>()->bounds();
+  const engine::Camera* camera = engine::Camera::main();
+  std::vector<glm::vec2> roof;
+  for (glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+    const glm::vec3 w = b.center + glm::vec3(c.x * b.extents.x, b.extents.y, c.y * b.extents.z);
+    const glm::vec3 p = camera->WorldToScreenPoint(w);
+    roof.emplace_back(p.x, p.y);
+  }
+  // Signed distance of a pixel centre inside the convex roof (positive inside).
+  auto inside = [&](glm::vec2 q) {
+    float a = 0;
+    for (size_t i = 0; i < roof.size(); ++i) a += roof[i].x * roof[(i + 1) % 4].y - roof[(i + 1) % 4].x * roof[i].y;
+    float d = 1e9f;
+    for (size_t i = 0; i < roof.size(); ++i) {
+      const glm::vec2 e = roof[(i + 1) % 4] - roof[i],
+                      n = glm::normalize(glm::vec2(-e.y, e.x)) * (a > 0 ? 1.0f : -1.0f);
+      d = std::min(d, glm::dot(q - roof[i], n));
+    }
+    return d;
+  };
+  int roofPixels = 0, holes = 0, spill = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float d = inside({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+      const bool green = png->GetPixel32(x, y) == kSiloColour;
+      if (d > 2.0f) {
+        ++roofPixels;
+        holes += green ? 0 : 1;
+      } else if (d < -2.0f && green) {
+        ++spill;  // the walls are darker: pure roof colour outside the roof is a spill
+      }
+    }
+  }
+  EXPECT_GT(roofPixels, 500) << "the roof is in view";
+  EXPECT_EQ(holes, 0);
+  EXPECT_EQ(spill, 0);
+  std::remove(path.c_str());
+}
+
 TEST_F(RenderTest, HeadlessRunnerStepsFramesAndWritesItsPicture) {
   if (!render::DrawingAvailable()) GTEST_SKIP() << "built without the window libraries";
   const std::string path = TempPng("runner");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/world/spline_component.h"
@@ -116,6 +117,82 @@ INSTANTIATE_TEST_SUITE_P(Poses, FollowerPoseTest,
                                            PoseCase{"tiny", {0, 200, 0}, {1e-4f, 1e-4f, 1e-4f}, {0, 0, 0}, false},
                                            PoseCase{"huge", {0, 0, 0}, {1e6f, 1e6f, 1e6f}, {10, 0, 0}, true}),
                          [](const ::testing::TestParamInfo<PoseCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Followers riding frame after frame (where the path keeps the rotations of its table entries)
+// sit where the plain queries put them and face as LookRotation does, item by item, on a bent
+// and on a straight path, both ways, before and after the path's parent moves and turns.
+struct RideCase {
+  const char* name;
+  std::vector<glm::vec3> points;
+  bool backward;
+};
+
+class FollowerRideTest : public testing::WorldFixture, public ::testing::WithParamInterface<RideCase> {};
+
+TEST_P(FollowerRideTest, MatchesThePlainQueriesFrameAfterFrame) {
+  const RideCase& c = GetParam();
+  GameObject* parent = GameObject::Create("Parent");
+  parent->transform()->SetPosition({300, 0, 120});
+  parent->transform()->SetLocalEulerAngles({0, 90, 0});
+  GameObject* path = GameObject::Create("Path", parent->transform());
+  auto* spline = path->AddComponent<SplineComponent>();
+  spline->SetPoints(c.points);
+  std::vector<SplineFollower*> followers;
+  for (int i = 0; i < 40; ++i) {
+    auto* f = GameObject::Create("Item")->AddComponent<SplineFollower>();
+    f->SetSpline(spline);
+    f->SetSpeed(4.0f);
+    f->SetLoop(true);
+    f->SetFaceTravelDirection(true);
+    if (c.backward) f->SetDirection(FollowDirection::Backward);
+    f->SetPosition(static_cast<float>(i) / 40.0f);
+    f->Play();
+    followers.push_back(f);
+  }
+  int checked = 0;
+  for (int frame = 0; frame < 240; ++frame) {
+    // A move and a turn of the parent in the middle of the ride, and one that lasts a single frame.
+    if (frame == 100) {
+      parent->transform()->SetPosition({-40, 2, 7});
+      parent->transform()->SetLocalEulerAngles({10, 200, 0});
+    }
+    if (frame == 180) parent->transform()->Rotate({0, 15, 0});
+    if (frame == 181) parent->transform()->Rotate({0, -15, 0});
+    Step();
+    for (SplineFollower* f : followers) {
+      const float d = spline->spline().DistanceAtParameter(f->position());
+      ASSERT_EQ(f->transform()->position(), spline->WorldPositionAtDistance(d)) << c.name << " frame " << frame;
+      glm::vec3 tangent = spline->WorldTangentAtDistance(d);
+      if (c.backward) tangent = -tangent;
+      const glm::quat expected = LookRotation(tangent, spline->transform()->up());
+      const glm::quat got = f->transform()->rotation();
+      ASSERT_GT(std::fabs(glm::dot(got, expected)), 1.0f - 1e-6f) << c.name << " frame " << frame << " at " << d;
+      ASSERT_GT(glm::dot(got, expected), 0.0f) << c.name << " frame " << frame << " at " << d;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 240 * 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rides, FollowerRideTest,
+    ::testing::Values(
+        // Bends both ways and a climb, as planets lay belts; a hairpin turn and a steep climb.
+        RideCase{"bent", {{0, 0, 0}, {8, 0, 0}, {16, 0, 6}, {24, 0, 6}, {32, 0, 0}, {40, 3, 0}, {48, 0, 5}}, false},
+        RideCase{
+            "bentBackward", {{0, 0, 0}, {8, 0, 0}, {16, 0, 6}, {24, 0, 6}, {32, 0, 0}, {40, 3, 0}, {48, 0, 5}}, true},
+        RideCase{"hairpinAndSteep",
+                 {{0, 0, 0}, {0, 0, 8}, {1, 0, 9}, {2, 0, 8}, {2, 0, 0}, {2.5f, 5, -2}, {6, 6, -2}},
+                 false},
+        RideCase{"straight", {{0, 0, 0}, {0, 0, 60}}, false},
+        RideCase{"straightBackward", {{0, 0, 0}, {20, 0, 20}, {40, 0, 40}}, true}),
+    [](const ::testing::TestParamInfo<RideCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine
