@@ -115,6 +115,8 @@ void Transform::MarkDirty() {
 
 // ---- children ----------------------------------------------------------------------
 
+// Every write of localPosition_ passes the new value through NoteMove first: layouts of watched
+// objects read it.
 void Transform::NoteWatchedMove(const glm::vec3& p) const {
   if (std::memcmp(&p, &localPosition_, 2 * sizeof(float)) == 0) return;
   if (gameObject() != nullptr && gameObject()->activeInHierarchy()) detail::NoteLayoutInput();
@@ -274,7 +276,9 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
 }
 
 void Transform::SetPositionAndLocalRotation(glm::vec3 p, glm::quat localRotation) {
-  localPosition_ = parent_ != nullptr ? parent_->WorldToLocalPoint(p) : p;
+  const glm::vec3 local = parent_ != nullptr ? parent_->WorldToLocalPoint(p) : p;
+  NoteMove(local);
+  localPosition_ = local;
   TakeLocalRotation(localRotation);
   dirty_ = false;
   MarkDirty();

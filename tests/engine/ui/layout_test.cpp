@@ -278,6 +278,10 @@ TEST_F(LayoutTest, EveryChangeALayoutReadsIsLaidOutByTheNextFrame) {
        [&] {
          free->transform()->SetPositionAndRotation({90, 80, 0}, engine::QuatIdentity());
        }},
+      {"moved keeping a local rotation",
+       [&] {
+         free->transform()->SetPositionAndLocalRotation({60, 70, 0}, engine::QuatIdentity());
+       }},
       {"stretched", [&] { free->StretchToParent(); }},
       {"screen", [] { engine::Screen::SetSize(1024, 768); }},
       {"canvas scale", [&] { canvas()->SetScaleFactor(2.0f); }},
