@@ -149,13 +149,10 @@ std::string Savegame::GetSerializedData(bool setSavegameVersion) {
   return Serialize(Data);
 }
 
-bool Savegame::ParseJson(const engine::Json& json, SavegameData& out, std::string_view textName) {
-  SavegameData value;
-  std::string error;
-  if (!engine::ReadJson(json, value, &error)) {
-    LogRejected(textName, error);
-    return false;
-  }
+namespace {
+
+// Takes a read savegame unless a record in it is null.
+bool Accept(Savegame::SavegameData& value, Savegame::SavegameData& out, std::string_view textName) {
   if (auto path = FindNullRecord(value)) {
     LogRejected(textName, "member \"" + *path + "\": null record");
     return false;
@@ -164,14 +161,27 @@ bool Savegame::ParseJson(const engine::Json& json, SavegameData& out, std::strin
   return true;
 }
 
-bool Savegame::Parse(std::string_view text, SavegameData& out, std::string_view textName) {
+}  // namespace
+
+bool Savegame::ParseJson(const engine::Json& json, SavegameData& out, std::string_view textName) {
+  SavegameData value;
   std::string error;
-  std::optional<engine::Json> json = engine::ParseJson(text, &error);
-  if (!json) {
+  if (!engine::ReadJson(json, value, &error)) {
     LogRejected(textName, error);
     return false;
   }
-  return ParseJson(*json, out, textName);
+  return Accept(value, out, textName);
+}
+
+// Reads the records straight from the parsed text: no tree is built in between.
+bool Savegame::Parse(std::string_view text, SavegameData& out, std::string_view textName) {
+  SavegameData value;
+  std::string error;
+  if (!engine::ReadJsonTextDirect(text, value, &error)) {
+    LogRejected(textName, error);
+    return false;
+  }
+  return Accept(value, out, textName);
 }
 
 }  // namespace korvel

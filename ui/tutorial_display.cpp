@@ -1,5 +1,7 @@
 #include "ui/tutorial_display.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/delayed_event_handler.h"
@@ -27,6 +29,8 @@ namespace {
 using namespace screen;
 
 constexpr float kArrowWidth = 24;
+// The drawn arrow head is this many line widths long.
+constexpr float kArrowHeadLengths = 2;
 constexpr float kBobHeight = 20;
 constexpr float kBobSeconds = 2.5f;
 constexpr int kBobLoops = 999999;
@@ -40,6 +44,20 @@ constexpr float kDescriptionBigWidth = 610;
 constexpr float kDescriptionSmallWidth = 780;
 constexpr float kMirroredRobotRoom = 170;
 constexpr float kTargetFocusZoom = 45;
+// The arrow's tip stops this far (screen pixels) outside its target's rect, so it never covers
+// the label of the button it points at; a world object is kept clear by a box of this half size.
+constexpr float kArrowGap = 10;
+constexpr float kWorldTargetHalfSize = 64;
+// How far the panel may slide past its edge's resting place (towards the screen's edge) to
+// clear what it must not cover.
+constexpr float kEdgeSlideTop = 118;
+constexpr float kEdgeSlideBottom = 138;
+// Placements tried per target before the panel stays where it is, so moving targets cannot make
+// it jump about.
+constexpr int kMaxPlacements = 4;
+constexpr float kSlideStep = 20;
+constexpr float kMaxSlideInwards = 400;
+constexpr float kTargetWeight = 1000;
 
 void PlayClip(const std::string SoundFX::*clip) {
   KorvelSystem* system = KorvelSystem::Instance();
@@ -74,11 +92,72 @@ bool ScreenPointOf(engine::GameObject* target, glm::vec2& out) {
   return true;
 }
 
+// A screen-pixel box.
+struct ScreenBox {
+  glm::vec2 min{0.0f}, max{0.0f};
+  float OverlapArea(const ScreenBox& o) const {
+    const float w = std::min(max.x, o.max.x) - std::max(min.x, o.min.x);
+    const float h = std::min(max.y, o.max.y) - std::max(min.y, o.min.y);
+    return w > 0 && h > 0 ? w * h : 0.0f;
+  }
+};
+
+bool ScreenBoxOf(const engine::RectTransform* rt, ScreenBox& out) {
+  if (rt == nullptr) return false;
+  const engine::Rect r = rt->rect();
+  const glm::vec2 a = rt->LocalToScreenPoint({r.x, r.y});
+  const glm::vec2 b = rt->LocalToScreenPoint({r.x + r.width, r.y + r.height});
+  out.min = glm::min(a, b);
+  out.max = glm::max(a, b);
+  return true;
+}
+
+// What the panel must leave clear around a target: the target itself (a box around a world
+// object's screen point), and the title of the popup or menu the target sits on.
+std::vector<ScreenBox> KeepClearOf(engine::GameObject* target) {
+  std::vector<ScreenBox> boxes;
+  if (target == nullptr || !target->activeInHierarchy()) return boxes;
+  ScreenBox box;
+  if (auto* rt = target->GetComponent<engine::RectTransform>()) {
+    if (!ScreenBoxOf(rt, box)) return boxes;
+    boxes.push_back(box);
+    for (Transform* up = target->transform()->parent(); up != nullptr; up = up->parent()) {
+      Transform* title = nullptr;
+      for (const char* name : {"Headline", "Title"}) {
+        if (title == nullptr) title = up->Find(name);
+      }
+      if (title == nullptr || title->parent() != up || !title->gameObject()->activeInHierarchy()) continue;
+      if (ScreenBoxOf(title->gameObject()->GetComponent<engine::RectTransform>(), box)) boxes.push_back(box);
+      break;
+    }
+    return boxes;
+  }
+  glm::vec2 point{0.0f};
+  if (!ScreenPointOf(target, point)) return boxes;
+  boxes.push_back({point - glm::vec2(kWorldTargetHalfSize), point + glm::vec2(kWorldTargetHalfSize)});
+  return boxes;
+}
+
+// The arrow's end: where the line from `from` to the box's centre meets the box grown by the gap.
+// A start inside the box keeps the centre.
+glm::vec2 EndOutside(glm::vec2 from, glm::vec2 to, const ScreenBox& box) {
+  const glm::vec2 lo = box.min - glm::vec2(kArrowGap), hi = box.max + glm::vec2(kArrowGap);
+  if (from.x >= lo.x && from.x <= hi.x && from.y >= lo.y && from.y <= hi.y) return to;
+  const glm::vec2 d = to - from;
+  float enter = 0.0f;
+  for (int axis = 0; axis < 2; ++axis) {
+    if (std::abs(d[axis]) < 1e-4f) continue;
+    const float t1 = (lo[axis] - from[axis]) / d[axis], t2 = (hi[axis] - from[axis]) / d[axis];
+    enter = std::max(enter, std::min(t1, t2));
+  }
+  return from + d * std::clamp(enter, 0.0f, 1.0f);
+}
+
 // A panel hangs below the top edge's parent and stands on the bottom edge's one, so it stays on
-// screen at either edge.
-void PlaceOnEdge(engine::RectTransform* panel, bool bottom) {
+// screen at either edge; `slide` moves it towards the screen's edge.
+void PlaceOnEdge(engine::RectTransform* panel, bool bottom, float slide = 0) {
   panel->SetPivot({0.5f, bottom ? 0.0f : 1.0f});
-  panel->SetAnchoredPosition({0, 0});
+  panel->SetAnchoredPosition({0, bottom ? -slide : slide});
 }
 
 engine::RectTransform* AnchorAt(const std::string& name, Transform* panel, glm::vec2 anchor) {
@@ -117,9 +196,15 @@ void TutorialHintController::UpdateArrow() {
   engine::RectTransform* start = right ? (bottom_ ? HintLineStartRightBottom.get() : HintLineStartRight.get())
                                        : (bottom_ ? HintLineStartLeftBottom.get() : HintLineStartLeft.get());
   const glm::vec2 from = start != nullptr ? start->ScreenCenter() : centre;
+  const std::vector<ScreenBox> clear = KeepClearOf(target);
+  if (!clear.empty()) to = EndOutside(from, to, clear.front());
   auto* lineRect = line->gameObject()->GetComponent<engine::RectTransform>();
   glm::vec2 a{0.0f}, b{0.0f};
   if (lineRect == nullptr || !lineRect->ScreenPointToLocal(from, a) || !lineRect->ScreenPointToLocal(to, b)) return;
+  // The arrow head reaches past the line's end by its own length: end the line that much earlier,
+  // so the tip, not the line's end, stops outside the target.
+  const float head = kArrowHeadLengths * line->width();
+  if (const float length = glm::length(b - a); length > head * 2) b -= (b - a) / length * head;
   line->SetPoints({a, b});
 }
 
@@ -134,7 +219,7 @@ void TutorialHintController::FollowRegisteredTarget() {
   engine::GameObject* want = registered != nullptr && registered->activeInHierarchy() ? registered : SpawnTarget.get();
   if (want == nullptr || want == Target.get()) return;
   Target = want;
-  movedOffTarget_ = false;
+  placements_ = 0;
   if (!lineSetUp && display->currentDef) SetTarget(want, *display->currentDef);
 }
 
@@ -147,16 +232,61 @@ void TutorialHintController::LateUpdate() {
 void TutorialHintController::MoveOffTarget() {
   engine::GameObject* target = Target.get();
   engine::GameObject* other = OtherParent.get();
-  if (movedOffTarget_ || target == nullptr || other == nullptr) return;
   auto* panel = gameObject()->GetComponent<engine::RectTransform>();
-  glm::vec2 point{0.0f};
-  if (panel == nullptr || !ScreenPointOf(target, point) || !panel->ContainsScreenPoint(point)) return;
-  // Once per panel, so a target between both edges does not make it flicker.
-  movedOffTarget_ = true;
-  transform()->SetParent(other->transform(), false);
-  bottom_ = !bottom_;
-  PlaceOnEdge(panel, bottom_);
-  // The robot's bob runs in the panel's own coordinates, which the new edge has moved: start it
+  if (placements_ >= kMaxPlacements || target == nullptr || other == nullptr || panel == nullptr ||
+      !gameObject()->activeInHierarchy()) {
+    return;
+  }
+  const std::vector<ScreenBox> clear = KeepClearOf(target);
+  if (clear.empty()) return;
+  // Covering the target weighs far more than covering a title: a panel that must cover one keeps
+  // the target clear.
+  auto covered = [&] {
+    ScreenBox own;
+    if (!ScreenBoxOf(panel, own)) return 0.0f;
+    float cost = 0;
+    for (size_t i = 0; i < clear.size(); ++i) cost += own.OverlapArea(clear[i]) * (i == 0 ? kTargetWeight : 1.0f);
+    return cost;
+  };
+  const float now = covered();
+  if (now <= 0) return;
+  ++placements_;
+  // Both edges, at rest, slid to the screen's edge, then step by step towards the middle; the
+  // first that covers nothing wins, else the one covering least.
+  engine::Transform* here = transform()->parent();
+  engine::Transform* there = other->transform();
+  struct Place {
+    engine::Transform* parent;
+    bool bottom;
+    float slide;
+  };
+  std::vector<Place> places = {{here, bottom_, 0},
+                               {there, !bottom_, 0},
+                               {here, bottom_, bottom_ ? kEdgeSlideBottom : kEdgeSlideTop},
+                               {there, !bottom_, bottom_ ? kEdgeSlideTop : kEdgeSlideBottom}};
+  for (float inwards = kSlideStep; inwards <= kMaxSlideInwards; inwards += kSlideStep) {
+    places.push_back({here, bottom_, -inwards});
+    places.push_back({there, !bottom_, -inwards});
+  }
+  const Place* best = &places[0];
+  float bestCost = now;
+  for (const Place& place : places) {
+    if (transform()->parent() != place.parent) transform()->SetParent(place.parent, false);
+    PlaceOnEdge(panel, place.bottom, place.slide);
+    const float cost = covered();
+    if (cost < bestCost) {
+      best = &place;
+      bestCost = cost;
+    }
+    if (cost <= 0) break;
+  }
+  if (transform()->parent() != best->parent) transform()->SetParent(best->parent, false);
+  PlaceOnEdge(panel, best->bottom, best->slide);
+  if (best->parent == there) {
+    OtherParent = here->gameObject();
+  }
+  bottom_ = best->bottom;
+  // The robot's bob runs in the panel's own coordinates, which the new place has moved: start it
   // again from the robot's rest place there.
   KorvelSystem* system = KorvelSystem::Instance();
   auto* display =
@@ -284,7 +414,8 @@ int TutorialDisplayManager::RegistrationCount(const std::string& id) const {
 
 engine::GameObject* TutorialDisplayManager::BuildPanel(Transform* parent) {
   GameObject* panel = Node("TutorialHint", parent, {0.5f, 0.5f}, {0.5f, 1}, {0, 0}, {1000, 300});
-  AddImage(panel, kPanel, "UI/TutorialHint");
+  // The panel's picture carries its own colour, rounded corners and rim.
+  AddImage(panel, Color::White(), "UI/TutorialHint");
   auto* hint = panel->AddComponent<TutorialHintController>();
   hint->Headline = TextAt("Headline", panel->transform(), {0, 1}, {0, 1}, {200, -16}, {780, 56}, "", kFont, kGold);
   hint->Icon = IconAt("Icon", panel->transform(), {0, 1}, {0, 1}, {200, -80}, 160);

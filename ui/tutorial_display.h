@@ -59,7 +59,8 @@ class TutorialHintController : public engine::Component {
   engine::Ref<engine::GameObject> SpawnTarget;
   engine::Ref<TutorialDisplayManager> Display;
   void FollowRegisteredTarget();
-  // The other edge's parent: the panel moves there when it covers its own target.
+  // The other edge's parent: the panel moves there (or slides towards the screen's edge) when it
+  // covers its own target or the title of the popup or menu the target sits on.
   engine::Ref<engine::GameObject> OtherParent;
   void MoveOffTarget();
   // Recomputes the arrow's two points from the panel and the target's current screen place.
@@ -70,7 +71,7 @@ class TutorialHintController : public engine::Component {
 
  private:
   bool bottom_ = false;
-  bool movedOffTarget_ = false;
+  int placements_ = 0;
 };
 
 class TutorialDisplayManager : public engine::Component, public ITutorialDisplayManager {

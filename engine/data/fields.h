@@ -25,6 +25,8 @@ class Fields;
 template <class T>
 bool ReadValue(const Json& j, T& out, JsonReader& r);
 template <class T>
+bool ReadValue(const JsonNode& j, T& out, JsonReader& r);
+template <class T>
 void WriteValue(Json& j, const T& v, JsonWriter& w);
 template <class T>
 void WriteValueText(JsonTextWriter& t, const T& v);
@@ -50,6 +52,15 @@ class Fields {
   static Fields ForRead(const Json& object, JsonReader& r) {
     Fields f(FieldsMode::Read);
     f.in_ = &object;
+    f.reader_ = &r;
+    return f;
+  }
+  // The same, from a parsed document's object.
+  static Fields ForRead(const JsonNode& object, JsonReader& r) {
+    Fields f(FieldsMode::Read);
+    f.node_ = object;
+    f.fromNode_ = true;
+    f.cursor_ = object.firstChild();
     f.reader_ = &r;
     return f;
   }
@@ -87,6 +98,10 @@ class Fields {
     switch (mode_) {
       case FieldsMode::Read: {
         if (reader_->failed()) break;
+        if (fromNode_) {
+          readNodeMember(name, value);
+          break;
+        }
         const Json* member = findMember(name);
         if (member == nullptr) break;  // absent: keep the default
         JsonReader::Scope scope(*reader_, name);
@@ -136,7 +151,40 @@ class Fields {
     return nullptr;
   }
 
+  template <class T>
+  void readNodeMember(std::string_view name, T& value) {
+    JsonNode member;
+    if (!findNodeMember(name, member)) return;  // absent: keep the default
+    JsonReader::Scope scope(*reader_, name);
+    if (!scope.ok()) return;
+    if (!ReadValue(member, value, *reader_) && !reader_->failed()) reader_->fail("invalid value");
+  }
+
+  // The same cursor walk over the document's keys (an object there holds each key once).
+  bool findNodeMember(std::string_view name, JsonNode& out) {
+    if (!node_.is_object()) return false;
+    const std::size_t first = node_.firstChild();
+    const std::size_t end = node_.closing();
+    if (first == end) return false;
+    std::size_t key = cursor_;
+    if (key == end) key = first;
+    const std::size_t start = key;
+    do {
+      const JsonNode value = node_.at(key + 1);
+      const std::size_t next = value.after();
+      if (node_.at(key).text() == name) {
+        cursor_ = next;
+        out = value;
+        return true;
+      }
+      key = next == end ? first : next;
+    } while (key != start);
+    return false;
+  }
+
   FieldsMode mode_;
+  bool fromNode_ = false;
+  JsonNode node_;
   const Json* in_ = nullptr;
   JsonReader* reader_ = nullptr;
   Json* out_ = nullptr;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <simdjson.h>
@@ -158,6 +159,133 @@ std::optional<Json> Parse(std::string_view text, std::string* error) {
     }
   }
   return ParseSlow(text, error);
+}
+
+namespace {
+
+// The document reads of this thread: their own parser, so that a parse inside a read (a codec
+// reading a nested text) cannot overwrite the document being read.
+struct DocumentState {
+  simdjson::dom::parser parser;
+  bool ready = false;
+  bool busy = false;
+};
+thread_local DocumentState tDocument;
+
+// A cheap hash of a key: its length and its first and last bytes.
+std::size_t KeyBits(std::string_view key) {
+  uint64_t head = 0;
+  uint64_t tail = 0;
+  if (key.size() >= 8) {
+    std::memcpy(&head, key.data(), 8);
+    std::memcpy(&tail, key.data() + key.size() - 8, 8);
+  } else {
+    for (char c : key) head = (head << 8) | static_cast<unsigned char>(c);
+  }
+  const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ key.size();
+  return static_cast<std::size_t>(h >> 54);
+}
+
+// True when every list and object sits above the mapper's depth limit and no object repeats a key.
+bool TreeFree(const JsonNode& node, int depth) {
+  if (node.is_array()) {
+    if (depth >= JsonReader::kMaxDepth) return false;
+    for (const JsonNode& item : node) {
+      if ((item.is_array() || item.is_object()) && !TreeFree(item, depth + 1)) return false;
+    }
+    return true;
+  }
+  if (!node.is_object()) return true;
+  if (depth >= JsonReader::kMaxDepth) return false;
+  // Records hold a few members: comparing each key with the ones before it is cheaper there than
+  // hashing.
+  if (node.size() <= 8) {
+    std::string_view keys[8];
+    std::size_t count = 0;
+    for (const auto& [key, value] : node.members()) {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (keys[i].size() == key.size() && keys[i] == key) return false;
+      }
+      if (count == 8) return false;  // more members than counted: leave the text to the tree path
+      keys[count++] = key;
+      if ((value.is_array() || value.is_object()) && !TreeFree(value, depth + 1)) return false;
+    }
+    return true;
+  }
+  std::bitset<1024> seen;
+  for (const auto& [key, value] : node.members()) {
+    const std::size_t bit = KeyBits(key);
+    if (seen.test(bit)) {
+      for (const auto& [earlier, unused] : node.members()) {
+        if (earlier.data() == key.data()) break;
+        if (earlier == key) return false;
+      }
+    }
+    seen.set(bit);
+    if ((value.is_array() || value.is_object()) && !TreeFree(value, depth + 1)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Builds what Convert builds for the same value (the document holds no repeated keys).
+Json ToTree(const JsonNode& j) {
+  switch (j.tag()) {
+    case '[': {
+      Json out = Json::array();
+      auto& items = out.get_ref<Json::array_t&>();
+      items.reserve(j.size());
+      for (const JsonNode& item : j) items.push_back(ToTree(item));
+      return out;
+    }
+    case '{': {
+      Json out = Json::object();
+      auto& members = out.get_ref<Json::object_t&>();
+      members.reserve(j.size());
+      for (const auto& [key, value] : j.members()) members.emplace_back(std::string(key), ToTree(value));
+      return out;
+    }
+    case 'l': {
+      const int64_t v = j.get<int64_t>();
+      if (v >= 0) return Json(static_cast<uint64_t>(v));
+      return Json(v);
+    }
+    case 'u':
+      return Json(j.get<uint64_t>());
+    case 'd':
+      return Json(j.get<double>());
+    case '"':
+      return Json(std::string(j.text()));
+    case 't':
+      return Json(true);
+    case 'f':
+      return Json(false);
+    default:
+      return Json(nullptr);
+  }
+}
+
+DocumentLease::DocumentLease(std::string_view text) {
+  DocumentState& state = tDocument;
+  if (state.busy) return;
+  if (!state.ready) {
+    state.ready =
+        state.parser.allocate(1 << 16, static_cast<std::size_t>(JsonReader::kMaxDepth) + 8) == simdjson::SUCCESS;
+  }
+  if (!state.ready) return;
+  simdjson::dom::element parsed;
+  if (state.parser.parse(text.data(), text.size()).get(parsed) != simdjson::SUCCESS) return;
+  const simdjson::dom::document& doc = state.parser.doc;
+  // The root value follows the tape's opening word.
+  JsonNode node(doc.tape.get(), doc.string_buf.get(), 1);
+  if (!TreeFree(node, 0)) return;
+  state.busy = true;
+  root = node;
+}
+
+DocumentLease::~DocumentLease() {
+  if (root) tDocument.busy = false;
 }
 
 namespace {

@@ -112,23 +112,32 @@ inline bool ParseUInt64(std::string_view text, uint64_t& out) {
   return res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
 
+// A text value and an object's members, from a tree or from a document view alike.
+inline std::string_view TextOf(const Json& j) { return j.get_ref<const std::string&>(); }
+inline std::string_view TextOf(const JsonNode& j) { return j.text(); }
+inline const Json::object_t& MembersOf(const Json& j) { return j.get_ref<const Json::object_t&>(); }
+inline JsonNode::Members MembersOf(const JsonNode& j) { return j.members(); }
+
+// The value as a tree, for codecs that only read trees (json.cpp).
+Json ToTree(const JsonNode& j);
+
 // Reads any JSON integer (or an integral float) into T with a range check.
-template <class T>
-bool ReadInteger(const Json& j, T& out, JsonReader& r) {
+template <class T, class J>
+bool ReadInteger(const J& j, T& out, JsonReader& r) {
   if (j.is_number_unsigned()) {
-    uint64_t u = j.get<uint64_t>();
+    uint64_t u = j.template get<uint64_t>();
     if (!UnsignedFits<T>(u)) return r.fail("number out of range"), false;
     out = static_cast<T>(u);
     return true;
   }
   if (j.is_number_integer()) {
-    int64_t v = j.get<int64_t>();
+    int64_t v = j.template get<int64_t>();
     if (!SignedFits<T>(v)) return r.fail("number out of range"), false;
     out = static_cast<T>(v);
     return true;
   }
   if (j.is_number_float()) {
-    double d = j.get<double>();
+    double d = j.template get<double>();
     if (!std::isfinite(d) || std::trunc(d) != d) return r.fail("expected integer"), false;
     constexpr double kTwo63 = 9223372036854775808.0;
     if (d >= -kTwo63 && d < kTwo63) {
@@ -185,6 +194,18 @@ bool ReadValue(const Json& j, T& out, JsonReader& r) {
     if (j.is_null()) return true;
   }
   return JsonCodec<T>::read(j, out, r);
+}
+
+template <class T>
+bool ReadValue(const JsonNode& j, T& out, JsonReader& r) {
+  if constexpr (requires { JsonCodec<T>::read(j, out, r); }) {
+    if constexpr (!json_detail::IsNullable<T>()) {
+      if (j.is_null()) return true;
+    }
+    return JsonCodec<T>::read(j, out, r);
+  } else {
+    return ReadValue(json_detail::ToTree(j), out, r);
+  }
 }
 
 template <class T>
@@ -266,9 +287,10 @@ struct JsonKey<K, std::enable_if_t<ReflectedEnum<K>>> {
 template <>
 struct JsonCodec<bool> {
   static std::string typeName() { return "bool"; }
-  static bool read(const Json& j, bool& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, bool& out, JsonReader& r) {
     if (!j.is_boolean()) return r.fail("expected boolean"), false;
-    out = j.get<bool>();
+    out = j.template get<bool>();
     return true;
   }
   static void write(Json& j, bool v, JsonWriter&) { j = v; }
@@ -281,7 +303,10 @@ struct JsonCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
     std::string base = std::is_signed_v<T> ? "int" : "uint";
     return base + std::to_string(sizeof(T) * 8);
   }
-  static bool read(const Json& j, T& out, JsonReader& r) { return json_detail::ReadInteger(j, out, r); }
+  template <class J>
+  static bool read(const J& j, T& out, JsonReader& r) {
+    return json_detail::ReadInteger(j, out, r);
+  }
   static void write(Json& j, T v, JsonWriter&) {
     if constexpr (std::is_signed_v<T>) {
       j = static_cast<int64_t>(v);
@@ -308,9 +333,10 @@ inline double FiniteStandIn(double v, double largest) {
 template <>
 struct JsonCodec<float> {
   static std::string typeName() { return "float"; }
-  static bool read(const Json& j, float& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, float& out, JsonReader& r) {
     if (!j.is_number()) return r.fail("expected number"), false;
-    double d = j.get<double>();
+    double d = j.template get<double>();
     // Values below this bound round to the largest float; above it they overflow.
     const double limit = (2.0 - std::ldexp(1.0, -24)) * std::ldexp(1.0, 127);
     if (!(std::fabs(d) < limit)) return r.fail("number out of range"), false;
@@ -359,9 +385,10 @@ struct JsonCodec<float> {
 template <>
 struct JsonCodec<double> {
   static std::string typeName() { return "double"; }
-  static bool read(const Json& j, double& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, double& out, JsonReader& r) {
     if (!j.is_number()) return r.fail("expected number"), false;
-    out = j.get<double>();
+    out = j.template get<double>();
     return true;
   }
   static void write(Json& j, double v, JsonWriter&) {
@@ -375,9 +402,10 @@ struct JsonCodec<double> {
 template <>
 struct JsonCodec<std::string> {
   static std::string typeName() { return "string"; }
-  static bool read(const Json& j, std::string& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, std::string& out, JsonReader& r) {
     if (!j.is_string()) return r.fail("expected text"), false;
-    out = j.get_ref<const std::string&>();
+    out = json_detail::TextOf(j);
     return true;
   }
   static void write(Json& j, const std::string& v, JsonWriter&) { j = v; }
@@ -398,11 +426,12 @@ struct JsonCodec<Json> {
 
 template <ReflectedEnum E>
 struct JsonCodec<E> {
-  static bool read(const Json& j, E& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, E& out, JsonReader& r) {
     if (j.is_string()) {
-      const auto& text = j.get_ref<const std::string&>();
+      const std::string_view text = json_detail::TextOf(j);
       if (json_detail::EnumFromText(text, out)) return true;
-      r.fail("unknown " + json_detail::ShortTypeName<E>() + " value \"" + text + "\"");
+      r.fail("unknown " + json_detail::ShortTypeName<E>() + " value \"" + std::string(text) + "\"");
       return false;
     }
     if (j.is_number()) {
@@ -447,10 +476,11 @@ struct JsonCodec<E> {
 template <>
 struct JsonCodec<DateTime> {
   static std::string typeName() { return "datetime"; }
-  static bool read(const Json& j, DateTime& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, DateTime& out, JsonReader& r) {
     if (!j.is_string()) return r.fail("expected date-time text"), false;
-    auto v = DateTime::ParseIso8601(j.get_ref<const std::string&>());
-    if (!v) return r.fail("invalid date-time \"" + j.get<std::string>() + "\""), false;
+    auto v = DateTime::ParseIso8601(json_detail::TextOf(j));
+    if (!v) return r.fail("invalid date-time \"" + std::string(json_detail::TextOf(j)) + "\""), false;
     out = *v;
     return true;
   }
@@ -461,10 +491,11 @@ struct JsonCodec<DateTime> {
 template <>
 struct JsonCodec<TimeSpan> {
   static std::string typeName() { return "timespan"; }
-  static bool read(const Json& j, TimeSpan& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, TimeSpan& out, JsonReader& r) {
     if (!j.is_string()) return r.fail("expected time-span text"), false;
-    auto v = TimeSpan::Parse(j.get_ref<const std::string&>());
-    if (!v) return r.fail("invalid time span \"" + j.get<std::string>() + "\""), false;
+    auto v = TimeSpan::Parse(json_detail::TextOf(j));
+    if (!v) return r.fail("invalid time span \"" + std::string(json_detail::TextOf(j)) + "\""), false;
     out = *v;
     return true;
   }
@@ -475,10 +506,11 @@ struct JsonCodec<TimeSpan> {
 template <>
 struct JsonCodec<Guid> {
   static std::string typeName() { return "guid"; }
-  static bool read(const Json& j, Guid& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, Guid& out, JsonReader& r) {
     if (!j.is_string()) return r.fail("expected GUID text"), false;
-    auto v = Guid::Parse(j.get_ref<const std::string&>());
-    if (!v) return r.fail("invalid GUID \"" + j.get<std::string>() + "\""), false;
+    auto v = Guid::Parse(json_detail::TextOf(j));
+    if (!v) return r.fail("invalid GUID \"" + std::string(json_detail::TextOf(j)) + "\""), false;
     out = *v;
     return true;
   }
@@ -492,7 +524,8 @@ template <class T>
 struct JsonCodec<std::optional<T>> {
   static constexpr bool nullable = true;
   static std::string typeName() { return "optional<" + TypeNameOf<T>() + ">"; }
-  static bool read(const Json& j, std::optional<T>& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, std::optional<T>& out, JsonReader& r) {
     if (j.is_null()) {
       out.reset();
       return true;
@@ -524,7 +557,8 @@ struct JsonCodec<std::shared_ptr<T>> {
   static constexpr bool nullable = true;
   static std::string typeName() { return "optional<" + TypeNameOf<T>() + ">"; }
   // Always a fresh object, so a read never changes an object shared elsewhere.
-  static bool read(const Json& j, std::shared_ptr<T>& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, std::shared_ptr<T>& out, JsonReader& r) {
     if (j.is_null()) {
       out.reset();
       return true;
@@ -554,7 +588,8 @@ template <class T>
 struct JsonCodec<std::unique_ptr<T>> {
   static constexpr bool nullable = true;
   static std::string typeName() { return "optional<" + TypeNameOf<T>() + ">"; }
-  static bool read(const Json& j, std::unique_ptr<T>& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, std::unique_ptr<T>& out, JsonReader& r) {
     if (j.is_null()) {
       out.reset();
       return true;
@@ -586,16 +621,16 @@ namespace json_detail {
 
 // A null list element or map value of a plain type has no value to keep (unlike a null member,
 // which keeps the record's default), so it is refused instead of being read as a made-up default.
-template <class T>
-bool ReadElement(const Json& element, T& value, JsonReader& r) {
+template <class T, class J>
+bool ReadElement(const J& element, T& value, JsonReader& r) {
   if constexpr (!IsNullable<T>()) {
     if (element.is_null()) return r.fail("null is not a " + TypeNameOf<T>()), false;
   }
   return ReadValue(element, value, r);
 }
 
-template <class Seq>
-bool ReadSequence(const Json& j, Seq& out, JsonReader& r) {
+template <class Seq, class J>
+bool ReadSequence(const J& j, Seq& out, JsonReader& r) {
   using T = typename Seq::value_type;
   if (!j.is_array()) return r.fail("expected list"), false;
   Seq result;
@@ -633,13 +668,13 @@ void WriteSequenceText(JsonTextWriter& t, const Seq& v) {
   t.EndArray();
 }
 
-template <class Map>
-bool ReadMap(const Json& j, Map& out, JsonReader& r) {
+template <class Map, class J>
+bool ReadMap(const J& j, Map& out, JsonReader& r) {
   using K = typename Map::key_type;
   using V = typename Map::mapped_type;
   if (!j.is_object()) return r.fail("expected object"), false;
   Map result;
-  for (const auto& [text, element] : j.get_ref<const Json::object_t&>()) {
+  for (const auto& [text, element] : MembersOf(j)) {
     JsonReader::Scope scope(r, text);
     if (!scope.ok()) return false;
     K key{};
@@ -688,7 +723,10 @@ void WriteMapText(JsonTextWriter& t, const Map& v) {
 template <class T>
 struct JsonCodec<std::vector<T>> {
   static std::string typeName() { return "list<" + TypeNameOf<T>() + ">"; }
-  static bool read(const Json& j, std::vector<T>& out, JsonReader& r) { return json_detail::ReadSequence(j, out, r); }
+  template <class J>
+  static bool read(const J& j, std::vector<T>& out, JsonReader& r) {
+    return json_detail::ReadSequence(j, out, r);
+  }
   static void write(Json& j, const std::vector<T>& v, JsonWriter& w) {
     if constexpr (std::is_same_v<T, bool>) {
       j = Json::array();
@@ -714,7 +752,10 @@ struct JsonCodec<std::vector<T>> {
 template <class T>
 struct JsonCodec<std::deque<T>> {
   static std::string typeName() { return "list<" + TypeNameOf<T>() + ">"; }
-  static bool read(const Json& j, std::deque<T>& out, JsonReader& r) { return json_detail::ReadSequence(j, out, r); }
+  template <class J>
+  static bool read(const J& j, std::deque<T>& out, JsonReader& r) {
+    return json_detail::ReadSequence(j, out, r);
+  }
   static void write(Json& j, const std::deque<T>& v, JsonWriter& w) { json_detail::WriteSequence(j, v, w); }
   static void writeText(JsonTextWriter& t, const std::deque<T>& v) { json_detail::WriteSequenceText(t, v); }
 };
@@ -722,7 +763,10 @@ struct JsonCodec<std::deque<T>> {
 template <class K, class V, class C, class A>
 struct JsonCodec<std::map<K, V, C, A>> {
   static std::string typeName() { return "map<" + TypeNameOf<K>() + "," + TypeNameOf<V>() + ">"; }
-  static bool read(const Json& j, std::map<K, V, C, A>& out, JsonReader& r) { return json_detail::ReadMap(j, out, r); }
+  template <class J>
+  static bool read(const J& j, std::map<K, V, C, A>& out, JsonReader& r) {
+    return json_detail::ReadMap(j, out, r);
+  }
   static void write(Json& j, const std::map<K, V, C, A>& v, JsonWriter& w) { json_detail::WriteMap(j, v, w); }
   static void writeText(JsonTextWriter& t, const std::map<K, V, C, A>& v) { json_detail::WriteMapText(t, v); }
 };
@@ -730,7 +774,10 @@ struct JsonCodec<std::map<K, V, C, A>> {
 template <class K, class V>
 struct JsonCodec<OrderedMap<K, V>> {
   static std::string typeName() { return "map<" + TypeNameOf<K>() + "," + TypeNameOf<V>() + ">"; }
-  static bool read(const Json& j, OrderedMap<K, V>& out, JsonReader& r) { return json_detail::ReadMap(j, out, r); }
+  template <class J>
+  static bool read(const J& j, OrderedMap<K, V>& out, JsonReader& r) {
+    return json_detail::ReadMap(j, out, r);
+  }
   static void write(Json& j, const OrderedMap<K, V>& v, JsonWriter& w) { json_detail::WriteMap(j, v, w); }
   static void writeText(JsonTextWriter& t, const OrderedMap<K, V>& v) { json_detail::WriteMapText(t, v); }
 };
@@ -739,7 +786,8 @@ struct JsonCodec<OrderedMap<K, V>> {
 
 template <Describable T>
 struct JsonCodec<T> {
-  static bool read(const Json& j, T& out, JsonReader& r) {
+  template <class J>
+  static bool read(const J& j, T& out, JsonReader& r) {
     if (!j.is_object()) return r.fail("expected object"), false;
     Fields f = Fields::ForRead(j, r);
     out.describe(f);
@@ -811,6 +859,50 @@ Json WriteJson(const T& v, const JsonWriteOptions& o = {}) {
 std::string DumpJson(const Json& j, const JsonWriteOptions& o = {});
 
 // Same text as DumpJson(WriteJson(v, o), o), written without building the tree.
+namespace json_detail {
+
+// Holds the thread's parsed document while one read runs from it. `root` is empty when the text
+// has to take the tree path instead: simdjson refused it, it nests too deep, an object repeats a
+// key (the tree keeps the last value at the first place), or a read from a document is already
+// running on this thread.
+class DocumentLease {
+ public:
+  explicit DocumentLease(std::string_view text);
+  ~DocumentLease();
+  DocumentLease(const DocumentLease&) = delete;
+  DocumentLease& operator=(const DocumentLease&) = delete;
+  std::optional<JsonNode> root;
+};
+
+}  // namespace json_detail
+
+// ReadJsonText with no tree in between: records are read straight from the parsed document. Values,
+// defaults, refusals and error texts are those of ReadJsonText, which reads every text this path
+// leaves to it.
+template <class T>
+bool ReadJsonTextDirect(std::string_view text, T& out, std::string* error = nullptr, void* userContext = nullptr) {
+  json_detail::DocumentLease document(text);
+  if (!document.root) return ReadJsonText(text, out, error, userContext);
+  try {
+    JsonReader r(userContext);
+    bool ok = false;
+    if constexpr (std::is_copy_constructible_v<T> && std::is_move_assignable_v<T>) {
+      T value = out;
+      ok = ReadValue(*document.root, value, r) && !r.failed();
+      if (ok) out = std::move(value);
+    } else {
+      ok = ReadValue(*document.root, out, r) && !r.failed();
+    }
+    if (!ok && error != nullptr) *error = r.failed() ? r.error() : std::string("document: invalid value");
+    return ok;
+  } catch (const std::exception& e) {
+    if (error != nullptr) *error = std::string("document: ") + e.what();
+  } catch (...) {
+    if (error != nullptr) *error = "document: unexpected failure";
+  }
+  return false;
+}
+
 template <class T>
 std::string WriteJsonText(const T& v, const JsonWriteOptions& o = {}) {
   // The last document's size is a good guess for the next one (saves repeat), so the text

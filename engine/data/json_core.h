@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/json_node.h"
 #include "engine/data/json_object.h"
 
 namespace engine {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/ui/input.h"
 #include "progress/tutorial_manager.h"
@@ -239,6 +240,70 @@ TEST_F(TutorialManagerTest, AHintWhoseTargetGoesAwayKeepsItsPanelWithoutArrow) {
   ASSERT_EQ(display->VisibleHint(), hint);
   EXPECT_EQ(hint->Target.get(), nullptr);
   EXPECT_EQ(display->HintTapTarget(), hint->OKButton.get());
+}
+
+// Where the panel and its arrow end up around a target on a popup: the panel leaves the target and
+// the popup's title above it clear, and the arrow stops just outside the target's rect.
+TEST_F(TutorialManagerTest, TheHintPanelLeavesItsTargetAndThePopupTitleClearAndItsArrowStopsOutside) {
+  // One hint; each case is a new popup whose button is registered under the hint's target id, so
+  // the arrow moves to it as it does when a popup opens over the plot it pointed at.
+  struct Case {
+    const char* name;
+    glm::vec2 target;  // canvas units from the popup's centre
+    bool headline;
+  };
+  const Case cases[] = {
+      {"title above, button below: the panel fits between", {0, -350}, true},
+      {"button where the top panel rests: the panel moves away", {0, 260}, false},
+      {"button where the bottom panel rests: the panel moves away", {0, -240}, false},
+      {"button beside the title: the panel still leaves both clear", {0, 300}, true},
+  };
+  using Box = std::pair<glm::vec2, glm::vec2>;
+  auto box = [](engine::GameObject* go) {
+    auto* rt = engine::GetRectTransform(go);
+    const engine::Rect r = rt->rect();
+    const glm::vec2 a = rt->LocalToScreenPoint({r.x, r.y}), b = rt->LocalToScreenPoint({r.x + r.width, r.y + r.height});
+    return Box{glm::min(a, b), glm::max(a, b)};
+  };
+  auto overlaps = [](const Box& p, const Box& q) {
+    return p.first.x < q.second.x && q.first.x < p.second.x && p.first.y < q.second.y && q.first.y < p.second.y;
+  };
+  Start(R"([{"ID": "T08_FillTheMelter01", "Requires": "OKButton", "TriggerType": ["Immediate"],
+             "DynamicButtonTarget": "FirstIronMelterBuilding"}])");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::GameObject* popup =
+        screen::Node("Popup", interface_->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 900});
+    engine::GameObject* title =
+        c.headline ? screen::Node("Headline", popup->transform(), {0.5f, 1}, {0.5f, 1}, {0, -20}, {600, 60}) : nullptr;
+    engine::GameObject* body =
+        screen::Node("Body", popup->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 900});
+    engine::GameObject* button =
+        screen::Node("BuyButton", body->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, c.target, {300, 80});
+    manager->RegisterDynamicObjectTarget("FirstIronMelterBuilding", button);
+    StepSeconds(0.3);
+    TutorialHintController* hint = display->VisibleHint();
+    ASSERT_NE(hint, nullptr);
+    ASSERT_EQ(hint->Target.get(), button);
+    const Box panel = box(hint->gameObject());
+    const Box target = box(button);
+    EXPECT_FALSE(overlaps(panel, target)) << "the panel covers its target";
+    if (title != nullptr) {
+      EXPECT_FALSE(overlaps(panel, box(title))) << "the panel covers the popup's title";
+    }
+    engine::UiLine* line = hint->HintLine.get();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->points().size(), 2u);
+    // The drawn head reaches two line widths past the line's last point.
+    const glm::vec2 end = line->points().back(), along = glm::normalize(end - line->points().front());
+    const glm::vec2 tip =
+        engine::GetRectTransform(line->gameObject())->LocalToScreenPoint(end + along * (2 * line->width()));
+    const glm::vec2 nearest = glm::clamp(tip, target.first, target.second);
+    EXPECT_GT(glm::length(tip - nearest), 0.5f) << "the arrow's tip covers the target";
+    EXPECT_LT(glm::length(tip - nearest), 30.0f) << "the arrow stops short of its target";
+    engine::Destroy(popup);
+    StepFrames(1);
+  }
 }
 
 TEST_F(TutorialManagerTest, ASlotOutsideTheFixedRangeGivesAPanelWithoutArrowAndIsNotStored) {

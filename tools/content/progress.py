@@ -418,7 +418,7 @@ def tutorial_p1():
              ]),
         step("T01_OreDriller", "Ore driller", "Tap the empty plot next to the belt to build an ore driller.",
              requires="OpenBuyBuildingPopup", TargetNumber=11, ShowAgainDelay=3.0, children=[
-                 step("T01_OreDriller_2", "Build it", "Press Build. The salvaged ore pays for it.", requires="Building",
+                 step("T01_OreDriller_2", "Build it", "Press Buy. The salvaged ore pays for it.", requires="Building",
                       RequiredBuilding="IronDriller", RequiredLevel=1, DynamicButtonTarget="IronDrillerBuyButton",
                       OnlyOnPopup=15, ShowOverMenus=True),
              ]),
@@ -461,7 +461,7 @@ def tutorial_p1():
              requires="OpenBuyBuildingPopup", trigger=("CanAffordBuilding",), RequiredBuilding="IronMelter",
              TriggerBase="FIRST_BASE", TargetNumber=13, Delay=1.0, ShowAgainDelay=3.0,
              SkipOnCustomEvent="SteelBarProductionStarted", children=[
-                 step("Dummy_01", "Build it", "Press Build to buy the ore melter.", requires="Building",
+                 step("Dummy_01", "Build it", "Press Buy to build the ore melter.", requires="Building",
                       RequiredBuilding="IronMelter", RequiredLevel=1, DynamicButtonTarget="IronMelterBuyButton",
                       OnlyOnPopup=15, ShowOverMenus=True),
              ]),

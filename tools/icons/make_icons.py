@@ -3,7 +3,7 @@
 
 mapping.json names, per image path, an icon ("game-icons:drill", "twemoji:gem-stone") and a colour.
 The icons come from the npm packages of tools/icons/package.json (run `npm install` there); each is
-set on a badge of its colour and rasterized with rsvg-convert. data/images/manifest.json lists every
+set on a badge of its colour and rasterized with rsvg-convert. tutorial_hints.json adds the tutorial's pictures the same way. data/images/manifest.json lists every
 path with its file, size and colour, plus the hashes of mapping.json and this script: `--check`
 compares those hashes only, so it needs neither npm nor rsvg.
 
@@ -23,6 +23,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 MAPPING = os.path.join(HERE, "mapping.json")
+# The tutorial's own pictures, kept apart so edits to either file merge cleanly.
+TUTORIAL = os.path.join(HERE, "tutorial_hints.json")
 OUT = os.path.join(REPO, "data", "images")
 MANIFEST = os.path.join(OUT, "manifest.json")
 IDS = os.path.join(REPO, "content", "ids.json")
@@ -35,7 +37,25 @@ def sha256(path):
 
 
 def inputs_hash():
-    return {"mapping": sha256(MAPPING), "tool": sha256(os.path.abspath(__file__)), "ids": sha256(IDS)}
+    return {
+        "mapping": sha256(MAPPING),
+        "tutorial": sha256(TUTORIAL),
+        "tool": sha256(os.path.abspath(__file__)),
+        "ids": sha256(IDS),
+    }
+
+
+def load_mapping():
+    """mapping.json with the tutorial file's folders merged in (its entries win)."""
+    with open(MAPPING) as f:
+        mapping = json.load(f)
+    with open(TUTORIAL) as f:
+        extra = json.load(f)
+    for folder, entries in extra.items():
+        if folder.startswith("_"):
+            continue
+        mapping.setdefault(folder, {}).update(entries)
+    return mapping
 
 
 def load_sets():
@@ -80,10 +100,14 @@ def badge_svg(folder, entry, sets):
     size = entry.get("size", ICON_SIZE)
     colour = entry["color"]
     kind = entry.get("kind", "circle" if folder == "ResIcons" else "square")
+    if kind == "panel":
+        return panel_svg(entry), (entry["width"], entry["height"])
     # A "disc" is a plain round plate (a button's face) and a "plate" a plain panel, both without a
     # glyph; "flip" mirrors the glyph left to right.
     plain = kind in ("disc", "plate")
     body, vw, vh = icon_body(sets, entry["icon"]) if not plain else ("", 1, 1)
+    if kind == "portrait":
+        return portrait_svg(entry, body, vw, vh), (entry["width"], entry["height"])
     coloured = entry["icon"].startswith("twemoji:")
     ink = ink_for(colour)
     s = size
@@ -125,14 +149,46 @@ def badge_svg(folder, entry, sets):
         flip = f"translate({s} 0) scale(-1 1) " if entry.get("flip") else ""
         parts.append(f'<g{fill}{opacity} transform="{flip}translate({off:.2f} {off:.2f}) scale({k:.5f})">{body}</g>')
     parts.append("</svg>")
-    return "\n".join(parts), size
+    return "\n".join(parts), (size, size)
+
+
+def panel_svg(entry):
+    """A flat panel of the entry's size, its corners rounded and its rim lighter, drawn 1:1."""
+    w, h = entry["width"], entry["height"]
+    r, rim = entry.get("radius", 28), entry.get("rim", 4)
+    colour = entry["color"]
+    return (
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">'
+        f'<rect x="{rim/2}" y="{rim/2}" width="{w-rim}" height="{h-rim}" rx="{r}" fill="{colour}" '
+        f'fill-opacity="{entry.get("opacity", 1)}" stroke="{entry.get("rim_color", shade(colour, 2.2))}" '
+        f'stroke-width="{rim}"/></svg>'
+    )
+
+
+def portrait_svg(entry, body, vw, vh):
+    """A glyph standing on a round plate in a w x h frame, optionally facing the other way."""
+    w, h = entry["width"], entry["height"]
+    colour = entry["color"]
+    d = min(w, h) * 0.96
+    cx, cy = w / 2, h - d / 2 - min(w, h) * 0.02
+    g = d * 0.72
+    k = g / max(vw, vh)
+    ox, oy = cx - g / 2, cy - g / 2
+    flip = f" translate({g:.2f} 0) scale(-1 1)" if entry.get("mirror") else ""
+    ink = entry.get("ink", "#1b2a3a")
+    return (
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">'
+        f'<circle cx="{cx}" cy="{cy}" r="{d/2 - 3}" fill="{colour}" stroke="{shade(colour, 0.55)}" stroke-width="5"/>'
+        f'<g color="{ink}" fill="{ink}" transform="translate({ox:.2f} {oy:.2f}){flip} scale({k:.5f})">{body}</g>'
+        "</svg>"
+    )
 
 
 def expand(mapping):
     """(path, file, entry) for every image path; an `_all` entry is one file under every id name."""
     with open(IDS) as f:
         ids = json.load(f)
-    out = []
+    out = {}
     for folder, entries in mapping.items():
         if folder.startswith("_"):
             continue
@@ -140,16 +196,17 @@ def expand(mapping):
             if name == "_all":
                 file = f"{folder}/Generic.png"
                 enum = ids[entry["ids"]]
-                out.append((f"{folder}/Generic", file, entry))
+                out.setdefault(f"{folder}/Generic", (file, entry))
                 for value_name, number in enum["values"].items():
                     if value_name == "None":
                         continue
-                    out.append((f"{folder}/{value_name}", file, entry))
+                    out.setdefault(f"{folder}/{value_name}", (file, entry))
                     if enum["form"] == "Number":
-                        out.append((f"{folder}/{number}", file, entry))
+                        out.setdefault(f"{folder}/{number}", (file, entry))
             else:
-                out.append((f"{folder}/{name}", f"{folder}/{name}.png", entry))
-    return out
+                # A named entry wins over the `_all` picture whichever comes first.
+                out[f"{folder}/{name}"] = (f"{folder}/{name}.png", entry)
+    return [(path, file, entry) for path, (file, entry) in out.items()]
 
 
 def generate():
@@ -157,8 +214,7 @@ def generate():
     if rsvg is None:
         sys.exit("rsvg-convert is missing (Debian: librsvg2-bin)")
     sets = load_sets()
-    with open(MAPPING) as f:
-        mapping = json.load(f)
+    mapping = load_mapping()
     if os.path.isdir(OUT):
         shutil.rmtree(OUT)
     os.makedirs(OUT)
@@ -168,16 +224,22 @@ def generate():
         for path, file, entry in expand(mapping):
             folder = path.split("/", 1)[0]
             if file not in drawn:
-                svg, size = badge_svg(folder, entry, sets)
+                svg, (width, height) = badge_svg(folder, entry, sets)
                 src = os.path.join(tmp, "icon.svg")
                 with open(src, "w") as f:
                     f.write(svg)
                 dst = os.path.join(OUT, file)
                 os.makedirs(os.path.dirname(dst), exist_ok=True)
-                subprocess.run([rsvg, "-w", str(size), "-h", str(size), "-o", dst, src], check=True)
-                drawn[file] = size
-            size = drawn[file]
-            images[path] = {"file": file, "width": size, "height": size, "color": entry["color"], "icon": entry["icon"]}
+                subprocess.run([rsvg, "-w", str(width), "-h", str(height), "-o", dst, src], check=True)
+                drawn[file] = (width, height)
+            width, height = drawn[file]
+            images[path] = {
+                "file": file,
+                "width": width,
+                "height": height,
+                "color": entry["color"],
+                "icon": entry.get("icon", ""),
+            }
     manifest = {"inputs": inputs_hash(), "images": images}
     with open(MANIFEST, "w") as f:
         json.dump(manifest, f, indent=1, sort_keys=True)
@@ -192,7 +254,7 @@ def check():
     with open(MANIFEST) as f:
         manifest = json.load(f)
     if manifest.get("inputs") != inputs_hash():
-        print("data/images is stale (mapping.json, ids.json or make_icons.py changed): run tools/icons/make_icons.py")
+        print("data/images is stale (mapping.json, tutorial_hints.json, ids.json or make_icons.py changed): run tools/icons/make_icons.py")
         return 1
     missing = [e["file"] for e in manifest["images"].values() if not os.path.exists(os.path.join(OUT, e["file"]))]
     if missing:
