@@ -59,12 +59,15 @@ std::shared_ptr<BuildingModelData> BuildingModel::DataShared() {
   }
   auto record = LookUpRecord(false);
   _cachedModelData = record;
+  cachedRecord_ = record.get();
   cachedEpoch_ = saveEpoch_;
   return record;
 }
 
 BuildingModelData* BuildingModel::Data() {
   // The save holds its records by shared_ptr, so the raw pointer stays valid while it is there.
+  if (cachedRecord_ != nullptr && cachedEpoch_ == saveEpoch_ && !_baseId.empty() && !_cachedModelData.expired())
+    return cachedRecord_;
   return DataShared().get();
 }
 
@@ -75,6 +78,7 @@ void BuildingModel::SetData(std::shared_ptr<BuildingModelData> record) {
   record->SavegameIndex = _savegameIndex;
   town->BoughtBuildings[ID].insert_or_assign(_savegameIndex, record);
   _cachedModelData = record;
+  cachedRecord_ = record.get();
   cachedEpoch_ = saveEpoch_;
 }
 

@@ -99,6 +99,9 @@ class BuildingModel : public engine::Component {
   bool definitionLooked_ = false;
   engine::Ref<ResearchEffectManager> researchEffects;
   std::weak_ptr<BuildingModelData> _cachedModelData;
+  // The record _cachedModelData points at: handed out by Data() while that one has not expired,
+  // without taking a shared reference each call.
+  BuildingModelData* cachedRecord_ = nullptr;
   uint64_t cachedEpoch_ = 0;
   std::string _baseId;
   int _savegameIndex = 0;

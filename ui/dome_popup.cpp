@@ -332,7 +332,7 @@ void BuildDomePopup(DomePopupController& popup, PopupManager& popups) {
   auto* layout = inventory->AddComponent<engine::VerticalLayoutGroup>();
   layout->SetSpacing(6);
   auto* fitter = inventory->AddComponent<engine::ContentSizeFitter>();
-  fitter->verticalFit = engine::FitMode::PreferredSize;
+  fitter->SetVerticalFit(engine::FitMode::PreferredSize);
   scroll->SetContent(engine::GetRectTransform(inventory));
   popup.InventoryParent = inventory;
   popup.LayoutParent = inventory;

@@ -231,7 +231,7 @@ void BuildWarehouseMenu(WarehouseMenuController& menu) {
   auto* layout = entries->AddComponent<engine::VerticalLayoutGroup>();
   layout->SetSpacing(6);
   auto* fitter = entries->AddComponent<engine::ContentSizeFitter>();
-  fitter->verticalFit = engine::FitMode::PreferredSize;
+  fitter->SetVerticalFit(engine::FitMode::PreferredSize);
   scroll->SetContent(engine::GetRectTransform(entries));
   menu.scrollRect = scroll;
   menu.EntriesParent = entries;

@@ -14,6 +14,13 @@ inline uint64_t NextStamp() { return ++g_stamps; }
 // The last stamp given: while it stays the same, no object anywhere changed its components or
 // its children (so no parent chain changed either).
 inline uint64_t LastStamp() { return g_stamps; }
+// Counts changes that an interface layout may read on the objects it watches
+// (Transform::WatchForLayout): their components, children, active state and local x/y, and the
+// values the interface components note themselves. While it stays the same a layout that read
+// only watched objects would read the same again.
+inline uint64_t g_layoutInputChanges = 0;
+inline void NoteLayoutInput() { ++g_layoutInputChanges; }
+inline uint64_t LayoutInputChanges() { return g_layoutInputChanges; }
 
 // Shared between an object and every handle to it. `object` is cleared when the object is
 // destroyed; `generation` (kept on a GameObject's block) counts despawns of pooled objects.

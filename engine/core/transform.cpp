@@ -115,14 +115,23 @@ void Transform::MarkDirty() {
 
 // ---- children ----------------------------------------------------------------------
 
+// Every write of localPosition_ passes the new value through NoteMove first: layouts of watched
+// objects read it.
+void Transform::NoteWatchedMove(const glm::vec3& p) const {
+  if (std::memcmp(&p, &localPosition_, 2 * sizeof(float)) == 0) return;
+  if (gameObject() != nullptr && gameObject()->activeInHierarchy()) detail::NoteLayoutInput();
+}
+
 void Transform::AddChild(Transform* child) {
   childrenStamp_ = detail::NextStamp();
+  NoteChildrenChange();
   child->siblingIndex_ = static_cast<int>(children_.size());
   children_.push_back(child);
 }
 
 void Transform::RemoveChild(Transform* child) {
   childrenStamp_ = detail::NextStamp();
+  NoteChildrenChange();
   const int i = child->siblingIndex_;
   child->siblingIndex_ = -1;
   if (i < 0 || static_cast<size_t>(i) >= children_.size() || children_[static_cast<size_t>(i)] != child) {
@@ -202,6 +211,7 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 void Transform::SetLocalPosition(glm::vec3 p) {
+  NoteMove(p);
   localPosition_ = p;
   dirty_ = false;  // force the walk below even when already dirty
   MarkDirty();
@@ -252,9 +262,12 @@ void Transform::SetRotation(glm::quat q) {
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
   // SetPosition then SetRotation, with one dirty mark: the parent's pose does not depend on ours.
   if (parent_ != nullptr) {
-    localPosition_ = parent_->WorldToLocalPoint(p);  // leaves the parent's pose computed
+    const glm::vec3 local = parent_->WorldToLocalPoint(p);  // leaves the parent's pose computed
+    NoteMove(local);
+    localPosition_ = local;
     q = parent_->inverseWorldRotation_ * q;
   } else {
+    NoteMove(p);
     localPosition_ = p;
   }
   TakeLocalRotation(q);
@@ -263,7 +276,9 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
 }
 
 void Transform::SetPositionAndLocalRotation(glm::vec3 p, glm::quat localRotation) {
-  localPosition_ = parent_ != nullptr ? parent_->WorldToLocalPoint(p) : p;
+  const glm::vec3 local = parent_ != nullptr ? parent_->WorldToLocalPoint(p) : p;
+  NoteMove(local);
+  localPosition_ = local;
   TakeLocalRotation(localRotation);
   dirty_ = false;
   MarkDirty();
@@ -327,10 +342,13 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const glm::quat q = rotation();
     const glm::vec3 s = lossyScale();
     if (parent != nullptr) {
-      localPosition_ = parent->InverseTransformPoint(p);
+      const glm::vec3 local = parent->InverseTransformPoint(p);
+      NoteMove(local);
+      localPosition_ = local;
       localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * q);
       localScale_ = SafeDivide(s, parent->lossyScale());
     } else {
+      NoteMove(p);
       localPosition_ = p;
       localRotation_ = q;
       localScale_ = s;
@@ -407,6 +425,7 @@ void Transform::SetSiblingIndex(int index) {
   if (parent_ != nullptr) {
     parent_->CompactChildren();
     parent_->childrenStamp_ = detail::NextStamp();
+    parent_->NoteChildrenChange();
     reorder(parent_->children_, this);
     for (size_t i = 0; i < parent_->children_.size(); ++i) parent_->children_[i]->siblingIndex_ = static_cast<int>(i);
     return;

@@ -108,6 +108,13 @@ class Transform final : public Component {
   static uint64_t changes() { return changes_; }
   // Changes whenever a child joins, leaves or changes place (a value never given twice).
   uint64_t childrenStamp() const { return childrenStamp_; }
+  // Marks the object as read by an interface layout: from now on a change of its local x or y
+  // (bit for bit, while active), of its children, and of its or its children's components or
+  // active state bumps detail::LayoutInputChanges.
+  void WatchForLayout() { watched_ = true; }
+  bool watchedForLayout() const { return watched_; }
+  // Whether a change of this object's components or active state is one a layout may read.
+  bool watchedHere() const { return watched_ || (parent_ != nullptr && parent_->watched_); }
 
  private:
   friend class GameObject;
@@ -115,6 +122,13 @@ class Transform final : public Component {
   friend struct detail::SceneRecord;
 
   void MarkDirty();
+  void NoteMove(const glm::vec3& p) {
+    if (watched_) NoteWatchedMove(p);
+  }
+  void NoteWatchedMove(const glm::vec3& p) const;
+  void NoteChildrenChange() const {
+    if (watched_) detail::NoteLayoutInput();
+  }
   // Children leave a null slot, found through their sibling index, so taking one out costs the
   // same however many siblings it has; the list closes up when next read (or when half empty).
   void AddChild(Transform* child);
@@ -148,6 +162,7 @@ class Transform final : public Component {
   uint64_t version_ = 0;
   uint64_t childrenStamp_ = 0;
   static inline uint64_t changes_ = 0;
+  bool watched_ = false;
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::quat inverseWorldRotation_{1.0f, 0.0f, 0.0f, 0.0f};  // glm::inverse(worldRotation_)

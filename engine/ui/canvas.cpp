@@ -180,17 +180,22 @@ void Canvas::UpdateCanvasIfChanged() {
   const float scale = overlayRoot ? scaleFactor() : 1.0f;
   // A rectangle above the canvas would make its size depend on what lies outside the tree.
   bool whole = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
+  auto& again = RunAgainFrom();
+  if (!whole && lookedValid_ && looked_ == detail::LayoutInputChanges() && again.find(this) == again.end()) return;
   // Always looked at in full, so every rectangle keeps what it saw; the changes found sit below a
   // few rectangles, and only what can move with them is laid out.
   detail::ClearLayoutChanges();
   std::vector<RectTransform*> changed;
   if (rt->LayoutInputsChanged()) changed = FoundChanges();
-  auto& again = RunAgainFrom();
   if (auto kept = again.find(this); kept != again.end()) {
     for (const Ref<RectTransform>& from : kept->second) changed.push_back(from.get());  // null: gone
     again.erase(kept);
   }
-  if (!whole && changed.empty()) return;
+  if (!whole && changed.empty()) {
+    looked_ = detail::LayoutInputChanges();
+    lookedValid_ = true;
+    return;
+  }
   std::vector<RectTransform*> starts;
   if (!whole) starts = RunStarts(changed, rt, whole);
   if (whole) {
@@ -213,6 +218,8 @@ void Canvas::UpdateCanvasIfChanged() {
     }
   }
   settled_ = placed && (!moved || within);
+  looked_ = detail::LayoutInputChanges();
+  lookedValid_ = true;
   if (settled_ && moved) {
     std::vector<Ref<RectTransform>>& next = again[this];
     for (RectTransform* s : starts) next.emplace_back(s);

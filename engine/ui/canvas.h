@@ -91,6 +91,10 @@ class Canvas final : public Component {
   uint64_t enableSerial_ = 0;
   // The last UpdateCanvasIfChanged run changed nothing it reads.
   bool settled_ = false;
+  // detail::LayoutInputChanges as the last look for layout changes left it: while it stays the
+  // same that look would find nothing, so it is left out.
+  uint64_t looked_ = 0;
+  bool lookedValid_ = false;
   // isRootCanvas's answer, good while no object changed its components or children.
   mutable uint64_t rootKnownAt_ = 0;
   mutable bool root_ = false;

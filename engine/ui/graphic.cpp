@@ -5,6 +5,7 @@
 #include "engine/core/object.h"
 #include "engine/data/json.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/detail/layout_changes.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprites.h"
 #include "engine/world/math.h"
@@ -65,12 +66,15 @@ void ImageDissolve::describe(Fields& f) {
 }
 
 void Image::SetSprite(std::shared_ptr<Sprite> s) {
+  if (s != sprite_) detail::NoteLayoutChange(this);
   sprite_ = std::move(s);
   spritePath_.clear();
 }
 
 bool Image::SetSprite(std::string_view path) {
-  sprite_ = Sprites::Load(path);
+  std::shared_ptr<Sprite> loaded = Sprites::Load(path);
+  if (loaded != sprite_) detail::NoteLayoutChange(this);
+  sprite_ = std::move(loaded);
   spritePath_ = std::string(path);
   return sprite_ != nullptr;
 }
@@ -99,6 +103,7 @@ void Image::describe(Fields& f) {
       "fillClockwise", fillClockwise_)("fillAmount", amount)("preserveAspect", preserveAspect_)("shine", shine_)(
       "dissolve", dissolve_);
   if (f.reading()) {
+    detail::NoteLayoutChange();
     SetFillAmount(amount);
     if (!path.empty() && path != spritePath_) SetSprite(std::string_view(path));
   }

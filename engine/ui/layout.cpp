@@ -78,13 +78,14 @@ void ArrangePass(RectTransform* rt) {
 void RectOffset::describe(Fields& f) { f("left", left)("right", right)("top", top)("bottom", bottom); }
 
 void LayoutElement::describe(Fields& f) {
-  f("ignoreLayout", ignoreLayout_)("minWidth", minWidth)("minHeight", minHeight)("preferredWidth", preferredWidth)(
-      "preferredHeight", preferredHeight)("flexibleWidth", flexibleWidth)("flexibleHeight", flexibleHeight);
+  f("ignoreLayout", ignoreLayout_)("minWidth", minWidth_)("minHeight", minHeight_)("preferredWidth", preferredWidth_)(
+      "preferredHeight", preferredHeight_)("flexibleWidth", flexibleWidth_)("flexibleHeight", flexibleHeight_);
+  if (f.reading()) detail::NoteLayoutChange();
 }
 
 float LayoutUtility::GetMinSize(const RectTransform* rt, int axis) {
   if (const LayoutElement* e = ElementOf(rt)) {
-    float v = axis == 0 ? e->minWidth : e->minHeight;
+    float v = axis == 0 ? e->minWidth() : e->minHeight();
     if (v >= 0.0f) return v;
   }
   return ContentMin(rt, axis);
@@ -93,7 +94,7 @@ float LayoutUtility::GetMinSize(const RectTransform* rt, int axis) {
 float LayoutUtility::GetPreferredSize(const RectTransform* rt, int axis) {
   float min = GetMinSize(rt, axis);
   if (const LayoutElement* e = ElementOf(rt)) {
-    float v = axis == 0 ? e->preferredWidth : e->preferredHeight;
+    float v = axis == 0 ? e->preferredWidth() : e->preferredHeight();
     if (v >= 0.0f) return std::max(min, v);
   }
   return std::max(min, ContentPreferred(rt, axis));
@@ -101,7 +102,7 @@ float LayoutUtility::GetPreferredSize(const RectTransform* rt, int axis) {
 
 float LayoutUtility::GetFlexibleSize(const RectTransform* rt, int axis) {
   if (const LayoutElement* e = ElementOf(rt)) {
-    float v = axis == 0 ? e->flexibleWidth : e->flexibleHeight;
+    float v = axis == 0 ? e->flexibleWidth() : e->flexibleHeight();
     if (v >= 0.0f) return v;
   }
   return 0.0f;
@@ -126,19 +127,22 @@ std::vector<RectTransform*> LayoutGroup::rectChildren() const {
   return out;
 }
 
-void LayoutGroup::describe(Fields& f) { f("padding", padding_)("childAlignment", childAlignment_); }
+void LayoutGroup::describe(Fields& f) {
+  f("padding", padding_)("childAlignment", childAlignment_);
+  if (f.reading()) detail::NoteLayoutChange();
+}
 
 // ---- Horizontal / vertical ----------------------------------------------------
 
 std::vector<RectTransform*> HorizontalOrVerticalLayoutGroup::OrderedChildren() const {
   std::vector<RectTransform*> c = rectChildren();
-  if (reverseArrangement) std::reverse(c.begin(), c.end());
+  if (reverseArrangement_) std::reverse(c.begin(), c.end());
   return c;
 }
 
 float HorizontalOrVerticalLayoutGroup::Total(int axis, bool preferred) const {
   const int main = vertical_ ? 1 : 0;
-  const bool control = axis == 0 ? childControlWidth : childControlHeight;
+  const bool control = axis == 0 ? childControlWidth_ : childControlHeight_;
   std::vector<RectTransform*> children = OrderedChildren();
   float total = 0.0f;
   for (const RectTransform* c : children) {
@@ -166,10 +170,10 @@ void HorizontalOrVerticalLayoutGroup::Arrange() {
   const float padStartCross = static_cast<float>(cross == 0 ? padding_.left : padding_.top);
   const float availMain = size[main] - static_cast<float>(main == 0 ? padding_.horizontal() : padding_.vertical());
   const float availCross = size[cross] - static_cast<float>(cross == 0 ? padding_.horizontal() : padding_.vertical());
-  const bool controlMain = main == 0 ? childControlWidth : childControlHeight;
-  const bool expandMain = main == 0 ? childForceExpandWidth : childForceExpandHeight;
-  const bool controlCross = cross == 0 ? childControlWidth : childControlHeight;
-  const bool expandCross = cross == 0 ? childForceExpandWidth : childForceExpandHeight;
+  const bool controlMain = main == 0 ? childControlWidth_ : childControlHeight_;
+  const bool expandMain = main == 0 ? childForceExpandWidth_ : childForceExpandHeight_;
+  const bool controlCross = cross == 0 ? childControlWidth_ : childControlHeight_;
+  const bool expandCross = cross == 0 ? childForceExpandWidth_ : childForceExpandHeight_;
 
   const size_t n = children.size();
   std::vector<float> mins(n), sizes(n), flex(n);
@@ -230,20 +234,20 @@ bool HorizontalOrVerticalLayoutGroup::LayoutInputsChanged() const {
   now.spacing = spacing_;
   const uint8_t flags[7] = {static_cast<uint8_t>(childAlignment_),
                             vertical_,
-                            childControlWidth,
-                            childControlHeight,
-                            childForceExpandWidth,
-                            childForceExpandHeight,
-                            reverseArrangement};
+                            childControlWidth_,
+                            childControlHeight_,
+                            childForceExpandWidth_,
+                            childForceExpandHeight_,
+                            reverseArrangement_};
   std::memcpy(now.flags, flags, sizeof flags);
   return Differs(now, seen_, seenValid_);
 }
 
 void HorizontalOrVerticalLayoutGroup::describe(Fields& f) {
   LayoutGroup::describe(f);
-  f("spacing", spacing_)("childControlWidth", childControlWidth)("childControlHeight", childControlHeight)(
-      "childForceExpandWidth", childForceExpandWidth)("childForceExpandHeight", childForceExpandHeight)(
-      "reverseArrangement", reverseArrangement);
+  f("spacing", spacing_)("childControlWidth", childControlWidth_)("childControlHeight", childControlHeight_)(
+      "childForceExpandWidth", childForceExpandWidth_)("childForceExpandHeight", childForceExpandHeight_)(
+      "reverseArrangement", reverseArrangement_);
 }
 
 // ---- Grid -----------------------------------------------------------------------
@@ -371,14 +375,17 @@ void ContentSizeFitter::Fit() {
   RectTransform* rt = gameObject()->GetComponent<RectTransform>();
   if (rt == nullptr) return;
   for (int axis = 0; axis < 2; ++axis) {
-    FitMode m = axis == 0 ? horizontalFit : verticalFit;
+    FitMode m = axis == 0 ? horizontalFit_ : verticalFit_;
     if (m == FitMode::Unconstrained) continue;
     float s = m == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis) : LayoutUtility::GetPreferredSize(rt, axis);
     rt->SetSizeWithCurrentAnchors(axis == 0 ? RectAxis::Horizontal : RectAxis::Vertical, s);
   }
 }
 
-void ContentSizeFitter::describe(Fields& f) { f("horizontalFit", horizontalFit)("verticalFit", verticalFit); }
+void ContentSizeFitter::describe(Fields& f) {
+  f("horizontalFit", horizontalFit_)("verticalFit", verticalFit_);
+  if (f.reading()) detail::NoteLayoutChange();
+}
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
   if (root == nullptr) return;

@@ -21,6 +21,7 @@
 
 #include "engine/core/component.h"
 #include "engine/data/enum_traits.h"
+#include "engine/ui/detail/layout_changes.h"
 #include "engine/ui/text.h"
 
 namespace engine {
@@ -42,26 +43,38 @@ struct RectOffset {
 class LayoutElement final : public Component {
  public:
   bool ignoreLayout() const { return ignoreLayout_; }
-  void SetIgnoreLayout(bool v) { ignoreLayout_ = v; }
-  float minWidth = -1.0f;
-  float minHeight = -1.0f;
-  float preferredWidth = -1.0f;
-  float preferredHeight = -1.0f;
-  float flexibleWidth = -1.0f;
-  float flexibleHeight = -1.0f;
+  void SetIgnoreLayout(bool v) { detail::AssignNoted(this, ignoreLayout_, v); }
+  float minWidth() const { return minWidth_; }
+  float minHeight() const { return minHeight_; }
+  float preferredWidth() const { return preferredWidth_; }
+  float preferredHeight() const { return preferredHeight_; }
+  float flexibleWidth() const { return flexibleWidth_; }
+  float flexibleHeight() const { return flexibleHeight_; }
+  void SetMinWidth(float v) { detail::AssignNoted(this, minWidth_, v); }
+  void SetMinHeight(float v) { detail::AssignNoted(this, minHeight_, v); }
+  void SetPreferredWidth(float v) { detail::AssignNoted(this, preferredWidth_, v); }
+  void SetPreferredHeight(float v) { detail::AssignNoted(this, preferredHeight_, v); }
+  void SetFlexibleWidth(float v) { detail::AssignNoted(this, flexibleWidth_, v); }
+  void SetFlexibleHeight(float v) { detail::AssignNoted(this, flexibleHeight_, v); }
 
   void describe(Fields& f) override;
 
  private:
   bool ignoreLayout_ = false;
+  float minWidth_ = -1.0f;
+  float minHeight_ = -1.0f;
+  float preferredWidth_ = -1.0f;
+  float preferredHeight_ = -1.0f;
+  float flexibleWidth_ = -1.0f;
+  float flexibleHeight_ = -1.0f;
 };
 
 class LayoutGroup : public Component {
  public:
   const RectOffset& padding() const { return padding_; }
-  void SetPadding(const RectOffset& p) { padding_ = p; }
+  void SetPadding(const RectOffset& p) { detail::AssignNoted(this, padding_, p); }
   TextAnchor childAlignment() const { return childAlignment_; }
-  void SetChildAlignment(TextAnchor a) { childAlignment_ = a; }
+  void SetChildAlignment(TextAnchor a) { detail::AssignNoted(this, childAlignment_, a); }
 
   // The children this group places.
   std::vector<RectTransform*> rectChildren() const;
@@ -93,12 +106,17 @@ class LayoutGroup : public Component {
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
  public:
   float spacing() const { return spacing_; }
-  void SetSpacing(float s) { spacing_ = s; }
-  bool childControlWidth = false;
-  bool childControlHeight = false;
-  bool childForceExpandWidth = false;
-  bool childForceExpandHeight = false;
-  bool reverseArrangement = false;
+  void SetSpacing(float s) { detail::AssignNoted(this, spacing_, s); }
+  bool childControlWidth() const { return childControlWidth_; }
+  bool childControlHeight() const { return childControlHeight_; }
+  bool childForceExpandWidth() const { return childForceExpandWidth_; }
+  bool childForceExpandHeight() const { return childForceExpandHeight_; }
+  bool reverseArrangement() const { return reverseArrangement_; }
+  void SetChildControlWidth(bool v) { detail::AssignNoted(this, childControlWidth_, v); }
+  void SetChildControlHeight(bool v) { detail::AssignNoted(this, childControlHeight_, v); }
+  void SetChildForceExpandWidth(bool v) { detail::AssignNoted(this, childForceExpandWidth_, v); }
+  void SetChildForceExpandHeight(bool v) { detail::AssignNoted(this, childForceExpandHeight_, v); }
+  void SetReverseArrangement(bool v) { detail::AssignNoted(this, reverseArrangement_, v); }
 
   void Arrange() override;
   float PreferredSize(int axis) const override;
@@ -121,6 +139,11 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
 
   bool vertical_;
   float spacing_ = 0.0f;
+  bool childControlWidth_ = false;
+  bool childControlHeight_ = false;
+  bool childForceExpandWidth_ = false;
+  bool childForceExpandHeight_ = false;
+  bool reverseArrangement_ = false;
   mutable Settings seen_{};
   mutable bool seenValid_ = false;
 };
@@ -145,17 +168,17 @@ ENGINE_ENUM(GridConstraint, Name, Flexible, FixedColumnCount, FixedRowCount)
 class GridLayoutGroup final : public LayoutGroup {
  public:
   glm::vec2 cellSize() const { return cellSize_; }
-  void SetCellSize(glm::vec2 s) { cellSize_ = s; }
+  void SetCellSize(glm::vec2 s) { detail::AssignNoted(this, cellSize_, s); }
   glm::vec2 spacing() const { return spacing_; }
-  void SetSpacing(glm::vec2 s) { spacing_ = s; }
+  void SetSpacing(glm::vec2 s) { detail::AssignNoted(this, spacing_, s); }
   GridCorner startCorner() const { return startCorner_; }
-  void SetStartCorner(GridCorner c) { startCorner_ = c; }
+  void SetStartCorner(GridCorner c) { detail::AssignNoted(this, startCorner_, c); }
   GridAxis startAxis() const { return startAxis_; }
-  void SetStartAxis(GridAxis a) { startAxis_ = a; }
+  void SetStartAxis(GridAxis a) { detail::AssignNoted(this, startAxis_, a); }
   GridConstraint constraint() const { return constraint_; }
-  void SetConstraint(GridConstraint c) { constraint_ = c; }
+  void SetConstraint(GridConstraint c) { detail::AssignNoted(this, constraint_, c); }
   int constraintCount() const { return constraintCount_; }
-  void SetConstraintCount(int n) { constraintCount_ = n < 1 ? 1 : n; }
+  void SetConstraintCount(int n) { detail::AssignNoted(this, constraintCount_, n < 1 ? 1 : n); }
 
   // Columns and rows the current children take in the current rectangle.
   glm::ivec2 CellCounts() const;
@@ -193,10 +216,16 @@ ENGINE_ENUM(FitMode, Name, Unconstrained, MinSize, PreferredSize)
 // Sizes its own rectangle to what its content asks for.
 class ContentSizeFitter final : public Component {
  public:
-  FitMode horizontalFit = FitMode::Unconstrained;
-  FitMode verticalFit = FitMode::Unconstrained;
+  FitMode horizontalFit() const { return horizontalFit_; }
+  FitMode verticalFit() const { return verticalFit_; }
+  void SetHorizontalFit(FitMode m) { detail::AssignNoted(this, horizontalFit_, m); }
+  void SetVerticalFit(FitMode m) { detail::AssignNoted(this, verticalFit_, m); }
   void Fit();
   void describe(Fields& f) override;
+
+ private:
+  FitMode horizontalFit_ = FitMode::Unconstrained;
+  FitMode verticalFit_ = FitMode::Unconstrained;
 };
 
 class LayoutUtility {

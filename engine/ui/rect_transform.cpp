@@ -36,6 +36,11 @@ constexpr std::size_t kMaxChangeRoots = 16;
 }  // namespace
 
 void detail::ClearLayoutChanges() { g_changeRoots.clear(); }
+
+void detail::NoteLayoutChange(const Component* owner) {
+  const GameObject* go = owner != nullptr ? owner->gameObject() : nullptr;
+  if (owner == nullptr || go == nullptr || go->activeInHierarchy()) NoteLayoutInput();
+}
 const std::vector<const RectTransform*>& detail::LayoutChangeRoots() { return g_changeRoots; }
 
 const RectTransform* RectTransform::parentRectConst() const {
@@ -108,6 +113,9 @@ bool RectTransform::LayoutInputsChanged() const {
     holdAll();
     return true;
   }
+  // From here on what the look reads of this object is noted (detail::LayoutInputChanges), so a
+  // canvas can tell without looking that nothing of it changed.
+  if (!t->watchedForLayout()) const_cast<Transform*>(t)->WatchForLayout();
   LayoutSeen& seen = seen_;
   bool changed = !seenValid_ || seen.active != go->activeSelf();
   seenValid_ = true;
@@ -127,13 +135,13 @@ bool RectTransform::LayoutInputsChanged() const {
   changed |= Keep(seen.children, t->childrenStamp());
   const LayoutRoles& roles = layoutRoles();
   if (const LayoutElement* e = roles.element) {
-    const float element[6] = {e->minWidth,        e->minHeight,     e->preferredWidth,
-                              e->preferredHeight, e->flexibleWidth, e->flexibleHeight};
+    const float element[6] = {e->minWidth(),        e->minHeight(),     e->preferredWidth(),
+                              e->preferredHeight(), e->flexibleWidth(), e->flexibleHeight()};
     changed |= Keep(seen.element, element);
     changed |= Keep(seen.ignoreLayout, e->ignoreLayout());
   }
   if (const ContentSizeFitter* f = roles.fitter) {
-    const FitMode fit[2] = {f->horizontalFit, f->verticalFit};
+    const FitMode fit[2] = {f->horizontalFit(), f->verticalFit()};
     changed |= Keep(seen.fit, fit);
   }
   // What a layout reads of the graphics: the largest preferred size per axis of the enabled ones.
@@ -156,6 +164,17 @@ bool RectTransform::LayoutInputsChanged() const {
   changed |= Keep(seen.rectChildren, rectChildren);
   if (changed || g_changeRoots.size() - mark > kMaxChangeRoots) holdAll();
   return changed || below;
+}
+
+void RectTransform::NoteIfChanged(const Values& before) const {
+  const Values now = values();
+  if (std::memcmp(&before, &now, sizeof now) != 0) detail::NoteLayoutChange(this);
+}
+
+void RectTransform::SetSizeDelta(glm::vec2 s) {
+  const Values before = values();
+  sizeDelta_ = s;
+  NoteIfChanged(before);
 }
 
 RectTransform* RectTransform::parentRect() const { return const_cast<RectTransform*>(parentRectConst()); }
@@ -190,61 +209,77 @@ glm::vec2 RectTransform::anchoredPosition() const {
 }
 
 void RectTransform::SetAnchoredPosition(glm::vec2 p) {
+  const Values before = values();
   anchored_ = p;
-  if (transform() == nullptr) return;
-  glm::vec3 lp = transform()->localPosition();
-  glm::vec2 want = AnchorReference() + p;
-  if (XY(lp) != want) transform()->SetLocalPosition({want.x, want.y, lp.z});
-  lastLocal_ = want;
+  if (transform() != nullptr) {
+    glm::vec3 lp = transform()->localPosition();
+    glm::vec2 want = AnchorReference() + p;
+    if (XY(lp) != want) transform()->SetLocalPosition({want.x, want.y, lp.z});
+    lastLocal_ = want;
+  }
+  NoteIfChanged(before);
 }
 
 void RectTransform::Sync() {
   if (transform() == nullptr) return;
+  const Values before = values();
   if (MovedOutside()) anchored_ = XY(transform()->localPosition()) - AnchorReference();
   SetAnchoredPosition(anchored_);
+  NoteIfChanged(before);
 }
 
 void RectTransform::SetAnchorMin(glm::vec2 a) { SetAnchors(a, anchorMax_); }
 void RectTransform::SetAnchorMax(glm::vec2 a) { SetAnchors(anchorMin_, a); }
 
 void RectTransform::SetAnchors(glm::vec2 min, glm::vec2 max) {
+  const Values before = values();
   glm::vec2 keep = anchoredPosition();
   anchorMin_ = min;
   anchorMax_ = max;
   SetAnchoredPosition(keep);
+  NoteIfChanged(before);
 }
 
 void RectTransform::SetPivot(glm::vec2 p) {
+  const Values before = values();
   glm::vec2 keep = anchoredPosition();
   pivot_ = p;
   SetAnchoredPosition(keep);
+  NoteIfChanged(before);
 }
 
 glm::vec2 RectTransform::offsetMin() const { return anchoredPosition() - sizeDelta_ * pivot_; }
 glm::vec2 RectTransform::offsetMax() const { return anchoredPosition() + sizeDelta_ * (glm::vec2(1.0f) - pivot_); }
 
 void RectTransform::SetOffsetMin(glm::vec2 v) {
+  const Values before = values();
   glm::vec2 d = v - offsetMin();
   glm::vec2 pos = anchoredPosition();
   sizeDelta_ -= d;
   SetAnchoredPosition(pos + d * (glm::vec2(1.0f) - pivot_));
+  NoteIfChanged(before);
 }
 
 void RectTransform::SetOffsetMax(glm::vec2 v) {
+  const Values before = values();
   glm::vec2 d = v - offsetMax();
   glm::vec2 pos = anchoredPosition();
   sizeDelta_ += d;
   SetAnchoredPosition(pos + d * pivot_);
+  NoteIfChanged(before);
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float s) {
+  const Values before = values();
   int i = AxisIndex(axis);
   const RectTransform* p = parentRectConst();
   float parentSize = p ? p->size()[i] : 0.0f;
   sizeDelta_[i] = s - parentSize * (anchorMax_[i] - anchorMin_[i]);
+  NoteIfChanged(before);
 }
 
 void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, float s) {
+  const Values before = values();
   int i = (edge == RectEdge::Left || edge == RectEdge::Right) ? 0 : 1;
   bool farEdge = edge == RectEdge::Right || edge == RectEdge::Top;
   glm::vec2 pos = anchoredPosition();
@@ -255,13 +290,16 @@ void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, fl
   sizeDelta_[i] = s;
   pos[i] = farEdge ? -inset - s * (1.0f - pivot_[i]) : inset + s * pivot_[i];
   SetAnchoredPosition(pos);
+  NoteIfChanged(before);
 }
 
 void RectTransform::StretchToParent() {
+  const Values before = values();
   anchorMin_ = {0.0f, 0.0f};
   anchorMax_ = {1.0f, 1.0f};
   sizeDelta_ = {0.0f, 0.0f};
   SetAnchoredPosition({0.0f, 0.0f});
+  NoteIfChanged(before);
 }
 
 void RectTransform::GetLocalCorners(glm::vec3 out[4]) const {
@@ -338,6 +376,7 @@ void RectTransform::describe(Fields& f) {
   if (!f.reading()) anchored = anchoredPosition();
   f("anchorMin", anchorMin_)("anchorMax", anchorMax_)("pivot", pivot_)("sizeDelta", sizeDelta_)("anchoredPosition",
                                                                                                 anchored);
+  if (f.reading()) detail::NoteLayoutChange();
   if (f.reading() && anchored) {
     anchored_ = *anchored;
     // The Transform's value read with the scene is not an outside move; the anchored one wins.

@@ -47,7 +47,7 @@ class RectTransform final : public Component {
   void SetPivot(glm::vec2 p);
 
   glm::vec2 sizeDelta() const { return sizeDelta_; }
-  void SetSizeDelta(glm::vec2 s) { sizeDelta_ = s; }
+  void SetSizeDelta(glm::vec2 s);
   glm::vec2 anchoredPosition() const;
   void SetAnchoredPosition(glm::vec2 p);
 
@@ -122,6 +122,13 @@ class RectTransform final : public Component {
   glm::vec2 AnchorReference() const;
   const RectTransform* parentRectConst() const;
   bool MovedOutside() const;
+  // What the look for layout changes reads of the rectangle's own values; a setter that changes
+  // it notes the change (detail::NoteLayoutChange).
+  struct Values {
+    glm::vec2 v[6];
+  };
+  Values values() const { return {{anchorMin_, anchorMax_, pivot_, sizeDelta_, anchored_, lastLocal_}}; }
+  void NoteIfChanged(const Values& before) const;
 
   glm::vec2 anchorMin_{0.5f, 0.5f};
   glm::vec2 anchorMax_{0.5f, 0.5f};

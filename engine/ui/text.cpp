@@ -179,6 +179,7 @@ std::vector<TextRun> Text::runs() const {
 void Text::SetMeasure(Measure m) {
   MeasureFn() = std::move(m);
   ++g_measureSerial;
+  detail::NoteLayoutChange();
 }
 
 glm::vec2 Text::MeasureText(std::string_view plain, int fontSize, bool bold) {
@@ -222,7 +223,10 @@ glm::vec2 Text::preferredSize() const {
 void Text::describe(Fields& f) {
   Graphic::describe(f);
   f("text", text_)("fontSize", fontSize_)("alignment", alignment_)("richText", richText_)("bold", bold_);
-  if (f.reading()) SetFontSize(fontSize_);
+  if (f.reading()) {
+    SetFontSize(fontSize_);
+    detail::NoteLayoutChange();
+  }
 }
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/data/enum_traits.h"
+#include "engine/ui/detail/layout_changes.h"
 #include "engine/ui/graphic.h"
 
 namespace engine {
@@ -51,15 +52,15 @@ std::string StripRichText(std::string_view text);
 class Text : public Graphic {
  public:
   const std::string& text() const { return text_; }
-  void SetText(std::string t) { text_ = std::move(t); }
+  void SetText(std::string t) { detail::AssignNoted(this, text_, std::move(t)); }
   int fontSize() const { return fontSize_; }
-  void SetFontSize(int s) { fontSize_ = s > 0 ? s : 1; }
+  void SetFontSize(int s) { detail::AssignNoted(this, fontSize_, s > 0 ? s : 1); }
   TextAnchor alignment() const { return alignment_; }
   void SetAlignment(TextAnchor a) { alignment_ = a; }
   bool richText() const { return richText_; }
-  void SetRichText(bool r) { richText_ = r; }
+  void SetRichText(bool r) { detail::AssignNoted(this, richText_, r); }
   bool bold() const { return bold_; }
-  void SetBold(bool b) { bold_ = b; }
+  void SetBold(bool b) { detail::AssignNoted(this, bold_, b); }
 
   // What is shown, tags removed (the raw string when richText is off).
   std::string plainText() const;

@@ -71,6 +71,7 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->typeSlot_ = ComponentCasts::SlotOf(typeid(*raw));
   go->components_.push_back(std::move(c));
   go->componentsStamp_ = NextStamp();
+  if (go->transform_->watchedHere()) NoteLayoutInput();
   if (!go->activeInHierarchy_) return;
   raw->awoken_ = true;
   raw->Awake();
@@ -82,6 +83,7 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
 void World::SetActive(GameObject* go, bool active) {
   if (go->activeSelf_ == active) return;
   go->activeSelf_ = active;
+  if (go->transform_->watchedHere()) NoteLayoutInput();
   Refresh(go);
 }
 
@@ -93,6 +95,7 @@ void World::Mark(GameObject* go, std::vector<GameObject*>& changed) {
   const bool now = go->activeSelf_ && !go->held_ && !go->destroying_ && !go->destroyed_ && parentActive;
   if (now == go->activeInHierarchy_) return;
   go->activeInHierarchy_ = now;
+  if (go->transform_->watchedHere()) NoteLayoutInput();
   changed.push_back(go);
   for (Transform* k : go->transform_->children()) {
     if (k != nullptr) Mark(OwnerOf(k), changed);
@@ -210,6 +213,7 @@ void World::SetEnabled(Component* c, bool enabled) {
   if (c->enabled_ == enabled) return;
   c->enabled_ = enabled;
   c->gameObject_->componentsStamp_ = NextStamp();
+  if (c->transform_->watchedHere()) NoteLayoutInput();
   if (c->destroyed_ || c->destroying_) return;
   if (enabled) {
     if (c->gameObject_->activeInHierarchy_ && !c->enabledState_) EnableComponent(c);
@@ -341,6 +345,7 @@ void World::Graveyard(GameObject* go) {
     c->life_->object = nullptr;
   }
   go->componentsStamp_ = NextStamp();
+  if (go->transform_->watchedHere()) NoteLayoutInput();
   go->destroyed_ = true;
   go->activeInHierarchy_ = false;
   go->life_->object = nullptr;
@@ -366,6 +371,7 @@ void World::DestroyNow(Component* c) {
   StopRoutinesOf(c);
   c->destroyed_ = true;
   c->gameObject_->componentsStamp_ = NextStamp();
+  if (c->gameObject_->transform_->watchedHere()) NoteLayoutInput();
   c->life_->object = nullptr;
   deadComponents_.push_back(c);
 }

@@ -46,8 +46,8 @@ TEST_F(LayoutTest, VerticalGroupPlacesChildrenByPaddingSpacingAndAlignment) {
     group->SetPadding({10, 20, 5, 0});
     group->SetSpacing(4);
     group->SetChildAlignment(c.alignment);
-    group->childControlWidth = c.controlWidth;
-    group->childForceExpandWidth = c.controlWidth;
+    group->SetChildControlWidth(c.controlWidth);
+    group->SetChildForceExpandWidth(c.controlWidth);
     RectTransform* a = Box("A", {50, 20}, panel->transform());
     RectTransform* b = Box("B", {60, 30}, panel->transform());
     RectTransform* hidden = Box("Hidden", {10, 500}, panel->transform());
@@ -116,7 +116,7 @@ TEST_F(LayoutTest, SizeFitterGrowsContentToItsChildren) {
   auto* group = content->gameObject()->AddComponent<VerticalLayoutGroup>();
   group->SetPadding({0, 0, 5, 7});
   group->SetSpacing(4);
-  content->gameObject()->AddComponent<engine::ContentSizeFitter>()->verticalFit = engine::FitMode::PreferredSize;
+  content->gameObject()->AddComponent<engine::ContentSizeFitter>()->SetVerticalFit(engine::FitMode::PreferredSize);
   Box("A", {10, 20}, content->transform());
   Box("B", {10, 30}, content->transform());
   Box("C", {10, 40}, content->transform());
@@ -184,19 +184,22 @@ std::vector<float> Snapshot(const engine::Transform* t) {
 TEST_F(LayoutTest, EveryChangeALayoutReadsIsLaidOutByTheNextFrame) {
   RectTransform* list = Box("List", {300, 100});
   auto* group = list->gameObject()->AddComponent<VerticalLayoutGroup>();
-  group->childControlWidth = true;
-  group->childControlHeight = true;
+  group->SetChildControlWidth(true);
+  group->SetChildControlHeight(true);
   auto* fitter = list->gameObject()->AddComponent<engine::ContentSizeFitter>();
-  fitter->verticalFit = engine::FitMode::PreferredSize;
+  fitter->SetVerticalFit(engine::FitMode::PreferredSize);
   RectTransform* title = Box("Title", {10, 10}, list->transform());
   auto* text = title->gameObject()->AddComponent<engine::Text>();
   text->SetText("Iron");
   RectTransform* row = Box("Row", {10, 10}, list->transform());
   auto* element = row->gameObject()->AddComponent<engine::LayoutElement>();
-  element->preferredHeight = 30;
+  element->SetPreferredHeight(30);
   RectTransform* spare = Box("Spare", {10, 10}, list->transform());
-  spare->gameObject()->AddComponent<engine::LayoutElement>()->preferredHeight = 12;
+  spare->gameObject()->AddComponent<engine::LayoutElement>()->SetPreferredHeight(12);
   RectTransform* free = Box("Free", {40, 40});
+  auto* picture = Box("Picture", {10, 10}, list->transform())->gameObject()->AddComponent<engine::Image>();
+  const auto tall = engine::Sprite::Create(std::make_shared<engine::Texture2D>(20, 90), engine::Rect{0, 0, 20, 90});
+  engine::GameObject* late = nullptr;
   Step();
   Step();
 
@@ -207,26 +210,26 @@ TEST_F(LayoutTest, EveryChangeALayoutReadsIsLaidOutByTheNextFrame) {
   const std::vector<Case> cases = {
       {"text", [&] { text->SetText("Iron and copper\nand steel"); }},
       {"font size", [&] { text->SetFontSize(30); }},
-      {"element field", [&] { element->preferredHeight = 55; }},
+      {"element field", [&] { element->SetPreferredHeight(55); }},
       {"element off", [&] { element->SetEnabled(false); }},
       {"element on", [&] { element->SetEnabled(true); }},
       {"element ignores layout", [&] { element->SetIgnoreLayout(true); }},
-      {"group field", [&] { group->reverseArrangement = true; }},
+      {"group field", [&] { group->SetReverseArrangement(true); }},
       {"group spacing", [&] { group->SetSpacing(9); }},
       {"group padding",
        [&] {
          group->SetPadding({3, 4, 5, 6});
        }},
-      {"fitter field", [&] { fitter->horizontalFit = engine::FitMode::PreferredSize; }},
+      {"fitter field", [&] { fitter->SetHorizontalFit(engine::FitMode::PreferredSize); }},
       {"child hidden", [&] { spare->gameObject()->SetActive(false); }},
       {"child shown", [&] { spare->gameObject()->SetActive(true); }},
       {"child reordered", [&] { spare->transform()->SetAsFirstSibling(); }},
       {"child added",
        [&] {
-         Box("Late", {10, 10}, list->transform());
+         late = Box("Late", {10, 10}, list->transform())->gameObject();
        }},
       {"child leaves", [&] { row->transform()->SetParent(root()); }},
-      {"element added", [&] { title->gameObject()->AddComponent<engine::LayoutElement>()->minHeight = 120; }},
+      {"element added", [&] { title->gameObject()->AddComponent<engine::LayoutElement>()->SetMinHeight(120); }},
       {"size",
        [&] {
          free->SetSizeDelta({80, 20});
@@ -239,6 +242,47 @@ TEST_F(LayoutTest, EveryChangeALayoutReadsIsLaidOutByTheNextFrame) {
        [&] {
          free->transform()->SetLocalPosition({-50, 25, 0});
        }},
+      {"sprite", [&] { picture->SetSprite(tall); }},
+      {"sprite cleared", [&] { picture->SetSprite(nullptr); }},
+      {"bold", [&] { text->SetBold(true); }},
+      {"text measure",
+       [] {
+         engine::Text::SetMeasure(
+             [](std::string_view plain, int size, bool) { return glm::vec2(plain.size() * 3.0f, size * 2.0f); });
+       }},
+      {"component removed",
+       [&] { engine::DestroyImmediate(spare->gameObject()->GetComponent<engine::LayoutElement>()); }},
+      {"child destroyed", [&] { engine::DestroyImmediate(late); }},
+      {"changed while its parent is hidden",
+       [&] {
+         list->gameObject()->SetActive(false);
+         Step();
+         text->SetText("Gold");
+         Step();
+         list->gameObject()->SetActive(true);
+       }},
+      {"pivot",
+       [&] {
+         free->SetPivot({0, 0});
+       }},
+      {"anchored position",
+       [&] {
+         free->SetAnchoredPosition({7, 9});
+       }},
+      {"offsets",
+       [&] {
+         free->SetOffsetMax({30, 12});
+       }},
+      {"edge inset", [&] { free->SetInsetAndSizeFromParentEdge(engine::RectEdge::Top, 5, 60); }},
+      {"moved with a rotation",
+       [&] {
+         free->transform()->SetPositionAndRotation({90, 80, 0}, engine::QuatIdentity());
+       }},
+      {"moved keeping a local rotation",
+       [&] {
+         free->transform()->SetPositionAndLocalRotation({60, 70, 0}, engine::QuatIdentity());
+       }},
+      {"stretched", [&] { free->StretchToParent(); }},
       {"screen", [] { engine::Screen::SetSize(1024, 768); }},
       {"canvas scale", [&] { canvas()->SetScaleFactor(2.0f); }},
   };
@@ -255,6 +299,7 @@ TEST_F(LayoutTest, EveryChangeALayoutReadsIsLaidOutByTheNextFrame) {
     EXPECT_EQ(framed, Snapshot(root())) << "a quiet frame keeps the layout";
   }
   engine::Screen::SetSize(800, 600);
+  engine::Text::SetMeasure(nullptr);
 }
 
 // Changes deep in the tree are laid out from where they can move things (the changed rectangle, or
@@ -268,15 +313,15 @@ TEST_F(LayoutTest, ChangesDeepInTheTreeComeOutAsAFullLayoutWould) {
   stretched->SetAnchors({0, 0}, {1, 1});
   RectTransform* inner = Box("Inner", {200, 100}, panel->transform());
   auto* group = inner->gameObject()->AddComponent<VerticalLayoutGroup>();
-  group->childControlHeight = true;
-  group->childControlWidth = true;
-  inner->gameObject()->AddComponent<engine::ContentSizeFitter>()->verticalFit = engine::FitMode::PreferredSize;
+  group->SetChildControlHeight(true);
+  group->SetChildControlWidth(true);
+  inner->gameObject()->AddComponent<engine::ContentSizeFitter>()->SetVerticalFit(engine::FitMode::PreferredSize);
   RectTransform* cell = Box("Cell", {10, 10}, inner->transform());
   auto* label = cell->gameObject()->AddComponent<engine::Text>();
   label->SetText("Ore");
   RectTransform* second = Box("Second", {10, 10}, inner->transform());
   auto* element = second->gameObject()->AddComponent<engine::LayoutElement>();
-  element->preferredHeight = 20;
+  element->SetPreferredHeight(20);
   RectTransform* corner = Box("Corner", {30, 30}, stretched->transform());
   corner->SetAnchors({1, 1}, {1, 1});
   RectTransform* other = Box("Other", {50, 50});
@@ -293,10 +338,10 @@ TEST_F(LayoutTest, ChangesDeepInTheTreeComeOutAsAFullLayoutWould) {
   float drift = 0.0f;
   const std::vector<Case> cases = {
       {"text in a group's child", [&] { label->SetText("Ore\nand more\nand more"); }, 1},
-      {"element in a group's child", [&] { element->preferredHeight = 45; }, 1},
+      {"element in a group's child", [&] { element->SetPreferredHeight(45); }, 1},
       {"two far branches",
        [&] {
-         element->preferredHeight = 25;
+         element->SetPreferredHeight(25);
          leaf->SetSizeDelta({15, 8});
        },
        1},
