@@ -169,7 +169,7 @@ TEST_F(TutorialManagerTest, ClosingTheBoundMenuGoesBackToTheParentAndReopeningIt
        "ShowOverMenus": true, "ParentStep": "T03_OpenBuildingMenu"}]}])");
   StepSeconds(0.3);
   EXPECT_EQ(manager->GetActiveStepID(), TutorialStepId::T03_OpenBuildingMenu);
-  driller->Tap();
+  TapWorldObject(driller->gameObject());
   EXPECT_EQ(Current(), TutorialStepId::T03a_DrillerIntro);
   StepSeconds(0.3);
   PressOk();
@@ -184,7 +184,7 @@ TEST_F(TutorialManagerTest, ClosingTheBoundMenuGoesBackToTheParentAndReopeningIt
   StepSeconds(3.2);
   EXPECT_EQ(manager->GetActiveStepID(), TutorialStepId::T03_OpenBuildingMenu) << "shown again after its delay";
 
-  driller->Tap();
+  TapWorldObject(driller->gameObject());
   EXPECT_EQ(Current(), TutorialStepId::T03a_DrillerIntro);
   EXPECT_FALSE(Stored(TutorialStepId::T03_OpenBuildingMenu));
 }
@@ -364,7 +364,7 @@ TEST_F(TutorialManagerTest, AHintBoundToOneMenuStaysWhenAnotherMenuCloses) {
      "ShowOverMenus": true, "ShowAgainDelay": 3.0}])");
   StepSeconds(0.3);
   ASSERT_EQ(manager->GetState(), State::IsShowing);
-  driller->Tap();
+  TapWorldObject(driller->gameObject());
   Step();
   ASSERT_NE(display->VisibleHint(), nullptr) << "shown over menus";
   realMenus->CloseAll(false);

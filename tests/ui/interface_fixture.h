@@ -9,9 +9,12 @@
 #include "core/testing/central_fixture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/input.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/ui_systems.h"
+#include "engine/world/camera.h"
+#include "engine/world/physics.h"
 #include "engine/world/screen.h"
 #include "engine/world/world_systems.h"
 #include "ui/camera_link.h"
@@ -99,6 +102,32 @@ class InterfaceFixture : public CentralFixture {
     auto* clickable = go->AddComponent<ClickableBuilding>();
     clickable->buildingModel = model;
     return clickable;
+  }
+
+  // A finger's press and release on a world object where it shows, as a player taps it: the
+  // surface camera looks down at it and the tap goes through the event system's ray, which must
+  // reach the object (a collider is added when it has none to hit).
+  void TapWorldObject(engine::GameObject* target) {
+    ASSERT_NE(target, nullptr);
+    if (target->GetComponent<engine::Collider>() == nullptr) {
+      target->AddComponent<engine::BoxCollider>()->SetSize({6, 6, 6});
+    }
+    engine::Camera* cam = system->SurfaceCamera.get();
+    ASSERT_NE(cam, nullptr);
+    const bool panZoom = touchCam->enabled();
+    touchCam->SetEnabled(false);  // the view stays where the finger lands
+    const glm::vec3 at = target->transform()->position();
+    cam->transform()->SetPosition(at + glm::vec3(0, 60, -40));
+    cam->transform()->SetRotation(engine::LookRotation(glm::normalize(glm::vec3(0, -60, 40)), {0, 1, 0}));
+    const glm::vec3 s = cam->WorldToScreenPoint(at);
+    ASSERT_GT(s.z, 0.0f);
+    const glm::vec2 point{s.x, s.y};
+    const engine::RaycastResult hit = runtime().Get<engine::UiSystems>()->events().Raycast(point);
+    ASSERT_EQ(hit.gameObject, target) << "a tap at " << point.x << "," << point.y << " misses " << target->name();
+    engine::Input::PushPointerDown(0, point);
+    engine::Input::PushPointerUp(0, point);
+    Step();
+    touchCam->SetEnabled(panZoom);
   }
 
   std::vector<std::string> PlayedClips() const {

@@ -263,14 +263,22 @@ TEST_F(NonDebugPopupTest, AnOrdinaryUserGetsNoOverlayNoPopupAndNoActionRuns) {
   ASSERT_NE(popup, nullptr);
   EXPECT_FALSE(popup->gameObject()->activeSelf());
 
-  // A handler reached some other way refuses too.
+  // Put on screen some other way, the popup takes itself off again at once, so a finger at its
+  // buttons' places reaches none of them and nothing runs.
   const size_t sent = platform_.http.requests().size();
   const int64_t copper = wallet->GetResource(ResourceType::Copper);
-  popup->selectedResource = ResourceType::Copper;
-  popup->OnCheatButton1m();
-  popup->OnFinishBase1Button();
-  popup->OnDeleteSavegameButton();
-  popup->OnErrorLogButton();
+  popup->selectedResource = ResourceType::Copper;  // a grant that ran would show in the wallet
+  popup->gameObject()->SetActive(true);
+  Step();
+  EXPECT_FALSE(popup->gameObject()->activeSelf());
+  for (const char* button : {"Resources/Copper", "Grant1m", "finish_base01", "DeleteAccount", "UploadLog"}) {
+    GameObject* widget = Find(std::string("Popups/CheatPopup/") + button);
+    ASSERT_NE(widget, nullptr) << button;
+    const glm::vec2 point = engine::GetRectTransform(widget)->ScreenCenter();
+    engine::Input::PushPointerDown(0, point);
+    engine::Input::PushPointerUp(0, point);
+    Step();
+  }
   Step();
   EXPECT_EQ(wallet->GetResource(ResourceType::Copper), copper);
   EXPECT_EQ(platform_.http.requests().size(), sent);

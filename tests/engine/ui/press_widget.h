@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
@@ -27,7 +29,8 @@ inline void PressWidget(Runtime& runtime, GameObject* widget) {
     const Transform* parent = go->transform()->parent();
     go = parent != nullptr ? parent->gameObject() : nullptr;
   }
-  ASSERT_TRUE(onTop) << widget->name() << " is covered at its screen point";
+  ASSERT_TRUE(onTop) << widget->name() << " is covered at its screen point (a tap there reaches "
+                     << (hit.gameObject != nullptr ? hit.gameObject->name() : std::string("nothing")) << ")";
   Input::PushPointerDown(0, point);
   Input::PushPointerUp(0, point);
 }
