@@ -422,21 +422,7 @@ class PostgresStore final : public Store {
   }
 
   SaveOutcome AddSave(std::string_view user, const SaveRecord& save, bool force, int keep) override {
-    // Each waiter is woken on its own condition, by the thread that committed its save.
-    struct Waiter {
-      std::mutex mutex;
-      std::condition_variable done;
-      std::optional<SaveOutcome> outcome;
-    };
-    auto waiter = std::make_shared<Waiter>();
-    AddSaveAsync(std::string(user), save, force, keep, [waiter](SaveOutcome outcome) {
-      std::lock_guard lock(waiter->mutex);
-      waiter->outcome = outcome;
-      waiter->done.notify_one();
-    });
-    std::unique_lock lock(waiter->mutex);
-    waiter->done.wait(lock, [&] { return waiter->outcome.has_value(); });
-    return *waiter->outcome;
+    return AddSaveAndWait(user, save, force, keep);
   }
 
   void AddSaveAsync(std::string user, SaveRecord save, bool force, int keep, SaveDone done) override {

@@ -126,6 +126,13 @@ class Store {
   // Returns once every save queued so far has been committed (or refused) and reported. A server
   // stopping calls it after its request threads ended, so no report outlives what it reaches.
   virtual void WaitForQueuedSaves() {}
+
+ protected:
+  // AddSave for a store that commits on its own thread: queues through AddSaveAsync and waits for
+  // that save's report.
+  SaveOutcome AddSaveAndWait(std::string_view user, const SaveRecord& save, bool force, int keep);
+
+ public:
   // Missing also when the newest stored body cannot be read (logged).
   virtual Lookup<SaveRecord> NewestSave(std::string_view user) = 0;
   virtual int CountSaves(std::string_view user) = 0;

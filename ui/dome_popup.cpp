@@ -322,18 +322,7 @@ void BuildDomePopup(DomePopupController& popup, PopupManager& popups) {
   // The inventory scrolls when its groups outgrow the popup.
   GameObject* view = Node("InventoryScroll", root, {0, 1}, {0, 1}, {kRightX, -110}, {kRightW, kH - 110 - 160});
   AddImage(view, Color{1, 1, 1, 0.03f});
-  view->AddComponent<engine::RectMask2D>();
-  auto* scroll = view->AddComponent<engine::ScrollRect>();
-  scroll->SetHorizontal(false);
-  scroll->SetVertical(true);
-  scroll->SetMovementType(engine::ScrollMovement::Clamped);
-  scroll->SetViewport(engine::GetRectTransform(view));
-  GameObject* inventory = Node("InventoryParent", view->transform(), {0, 1}, {0, 1}, {0, 0}, {kRightW, kH - 270});
-  auto* layout = inventory->AddComponent<engine::VerticalLayoutGroup>();
-  layout->SetSpacing(6);
-  auto* fitter = inventory->AddComponent<engine::ContentSizeFitter>();
-  fitter->SetVerticalFit(engine::FitMode::PreferredSize);
-  scroll->SetContent(engine::GetRectTransform(inventory));
+  GameObject* inventory = VerticalScrollContent(view, "InventoryParent", {kRightW, kH - 270}, 6);
   popup.InventoryParent = inventory;
   popup.LayoutParent = inventory;
   KorvelStandardButton* close = PopupCloseButton(root);

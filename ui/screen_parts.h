@@ -15,6 +15,10 @@
 #include "engine/ui/text.h"
 #include "ui/korvel_standard_button.h"
 
+namespace engine {
+class ScrollRect;
+}  // namespace engine
+
 namespace korvel {
 class ResourceDisplayController;
 }  // namespace korvel
@@ -45,6 +49,12 @@ inline GameObject* Node(const std::string& name, Transform* parent, glm::vec2 an
   rt->SetSizeDelta(size);
   return go;
 }
+
+// Makes `view` a vertical scroll view clipped to its rectangle and returns its content: a column
+// `contentName` (starting at `contentSize`) whose rows stand `spacing` apart and which grows with
+// them from the top. The scroll rect goes to `scroll` when given.
+GameObject* VerticalScrollContent(GameObject* view, const std::string& contentName, glm::vec2 contentSize,
+                                  float spacing, engine::ScrollRect** scroll = nullptr);
 
 // A child filling its parent.
 inline GameObject* Fill(const std::string& name, Transform* parent) {

@@ -221,18 +221,8 @@ void BuildWarehouseMenu(WarehouseMenuController& menu) {
 
   GameObject* view = Node("Scroll", root, {0, 1}, {0, 1}, {16, -112}, {w, kHeight - 128});
   AddImage(view, Color{1, 1, 1, 0.02f});
-  view->AddComponent<engine::RectMask2D>();
-  auto* scroll = view->AddComponent<engine::ScrollRect>();
-  scroll->SetHorizontal(false);
-  scroll->SetVertical(true);
-  scroll->SetMovementType(engine::ScrollMovement::Clamped);
-  scroll->SetViewport(engine::GetRectTransform(view));
-  GameObject* entries = Node("Entries", view->transform(), {0, 1}, {0, 1}, {0, 0}, {w, kRows * (kRowHeight + 6)});
-  auto* layout = entries->AddComponent<engine::VerticalLayoutGroup>();
-  layout->SetSpacing(6);
-  auto* fitter = entries->AddComponent<engine::ContentSizeFitter>();
-  fitter->SetVerticalFit(engine::FitMode::PreferredSize);
-  scroll->SetContent(engine::GetRectTransform(entries));
+  engine::ScrollRect* scroll = nullptr;
+  GameObject* entries = VerticalScrollContent(view, "Entries", {w, kRows * (kRowHeight + 6)}, 6, &scroll);
   menu.scrollRect = scroll;
   menu.EntriesParent = entries;
 
