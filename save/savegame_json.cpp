@@ -14,6 +14,15 @@ using savegame_detail::CurrentPlanetId;
 using savegame_detail::FindNullRecord;
 using savegame_detail::LogRejected;
 
+namespace {
+
+// Spelled out only for the record that is reported.
+std::string RecordPath(const std::string& baseId, BuildingId kind, int index) {
+  return "Bases." + baseId + ".BoughtBuildings." + std::string(engine::EnumName(kind)) + "." + std::to_string(index);
+}
+
+}  // namespace
+
 namespace savegame_detail {
 
 std::optional<std::string> FindNullRecord(const Savegame::SavegameData& data) {
@@ -22,12 +31,10 @@ std::optional<std::string> FindNullRecord(const Savegame::SavegameData& data) {
       if (!town) return "Bases." + baseId;
       for (const auto& [kind, records] : town->BoughtBuildings) {
         for (const auto& [index, record] : records) {
-          std::string path = "Bases." + baseId + ".BoughtBuildings." + std::string(engine::EnumName(kind)) + "." +
-                             std::to_string(index);
-          if (!record) return path;
+          if (!record) return RecordPath(baseId, kind, index);
           if (record->BugFarm) {
             for (const auto& [slot, bug] : record->BugFarm->Bugs) {
-              if (!bug) return path + ".BugFarm.Bugs." + std::to_string(slot);
+              if (!bug) return RecordPath(baseId, kind, index) + ".BugFarm.Bugs." + std::to_string(slot);
             }
           }
         }

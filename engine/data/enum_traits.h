@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -123,13 +124,63 @@ constexpr std::string_view EnumName(E value) {
 
 namespace enum_detail {
 
-constexpr uint64_t HashName(std::string_view name, bool foldCase) {
+// `count` bytes of `name` from `at` as a little-endian word; one load outside constant evaluation.
+template <std::size_t kCount>
+constexpr uint64_t NameWord(std::string_view name, std::size_t at) {
+  if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+    if constexpr (kCount == 8) {
+      uint64_t w;
+      std::memcpy(&w, name.data() + at, 8);
+      return w;
+    } else {
+      static_assert(kCount == 4);
+      uint32_t w;
+      std::memcpy(&w, name.data() + at, 4);
+      return w;
+    }
+  }
+  uint64_t w = 0;
+  for (std::size_t i = 0; i < kCount; ++i)
+    w |= static_cast<uint64_t>(static_cast<unsigned char>(name[at + i])) << (8 * i);
+  return w;
+}
+
+constexpr uint64_t MixName(uint64_t h) {
+  h *= 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 32);
+}
+
+// The exact-name hash takes eight bytes a step (enum names are long and read often); the last
+// step overlaps the one before it, so every byte counts and no load reaches past the name.
+constexpr uint64_t HashExactName(std::string_view name) {
+  const std::size_t n = name.size();
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) h = MixName(h ^ NameWord<8>(name, i));
+    h = MixName(h ^ NameWord<8>(name, n - 8));
+  } else if (n >= 4) {
+    h = MixName(h ^ (NameWord<4>(name, 0) | (NameWord<4>(name, n - 4) << 32)));
+  } else if (n > 0) {
+    const auto byte = [&](std::size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(name[i])); };
+    h = MixName(h ^ (byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16));
+  }
+  h ^= h >> 29;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 32);
+}
+
+// Case-folded names are looked up only after an exact miss, byte by byte.
+constexpr uint64_t HashFoldedName(std::string_view name) {
   uint64_t h = 14695981039346656037ull;
   for (char c : name) {
-    h ^= static_cast<unsigned char>(foldCase ? AsciiLower(c) : c);
+    h ^= static_cast<unsigned char>(AsciiLower(c));
     h *= 1099511628211ull;
   }
   return h;
+}
+
+constexpr uint64_t HashName(std::string_view name, bool foldCase) {
+  return foldCase ? HashFoldedName(name) : HashExactName(name);
 }
 
 // Open-addressing tables from a name (exact and case-folded) to its entry, built at compile time,

@@ -9,6 +9,7 @@
 // `if (f.reading()) ...`.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -55,13 +56,16 @@ class Fields {
     f.reader_ = &r;
     return f;
   }
-  // The same, from a parsed document's object.
+  // The same, from a parsed document's object. A tree keeps the last of repeated keys; an object
+  // that repeats one (or has too many members to check cheaply) fails the read here, and the
+  // document's reader hands the text to the tree instead.
   static Fields ForRead(const JsonNode& object, JsonReader& r) {
     Fields f(FieldsMode::Read);
     f.node_ = object;
     f.fromNode_ = true;
     f.cursor_ = object.firstChild();
     f.reader_ = &r;
+    if (!f.filterKeys()) r.fail("repeated member");
     return f;
   }
   // Appends members to `object` (made an object if it is not one yet).
@@ -160,19 +164,41 @@ class Fields {
     if (!ReadValue(member, value, *reader_) && !reader_->failed()) reader_->fail("invalid value");
   }
 
-  // The same cursor walk over the document's keys (an object there holds each key once).
-  bool findNodeMember(std::string_view name, JsonNode& out) {
-    if (!node_.is_object()) return false;
+  // Sets one filter bit per key of the document's object; false when a key repeats or when the
+  // object is too large for the filter to keep the check short.
+  bool filterKeys() {
+    constexpr std::size_t kMaxMembers = 64;
+    if (!node_.is_object()) return true;  // no members: every one reads as absent
+    if (node_.size() > kMaxMembers) return false;
     const std::size_t first = node_.firstChild();
     const std::size_t end = node_.closing();
-    if (first == end) return false;
+    uint64_t bits = 0;
+    for (std::size_t key = first; key != end; key = node_.at(key + 1).after()) {
+      const std::string_view text = node_.at(key).text();
+      const uint64_t bit = json_detail::KeyBit(text);
+      if ((bits & bit) != 0) {
+        for (std::size_t earlier = first; earlier != key; earlier = node_.at(earlier + 1).after()) {
+          if (node_.at(earlier).textEquals(text)) return false;
+        }
+      }
+      bits |= bit;
+    }
+    keyBits_ = bits;
+    return true;
+  }
+
+  // The same cursor walk over the document's keys, after the filter has ruled out most absent ones.
+  bool findNodeMember(std::string_view name, JsonNode& out) {
+    if ((keyBits_ & json_detail::KeyBit(name)) == 0) return false;
+    const std::size_t first = node_.firstChild();
+    const std::size_t end = node_.closing();
     std::size_t key = cursor_;
     if (key == end) key = first;
     const std::size_t start = key;
     do {
       const JsonNode value = node_.at(key + 1);
       const std::size_t next = value.after();
-      if (node_.at(key).text() == name) {
+      if (node_.at(key).textEquals(name)) {
         cursor_ = next;
         out = value;
         return true;
@@ -192,6 +218,7 @@ class Fields {
   JsonTextWriter* text_ = nullptr;
   std::vector<FieldInfo>* list_ = nullptr;
   std::size_t cursor_ = 0;
+  uint64_t keyBits_ = 0;
 };
 
 // The fields of a record type, in describe() order.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <simdjson.h>
@@ -165,71 +166,51 @@ namespace {
 
 // The document reads of this thread: their own parser, so that a parse inside a read (a codec
 // reading a nested text) cannot overwrite the document being read.
+//
+// simdjson counts the depth of lists and objects that hold something, so an empty one adds a level
+// the tree counts and simdjson does not. The first parser's limit therefore sits one level below
+// the tree's: what it takes the tree takes. A text it refuses as too deep may still sit right at
+// the limit; a second parser one level deeper reads it, and its depth is counted on the tape.
 struct DocumentState {
   simdjson::dom::parser parser;
+  std::unique_ptr<simdjson::dom::parser> deep;
   bool ready = false;
   bool busy = false;
 };
 thread_local DocumentState tDocument;
 
-// A cheap hash of a key: its length and its first and last bytes.
-std::size_t KeyBits(std::string_view key) {
-  uint64_t head = 0;
-  uint64_t tail = 0;
-  if (key.size() >= 8) {
-    std::memcpy(&head, key.data(), 8);
-    std::memcpy(&tail, key.data() + key.size() - 8, 8);
-  } else {
-    for (char c : key) head = (head << 8) | static_cast<unsigned char>(c);
-  }
-  const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ key.size();
-  return static_cast<std::size_t>(h >> 54);
-}
+constexpr std::size_t kDocumentCapacity = 1 << 16;
 
-// True when every list and object sits above the mapper's depth limit and no object repeats a key.
-bool TreeFree(const JsonNode& node, int depth) {
-  if (node.is_array()) {
-    if (depth >= JsonReader::kMaxDepth) return false;
-    for (const JsonNode& item : node) {
-      if ((item.is_array() || item.is_object()) && !TreeFree(item, depth + 1)) return false;
+// The deepest nesting of lists and objects on the tape, empty ones included, is within the limit.
+bool WithinDepth(const simdjson::dom::document& doc) {
+  const uint64_t* tape = doc.tape.get();
+  const std::size_t end = static_cast<std::size_t>(tape[0] & 0x00FFFFFFFFFFFFFFull);
+  int depth = 0;
+  for (std::size_t i = 1; i + 1 < end; ++i) {
+    switch (static_cast<char>(tape[i] >> 56)) {
+      case '[':
+      case '{':
+        if (++depth > JsonReader::kMaxDepth) return false;
+        break;
+      case ']':
+      case '}':
+        --depth;
+        break;
+      case 'l':
+      case 'u':
+      case 'd':
+        ++i;  // the number's own word
+        break;
+      default:
+        break;
     }
-    return true;
-  }
-  if (!node.is_object()) return true;
-  if (depth >= JsonReader::kMaxDepth) return false;
-  // Records hold a few members: comparing each key with the ones before it is cheaper there than
-  // hashing.
-  if (node.size() <= 8) {
-    std::string_view keys[8];
-    std::size_t count = 0;
-    for (const auto& [key, value] : node.members()) {
-      for (std::size_t i = 0; i < count; ++i) {
-        if (keys[i].size() == key.size() && keys[i] == key) return false;
-      }
-      if (count == 8) return false;  // more members than counted: leave the text to the tree path
-      keys[count++] = key;
-      if ((value.is_array() || value.is_object()) && !TreeFree(value, depth + 1)) return false;
-    }
-    return true;
-  }
-  std::bitset<1024> seen;
-  for (const auto& [key, value] : node.members()) {
-    const std::size_t bit = KeyBits(key);
-    if (seen.test(bit)) {
-      for (const auto& [earlier, unused] : node.members()) {
-        if (earlier.data() == key.data()) break;
-        if (earlier == key) return false;
-      }
-    }
-    seen.set(bit);
-    if ((value.is_array() || value.is_object()) && !TreeFree(value, depth + 1)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-// Builds what Convert builds for the same value (the document holds no repeated keys).
+// Builds what Convert builds for the same value, repeated keys included.
 Json ToTree(const JsonNode& j) {
   switch (j.tag()) {
     case '[': {
@@ -243,7 +224,19 @@ Json ToTree(const JsonNode& j) {
       Json out = Json::object();
       auto& members = out.get_ref<Json::object_t&>();
       members.reserve(j.size());
-      for (const auto& [key, value] : j.members()) members.emplace_back(std::string(key), ToTree(value));
+      std::bitset<1024> seen;
+      for (const auto& [key, value] : j.members()) {
+        const std::size_t bit = static_cast<std::size_t>(KeyHash(key)) & 1023u;
+        if (seen.test(bit)) {
+          auto it = members.find(key);
+          if (it != members.end()) {
+            it->second = ToTree(value);
+            continue;
+          }
+        }
+        seen.set(bit);
+        members.emplace_back(std::string(key), ToTree(value));
+      }
       return out;
     }
     case 'l': {
@@ -271,15 +264,29 @@ DocumentLease::DocumentLease(std::string_view text) {
   if (state.busy) return;
   if (!state.ready) {
     state.ready =
-        state.parser.allocate(1 << 16, static_cast<std::size_t>(JsonReader::kMaxDepth) + 8) == simdjson::SUCCESS;
+        state.parser.allocate(kDocumentCapacity, static_cast<std::size_t>(JsonReader::kMaxDepth)) == simdjson::SUCCESS;
   }
   if (!state.ready) return;
   simdjson::dom::element parsed;
-  if (state.parser.parse(text.data(), text.size()).get(parsed) != simdjson::SUCCESS) return;
-  const simdjson::dom::document& doc = state.parser.doc;
+  simdjson::dom::parser* used = &state.parser;
+  const simdjson::error_code error = state.parser.parse(text.data(), text.size()).get(parsed);
+  if (error == simdjson::DEPTH_ERROR) {
+    if (!state.deep) {
+      auto deep = std::make_unique<simdjson::dom::parser>();
+      if (deep->allocate(kDocumentCapacity, static_cast<std::size_t>(JsonReader::kMaxDepth) + 1) != simdjson::SUCCESS) {
+        return;
+      }
+      state.deep = std::move(deep);
+    }
+    used = state.deep.get();
+    if (used->parse(text.data(), text.size()).get(parsed) != simdjson::SUCCESS) return;
+    if (!WithinDepth(used->doc)) return;
+  } else if (error != simdjson::SUCCESS) {
+    return;
+  }
+  const simdjson::dom::document& doc = used->doc;
   // The root value follows the tape's opening word.
   JsonNode node(doc.tape.get(), doc.string_buf.get(), 1);
-  if (!TreeFree(node, 0)) return;
   state.busy = true;
   root = node;
 }

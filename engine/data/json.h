@@ -674,6 +674,7 @@ bool ReadMap(const J& j, Map& out, JsonReader& r) {
   using V = typename Map::mapped_type;
   if (!j.is_object()) return r.fail("expected object"), false;
   Map result;
+  if constexpr (requires { result.reserve(std::size_t{}); }) result.reserve(j.size());
   for (const auto& [text, element] : MembersOf(j)) {
     JsonReader::Scope scope(r, text);
     if (!scope.ok()) return false;
@@ -858,13 +859,11 @@ Json WriteJson(const T& v, const JsonWriteOptions& o = {}) {
 // with a fraction or exponent; invalid UTF-8 in texts is replaced by U+FFFD.
 std::string DumpJson(const Json& j, const JsonWriteOptions& o = {});
 
-// Same text as DumpJson(WriteJson(v, o), o), written without building the tree.
 namespace json_detail {
 
-// Holds the thread's parsed document while one read runs from it. `root` is empty when the text
-// has to take the tree path instead: simdjson refused it, it nests too deep, an object repeats a
-// key (the tree keeps the last value at the first place), or a read from a document is already
-// running on this thread.
+// Holds the thread's parsed document while one read runs from it. `root` is empty when simdjson
+// refuses the text, when it nests deeper than the mapper allows, or when a read from a document is
+// already running on this thread.
 class DocumentLease {
  public:
   explicit DocumentLease(std::string_view text);
@@ -874,35 +873,42 @@ class DocumentLease {
   std::optional<JsonNode> root;
 };
 
-}  // namespace json_detail
-
-// ReadJsonText with no tree in between: records are read straight from the parsed document. Values,
-// defaults, refusals and error texts are those of ReadJsonText, which reads every text this path
-// leaves to it.
+// Reads `out` from the parsed document; true only when that read gives what a read through the
+// tree gives. Anything else is false with `out` unchanged: no document, a failed read (the tree
+// words every error) or a record object that repeats a key (the tree keeps the last value). A map
+// may meet a repeated key: the last value replaces the first at the first one's place, as in the
+// tree.
 template <class T>
-bool ReadJsonTextDirect(std::string_view text, T& out, std::string* error = nullptr, void* userContext = nullptr) {
-  json_detail::DocumentLease document(text);
-  if (!document.root) return ReadJsonText(text, out, error, userContext);
+bool ReadFromDocument(std::string_view text, T& out, void* userContext = nullptr) {
+  static_assert(std::is_copy_constructible_v<T> && std::is_move_assignable_v<T>);
+  DocumentLease document(text);
+  if (!document.root) return false;
   try {
     JsonReader r(userContext);
-    bool ok = false;
-    if constexpr (std::is_copy_constructible_v<T> && std::is_move_assignable_v<T>) {
-      T value = out;
-      ok = ReadValue(*document.root, value, r) && !r.failed();
-      if (ok) out = std::move(value);
-    } else {
-      ok = ReadValue(*document.root, out, r) && !r.failed();
-    }
-    if (!ok && error != nullptr) *error = r.failed() ? r.error() : std::string("document: invalid value");
-    return ok;
-  } catch (const std::exception& e) {
-    if (error != nullptr) *error = std::string("document: ") + e.what();
+    T value = out;
+    if (!ReadValue(*document.root, value, r) || r.failed()) return false;
+    out = std::move(value);
+    return true;
   } catch (...) {
-    if (error != nullptr) *error = "document: unexpected failure";
+    return false;
   }
-  return false;
 }
 
+}  // namespace json_detail
+
+// ReadJsonText with no tree in between where it can: records are read straight from the parsed
+// document. Values, defaults, refusals and error texts are those of ReadJsonText, which reads
+// every text the document leaves to it. A type that cannot be copied always takes the tree: a
+// failed read from the document could not be undone before the second one.
+template <class T>
+bool ReadJsonTextDirect(std::string_view text, T& out, std::string* error = nullptr, void* userContext = nullptr) {
+  if constexpr (std::is_copy_constructible_v<T> && std::is_move_assignable_v<T>) {
+    if (json_detail::ReadFromDocument(text, out, userContext)) return true;
+  }
+  return ReadJsonText(text, out, error, userContext);
+}
+
+// Same text as DumpJson(WriteJson(v, o), o), written without building the tree.
 template <class T>
 std::string WriteJsonText(const T& v, const JsonWriteOptions& o = {}) {
   // The last document's size is a good guess for the next one (saves repeat), so the text

@@ -62,6 +62,13 @@ class JsonNode {
     std::memcpy(&length, at, sizeof length);
     return {reinterpret_cast<const char*>(at + sizeof length), length};
   }
+  // The same as text() == s; the length is compared before any byte is.
+  bool textEquals(std::string_view s) const {
+    const uint8_t* at = strings_ + (tape_[index_] & kPayload);
+    uint32_t length;
+    std::memcpy(&length, at, sizeof length);
+    return length == s.size() && (length == 0 || std::memcmp(at + sizeof length, s.data(), length) == 0);
+  }
 
   // Elements or members of a list or object; a hint only above 16 million.
   std::size_t size() const { return static_cast<std::size_t>((tape_[index_] >> 32) & 0xFFFFFF); }
@@ -145,6 +152,39 @@ struct JsonNode::Members {
   MemberIterator begin() const { return MemberIterator(object.at(object.firstChild())); }
   MemberIterator end() const { return MemberIterator(object.at(object.closing())); }
 };
+
+namespace json_detail {
+
+// The first bytes of a key packed into a word without reading past its end; with the key's length
+// the word stands for the whole key up to 8 bytes.
+inline uint64_t KeyHead(std::string_view key) {
+  const char* p = key.data();
+  const std::size_t n = key.size();
+  if (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  if (n >= 4) {
+    uint32_t lo;
+    uint32_t hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return lo | (static_cast<uint64_t>(hi) << 32);
+  }
+  if (n == 0) return 0;
+  return static_cast<uint64_t>(static_cast<uint8_t>(p[0])) |
+         static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
+         static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
+}
+
+// One bit of a 64-bit filter per key: a clear bit proves a key absent from an object.
+inline uint64_t KeyBit(std::string_view key) {
+  const uint64_t h = (KeyHead(key) ^ (key.size() * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+  return uint64_t{1} << (h >> 58);
+}
+
+}  // namespace json_detail
 
 inline JsonNode::ElementIterator JsonNode::begin() const { return ElementIterator(at(firstChild())); }
 inline JsonNode::ElementIterator JsonNode::end() const { return ElementIterator(at(closing())); }

@@ -4,11 +4,14 @@
 //
 // Entries live contiguously in a vector; a hash index is kept only once the map
 // grows past a handful of entries (small maps are searched linearly, which is
-// faster and cheaper to copy). Erasing keeps the order of the other entries.
+// faster and cheaper to copy). The index is one flat array of positions, so a
+// large map costs one allocation for it rather than one per entry. Erasing keeps the order of the other entries.
 // Like a vector, inserting or erasing invalidates iterators and references.
 // Equality compares entries in order.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -18,7 +21,6 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,15 +36,6 @@ template <>
 struct Hash<std::string> {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
-template <class K>
-struct Equal : std::equal_to<K> {};
-
-template <>
-struct Equal<std::string> {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
 
 }  // namespace ordered_map_detail
@@ -199,10 +192,20 @@ class OrderedMap {
 
  private:
   template <class Q>
+  static std::size_t slot_of(const Q& key) {
+    uint64_t h = static_cast<uint64_t>(ordered_map_detail::Hash<K>{}(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+
+  template <class Q>
   size_type position(const Q& key) const {
     if (!index_.empty()) {
-      auto it = index_.find(key);
-      return it == index_.end() ? entries_.size() : it->second;
+      const std::size_t mask = index_.size() - 1;
+      for (std::size_t slot = slot_of(key) & mask;; slot = (slot + 1) & mask) {
+        const uint32_t at = index_[slot];
+        if (at == 0) return entries_.size();
+        if (entries_[at - 1].first == key) return at - 1;
+      }
     }
     for (size_type i = 0; i < entries_.size(); ++i) {
       if (entries_[i].first == key) return i;
@@ -215,23 +218,32 @@ class OrderedMap {
     entries_.emplace_back(std::forward<Args>(args)...);
     size_type pos = entries_.size() - 1;
     if (!index_.empty()) {
-      index_.emplace(entries_[pos].first, pos);
+      if (entries_.size() * 2 > index_.size()) {
+        rebuild_index();
+      } else {
+        place(pos);
+      }
     } else if (entries_.size() > kIndexThreshold) {
       rebuild_index();
     }
     return begin() + static_cast<std::ptrdiff_t>(pos);
   }
 
+  // At most half the slots are taken, so every probe meets a free slot.
   void rebuild_index() {
-    index_.clear();
-    index_.reserve(entries_.size() * 2);
-    for (size_type i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+    index_.assign(std::bit_ceil(entries_.size() * 2), 0);
+    for (size_type i = 0; i < entries_.size(); ++i) place(i);
+  }
+  void place(size_type pos) {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t slot = slot_of(entries_[pos].first) & mask;
+    while (index_[slot] != 0) slot = (slot + 1) & mask;
+    index_[slot] = static_cast<uint32_t>(pos + 1);
   }
 
   // Entries hold a const key, so they cannot be move-assigned; shift by
   // destroying each slot and constructing it again from its successor.
   void erase_at(size_type pos) {
-    if (!index_.empty()) index_.erase(entries_[pos].first);
     for (size_type i = pos; i + 1 < entries_.size(); ++i) {
       value_type* slot = &entries_[i];
       slot->~value_type();
@@ -243,15 +255,14 @@ class OrderedMap {
       if (entries_.size() <= kIndexThreshold / 2) {
         index_.clear();
       } else {
-        for (auto& [k, p] : index_) {
-          if (p > pos) --p;
-        }
+        rebuild_index();
       }
     }
   }
 
   container_type entries_;
-  std::unordered_map<K, size_type, ordered_map_detail::Hash<K>, ordered_map_detail::Equal<K>> index_;
+  // Per slot an entry's position + 1, 0 for a free slot; empty while the map is small.
+  std::vector<uint32_t> index_;
 };
 
 }  // namespace engine

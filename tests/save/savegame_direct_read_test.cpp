@@ -27,6 +27,14 @@ std::string Nested(int depth, const std::string& inner) {
   return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
 }
 
+// A savegame with `count` unknown members besides its version; `repeat` names the last one twice.
+std::string ManyMembers(int count, bool repeat) {
+  std::string text = R"({"SavegameVersion": 11)";
+  for (int i = 0; i < count; ++i) text += ", \"Unknown" + std::to_string(i) + "\": " + std::to_string(i);
+  if (repeat) text += ", \"Unknown" + std::to_string(count - 1) + "\": -1, \"SavegameVersion\": 12";
+  return text + "}";
+}
+
 std::vector<Text> PreparedSaves() {
   std::vector<Text> out;
   for (const auto& entry :
@@ -93,6 +101,17 @@ std::vector<Text> OddTexts() {
       {"RepeatedMemberBadFirst", R"({"Saved": "yesterday", "Saved": "2026-01-12T18:00:00Z"})"},
       {"RepeatedMapKey", R"({"Wallet": {"Resources": {"Gems": 1, "Premium": 4, "Gems": "x"}}})"},
       {"RepeatedKeyInUnknownMember", R"({"X": {"a": 1, "a": 2}, "SavegameVersion": 11})"},
+      {"RepeatedMapKeyBadFirst", R"({"Wallet": {"Resources": {"IronOre": "x", "Premium": 4, "IronOre": 2}}})"},
+      {"RepeatedMapKeyBothGood", R"({"Wallet": {"Resources": {"IronOre": 1, "Premium": 4, "IronOre": 2}}})"},
+      {"RepeatedTown", R"({"Bases": {"B1": {"BoughtBuildings": {"Storage": {"0": {"SavegameIndex": 3}}}},
+                           "B2": {}, "B1": {"BoughtBuildings": {"Dome": {"1": {"SavegameIndex": 1}}}}}})"},
+      {"RepeatedMemberDeepInside", dome + R"({"FactoryValue": "Epic"}}, "SavegameIndex": 1, "Dome": {}}}}}}})"},
+      {"RepeatedEmptyKey", R"({"": 1, "SavegameVersion": 11, "": 2})"},
+      {"KeysAlikeButForTheirEnds",
+       R"({"SavegameVersioX": 1, "SavegameVersion": 11, "SavegameVersionX": 2, "Saved": "2026-01-12T18:00:00Z",
+           "Savex": "x", "S": 1, "Sa": 2, "Sav": 3})"},
+      {"ManyUnknownMembers", ManyMembers(70, false)},
+      {"ManyUnknownMembersOneRepeated", ManyMembers(60, true)},
       {"DeepUnknownMemberInsideLimit", R"({"X": )" + Nested(254, "1") + "}"},
       {"DeepUnknownMemberAtLimit", R"({"X": )" + Nested(255, "1") + "}"},
       {"DeepUnknownMemberJustPastLimit", R"({"X": )" + Nested(256, "1") + "}"},
@@ -163,13 +182,28 @@ INSTANTIATE_TEST_SUITE_P(Texts, DirectReadTest, ::testing::ValuesIn(AllTexts()),
 // starts inside another read on the same thread leaves the first document alone.
 TEST(DirectReadPath, TakesTheDocumentWhereItCanAndOnlyThere) {
   for (const Text& save : PreparedSaves()) {
-    engine::json_detail::DocumentLease lease(save.text);
-    EXPECT_TRUE(lease.root.has_value()) << save.name;
+    Savegame::SavegameData data;
+    EXPECT_TRUE(engine::json_detail::ReadFromDocument(save.text, data)) << save.name;
   }
-  for (const char* text : {"{\"a\": 1, \"a\": 2}", "{\"a\": ", ""}) {
+  for (const char* text : {"{\"a\": ", ""}) {
     engine::json_detail::DocumentLease lease(text);
     EXPECT_FALSE(lease.root.has_value()) << text;
   }
+  // A record that repeats a member, even one it does not know, and any failed read go to the tree;
+  // a map that repeats a key reads as the tree does and stays on the document.
+  for (const char* text : {R"({"a": 1, "a": 2})", R"({"SavegameVersion": 3, "SavegameVersion": 5})",
+                           R"({"Quality": {"Bloom": true, "FXAA": true, "Bloom": false}})", R"({"Saved": "yesterday"})",
+                           R"({"Wallet": {"Resources": {"IronOre": "x", "IronOre": 2}}})"}) {
+    Savegame::SavegameData data;
+    data.SavegameVersion = 77;
+    EXPECT_FALSE(engine::json_detail::ReadFromDocument(text, data)) << text;
+    EXPECT_EQ(data.SavegameVersion, 77) << text;
+  }
+  Savegame::SavegameData repeatedKey;
+  ASSERT_TRUE(engine::json_detail::ReadFromDocument(
+      R"({"Wallet": {"Resources": {"IronOre": 1, "Premium": 4, "IronOre": 2}}, "X": {"k": 1, "k": 2}})", repeatedKey));
+  ASSERT_TRUE(repeatedKey.Wallet);
+  EXPECT_EQ(repeatedKey.Wallet->Resources, (ResourceAmounts{{ResourceType::IronOre, 2}, {ResourceType::Premium, 4}}));
   EXPECT_TRUE(engine::json_detail::DocumentLease(R"({"X": )" + Nested(255, "1") + "}").root.has_value());
   EXPECT_FALSE(engine::json_detail::DocumentLease(R"({"X": )" + Nested(256, "1") + "}").root.has_value());
 

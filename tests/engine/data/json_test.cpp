@@ -689,3 +689,67 @@ TEST(Json, FastParseAgreesWithTheReferenceParser) {
 }
 
 }  // namespace jt
+
+namespace jt {
+
+struct Loose {
+  engine::Json Any;
+  Record Rec;
+  engine::OrderedMap<std::string, Part> Named;
+  std::vector<Part> List;
+  void describe(engine::Fields& f) { f("Any", Any)("Rec", Rec)("Named", Named)("List", List); }
+};
+
+// Reading from the parsed document gives what the tree gives, repeated keys and failures included;
+// `onDocument` says whether the document's own read takes the text.
+TEST(Json, DocumentReadAgreesWithTheTree) {
+  struct Case {
+    std::string text;
+    bool onDocument;
+  };
+  const Case cases[] = {
+      {R"({"Any": {"k": 1, "o": [{"x": 1, "y": 0, "x": 2}], "k": 3}, "Rec": {"Amount": 4}})", true},
+      {R"({"Any": [1, -2, 18446744073709551615, 0.5, "t", true, false, null, {}, []]})", true},
+      {R"({"Named": {"a": {"Count": 1}, "b": {"Count": 2}, "a": {"Label": "x"}}})", true},
+      {R"({"Named": {"a": {"Count": "one"}, "b": {}, "a": {"Count": 3}}})", false},
+      {R"({"Rec": {"Amount": 4, "Ratio": 0.25, "Amount": 5}})", false},
+      {R"({"List": [{"Count": 1}, {"Count": 2, "Label": "a", "Count": 3}]})", false},
+      {R"({"Rec": {"Main": {"Count": 1, "Speed": 2, "Label": "m"}, "Extra": null, "Values": [1, 2]}})", true},
+      {R"({"Rec": {"Tint": "green", "Wallet": {"Blue": 1, "1": 2}, "ByIndex": {"-3": "x"}}})", true},
+      {R"({"Rec": {"Tint": "Purple"}})", false},
+      {R"({"List": [{"Count": 1}, null]})", false},
+      {R"({"Rec": {"When": "2026-12-26T05:18:27Z", "Note": "n"}, "Unknown": {"a": 1, "a": 2}})", true},
+      {R"({"Rec": {"Version": 3, "Amount": 1, "Ratio": 1, "Enabled": true, "Tint": 2, "Last": 9, "Level": "High",
+                   "When": "2026-01-01T00:00:00Z", "Main": {}, "Extra": {}, "Values": null, "Parts": [],
+                   "Wallet": {}, "ByIndex": {}, "ByName": {"q": 1}, "Note": null, "More": 1}})",
+       true},
+      {R"({"Rec": [], "Named": {}})", false},
+      {"[]", false},
+      {R"({"Any": )" + std::string(255, '[') + std::string(255, ']') + "}", true},
+      {R"({"Any": )" + std::string(256, '[') + std::string(256, ']') + "}", false},
+      {R"({"Any": )" + std::string(254, '[') + "{}" + std::string(254, ']') + "}", true},
+      {R"({"Any": )" + std::string(255, '[') + "{}" + std::string(255, ']') + "}", false},
+      {R"({"Any": )" + std::string(255, '[') + "1" + std::string(255, ']') + "}", true},
+      {R"({"Any": )" + std::string(256, '[') + "1" + std::string(256, ']') + "}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    Loose start;
+    start.Rec.Amount = 99;
+    start.List = {Part{7, 7.0f, "seven"}};
+    Loose viaTree = start;
+    Loose direct = start;
+    std::string treeError;
+    std::string directError;
+    const bool treeOk = engine::ReadJsonText(c.text, viaTree, &treeError);
+    EXPECT_EQ(engine::ReadJsonTextDirect(c.text, direct, &directError), treeOk);
+    EXPECT_EQ(directError, treeError);
+    EXPECT_EQ(engine::WriteJsonText(direct), engine::WriteJsonText(viaTree));
+    Loose onDocument = start;
+    EXPECT_EQ(engine::json_detail::ReadFromDocument(c.text, onDocument), c.onDocument);
+    EXPECT_EQ(engine::WriteJsonText(onDocument),
+              c.onDocument ? engine::WriteJsonText(viaTree) : engine::WriteJsonText(start));
+  }
+}
+
+}  // namespace jt
