@@ -98,7 +98,17 @@ class Fields {
   JsonWriter* writer() const { return writer_; }
 
   template <class T>
-  Fields& operator()(std::string_view name, T& value) {
+  [[gnu::always_inline]] Fields& operator()(std::string_view name, T& value) {
+    // A member the document's key filter rules out is absent, which keeps the default.
+    if (fromNode_ && (keyBits_ & json_detail::KeyBit(name)) == 0) return *this;
+    return visit(name, value);
+  }
+
+ private:
+  explicit Fields(FieldsMode mode) : mode_(mode) {}
+
+  template <class T>
+  Fields& visit(std::string_view name, T& value) {
     switch (mode_) {
       case FieldsMode::Read: {
         if (reader_->failed()) break;
@@ -132,9 +142,6 @@ class Fields {
     }
     return *this;
   }
-
- private:
-  explicit Fields(FieldsMode mode) : mode_(mode) {}
 
   // Members usually come in the order they were written, so look from the slot after the
   // previous hit and wrap around once: one pass over the object at most.
@@ -187,9 +194,9 @@ class Fields {
     return true;
   }
 
-  // The same cursor walk over the document's keys, after the filter has ruled out most absent ones.
+  // The same cursor walk over the document's keys, for names the key filter has not ruled out.
   bool findNodeMember(std::string_view name, JsonNode& out) {
-    if ((keyBits_ & json_detail::KeyBit(name)) == 0) return false;
+    if (keyBits_ == 0) return false;
     const std::size_t first = node_.firstChild();
     const std::size_t end = node_.closing();
     std::size_t key = cursor_;

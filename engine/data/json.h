@@ -204,6 +204,9 @@ bool ReadValue(const JsonNode& j, T& out, JsonReader& r) {
     }
     return JsonCodec<T>::read(j, out, r);
   } else {
+    // A codec that reads only trees may name the member path (in a log line, say); a reader that
+    // keeps none hands the text to the tree instead.
+    if (!r.keepsPath()) return r.fail("read through the tree"), false;
     return ReadValue(json_detail::ToTree(j), out, r);
   }
 }
@@ -418,6 +421,10 @@ struct JsonCodec<Json> {
   static std::string typeName() { return "json"; }
   static bool read(const Json& j, Json& out, JsonReader&) {
     out = j;
+    return true;
+  }
+  static bool read(const JsonNode& j, Json& out, JsonReader&) {
+    out = json_detail::ToTree(j);
     return true;
   }
   static void write(Json& j, const Json& v, JsonWriter&) { j = v; }
@@ -885,6 +892,7 @@ bool ReadFromDocument(std::string_view text, T& out, void* userContext = nullptr
   if (!document.root) return false;
   try {
     JsonReader r(userContext);
+    r.keepNoPath();
     T value = out;
     if (!ReadValue(*document.root, value, r) || r.failed()) return false;
     out = std::move(value);

@@ -51,8 +51,16 @@ class JsonReader {
   // Path helpers. Members are joined with '.', list positions are written [i]. A member name is
   // kept as a view (describe() names and document keys outlive their scope), so the text of the
   // path is only built when a read fails.
-  void pushMember(std::string_view name) { path_.push_back({name, 0, false}); }
-  void pushIndex(std::size_t index) { path_.push_back({{}, index, true}); }
+  void pushMember(std::string_view name) {
+    if (keepsPath_) path_.push_back({name, 0, false});
+  }
+  void pushIndex(std::size_t index) {
+    if (keepsPath_) path_.push_back({{}, index, true});
+  }
+  // For a read whose failures are never shown: the document's, which hands any failure to the
+  // tree. Its depth stays within the limit by the document's own (see DocumentLease).
+  void keepNoPath() { keepsPath_ = false; }
+  bool keepsPath() const { return keepsPath_; }
   void pop() {
     if (!path_.empty()) path_.pop_back();
   }
@@ -113,6 +121,7 @@ class JsonReader {
   std::vector<Segment> path_;
   std::string error_;
   bool failed_ = false;
+  bool keepsPath_ = true;
 };
 
 // Write context.

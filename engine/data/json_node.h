@@ -178,9 +178,14 @@ inline uint64_t KeyHead(std::string_view key) {
          static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
 }
 
-// One bit of a 64-bit filter per key: a clear bit proves a key absent from an object.
+// One bit of a 64-bit filter per key, from its length and its first and last bytes (member names
+// often share their first eight): a clear bit proves a key absent from an object. Inline, so that
+// the bit of a literal name folds to a constant.
 inline uint64_t KeyBit(std::string_view key) {
-  const uint64_t h = (KeyHead(key) ^ (key.size() * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+  uint64_t tail = 0;
+  if (key.size() > 8) std::memcpy(&tail, key.data() + key.size() - 8, 8);
+  const uint64_t h =
+      (KeyHead(key) ^ (key.size() * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull ^ tail * 0xFF51AFD7ED558CCDull;
   return uint64_t{1} << (h >> 58);
 }
 
