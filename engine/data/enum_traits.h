@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "engine/data/ascii.h"
+#include "engine/data/same_bytes.h"
 
 namespace engine {
 
@@ -212,13 +213,18 @@ struct NameIndex {
     table[slot] = static_cast<uint32_t>(i + 1);
   }
 
+  static constexpr bool SameName(std::string_view a, std::string_view b) {
+    if (std::is_constant_evaluated()) return a == b;
+    return SameText(a, b);
+  }
+
   // The entry's index + 1, or 0 when no name matches.
   constexpr uint32_t Find(std::string_view name, bool fold) const {
     const auto& table = fold ? folded : exact;
     std::size_t slot = static_cast<std::size_t>(HashName(name, fold)) & (kSlots - 1);
     while (table[slot] != 0) {
       const auto& entry = EnumTraits<E>::entries[table[slot] - 1];
-      if (fold ? EqualsIgnoreCase(entry.second, name) : entry.second == name) return table[slot];
+      if (fold ? EqualsIgnoreCase(entry.second, name) : SameName(entry.second, name)) return table[slot];
       slot = (slot + 1) & (kSlots - 1);
     }
     return 0;

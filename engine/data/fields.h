@@ -63,9 +63,9 @@ class Fields {
     Fields f(FieldsMode::Read);
     f.node_ = object;
     f.fromNode_ = true;
-    f.cursor_ = object.firstChild();
     f.reader_ = &r;
     if (!f.filterKeys()) r.fail("repeated member");
+    f.cursor_ = f.keyCount_ <= kKeySlots ? 0 : object.firstChild();
     return f;
   }
   // Appends members to `object` (made an object if it is not one yet).
@@ -100,20 +100,21 @@ class Fields {
   template <class T>
   [[gnu::always_inline]] Fields& operator()(std::string_view name, T& value) {
     // A member the document's key filter rules out is absent, which keeps the default.
-    if (fromNode_ && (keyBits_ & json_detail::KeyBit(name)) == 0) return *this;
-    return visit(name, value);
+    const unsigned bit = json_detail::KeyBitNumber(name);
+    if (fromNode_ && ((keyBits_ >> bit) & 1) == 0) return *this;
+    return visit(name, value, bit);
   }
 
  private:
   explicit Fields(FieldsMode mode) : mode_(mode) {}
 
   template <class T>
-  Fields& visit(std::string_view name, T& value) {
+  Fields& visit(std::string_view name, T& value, unsigned bit) {
     switch (mode_) {
       case FieldsMode::Read: {
         if (reader_->failed()) break;
         if (fromNode_) {
-          readNodeMember(name, value);
+          readNodeMember(name, value, bit);
           break;
         }
         const Json* member = findMember(name);
@@ -163,16 +164,16 @@ class Fields {
   }
 
   template <class T>
-  void readNodeMember(std::string_view name, T& value) {
+  void readNodeMember(std::string_view name, T& value, unsigned bit) {
     JsonNode member;
-    if (!findNodeMember(name, member)) return;  // absent: keep the default
+    if (!findNodeMember(name, bit, member)) return;  // absent: keep the default
     JsonReader::Scope scope(*reader_, name);
     if (!scope.ok()) return;
     if (!ReadValue(member, value, *reader_) && !reader_->failed()) reader_->fail("invalid value");
   }
 
-  // Sets one filter bit per key of the document's object; false when a key repeats or when the
-  // object is too large for the filter to keep the check short.
+  // Sets one filter bit per key of the document's object and lists the keys with their bits; false
+  // when a key repeats or when the object is too large for the filter to keep the check short.
   bool filterKeys() {
     constexpr std::size_t kMaxMembers = 64;
     if (!node_.is_object()) return true;  // no members: every one reads as absent
@@ -182,7 +183,13 @@ class Fields {
     uint64_t bits = 0;
     for (std::size_t key = first; key != end; key = node_.at(key + 1).after()) {
       const std::string_view text = node_.at(key).text();
-      const uint64_t bit = json_detail::KeyBit(text);
+      const unsigned number = json_detail::KeyBitNumber(text);
+      const uint64_t bit = uint64_t{1} << number;
+      if (keyCount_ < kKeySlots) {
+        keyAt_[keyCount_] = static_cast<uint32_t>(key);
+        keyBit_[keyCount_] = static_cast<uint8_t>(number);
+      }
+      ++keyCount_;
       if ((bits & bit) != 0) {
         for (std::size_t earlier = first; earlier != key; earlier = node_.at(earlier + 1).after()) {
           if (node_.at(earlier).textEquals(text)) return false;
@@ -194,9 +201,23 @@ class Fields {
     return true;
   }
 
-  // The same cursor walk over the document's keys, for names the key filter has not ruled out.
-  bool findNodeMember(std::string_view name, JsonNode& out) {
+  // The same cursor walk over the document's keys, for names the key filter has not ruled out: over
+  // the listed keys, where a key's bit tells most others apart before any byte is compared.
+  bool findNodeMember(std::string_view name, unsigned bit, JsonNode& out) {
     if (keyBits_ == 0) return false;
+    if (keyCount_ <= kKeySlots) {
+      const std::size_t n = keyCount_;
+      std::size_t i = cursor_ < n ? cursor_ : 0;
+      for (std::size_t seen = 0; seen < n; ++seen) {
+        if (keyBit_[i] == bit && node_.at(keyAt_[i]).textEquals(name)) {
+          cursor_ = i + 1;
+          out = node_.at(keyAt_[i] + 1);
+          return true;
+        }
+        if (++i == n) i = 0;
+      }
+      return false;
+    }
     const std::size_t first = node_.firstChild();
     const std::size_t end = node_.closing();
     std::size_t key = cursor_;
@@ -224,8 +245,14 @@ class Fields {
   JsonWriter* writer_ = nullptr;
   JsonTextWriter* text_ = nullptr;
   std::vector<FieldInfo>* list_ = nullptr;
+  // A document's object: the cursor is a key's tape position, or a slot of the list when the
+  // object's keys are listed (no more than kKeySlots of them).
   std::size_t cursor_ = 0;
   uint64_t keyBits_ = 0;
+  static constexpr std::size_t kKeySlots = 32;
+  std::size_t keyCount_ = 0;
+  uint32_t keyAt_[kKeySlots];
+  uint8_t keyBit_[kKeySlots];
 };
 
 // The fields of a record type, in describe() order.

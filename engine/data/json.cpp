@@ -304,10 +304,22 @@ void AppendReplacement(std::string& out) { out += "\xEF\xBF\xBD"; }
 // Escapes quotes, backslashes and control characters; copies valid UTF-8 as is.
 void AppendString(std::string& out, std::string_view s) {
   static const char* const kHex = "0123456789abcdef";
+  const std::size_t plain = PlainPrefix(s);
+  if (plain == s.size()) {
+    // Most texts need no escape at all.
+    const std::size_t at = out.size();
+    out.resize(at + plain + 2);
+    char* to = out.data() + at;
+    to[0] = '"';
+    std::memcpy(to + 1, s.data(), plain);
+    to[plain + 1] = '"';
+    return;
+  }
   out += '"';
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
-  std::size_t i = 0;
+  out.append(s.data(), plain);
+  std::size_t i = plain;
   while (i < n) {
     // Plain characters go over in runs; only the rest is looked at one by one.
     const std::size_t run = i;

@@ -134,6 +134,32 @@ class JsonWriter {
 };
 
 namespace json_detail {
+
+// The length of the start of s that a JSON text carries as it stands: printable ASCII other than
+// '"' and '\\'. Eight bytes are looked at a step.
+inline std::size_t PlainPrefix(std::string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const uint64_t quote = w ^ (kOnes * '"');
+    const uint64_t slash = w ^ (kOnes * '\\');
+    // A high bit per byte below 0x20, equal to '"' or '\\', or at 0x80 and above.
+    const uint64_t special = ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | w;
+    if ((special & kHigh) != 0) break;
+  }
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+    ++i;
+  }
+  return i;
+}
+
 // Text pieces shared by DumpJson and the direct writer (json.cpp).
 void AppendString(std::string& out, std::string_view s);
 void AppendDouble(std::string& out, double d);
@@ -184,9 +210,29 @@ class JsonTextWriter {
   };
   Mark Key(std::string_view name) {
     Mark m{out.size(), 0, open_.back()};
-    Separate();
-    String(name);
-    out.append(": ", writer.options.indent >= 0 ? 2 : 1);
+    const std::size_t width =
+        writer.options.indent >= 0 ? static_cast<std::size_t>(writer.options.indent) * open_.size() : 0;
+    if (width < kBreak.size() && name.size() <= kShortKey && json_detail::PlainPrefix(name) == name.size()) {
+      // The usual member: separator, line break, indentation, name and colon in one piece.
+      char piece[kBreak.size() + kShortKey + 8];
+      std::size_t at = 0;
+      if (open_.back()++ > 0) piece[at++] = ',';
+      if (writer.options.indent >= 0) {
+        std::memcpy(piece + at, kBreak.data(), width + 1);
+        at += width + 1;
+      }
+      piece[at++] = '"';
+      std::memcpy(piece + at, name.data(), name.size());
+      at += name.size();
+      piece[at++] = '"';
+      piece[at++] = ':';
+      if (writer.options.indent >= 0) piece[at++] = ' ';
+      out.append(piece, at);
+    } else {
+      Separate();
+      String(name);
+      out.append(": ", writer.options.indent >= 0 ? 2 : 1);
+    }
     m.value = out.size();
     return m;
   }
@@ -221,6 +267,7 @@ class JsonTextWriter {
   // A line break and the indentation of the usual depths in one piece.
   static constexpr std::string_view kBreak =
       "\n                                                                                ";
+  static constexpr std::size_t kShortKey = 64;
 
   // Members or elements written so far, per open object or list.
   std::vector<uint32_t> open_;

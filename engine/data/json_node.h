@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/data/same_bytes.h"
+
 namespace engine {
 
 class JsonNode {
@@ -67,7 +69,7 @@ class JsonNode {
     const uint8_t* at = strings_ + (tape_[index_] & kPayload);
     uint32_t length;
     std::memcpy(&length, at, sizeof length);
-    return length == s.size() && (length == 0 || std::memcmp(at + sizeof length, s.data(), length) == 0);
+    return length == s.size() && SameBytes(reinterpret_cast<const char*>(at + sizeof length), s.data(), length);
   }
 
   // Elements or members of a list or object; a hint only above 16 million.
@@ -157,7 +159,7 @@ namespace json_detail {
 
 // The first bytes of a key packed into a word without reading past its end; with the key's length
 // the word stands for the whole key up to 8 bytes.
-inline uint64_t KeyHead(std::string_view key) {
+[[gnu::always_inline]] inline uint64_t KeyHead(std::string_view key) {
   const char* p = key.data();
   const std::size_t n = key.size();
   if (n >= 8) {
@@ -178,15 +180,15 @@ inline uint64_t KeyHead(std::string_view key) {
          static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
 }
 
-// One bit of a 64-bit filter per key, from its length and its first and last bytes (member names
-// often share their first eight): a clear bit proves a key absent from an object. Inline, so that
-// the bit of a literal name folds to a constant.
-inline uint64_t KeyBit(std::string_view key) {
+// Which bit of a 64-bit filter a key sets, from its length and its first and last eight bytes
+// (member names often share their first eight): a clear bit proves a key absent from an object.
+// Inline, so that the bit of a literal name folds to a constant.
+[[gnu::always_inline]] inline unsigned KeyBitNumber(std::string_view key) {
   uint64_t tail = 0;
   if (key.size() > 8) std::memcpy(&tail, key.data() + key.size() - 8, 8);
   const uint64_t h =
       (KeyHead(key) ^ (key.size() * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull ^ tail * 0xFF51AFD7ED558CCDull;
-  return uint64_t{1} << (h >> 58);
+  return static_cast<unsigned>(h >> 58);
 }
 
 }  // namespace json_detail

@@ -219,5 +219,17 @@ TEST(DirectReadPath, TakesTheDocumentWhereItCanAndOnlyThere) {
   EXPECT_EQ((*outer.root->members().begin()).second.text(), "outer");
 }
 
+// The text written while describe() runs is the text of the tree the same save builds, for every
+// prepared save.
+TEST(DirectWritePath, WritesWhatTheTreePrints) {
+  const engine::JsonWriteOptions saveLayout{2, true};
+  for (const Text& save : PreparedSaves()) {
+    Savegame::SavegameData data;
+    ASSERT_TRUE(Savegame::Parse(save.text, data)) << save.name;
+    EXPECT_EQ(Savegame::Serialize(data), engine::DumpJson(engine::WriteJson(data, saveLayout), saveLayout))
+        << save.name;
+  }
+}
+
 }  // namespace
 }  // namespace korvel

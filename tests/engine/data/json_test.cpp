@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -749,6 +750,74 @@ TEST(Json, DocumentReadAgreesWithTheTree) {
     EXPECT_EQ(engine::json_detail::ReadFromDocument(c.text, onDocument), c.onDocument);
     EXPECT_EQ(engine::WriteJsonText(onDocument),
               c.onDocument ? engine::WriteJsonText(viaTree) : engine::WriteJsonText(start));
+  }
+}
+
+}  // namespace jt
+
+namespace jt {
+
+// Byte by byte, as texts were escaped before the word-at-a-time scan.
+std::string ReferenceEscape(const std::string& s) {
+  std::string out = "\"";
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = p[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
+      out += '\\';
+      out += "bfnrt"[std::string_view("\b\f\n\r\t").find(static_cast<char>(c))];
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+      uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+      bool valid = len != 0 && i + len <= s.size();
+      for (std::size_t k = 1; valid && k < len; ++k) {
+        valid = (p[i + k] & 0xC0) == 0x80;
+        cp = (cp << 6) | (p[i + k] & 0x3F);
+      }
+      if (valid && len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+      if (valid && len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) valid = false;
+      if (valid) {
+        out.append(s, i, len);
+        i += len;
+      } else {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      }
+      continue;
+    }
+    ++i;
+  }
+  return out + "\"";
+}
+
+// Texts of every length up to a few words, drawn mostly from plain letters with an odd byte among
+// them at any place, escape as they did byte by byte; as member names too, at every depth.
+TEST(Json, TextsEscapeAsTheyDidByteByByte) {
+  uint32_t state = 12345;
+  const auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  const std::string odd = std::string("\"\\\x01\x1F\x7F\x80\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\n ", 19);
+  for (int round = 0; round < 20000; ++round) {
+    std::string s(next() % 40, 'a');
+    for (char& c : s) c = static_cast<char>('a' + next() % 26);
+    for (uint32_t k = next() % 3; k > 0 && !s.empty(); --k) s[next() % s.size()] = odd[next() % odd.size()];
+    ASSERT_EQ(engine::WriteJsonText(s), ReferenceEscape(s)) << round;
+  }
+  std::map<std::string, std::map<std::string, int>> nested;
+  nested[std::string(70, 'k')]["a\"b"] = 1;
+  nested["plain"][std::string(80, 'x')] = 2;
+  nested["\xC3\xA9t\xC3\xA9"]["\x01"] = 3;
+  for (int indent : {-1, 0, 2, 40, 90}) {
+    const engine::JsonWriteOptions o{indent, false};
+    EXPECT_EQ(engine::WriteJsonText(nested, o), engine::DumpJson(engine::WriteJson(nested, o), o)) << indent;
   }
 }
 
