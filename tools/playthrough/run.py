@@ -852,6 +852,10 @@ class Bot:
             if self.planet:
                 self.planets[self.planet]["sessions"] += 1
             left = a.session_minutes * 60
+            guide = self.guides.get(self.planet)
+            if a.verbose and guide and self.state:
+                index, goals = guide.phase(self.state)
+                print("  session %d: phase %d, open goals %s" % (session, index, goals), flush=True)
             while left > 0:
                 self.turn += 1
                 # Where nothing was to be done, the next turn is longer (fewer restarts), up to the
@@ -887,7 +891,9 @@ class Bot:
                     turn_length = a.turn_seconds
                 else:
                     self.idle_turns += 1
-                    turn_length = min(a.max_turn_seconds, turn_length * 2)
+                    # A guide's next goal comes within reach as the wallet fills: shorter waits.
+                    guided = (self.guides.get(state.get("planet")) or Guide(None)).phases
+                    turn_length = min(a.max_turn_seconds / 2.5 if guided else a.max_turn_seconds, turn_length * 2)
                 self.series.append((self.online_hours() + self.away_hours(), state.get("planet"),
                                     dict(state.get("wallet", {})), len(bought(state))))
                 popup = state.get("popup", "None")
