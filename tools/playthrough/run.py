@@ -306,6 +306,7 @@ class Bot:
         self.guides = {p: Guide(plan) for p, plan in content.plans.items()}
         self.phase_seen = {}
         self.stock_top = {}
+        self.recipe_tries = {}
 
     # ---- bookkeeping --------------------------------------------------------------------------
     def record(self, state, log, online_seconds):
@@ -508,14 +509,20 @@ class Bot:
                 elif low:
                     makes = self.content.recipes.get(b.get("recipe"), {}).get("ProducedItem")
                     t2.append((2 if makes in short else 3, b, None))
-        t2.sort(key=lambda x: x[0])
-        for k in range(min(3, len(t2))):
-            _, b, recipe = t2[(self.t2_index + k) % len(t2)] if t2[0][0] else t2[k]
+        # Recipe changes first (two at most), the rest in turn, so a building whose change does
+        # not take holds none of the others back.
+        first = [x for x in t2 if x[0] == 0][:2]
+        rest = sorted([x for x in t2 if x not in first], key=lambda x: x[0])
+        if rest:
+            k = self.t2_index % len(rest)
+            rest = rest[k:] + rest[:k]
+        for _, b, recipe in (first + rest)[:3]:
             path = b["path"]
             at(t, "focus", path)
             at(t + 0.2, "tap", path)
             if recipe:
                 self.recipes_set[path] = recipe
+                self.recipe_tries[path] = (recipe, self.turn)
                 at(t + 1.2, "click", CHOOSE_RECIPE)
                 at(t + 2.2, "click", RECIPE_ENTRY % recipe)
                 at(t + 2.6, "click", RECIPE_OK)
@@ -878,14 +885,24 @@ class Bot:
                     if levels_now.get(path, level) <= level:
                         self.failed[path] = self.turn
                 self.upgrading = []
+                # A recipe chosen this turn that the building does not run: its entry was not there.
+                recipes_now = {b["path"]: b.get("recipe") for base in state.get("bases", [])
+                               for b in base.get("buildings", [])}
+                for path, (recipe, when) in self.recipe_tries.items():
+                    if when == self.turn and path in recipes_now and recipes_now[path] != recipe:
+                        self.failed[path] = self.turn
                 # A plot tried this turn and still open: not affordable yet, or locked.
                 still_open = {path for _, path in open_slots(state)}
                 for path, when in self.tried.items():
                     if when == self.turn and path in still_open:
                         self.failed[path] = self.turn
+                planet_before = self.planet
                 self.record(state, log, seconds)
                 if self.planet and self.planets[self.planet]["sessions"] == 0:
                     self.planets[self.planet]["sessions"] = 1
+                if planet_before and self.planet != planet_before:
+                    # A new planet begins with a whole session, as the model's player starts it.
+                    left = a.session_minutes * 60
                 if self.progressed(state):
                     self.idle_turns = 0
                     turn_length = a.turn_seconds
