@@ -57,6 +57,7 @@ OIL_TANK_UPGRADE = "Interface/Menus/OilTankMenu/UpgradePanel/UpgradeButton"
 CHOOSE_RECIPE = T2_MENU + "/Sections/Recipe/ChooseRecipeButton"
 RECIPE_ENTRY = "Interface/Popups/RecipePopup/EntryParent/%s"
 RECIPE_OK = "Interface/Popups/RecipePopup/CloseButton"
+FEED_ALL = "Interface/Menus/BugFarmMenu/Sections/FeedAll/UpgradeAllButton"
 
 
 # Lines of the log that every start prints today and that say nothing about the play.
@@ -458,6 +459,7 @@ class Bot:
             t = self.guided(s, t, at, planet, guide, craft)
         else:
             t = self.general_rule(s, t, at, planet, wanted, chain, craft)
+        t = self.feed_bugs(s, t, at, planet)
         # Send idle drones out: the long trip when the player goes away next, else the short one.
         for d in s.get("drones", []) or []:
             if isinstance(d, dict) and d.get("mission") == "None" and d.get("hangar"):
@@ -764,6 +766,28 @@ class Bot:
             at(t + 1.6 + 0.3 * n, "back")
             t += 2.2 + 0.3 * n
         return t
+
+    def feed_bugs(self, s, t, at, planet):
+        """Feeds the bugs of one farm a turn, in turn, up to level 5 (10 once the farms reach level
+        10) while the feed's uranium is a third of the stock at most, as the guide's player does."""
+        farms = [f for f in s.get("bugFarms") or [] if isinstance(f, dict) and f.get("bugs") and f.get("path")]
+        if not farms:
+            return t
+        farm_level = max([b[2] for b in bought(s) if b[0] == "BugFarm"] + [1])
+        want = 10 if farm_level >= 10 else 5
+        hungry = [f for f in farms if min(f.get("levels") or [f.get("level", 1)]) < want and self.may_try(f["path"])]
+        if not hungry:
+            return t
+        f = hungry[self.turn % len(hungry)]
+        level = min(f.get("levels") or [f.get("level", 1)])
+        if s.get("wallet", {}).get("Uranium", 0) < 3 * 50 * level * f["bugs"]:
+            return t
+        at(t, "focus", f["path"])
+        at(t + 0.2, "tap", f["path"])
+        for k in range(2):
+            at(t + 1.2 + 0.4 * k, "click", FEED_ALL)
+        at(t + 2.4, "back")
+        return t + 3.0
 
     def upgrade_button(self, kind, kinds):
         """The button that upgrades a kind, in the menu its building opens."""
