@@ -1175,15 +1175,15 @@ def write_record(bot, args, result, out_dir):
         f.write("\n".join(lines))
 
 
-# The CI's legs, played side by side: planet 1 from a fresh account to its launch, planet 2 from
-# the prepared save that stands at planet 1's launch to its own launch, and the last launch from
-# the prepared save with planet 3 built. (Planet 3 played from its start takes about 360-400 game
-# hours and 10 minutes alone: it does not fit the CI's 10 minutes; the recorded run in
-# docs/playthrough plays it.)
+# The CI's legs, played side by side: planet 1 from a fresh account to its launch, planets 2 and 3
+# each from the prepared save that stands at the launch before it, to their own launch, and the
+# last launch from the prepared save with planet 3 built (the end of the game, in seconds).
 CI_LEGS = [
     ("planet 1 from a fresh account to its launch", ["--planets", "1"]),
     ("planet 2 from its start (the prepared save ready_to_launch) to its launch",
      ["--planets", "2", "--start-save", "ready_to_launch"]),
+    ("planet 3 from its start (the prepared save p2_readytolaunch) to its launch",
+     ["--planets", "3", "--start-save", "p2_readytolaunch"]),
     ("planet 3's last launch from the prepared save planet3_allbuilt",
      ["--planets", "3", "--start-save", "planet3_allbuilt"]),
 ]
