@@ -1006,6 +1006,10 @@ class Bot:
                  "  wallet %s" % json.dumps(s.get("wallet", {})),
                  "  quests %s" % json.dumps([(q["id"], q.get("progress"), q.get("value")) for q in s.get("quests", [])]),
                  "  open plots %s" % [k for k, _ in open_slots(s)][:12]]
+        guide = self.guides.get(s.get("planet"))
+        if guide and guide.phases:
+            index, goals = guide.phase(s)
+            lines.append("  guide phase %d, open goals %s" % (index, goals))
         skips = [l for l in self.log_text.splitlines() if "skipped" in l][-4:]
         if skips:
             lines.append("  last refused taps:\n    " + "\n    ".join(skips))
