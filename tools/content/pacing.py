@@ -185,6 +185,9 @@ class Planet:
         self.fuel = {}
         self.tank = {}
         self.bugs = 0  # bugs in farms
+        # Tier-2 buildings (base, kind, index) standing without a robot arm: nothing fills them.
+        # The plans buy an arm with every tier-2 building; a measured save may lack some.
+        self.no_arm = set()
 
     # ---- counting -------------------------------------------------------------
     def count(self, base, kind):
@@ -295,7 +298,7 @@ class Planet:
                 d = self.defs.get(kind)
                 if d is None or d["Type"] != "ProductionTier2":
                     continue
-                if index >= self.count(base, kind):
+                if index >= self.count(base, kind) or (base, kind, index) in self.no_arm:
                     continue
                 rec = self.recipe_of(base, kind, index)
                 v = self.cycle_value(kind, rec)

@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Compares the pacing model's rates with what the game really produces.
+
+    python3 tools/content/check_rates.py [--korvel PATH] [--online S] [--away S]
+                                         [SAVE ...]
+
+SAVE is a prepared save's name (data/cheatsaves/NAME.json) or the path of any
+savegame (e.g. one the playthrough bot left in its data folder); without one
+every prepared save is checked. For each, the game runs headless in a fresh
+data folder three times:
+
+  1. a short start: the built state (bases, buildings, levels, bugs, energy
+     and the per-kind cycle values of the domes);
+  2. a start --away seconds later: the offline popup's amounts for that span
+     (offline speed, its maximum time and the offline storage sizes);
+  3. --online seconds of play at the same clock: the wallet's gain.
+
+The model (pacing.py) is set to the same built state and asked for the same
+three figures. A ratio far from 1 marks where the model and the game part.
+Nothing is bought or tapped, so tier-2 buildings without a robot arm stay
+empty, as they would for a player who never fills them.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+
+import pacing  # noqa: E402
+
+SAVES = ["finish_base01", "ready_to_launch", "planet_02_base02", "p2_readytolaunch", "p3_mercury_lake",
+         "planet3_allbuilt"]
+
+
+def run_game(korvel, data_dir, seconds, offset):
+    cmd = [korvel, "--headless", "--seconds", str(seconds), "--data-dir", data_dir, "--state", "--seed", "1"]
+    if offset:
+        cmd += ["--clock-offset", str(offset)]
+    out = subprocess.run(cmd, capture_output=True, text=True, check=False)
+    if out.returncode != 0:
+        raise RuntimeError("korvel failed (%d): %s" % (out.returncode, out.stderr[-2000:]))
+    return json.loads(out.stdout)
+
+
+def measure(korvel, save_path, online, away):
+    tmp = tempfile.mkdtemp(prefix="check_rates_")
+    try:
+        shutil.copy(save_path, os.path.join(tmp, "korvel_save01.json"))
+        first = run_game(korvel, tmp, 2, 0)
+        back = run_game(korvel, tmp, 2, away)
+        # A start credits what the last one left uncollected, so the online gain is measured
+        # over a run that starts after one more short start.
+        settled = run_game(korvel, tmp, 2, away + 5)
+        played = run_game(korvel, tmp, online, away + 10)
+        gain = {r: played["wallet"].get(r, 0) - settled["wallet"].get(r, 0)
+                for r in set(played["wallet"]) | set(settled["wallet"])}
+        return first, back["offline"], gain
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def model_of(save, state):
+    """A pacing.Planet set to the built state the game reports."""
+    pid = state["planet"]
+    p = pacing.Planet(pid)
+    p.counts = {}
+    p.levels = {}
+    p.unlocked = set()
+    recipes = {}
+    for b in state["bases"]:
+        if not b["unlocked"]:
+            continue
+        p.unlocked.add(b["id"])
+        bought = save["Bases"].get(b["id"], {}).get("BoughtBuildings", {})
+        for e in b["buildings"]:
+            kind = e["id"]
+            if kind in ("Storage", "Dome", "OilTankMain"):
+                continue
+            p.counts[(b["id"], kind)] = p.counts.get((b["id"], kind), 0) + 1
+            if kind == "NuclearPowerPlant":
+                p.npp_level = max(p.npp_level, e["level"])
+            elif e["level"] > 1:
+                p.levels[kind] = e["level"]
+        for kind, entries in bought.items():
+            for i, e in entries.items():
+                if "ProductionT2" in e and not e["ProductionT2"].get("RobotArmBought"):
+                    p.no_arm.add((b["id"], kind, int(i)))
+            names = [entries[i].get("ActiveRecipe", "None") for i in sorted(entries, key=int)]
+            if names and all(n in pacing.RECIPES for n in names):
+                recipes[(b["id"], kind)] = names
+    p.plan = dict(p.plan, recipes=recipes)
+    bugs = [lvl for f in state.get("bugFarms", []) for lvl in f.get("levels", [])]
+    p.bugs = len(bugs)
+    if bugs:
+        p.levels["_bug"] = round(sum(bugs) / len(bugs))
+    return p
+
+
+def model_offline(p, span):
+    rates, tank = p.rates(online=False)
+    s = min(span, p.cfg["MaxOfflineTime"])
+    factor = p.cfg["OfflineProductionFactor"]
+    sizes = p.offline_sizes()
+    out = {}
+    for r, v in rates.items():
+        amount = int(v * factor * s)
+        if r not in ("Oil", "Ammonia"):
+            amount = min(amount, sizes.get(r, 0))
+        out[r] = amount
+    return out, {r: v * factor * s for r, v in tank.items()}
+
+
+def ratio(a, b):
+    if a == 0 and b == 0:
+        return "-"
+    if a == 0:
+        return "model 0"
+    return "%.2f" % (b / a)
+
+
+def check(korvel, name, online, away):
+    path = name if os.path.exists(name) else os.path.join(ROOT, "data", "cheatsaves", name + ".json")
+    with open(path, encoding="utf-8") as f:
+        save = json.load(f)
+    first, offline, gain = measure(korvel, path, online, away)
+    p = model_of(save, first)
+    print("== %s (%s; bases %s)" % (os.path.basename(path), first["planet"], ", ".join(sorted(p.unlocked))))
+    # Per kind: one cycle's value and length.
+    bad = []
+    for dome in first.get("domes", []):
+        for kind, prod in dome.get("production", {}).items():
+            idx = 0
+            rec = p.recipe_of(dome["base"], kind, idx)
+            mv, ms = p.cycle_value(kind, rec), rec["ProductionDuration"]
+            if mv != prod["cycleValue"] or abs(ms - prod["cycleSeconds"]) > 1e-3:
+                bad.append("%s/%s model %s per %.1f s, game %s per %.1f s" %
+                           (dome["base"], kind, mv, ms, prod["cycleValue"], prod["cycleSeconds"]))
+    print("   cycles: %s" % ("all kinds agree" if not bad else "; ".join(bad)))
+    if first["energy"]:
+        print("   energy: model %d, game %d" % (p.energy(), first["energy"].get("available", 0)))
+    rates, tank = p.rates()
+    m_off, m_tank = model_offline(p, away)
+    g_off = offline.get("amounts", {})
+    names = sorted(set(rates) | set(gain) | set(g_off) | set(m_off))
+    print("   %-14s %12s %12s %7s | %12s %12s %7s" %
+          ("resource", "model /h", "game /h", "g/m", "model away", "game away", "g/m"))
+    per_hour = 3600.0 / online
+    for r in names:
+        if r == "Premium":
+            continue
+        mo = rates.get(r, 0.0) * 3600.0
+        go = gain.get(r, 0) * per_hour
+        ma, ga = m_off.get(r, 0), g_off.get(r, 0)
+        if mo == 0 and go == 0 and ma == 0 and ga == 0:
+            continue
+        print("   %-14s %12.0f %12.0f %7s | %12d %12d %7s" % (r, mo, go, ratio(mo, go), ma, ga, ratio(ma, ga)))
+    for r, v in tank.items():
+        print("   %-14s %12.0f into the tank (model, online); %d offline" % (r, v * 3600.0, m_tank.get(r, 0)))
+    print("   away %.0f s (game counted %.0f s)" % (away, offline.get("seconds", 0)))
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--korvel", default=os.path.join(ROOT, "build", "release", "korvel"))
+    ap.add_argument("--online", type=int, default=1800, help="game seconds played (default 1800)")
+    ap.add_argument("--away", type=int, default=4 * 3600, help="game seconds away (default 4 h)")
+    ap.add_argument("saves", nargs="*")
+    args = ap.parse_args(argv)
+    for name in args.saves or SAVES:
+        check(args.korvel, name, args.online, args.away)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
