@@ -15,6 +15,9 @@ data folder three times:
      (offline speed, its maximum time and the offline storage sizes);
   3. --online seconds of play at the same clock: the wallet's gain.
 
+Every link's sliders are set to 100 % first (unless --links-as-saved), since
+the plans' player drags them there and a save's links carry nothing until then.
+
 The model (pacing.py) is set to the same built state and asked for the same
 three figures. A ratio far from 1 marks where the model and the game part.
 Nothing is bought or tapped, so tier-2 buildings without a robot arm stay
@@ -49,10 +52,28 @@ def run_game(korvel, data_dir, seconds, offset):
     return json.loads(out.stdout)
 
 
-def measure(korvel, save_path, online, away):
+def open_links(save):
+    """Drags every link's sliders to 100 %, as the plans' player does (a link's share is 0 until
+    the player sets it)."""
+    pid = save.get("PlanetScene", "Planet_01")
+    world = pacing.load_world(pid)
+    grabs = {c["SourceBase"]: c["ResourcesForGrab"] for b in world["Bases"] for c in b["Connectors"]
+             if c["Building"] == "ConnectorBeltSD"}
+    for base, town in save.get("Bases", {}).items():
+        for i, e in town.get("BoughtBuildings", {}).get("ConnectorBeltSD", {}).items():
+            if "Connector" in e and base in grabs:
+                e["Connector"]["SwitchRatios"] = {r: 1.0 for r in grabs[base]}
+
+
+def measure(korvel, save_path, online, away, full_links):
     tmp = tempfile.mkdtemp(prefix="check_rates_")
     try:
-        shutil.copy(save_path, os.path.join(tmp, "korvel_save01.json"))
+        with open(save_path, encoding="utf-8") as f:
+            save = json.load(f)
+        if full_links:
+            open_links(save)
+        with open(os.path.join(tmp, "korvel_save01.json"), "w", encoding="utf-8") as f:
+            json.dump(save, f)
         first = run_game(korvel, tmp, 2, 0)
         back = run_game(korvel, tmp, 2, away)
         # A start credits what the last one left uncollected, so the online gain is measured
@@ -90,12 +111,21 @@ def model_of(save, state):
                 p.levels[kind] = e["level"]
         for kind, entries in bought.items():
             for i, e in entries.items():
+                if kind == "ConnectorBeltSD" and "Connector" in e:
+                    p.link_shares[b["id"]] = dict(e["Connector"].get("SwitchRatios") or {})
                 if "ProductionT2" in e and not e["ProductionT2"].get("RobotArmBought"):
                     p.no_arm.add((b["id"], kind, int(i)))
             names = [entries[i].get("ActiveRecipe", "None") for i in sorted(entries, key=int)]
             if names and all(n in pacing.RECIPES for n in names):
                 recipes[(b["id"], kind)] = names
-    p.plan = dict(p.plan, recipes=recipes)
+    # The arms' share sliders as the save has them (the plans may keep some lower).
+    shares = {}
+    for b in state["bases"]:
+        for kind, entries in save["Bases"].get(b["id"], {}).get("BoughtBuildings", {}).items():
+            for e in entries.values():
+                if "ProductionT2" in e and e["ProductionT2"].get("RobotArmBought"):
+                    shares.setdefault(kind, []).append(e["ProductionT2"].get("RobotArmRatio", 1.0))
+    p.plan = dict(p.plan, recipes=recipes, ratios={k: sum(v) / len(v) for k, v in shares.items()})
     bugs = [lvl for f in state.get("bugFarms", []) for lvl in f.get("levels", [])]
     p.bugs = len(bugs)
     if bugs:
@@ -125,11 +155,13 @@ def ratio(a, b):
     return "%.2f" % (b / a)
 
 
-def check(korvel, name, online, away):
+def check(korvel, name, online, away, full_links):
     path = name if os.path.exists(name) else os.path.join(ROOT, "data", "cheatsaves", name + ".json")
     with open(path, encoding="utf-8") as f:
         save = json.load(f)
-    first, offline, gain = measure(korvel, path, online, away)
+    first, offline, gain = measure(korvel, path, online, away, full_links)
+    if full_links:
+        open_links(save)
     p = model_of(save, first)
     print("== %s (%s; bases %s)" % (os.path.basename(path), first["planet"], ", ".join(sorted(p.unlocked))))
     # Per kind: one cycle's value and length.
@@ -171,10 +203,12 @@ def main(argv):
     ap.add_argument("--korvel", default=os.path.join(ROOT, "build", "release", "korvel"))
     ap.add_argument("--online", type=int, default=1800, help="game seconds played (default 1800)")
     ap.add_argument("--away", type=int, default=4 * 3600, help="game seconds away (default 4 h)")
+    ap.add_argument("--links-as-saved", action="store_true",
+                    help="keep the links' sliders as the save has them (default: all at 100 %%)")
     ap.add_argument("saves", nargs="*")
     args = ap.parse_args(argv)
     for name in args.saves or SAVES:
-        check(args.korvel, name, args.online, args.away)
+        check(args.korvel, name, args.online, args.away, not args.links_as_saved)
     return 0
 
 

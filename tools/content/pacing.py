@@ -51,7 +51,8 @@ def value_at(pid, kind, level):
             if l <= level and e == "ResourceValue":
                 s += v
     u = f32(f32(s + 100.0) / 100.0) if path and level >= 2 else 1.0
-    return u * level
+    # The game multiplies in single precision and rounds halves to even: 1.1 x 5 x 3 gives 16.
+    return f32(u * level)
 
 
 # Phases of goals per planet. A goal is ("build", base, kind, count),
@@ -188,6 +189,8 @@ class Planet:
         # Tier-2 buildings (base, kind, index) standing without a robot arm: nothing fills them.
         # The plans buy an arm with every tier-2 building; a measured save may lack some.
         self.no_arm = set()
+        # Link shares per source base {resource: 0..1}; the plans drag every slider to 100 %.
+        self.link_shares = {}
 
     # ---- counting -------------------------------------------------------------
     def count(self, base, kind):
@@ -242,13 +245,17 @@ class Planet:
         return RECIPES[self.defs[kind]["DefaultRecipe"]]
 
     def cycle_value(self, kind, rec):
-        return round(value_at(self.pid, kind, self.level(kind)) * rec["ProductionAmount"])
+        return round(f32(value_at(self.pid, kind, self.level(kind)) * rec["ProductionAmount"]))
 
     def rates(self, online=True):
         """Resources reaching the storages per second, and tank inflow."""
         into_wallet = {}
         incoming = {b: {} for b in self.bases}
         tank_in = {}
+        # One belt item holds one cycle of its producer; robot arms and link robots move at most
+        # one item a second, so that is also what an arm or a link can take of a resource.
+        piece = {}
+        factor = 1.0 if online else self.cfg["OfflineProductionFactor"]
         for base in self.bases:
             if base not in self.unlocked:
                 continue
@@ -265,9 +272,16 @@ class Planet:
                     continue
                 rec = RECIPES[d["DefaultRecipe"]]
                 v = self.cycle_value(kind, rec)
+                piece[rec["ProducedItem"]] = v
                 if t == "ProductionHarvester":
+                    # A harvester fills its slots at the field and drives there and back. Away,
+                    # the game counts 16 seconds of driving and slows only the collection; the
+                    # caller scales every rate by the offline factor, so divide it out here.
                     slots = d["HarvesterBaseSlots"]
-                    r = n * slots * v / (d["CollectionDuration"] * slots + 16.0)
+                    r = 0.0
+                    for i in range(n):
+                        drive = self.drive_seconds(base, i, d) if online else 16.0
+                        r += slots * v / (d["CollectionDuration"] / factor * slots + drive) / factor
                 elif t == "ProductionBugFarm":
                     bugs = min(4 * n, self.bugs_in_base(base))
                     lvl = self.bug_level()
@@ -289,11 +303,15 @@ class Planet:
                 moved = min(cap, inflow + (self.tank.get(res, 0.0) > 0) * cap)
                 moved = min(moved, inflow) if self.tank.get(res, 0.0) <= 0 else moved
                 avail[res] = avail.get(res, 0.0) + moved
+                piece.setdefault(res, self.cycle_value("ConnectorPipe", rec))
                 self._pipe_draw = (res, moved)
             else:
                 self._pipe_draw = None
+            # Away, the game lets a base's links take their share before its tier-2 buildings do
+            # (online the link robots stand at the end of the belt, after them).
+            if not online:
+                self.move_links(base, bw, avail, piece, incoming)
             # tier-2 buildings along the belt
-            seen = {}
             for kind, index in order:
                 d = self.defs.get(kind)
                 if d is None or d["Type"] != "ProductionTier2":
@@ -307,26 +325,45 @@ class Planet:
                 share = self.plan.get("ratios", {}).get(kind, 1.0)
                 for r, c in rec.get("ConsumedItems", {}).items():
                     need = c * v / dur
-                    frac = min(frac, share * avail.get(r, 0.0) / need if need > 0 else 1.0)
+                    reach = min(avail.get(r, 0.0), piece.get(r, float("inf")))
+                    frac = min(frac, share * reach / need if need > 0 else 1.0)
                 frac = max(0.0, frac)
                 for r, c in rec.get("ConsumedItems", {}).items():
                     avail[r] = avail.get(r, 0.0) - frac * c * v / dur
                 out = rec["ProducedItem"]
                 avail[out] = avail.get(out, 0.0) + frac * v / dur
-            # links to the next base
-            for c in bw["Connectors"]:
-                if c["Building"] != "ConnectorBeltSD" or not self.count(base, "ConnectorBeltSD"):
-                    continue
-                if c["ConnectedBase"] not in self.unlocked:
-                    continue
-                for r in c["ResourcesForGrab"]:
-                    moved = avail.get(r, 0.0)
-                    if moved > 0:
-                        avail[r] = 0.0
-                        incoming[c["ConnectedBase"]][r] = incoming[c["ConnectedBase"]].get(r, 0.0) + moved
+                piece.setdefault(out, v)
+            if online:
+                self.move_links(base, bw, avail, piece, incoming)
             for r, v in avail.items():
                 into_wallet[r] = into_wallet.get(r, 0.0) + max(0.0, v)
         return into_wallet, tank_in
+
+    def move_links(self, base, bw, avail, piece, incoming):
+        """Connector belts from this base to the next."""
+        for c in bw["Connectors"]:
+            if c["Building"] != "ConnectorBeltSD" or not self.count(base, "ConnectorBeltSD"):
+                continue
+            if c["ConnectedBase"] not in self.unlocked:
+                continue
+            shares = self.link_shares.get(base, {})
+            for r in c["ResourcesForGrab"]:
+                share = shares.get(r, 1.0)
+                moved = min(avail.get(r, 0.0), piece.get(r, 0.0)) * share
+                if r in ("BlueCrystal", "PurpleCrystal") and share > 0.5:
+                    moved *= 0.7  # the link robot grabs crystals at 70 %
+                if moved > 0:
+                    avail[r] -= moved
+                    incoming[c["ConnectedBase"]][r] = incoming[c["ConnectedBase"]].get(r, 0.0) + moved
+
+    def drive_seconds(self, base, index, d):
+        """There and back along a harvester's path at its speed."""
+        for path in self.base_world[base].get("HarvesterPaths", []):
+            if path["Station"] == index:
+                pts = path["Points"]
+                length = sum(math.dist(a, b) for a, b in zip(pts, pts[1:]))
+                return 2.0 * length / d["DriveSpeed"]
+        return 16.0
 
     def bugs_in_base(self, base):
         farms = self.count(base, "BugFarm")
