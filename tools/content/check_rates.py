@@ -25,12 +25,15 @@ empty, as they would for a player who never fills them.
 """
 
 import argparse
+import datetime
 import json
+import math
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -52,6 +55,24 @@ def run_game(korvel, data_dir, seconds, offset):
     return json.loads(out.stdout)
 
 
+def saved_at(save):
+    """The save's time in seconds since the epoch (0 when it has none)."""
+    text = save.get("Saved", "")
+    try:
+        stamp = datetime.datetime.fromisoformat(text.replace("Z", "+00:00")[:26] if "." not in text
+                                                else text.split(".")[0] + "+00:00")
+    except ValueError:
+        return 0.0
+    return stamp.timestamp()
+
+
+def read_save(path):
+    """A savegame, unwrapped from the envelope the game keeps as its last save."""
+    with open(path, encoding="utf-8") as f:
+        save = json.load(f)
+    return save.get("savegame", save)
+
+
 def open_links(save):
     """Drags every link's sliders to 100 %, as the plans' player does (a link's share is 0 until
     the player sets it)."""
@@ -68,18 +89,19 @@ def open_links(save):
 def measure(korvel, save_path, online, away, full_links):
     tmp = tempfile.mkdtemp(prefix="check_rates_")
     try:
-        with open(save_path, encoding="utf-8") as f:
-            save = json.load(f)
+        save = read_save(save_path)
         if full_links:
             open_links(save)
         with open(os.path.join(tmp, "korvel_save01.json"), "w", encoding="utf-8") as f:
             json.dump(save, f)
-        first = run_game(korvel, tmp, 2, 0)
-        back = run_game(korvel, tmp, 2, away)
+        # A save the bot wrote can lie in the future (its runs shift the clock): start after it.
+        base = max(0, int(math.ceil(saved_at(save) - time.time()))) + 5
+        first = run_game(korvel, tmp, 2, base)
+        back = run_game(korvel, tmp, 2, base + away)
         # A start credits what the last one left uncollected, so the online gain is measured
         # over a run that starts after one more short start.
-        settled = run_game(korvel, tmp, 2, away + 5)
-        played = run_game(korvel, tmp, online, away + 10)
+        settled = run_game(korvel, tmp, 2, base + away + 5)
+        played = run_game(korvel, tmp, online, base + away + 10)
         gain = {r: played["wallet"].get(r, 0) - settled["wallet"].get(r, 0)
                 for r in set(played["wallet"]) | set(settled["wallet"])}
         return first, back["offline"], gain
@@ -105,12 +127,18 @@ def model_of(save, state):
             if kind in ("Storage", "Dome", "OilTankMain"):
                 continue
             p.counts[(b["id"], kind)] = p.counts.get((b["id"], kind), 0) + 1
-            if kind == "NuclearPowerPlant":
-                p.npp_level = max(p.npp_level, e["level"])
-            elif e["level"] > 1:
+            if kind in ("NuclearPowerPlant", "NuclearSubPlant"):
+                continue
+            if e["level"] > 1:
                 p.levels[kind] = e["level"]
         for kind, entries in bought.items():
             for i, e in entries.items():
+                # A reactor keeps its level in its own record.
+                level = (e.get("NPP") or {}).get("Level", 1)
+                if kind == "NuclearPowerPlant":
+                    p.npp_level = max(p.npp_level, level)
+                elif kind == "NuclearSubPlant":
+                    p.sub_plant_levels += level - 1
                 if kind == "ConnectorBeltSD" and "Connector" in e:
                     p.link_shares[b["id"]] = dict(e["Connector"].get("SwitchRatios") or {})
                 if "ProductionT2" in e and not e["ProductionT2"].get("RobotArmBought"):
@@ -128,6 +156,9 @@ def model_of(save, state):
     p.plan = dict(p.plan, recipes=recipes, ratios={k: sum(v) / len(v) for k, v in shares.items()})
     bugs = [lvl for f in state.get("bugFarms", []) for lvl in f.get("levels", [])]
     p.bugs = len(bugs)
+    p.bugs_per_base = {}
+    for f in state.get("bugFarms", []):
+        p.bugs_per_base[f["base"]] = p.bugs_per_base.get(f["base"], 0) + len(f.get("levels", []))
     if bugs:
         p.levels["_bug"] = round(sum(bugs) / len(bugs))
     return p
@@ -157,8 +188,7 @@ def ratio(a, b):
 
 def check(korvel, name, online, away, full_links):
     path = name if os.path.exists(name) else os.path.join(ROOT, "data", "cheatsaves", name + ".json")
-    with open(path, encoding="utf-8") as f:
-        save = json.load(f)
+    save = read_save(path)
     first, offline, gain = measure(korvel, path, online, away, full_links)
     if full_links:
         open_links(save)

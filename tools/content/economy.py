@@ -395,7 +395,7 @@ def planet_02_buildings():
     c["RadarStation3"] = radar("RadarStation3", {"MachinePart": exp_formula(8000, 2.0),
                                                  "Battery": exp_formula(2000, 2.0)})
     c["SpaceCraft"] = simple_building("SpaceCraft", "SpaceCraft",
-                                      {"MachinePart": exp_formula(30000, 2.0), "Polymer": exp_formula(20000, 2.0)},
+                                      {"MachinePart": exp_formula(30000, 2.0), "Polymer": exp_formula(30000, 2.0)},
                                       Fuel={"ANCP": 20000, "Battery": 15000, "CO2Filter": 8000})
     for b in start_buildings(6):
         c[b["Id"]] = b

@@ -191,6 +191,10 @@ class Planet:
         self.no_arm = set()
         # Link shares per source base {resource: 0..1}; the plans drag every slider to 100 %.
         self.link_shares = {}
+        # Levels bought on reactor modules in all (3 energy each); the plans buy none.
+        self.sub_plant_levels = 0
+        # Bugs per base as a save has them; None spreads the bugs over the farms evenly.
+        self.bugs_per_base = None
 
     # ---- counting -------------------------------------------------------------
     def count(self, base, kind):
@@ -214,7 +218,7 @@ class Planet:
             n = self.total("NuclearPowerPlant")
             p += n * self.defs["NuclearPowerPlant"]["EnergyProvision"] + n * 5 * (self.npp_level - 1)
             s = self.total("NuclearSubPlant")
-            p += s * self.defs["NuclearSubPlant"]["EnergyProvision"]
+            p += s * self.defs["NuclearSubPlant"]["EnergyProvision"] + 3 * self.sub_plant_levels
         for base in self.unlocked:
             p += self.defs["Dome"].get("EnergyProvision", 0)
         for (b, k), v in self.counts.items():
@@ -287,7 +291,9 @@ class Planet:
                     lvl = self.bug_level()
                     # A bug's item is worth U(farm level) * bug level * amount.
                     u = value_at(self.pid, kind, self.level(kind)) / self.level(kind)
-                    r = bugs * round(u * lvl * rec["ProductionAmount"]) / rec["ProductionDuration"]
+                    per_bug = round(f32(u * lvl * rec["ProductionAmount"]))
+                    piece[rec["ProducedItem"]] = per_bug  # one item per bug and cycle
+                    r = bugs * per_bug / rec["ProductionDuration"]
                 else:
                     r = n * v / rec["ProductionDuration"]
                 if d.get("TankStorage"):
@@ -366,6 +372,8 @@ class Planet:
         return 16.0
 
     def bugs_in_base(self, base):
+        if self.bugs_per_base is not None:
+            return self.bugs_per_base.get(base, 0)
         farms = self.count(base, "BugFarm")
         total_farms = self.total("BugFarm")
         if total_farms == 0:
