@@ -109,6 +109,36 @@ def measure(korvel, save_path, online, away, full_links):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+def upgrade_price(korvel, save, target, base_offset):
+    """What pressing the upgrade button of a building's menu takes from the wallet: the wallets
+    after two runs from the same save, one with the press and one without."""
+    wallets = []
+    for press in (False, True):
+        tmp = tempfile.mkdtemp(prefix="check_rates_")
+        try:
+            with open(os.path.join(tmp, "korvel_save01.json"), "w", encoding="utf-8") as f:
+                json.dump(save, f)
+            steps = [{"at": 2, "do": "click", "target": "Interface/Popups/OfflineProductionPopup/CloseButton"},
+                     {"at": 2.5, "do": "focus", "target": target},
+                     {"at": 3, "do": "tap", "target": target}]
+            if press:
+                steps.append({"at": 4, "do": "click",
+                              "target": "Interface/Menus/BuildingHudMenuT1/Sections/UpgradePanel/UpgradeButton"})
+            script = os.path.join(tmp, "script.json")
+            with open(script, "w", encoding="utf-8") as f:
+                json.dump(steps, f)
+            cmd = [korvel, "--headless", "--seconds", "6", "--data-dir", tmp, "--state", "--seed", "1",
+                   "--script", script, "--clock-offset", str(base_offset)]
+            out = subprocess.run(cmd, capture_output=True, text=True, check=False)
+            if out.returncode != 0:
+                return None  # the menu or its button was not reached (a popup in the way)
+            wallets.append(json.loads(out.stdout)["wallet"])
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+    return {r: wallets[0].get(r, 0) - wallets[1].get(r, 0) for r in wallets[0]
+            if wallets[0].get(r, 0) != wallets[1].get(r, 0)}
+
+
 def model_of(save, state):
     """A pacing.Planet set to the built state the game reports."""
     pid = state["planet"]
@@ -226,6 +256,22 @@ def check(korvel, name, online, away, full_links):
     for r, v in tank.items():
         print("   %-14s %12.0f into the tank (model, online); %d offline" % (r, v * 3600.0, m_tank.get(r, 0)))
     print("   away %.0f s (game counted %.0f s)" % (away, offline.get("seconds", 0)))
+    # One upgrade press on the first tier-1 building of the first base with one.
+    for b in first["bases"]:
+        t1 = [e for e in b["buildings"] if p.defs.get(e["id"], {}).get("Type") == "ProductionTier1"]
+        if b["unlocked"] and t1:
+            kind, level = t1[0]["id"], t1[0]["level"]
+            base_offset = max(0, int(math.ceil(saved_at(save) - time.time()))) + 5
+            game = upgrade_price(korvel, save, t1[0]["path"], base_offset)
+            model = {r: int(v) for r, v in p.upgrade_cost(kind, level).items()}
+            if game is None:
+                print("   upgrade %s from level %d: model %s, the game's press was not reached" % (kind, level, model))
+                break
+            # A second of production at the higher level may move the resource the price takes.
+            near = all(abs(game.get(r, 0) - v) <= max(10, v // 1000) for r, v in model.items())
+            print("   upgrade %s from level %d: model %s, game %s%s" %
+                  (kind, level, model, game, "" if near else "  (differ)"))
+            break
 
 
 def main(argv):
