@@ -205,7 +205,8 @@ def model_offline(p, span):
         if r not in ("Oil", "Ammonia"):
             amount = min(amount, sizes.get(r, 0))
         out[r] = amount
-    return out, {r: v * factor * s for r, v in tank.items()}
+    drawn = p._pipe_draw[1] if p._pipe_draw else 0.0
+    return out, {r: max(0.0, v - drawn) * factor * s for r, v in tank.items()}
 
 
 def ratio(a, b):
@@ -254,7 +255,8 @@ def check(korvel, name, online, away, full_links):
             continue
         print("   %-14s %12.0f %12.0f %7s | %12d %12d %7s" % (r, mo, go, ratio(mo, go), ma, ga, ratio(ma, ga)))
     for r, v in tank.items():
-        print("   %-14s %12.0f into the tank (model, online); %d offline" % (r, v * 3600.0, m_tank.get(r, 0)))
+        print("   %-14s %12.0f into the tank (model, online, before the pipe); %d kept away (model)" %
+              (r, v * 3600.0, m_tank.get(r, 0)))
     print("   away %.0f s (game counted %.0f s)" % (away, offline.get("seconds", 0)))
     # One upgrade press on the first tier-1 building of the first base with one.
     for b in first["bases"]:

@@ -537,8 +537,10 @@ def simulate(pid, sessions=False, verbose=False, dt=5.0, limit_days=30):
                     amount = min(amount, sizes.get(r, 0))
                 p.wallet[r] = p.wallet.get(r, 0.0) + amount
             for r, v in tank.items():
+                # The tank keeps what its pipe does not draw, up to its size; the player stores it.
                 cap = p.defs["OilTankMain"]["StorageCapacity"] + p.total("OilTankExtension") * p.defs["OilTankExtension"]["StorageCapacity"]
-                p.wallet[r] = p.wallet.get(r, 0.0) + min(cap, v * factor * s)
+                drawn = p._pipe_draw[1] if p._pipe_draw else 0.0
+                p.wallet[r] = p.wallet.get(r, 0.0) + min(cap, max(0.0, v - drawn) * factor * s)
             t += span
             continue
         rates, tank = p.rates()
