@@ -56,14 +56,12 @@ def run_game(korvel, data_dir, seconds, offset):
 
 
 def saved_at(save):
-    """The save's time in seconds since the epoch (0 when it has none)."""
-    text = save.get("Saved", "")
+    """The save's time in seconds since the epoch (0 when it has none); the game writes UTC."""
     try:
-        stamp = datetime.datetime.fromisoformat(text.replace("Z", "+00:00")[:26] if "." not in text
-                                                else text.split(".")[0] + "+00:00")
+        stamp = datetime.datetime.strptime(save.get("Saved", "")[:19], "%Y-%m-%dT%H:%M:%S")
     except ValueError:
         return 0.0
-    return stamp.timestamp()
+    return stamp.replace(tzinfo=datetime.timezone.utc).timestamp()
 
 
 def read_save(path):
