@@ -95,7 +95,10 @@ class Game:
         if self.seed is not None:
             args += ["--seed", str(self.seed + self.runs)]
         started = time.monotonic()
-        proc = subprocess.run(args, capture_output=True, text=True)
+        try:
+            proc = subprocess.run(args, capture_output=True, text=True)
+        except OSError as e:
+            raise Stall("the game could not start on turn %d: %s" % (self.runs, e))
         self.wall += time.monotonic() - started
         with open(os.path.join(self.data_dir, "bot_last_run.log"), "w") as f:
             f.write(proc.stderr)
