@@ -34,6 +34,14 @@ constexpr float kFocusSeconds = 3;
 constexpr float kFocusZoom = 45;
 constexpr float kSecondAreaDelay = 2.4f;
 
+// A step shown because a building is affordable: the player's spending elsewhere takes that back
+// while the hint still asks for the purchase.
+bool TriggerCanLapse(const TutorialStepDefinition& step) {
+  if (!step.TriggerType) return false;
+  const auto& types = *step.TriggerType;
+  return std::find(types.begin(), types.end(), TutorialTriggerType::CanAffordBuilding) != types.end();
+}
+
 bool HasCustomEvent(TutorialEventId id) {
   const auto& events = Savegame::Data.CustomEvents;
   return events && std::find(events->begin(), events->end(), id) != events->end();
@@ -299,6 +307,14 @@ engine::Routine TutorialManager::CheckUpdateStatus() {
       const bool ownPopup =
           popups != nullptr && step->OnlyOnPopup != PopupType::None && popups->GetCurrentPopup() == step->OnlyOnPopup;
       if ((!popupShowing || ownPopup) && CheckTrigger(*step)) state = TutorialState::WaitingForShow;
+    } else if (step != nullptr && TriggerCanLapse(*step) && !CheckTrigger(*step) &&
+               (state == TutorialState::WaitingForShow || state == TutorialState::IsShowing ||
+                state == TutorialState::IsHidden)) {
+      // The money for the building went elsewhere: the hint would ask for what cannot be done,
+      // so it waits again until the building is affordable.
+      if (TutorialDisplayManager* display = Display()) display->RemoveHint();
+      stepDelayTimer = 0;
+      state = TutorialState::WaitingForTrigger;
     }
     if (!active) co_return;
   }

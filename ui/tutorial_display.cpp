@@ -47,6 +47,9 @@ constexpr float kTargetFocusZoom = 45;
 // The arrow's tip stops this far (screen pixels) outside its target's rect, so it never covers
 // the label of the button it points at; a world object is kept clear by a box of this half size.
 constexpr float kArrowGap = 10;
+// The arrow starts at least this far (screen pixels) from the robot portrait's rect, so it never
+// seems to come out of the robot, however high its bob.
+constexpr float kPortraitClearance = 24;
 constexpr float kWorldTargetHalfSize = 64;
 // How far the panel may slide past its edge's resting place (towards the screen's edge) to
 // clear what it must not cover.
@@ -153,6 +156,48 @@ glm::vec2 EndOutside(glm::vec2 from, glm::vec2 to, const ScreenBox& box) {
   return from + d * std::clamp(enter, 0.0f, 1.0f);
 }
 
+// The arrow's start: the point of the panel's rim nearest the target (for a target under the
+// panel, the nearest edge), so the line leaves the panel at once and crosses none of its text.
+// Where that point lies level with the portrait, it moves along the rim to just past it: the line
+// never starts at the robot.
+glm::vec2 ArrowStart(const ScreenBox& panel, const std::optional<ScreenBox>& portrait, glm::vec2 target) {
+  glm::vec2 p = glm::clamp(target, panel.min, panel.max);
+  // The rim's axis the point slides along: x on the top and bottom edges, y on the sides.
+  int along = 0;
+  if (p == target) {
+    // Under the panel: the nearest edge.
+    const float gaps[4] = {p.x - panel.min.x, panel.max.x - p.x, p.y - panel.min.y, panel.max.y - p.y};
+    const int edge = static_cast<int>(std::min_element(gaps, gaps + 4) - gaps);
+    if (edge == 0) p.x = panel.min.x;
+    if (edge == 1) p.x = panel.max.x;
+    if (edge == 2) p.y = panel.min.y;
+    if (edge == 3) p.y = panel.max.y;
+    along = edge < 2 ? 1 : 0;
+  } else {
+    along = (p.y == panel.min.y || p.y == panel.max.y) ? 0 : 1;
+  }
+  if (!portrait) return p;
+  const glm::vec2 lo = portrait->min - glm::vec2(kPortraitClearance),
+                  hi = portrait->max + glm::vec2(kPortraitClearance);
+  // Level with the portrait along this edge (beside it on a side, above or below it on the top
+  // or bottom): the line would seem to come from the robot. A corner leads away on both axes and
+  // only counts when it lies by the robot itself.
+  const bool corner = (p.x == panel.min.x || p.x == panel.max.x) && (p.y == panel.min.y || p.y == panel.max.y);
+  if (p[along] < lo[along] || p[along] > hi[along]) return p;
+  if (corner && (p[1 - along] < lo[1 - along] || p[1 - along] > hi[1 - along])) return p;
+  // ... and on its side of the panel: the rim across from it is far from the robot.
+  const int across = 1 - along;
+  const float gap = p[across] <= panel.min[across] ? portrait->min[across] - panel.min[across]
+                                                   : panel.max[across] - portrait->max[across];
+  if (gap > (panel.max[across] - panel.min[across]) * 0.5f) return p;
+  // Past the portrait's nearer end that still lies on the rim, else its other end.
+  const float before = lo[along], after = hi[along];
+  const bool beforeFits = before >= panel.min[along], afterFits = after <= panel.max[along];
+  const bool useBefore = beforeFits && (!afterFits || p[along] - before <= after - p[along]);
+  if (useBefore || afterFits) p[along] = useBefore ? before : after;
+  return p;
+}
+
 // A panel hangs below the top edge's parent and stands on the bottom edge's one, so it stays on
 // screen at either edge; `slide` moves it towards the screen's edge.
 void PlaceOnEdge(engine::RectTransform* panel, bool bottom, float slide = 0) {
@@ -191,11 +236,16 @@ void TutorialHintController::UpdateArrow() {
     return;
   }
   auto* own = gameObject()->GetComponent<engine::RectTransform>();
-  const glm::vec2 centre = own != nullptr ? own->ScreenCenter() : glm::vec2(0.0f);
-  const bool right = to.x > centre.x;
-  engine::RectTransform* start = right ? (bottom_ ? HintLineStartRightBottom.get() : HintLineStartRight.get())
-                                       : (bottom_ ? HintLineStartLeftBottom.get() : HintLineStartLeft.get());
-  const glm::vec2 from = start != nullptr ? start->ScreenCenter() : centre;
+  ScreenBox panel;
+  if (own == nullptr || !ScreenBoxOf(own, panel)) return;
+  std::optional<ScreenBox> portrait;
+  for (engine::GameObject* robot : {Robot.get(), RobotMirrored.get()}) {
+    ScreenBox box;
+    if (robot != nullptr && robot->activeInHierarchy() && ScreenBoxOf(engine::GetRectTransform(robot), box)) {
+      portrait = box;
+    }
+  }
+  const glm::vec2 from = ArrowStart(panel, portrait, to);
   const std::vector<ScreenBox> clear = KeepClearOf(target);
   if (!clear.empty()) to = EndOutside(from, to, clear.front());
   auto* lineRect = line->gameObject()->GetComponent<engine::RectTransform>();

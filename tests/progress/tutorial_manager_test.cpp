@@ -306,6 +306,119 @@ TEST_F(TutorialManagerTest, TheHintPanelLeavesItsTargetAndThePopupTitleClearAndI
   }
 }
 
+// Where the arrow starts and ends for targets around the panel: at the point of the panel's rim
+// nearest the target, moved along the rim to just past the robot portrait where that point lies
+// beside it, and with its tip just outside the target.
+TEST_F(TutorialManagerTest, TheArrowStartsAtThePanelsRimNearestItsTargetAndNeverAtThePortrait) {
+  using Box = std::pair<glm::vec2, glm::vec2>;
+  auto box = [](engine::GameObject* go) {
+    auto* rt = engine::GetRectTransform(go);
+    const engine::Rect r = rt->rect();
+    const glm::vec2 a = rt->LocalToScreenPoint({r.x, r.y}), b = rt->LocalToScreenPoint({r.x + r.width, r.y + r.height});
+    return Box{glm::min(a, b), glm::max(a, b)};
+  };
+  Start(R"([{"ID": "T08_FillTheMelter01", "Requires": "OKButton", "TriggerType": ["Immediate"],
+             "DynamicButtonTarget": "FirstIronMelterBuilding"}])");
+  StepSeconds(0.3);
+  TutorialHintController* hint = display->VisibleHint();
+  ASSERT_NE(hint, nullptr);
+  const Box panel = box(hint->gameObject());
+  ASSERT_TRUE(hint->Robot->activeInHierarchy()) << "no menu is open: the portrait at the left shows";
+  const glm::vec2 mid = (panel.first + panel.second) * 0.5f;
+  const Box robot = box(hint->Robot.get());
+  const glm::vec2 robotMid = (robot.first + robot.second) * 0.5f;
+  constexpr float kClear = 24;  // the start keeps this far from the portrait
+  struct Case {
+    const char* name;
+    glm::vec2 target;  // screen pixels
+    glm::vec2 start;   // where the arrow must start
+  };
+  const Case cases[] = {
+      {"below the middle: straight down from the bottom edge", {mid.x, panel.first.y - 150}, {mid.x, panel.first.y}},
+      {"below the portrait: the bottom edge just right of it",
+       {robotMid.x, panel.first.y - 150},
+       {robot.second.x + kClear, panel.first.y}},
+      {"left at the portrait's height: the left edge just below it",
+       {panel.first.x - 120, robotMid.y},
+       {panel.first.x, robot.first.y - kClear}},
+      {"right of the panel: the right edge at the target's height",
+       {panel.second.x + 120, mid.y},
+       {panel.second.x, mid.y}},
+      {"below and to the left: the corner below the portrait, which leads away from it",
+       {panel.first.x - 80, panel.first.y - 120},
+       {panel.first.x, panel.first.y}},
+      {"below and to the right: the nearest corner",
+       {panel.second.x + 80, panel.first.y - 120},
+       {panel.second.x, panel.first.y}},
+  };
+  auto* layer = engine::GetRectTransform(interface_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::GameObject* target =
+        screen::Node("Target", interface_->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {90, 60});
+    glm::vec2 local{0.0f};
+    ASSERT_TRUE(layer->ScreenPointToLocal(c.target, local));
+    engine::GetRectTransform(target)->SetAnchoredPosition(local);
+    manager->RegisterDynamicObjectTarget("FirstIronMelterBuilding", target);
+    StepFrames(2);
+    ASSERT_EQ(hint->Target.get(), target);
+    ASSERT_EQ(box(hint->gameObject()), panel) << "the panel stays where it was";
+    engine::UiLine* line = hint->HintLine.get();
+    ASSERT_EQ(line->points().size(), 2u);
+    auto* lineRect = engine::GetRectTransform(line->gameObject());
+    const glm::vec2 start = lineRect->LocalToScreenPoint(line->points().front());
+    EXPECT_NEAR(start.x, c.start.x, 1.5f);
+    EXPECT_NEAR(start.y, c.start.y, 1.5f);
+    // Nowhere along the line does it come near the portrait.
+    const glm::vec2 end = line->points().back(), along = glm::normalize(end - line->points().front());
+    const glm::vec2 tip = lineRect->LocalToScreenPoint(end + along * (2 * line->width()));
+    for (float t = 0; t <= 1.0f; t += 0.05f) {
+      const glm::vec2 p = glm::mix(start, tip, t);
+      const glm::vec2 nearest = glm::clamp(p, robot.first, robot.second);
+      EXPECT_GT(glm::length(p - nearest), kClear - 1.5f) << "at " << t;
+    }
+    const Box goal = box(target);
+    const glm::vec2 nearest = glm::clamp(tip, goal.first, goal.second);
+    EXPECT_GT(glm::length(tip - nearest), 0.5f) << "the arrow's tip covers the target";
+    EXPECT_LT(glm::length(tip - nearest), 30.0f) << "the arrow stops short of its target";
+    engine::Destroy(target);
+    StepFrames(1);
+  }
+}
+
+// A hint shown because a building is affordable is taken back while the money goes elsewhere, and
+// shows again once the building is affordable again.
+TEST_F(TutorialManagerTest, AnAffordableBuildingsHintWaitsAgainWhileItsMoneyIsSpentElsewhere) {
+  Start(R"([{"ID": "T13_BuySpaceCraft", "Requires": "Building", "RequiredBuilding": "IronDriller",
+             "RequiredLevel": 1, "TriggerType": ["CanAffordBuilding"], "TriggerBase": "FIRST_BASE"}])");
+  BaseController* base = bases["FIRST_BASE"];
+  const std::optional<ResourceAmounts> price = base->GetBuildingCosts(BuildingId::IronDriller);
+  ASSERT_TRUE(price.has_value());
+  ASSERT_FALSE(price->empty());
+  auto hold = [&](double share) {
+    for (const auto& [type, amount] : *price) {
+      wallet->ChangeResources(type, static_cast<int64_t>(amount * share) - wallet->GetResource(type));
+    }
+  };
+  hold(1.0);
+  StepSeconds(0.3);
+  ASSERT_EQ(manager->GetState(), State::IsShowing);
+  ASSERT_NE(display->VisibleHint(), nullptr);
+  hold(0.5);
+  StepSeconds(0.3);
+  EXPECT_EQ(manager->GetState(), State::WaitingForTrigger);
+  EXPECT_EQ(display->VisibleHint(), nullptr) << "no hint asks for what cannot be bought";
+  StepSeconds(5);
+  EXPECT_EQ(display->VisibleHint(), nullptr);
+  hold(1.0);
+  StepSeconds(0.3);
+  EXPECT_EQ(manager->GetState(), State::IsShowing);
+  ASSERT_NE(display->VisibleHint(), nullptr);
+  ASSERT_TRUE(base->BuyNewBuilding(BuildingId::IronDriller, 0, false).ok());
+  EXPECT_TRUE(Stored(TutorialStepId::T13_BuySpaceCraft));
+  EXPECT_EQ(manager->GetState(), State::Finished);
+}
+
 TEST_F(TutorialManagerTest, ASlotOutsideTheFixedRangeGivesAPanelWithoutArrowAndIsNotStored) {
   Start(R"([{"ID": "T02a_Blabla", "Requires": "OKButton", "TriggerType": ["Immediate"], "TargetNumber": 30}])");
   engine::GameObject* target = engine::CreateUiObject("Target", interface_->transform());
