@@ -32,6 +32,8 @@ class TutorialHintController : public engine::Component {
   engine::Ref<engine::Text> Headline, DescriptionBig, DescriptionSmall, Description;
   engine::Ref<engine::Image> Icon;
   engine::Ref<engine::GameObject> OKButton, Robot, RobotMirrored;
+  // A template's start marks, kept for its layout; the arrow itself starts at the panel's rim
+  // where it is nearest the target, clear of the robot portrait.
   engine::Ref<engine::RectTransform> HintLineStartRight, HintLineStartLeft, HintLineStartRightBottom,
       HintLineStartLeftBottom;
   // What the arrow points at; empty for no arrow.
