@@ -51,6 +51,17 @@ constexpr float kArrowGap = 10;
 // seems to come out of the robot, however high its bob.
 constexpr float kPortraitClearance = 24;
 constexpr float kWorldTargetHalfSize = 64;
+// The intro's view of the first base: searched from the usual start zoom outwards; the band it
+// fills lies below the intro's hint panel (this tall below its parent) and above the bottom
+// buttons, with a margin (screen pixels); without them, shares of the screen's height.
+constexpr float kIntroMinZoom = 45;
+constexpr float kIntroMaxZoom = 600;
+constexpr float kIntroZoomStep = 2.5f;
+constexpr float kIntroPanelHeight = 300;
+constexpr float kIntroButtonsTop = 126;
+constexpr float kIntroMargin = 12;
+constexpr float kIntroTopShare = 0.6f;
+constexpr float kIntroBottomShare = 0.15f;
 // How far the panel may slide past its edge's resting place (towards the screen's edge) to
 // clear what it must not cover.
 constexpr float kEdgeSlideTop = 118;
@@ -590,6 +601,83 @@ void TutorialDisplayManager::BringWorldTargetIntoView(engine::GameObject* target
   if (!onScreen && cam != nullptr) {
     cam->FocusOnObject(target->transform()->position(), kTargetFocusSeconds, false, kTargetFocusZoom, false, nullptr);
   }
+}
+
+void TutorialDisplayManager::FrameIntroView(const std::vector<glm::vec3>& points) {
+  KorvelSystem* system = KorvelSystem::Instance();
+  engine::Camera* camera = system != nullptr ? system->SurfaceCamera.get() : nullptr;
+  PanZoomCamera* cam = camera != nullptr ? camera->GetComponent<PanZoomCamera>() : nullptr;
+  if (cam == nullptr || points.empty()) return;
+  EnsureParts();
+  engine::Canvas::ForceUpdateCanvases();
+  const float width = float(engine::Screen::width()), height = float(engine::Screen::height());
+  // The free band: below where the intro's hint panel hangs, above the bottom buttons (the HUD
+  // may not be laid out yet at the planet's load, so both are measured in canvas units).
+  float top = height * kIntroTopShare, bottom = height * kIntroBottomShare;
+  if (engine::RectTransform* parent = engine::GetRectTransform(HintParent.get())) {
+    const glm::vec2 at = parent->LocalToScreenPoint({0, 0});
+    const float pixelsPerUnit = glm::length(parent->LocalToScreenPoint({0, -100}) - at) / 100;
+    top = parent->LocalToScreenPoint({0, -kIntroPanelHeight}).y - kIntroMargin;
+    bottom = kIntroButtonsTop * pixelsPerUnit + kIntroMargin;
+  }
+  if (top <= bottom) return;
+  glm::vec3 sum(0.0f);
+  for (const glm::vec3& p : points) sum += p;
+  const float groundY = cam->ZoomPlaneHeight();
+  auto groundUnder = [&](glm::vec2 screen, glm::vec3& out) {
+    const engine::Ray ray = camera->ScreenPointToRay({screen.x, screen.y, 0.0f});
+    if (std::abs(ray.direction.y) < 1e-5f) return false;
+    const float t = (groundY - ray.origin.y) / ray.direction.y;
+    if (t <= 0) return false;
+    out = ray.origin + ray.direction * t;
+    return true;
+  };
+  const glm::vec3 forward = camera->transform()->forward();
+  glm::vec3 look = sum / float(points.size());
+  look.y = groundY;
+  const glm::vec2 band{width * 0.5f, (top + bottom) * 0.5f};
+  float zoom = kIntroMinZoom;
+  for (; zoom <= kIntroMaxZoom; zoom += kIntroZoomStep) {
+    ScreenBox seen;
+    bool inFront = true;
+    // The look point moves until the points' screen box sits in the middle of the band.
+    for (int round = 0; round < 4 && inFront; ++round) {
+      camera->transform()->SetPosition(look - forward * zoom);
+      seen = {glm::vec2(1e30f), glm::vec2(-1e30f)};
+      for (const glm::vec3& p : points) {
+        const glm::vec3 s = camera->WorldToScreenPoint(p);
+        inFront = inFront && s.z > 0;
+        seen.min = glm::min(seen.min, glm::vec2(s.x, s.y));
+        seen.max = glm::max(seen.max, glm::vec2(s.x, s.y));
+      }
+      glm::vec3 from{0.0f}, to{0.0f};
+      if (!inFront || !groundUnder((seen.min + seen.max) * 0.5f, from) || !groundUnder(band, to)) break;
+      look += glm::vec3(from.x - to.x, 0, from.z - to.z);
+    }
+    camera->transform()->SetPosition(look - forward * zoom);
+    bool fits = inFront;
+    for (const glm::vec3& p : points) {
+      const glm::vec3 s = camera->WorldToScreenPoint(p);
+      fits = fits && s.z > 0 && s.x >= kIntroMargin && s.x <= width - kIntroMargin && s.y >= bottom && s.y <= top;
+    }
+    if (fits) break;
+  }
+  const glm::vec3 position = look - forward * std::min(zoom, kIntroMaxZoom);
+  cam->CancelFocus();
+  cam->SetTargetPosition(position);
+  camera->transform()->SetPosition(position);
+  cam->RefreshZoomCache();
+  // Held: the zoom lies past the planet's limit, which the camera would spring back to.
+  cam->LockInput();
+  introViewHeld_ = true;
+}
+
+void TutorialDisplayManager::ReleaseIntroView() {
+  if (!introViewHeld_) return;
+  introViewHeld_ = false;
+  KorvelSystem* system = KorvelSystem::Instance();
+  engine::Camera* camera = system != nullptr ? system->SurfaceCamera.get() : nullptr;
+  if (PanZoomCamera* cam = camera != nullptr ? camera->GetComponent<PanZoomCamera>() : nullptr) cam->UnlockInput();
 }
 
 void TutorialDisplayManager::RemoveHint() {
