@@ -435,6 +435,8 @@ void TutorialDisplayManager::Subscribe() {
 void TutorialDisplayManager::Deactivate() {
   listening_ = {};
   isListening_ = false;
+  // A tutorial that ends (or is skipped) during the intro gives the camera back.
+  ReleaseIntroView();
 }
 
 engine::GameObject* TutorialDisplayManager::TargetInSlot(int slot) {
