@@ -638,14 +638,13 @@ void TutorialDisplayManager::FrameIntroView(const std::vector<glm::vec3>& points
   glm::vec3 look = sum / float(points.size());
   look.y = groundY;
   const glm::vec2 band{width * 0.5f, (top + bottom) * 0.5f};
-  float zoom = kIntroMinZoom;
-  for (; zoom <= kIntroMaxZoom; zoom += kIntroZoomStep) {
-    ScreenBox seen;
+  // Whether the points fit the band at this zoom, the look point moved (from `at`) until their
+  // screen box sits in the middle of the band.
+  auto fitsAt = [&](float zoom, glm::vec3& at) {
     bool inFront = true;
-    // The look point moves until the points' screen box sits in the middle of the band.
     for (int round = 0; round < 4 && inFront; ++round) {
-      camera->transform()->SetPosition(look - forward * zoom);
-      seen = {glm::vec2(1e30f), glm::vec2(-1e30f)};
+      camera->transform()->SetPosition(at - forward * zoom);
+      ScreenBox seen{glm::vec2(1e30f), glm::vec2(-1e30f)};
       for (const glm::vec3& p : points) {
         const glm::vec3 s = camera->WorldToScreenPoint(p);
         inFront = inFront && s.z > 0;
@@ -654,17 +653,41 @@ void TutorialDisplayManager::FrameIntroView(const std::vector<glm::vec3>& points
       }
       glm::vec3 from{0.0f}, to{0.0f};
       if (!inFront || !groundUnder((seen.min + seen.max) * 0.5f, from) || !groundUnder(band, to)) break;
-      look += glm::vec3(from.x - to.x, 0, from.z - to.z);
+      at += glm::vec3(from.x - to.x, 0, from.z - to.z);
     }
-    camera->transform()->SetPosition(look - forward * zoom);
+    camera->transform()->SetPosition(at - forward * zoom);
     bool fits = inFront;
     for (const glm::vec3& p : points) {
       const glm::vec3 s = camera->WorldToScreenPoint(p);
       fits = fits && s.z > 0 && s.x >= kIntroMargin && s.x <= width - kIntroMargin && s.y >= bottom && s.y <= top;
     }
-    if (fits) break;
+    return fits;
+  };
+  // A farther view shows more: the nearest zoom that fits, halved down to a fine step.
+  float zoom = kIntroMaxZoom;
+  glm::vec3 atMax = look;
+  if (glm::vec3 at = look; fitsAt(kIntroMinZoom, at)) {
+    zoom = kIntroMinZoom;
+    look = at;
+  } else if (fitsAt(kIntroMaxZoom, atMax)) {
+    float lo = kIntroMinZoom, hi = kIntroMaxZoom;
+    glm::vec3 best = atMax;
+    while (hi - lo > kIntroZoomStep) {
+      const float mid = (lo + hi) * 0.5f;
+      glm::vec3 at = best;
+      if (fitsAt(mid, at)) {
+        hi = mid;
+        best = at;
+      } else {
+        lo = mid;
+      }
+    }
+    zoom = hi;
+    look = best;
+  } else {
+    look = atMax;
   }
-  const glm::vec3 position = look - forward * std::min(zoom, kIntroMaxZoom);
+  const glm::vec3 position = look - forward * zoom;
   cam->CancelFocus();
   cam->SetTargetPosition(position);
   camera->transform()->SetPosition(position);
