@@ -210,29 +210,9 @@ class JsonTextWriter {
   };
   Mark Key(std::string_view name) {
     Mark m{out.size(), 0, open_.back()};
-    const std::size_t width =
-        writer.options.indent >= 0 ? static_cast<std::size_t>(writer.options.indent) * open_.size() : 0;
-    if (width < kBreak.size() && name.size() <= kShortKey && json_detail::PlainPrefix(name) == name.size()) {
-      // The usual member: separator, line break, indentation, name and colon in one piece.
-      char piece[kBreak.size() + kShortKey + 8];
-      std::size_t at = 0;
-      if (open_.back()++ > 0) piece[at++] = ',';
-      if (writer.options.indent >= 0) {
-        std::memcpy(piece + at, kBreak.data(), width + 1);
-        at += width + 1;
-      }
-      piece[at++] = '"';
-      std::memcpy(piece + at, name.data(), name.size());
-      at += name.size();
-      piece[at++] = '"';
-      piece[at++] = ':';
-      if (writer.options.indent >= 0) piece[at++] = ' ';
-      out.append(piece, at);
-    } else {
-      Separate();
-      String(name);
-      out.append(": ", writer.options.indent >= 0 ? 2 : 1);
-    }
+    Separate();
+    String(name);
+    out.append(": ", writer.options.indent >= 0 ? 2 : 1);
     m.value = out.size();
     return m;
   }
@@ -267,7 +247,6 @@ class JsonTextWriter {
   // A line break and the indentation of the usual depths in one piece.
   static constexpr std::string_view kBreak =
       "\n                                                                                ";
-  static constexpr std::size_t kShortKey = 64;
 
   // Members or elements written so far, per open object or list.
   std::vector<uint32_t> open_;
