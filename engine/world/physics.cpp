@@ -624,29 +624,59 @@ bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
   return true;
 }
 
-void Dispatch(Collider& self, Collider& other, int kind) {
-  GameObject* go = self.gameObject();
-  if (go == nullptr) return;
-  Ref<Collider> selfRef(&self), otherRef(&other);
-  for (Component* c : go->components()) {
-    if (!selfRef.alive() || !otherRef.alive() || !self.participating() || !other.participating()) return;
-    if (!c->isActiveAndEnabled()) continue;
-    auto* h = c->As<ITriggerHandler>();
-    if (h == nullptr) continue;
-    if (kind == 0)
-      h->OnTriggerEnter(other);
-    else if (kind == 1)
-      h->OnTriggerStay(other);
-    else
-      h->OnTriggerExit(other);
+}  // namespace
+
+// Calls the trigger handlers on a collider's object.
+struct TriggerDispatch {
+  static const std::vector<Collider::Listener>& ListenersOf(const Collider& c, const GameObject& go) {
+    if (c.listenersStamp_ != go.componentsStamp() || go.componentsStamp() == 0) {
+      c.listeners_.clear();
+      for (Component* component : go.components())
+        if (auto* h = component->As<ITriggerHandler>()) c.listeners_.push_back({component, h});
+      c.listenersStamp_ = go.componentsStamp();
+    }
+    return c.listeners_;
   }
-}
+
+  static void Dispatch(Collider& self, Collider& other, int kind) {
+    GameObject* go = self.gameObject();
+    if (go == nullptr) return;
+    const std::vector<Collider::Listener>& kept = ListenersOf(self, *go);
+    if (kept.empty()) return;
+    // Handlers may add, enable or destroy components: the call goes to those listed as it began.
+    constexpr std::size_t kFew = 8;
+    std::array<Collider::Listener, kFew> few;
+    std::vector<Collider::Listener> many;
+    const Collider::Listener* first = few.data();
+    if (kept.size() <= kFew) {
+      std::copy(kept.begin(), kept.end(), few.begin());
+    } else {
+      many = kept;
+      first = many.data();
+    }
+    const std::size_t count = kept.size();
+    Ref<Collider> selfRef(&self), otherRef(&other);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!selfRef.alive() || !otherRef.alive() || !self.participating() || !other.participating()) return;
+      const Collider::Listener& l = first[i];
+      if (!l.component->isActiveAndEnabled()) continue;
+      if (kind == 0)
+        l.handler->OnTriggerEnter(other);
+      else if (kind == 1)
+        l.handler->OnTriggerStay(other);
+      else
+        l.handler->OnTriggerExit(other);
+    }
+  }
+};
+
+namespace {
 
 void Notify(const Ref<Collider>& trigger, const Ref<Collider>& other, int kind) {
   if (!trigger.alive() || !other.alive()) return;
-  Dispatch(*trigger.get(), *other.get(), kind);
+  TriggerDispatch::Dispatch(*trigger.get(), *other.get(), kind);
   if (!trigger.alive() || !other.alive()) return;
-  Dispatch(*other.get(), *trigger.get(), kind);
+  TriggerDispatch::Dispatch(*other.get(), *trigger.get(), kind);
 }
 
 bool Contains(const std::vector<Ref<Collider>>& list, const Collider* c) {
