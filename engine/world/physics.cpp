@@ -323,9 +323,10 @@ class RayGrid {
     if (std::fabs(lo.x) >= 1e9f * cell_ || std::fabs(hi.x) >= 1e9f * cell_ || std::fabs(lo.z) >= 1e9f * cell_ ||
         std::fabs(hi.z) >= 1e9f * cell_)
       return false;
-    const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + 1.0f);
-    const int64_t x0 = CellOf(lo.x - margin), x1 = CellOf(hi.x + margin);
-    const int64_t z0 = CellOf(lo.z - margin), z1 = CellOf(hi.z + margin);
+    // No margin here: two bounds that meet share a point, and the cell of that point lies among
+    // the cells of both (colliders are listed with a margin on top), so these cells hold them all.
+    const int64_t x0 = CellOf(lo.x), x1 = CellOf(hi.x);
+    const int64_t z0 = CellOf(lo.z), z1 = CellOf(hi.z);
     if (x1 - x0 > maxSpan || z1 - z0 > maxSpan) return false;
     ++stamp_;
     packed_[slot].mark = stamp_;
@@ -537,10 +538,14 @@ struct TriggerEntry {
 };
 
 struct PhysicsState {
+  // In joining order. One that leaves leaves a null slot, found through its list index, so leaving
+  // costs the same however many there are; the list closes up when next read or once half empty.
   std::vector<Collider*> colliders;
+  std::size_t colliderHoles = 0;
   std::vector<Rigidbody*> bodies;
   // The registered triggers in joining order, and what each trigger held at its last step.
   std::vector<TriggerEntry> triggers;
+  std::size_t triggerHoles = 0;  // entries of triggers that left (collider null, order kept)
   std::unordered_map<const Collider*, std::vector<Ref<Collider>>> inside;
   uint64_t joined = 0;  // colliders registered so far, for their order
   // Moves on every join, leave and trigger change: a step that sees it unchanged knows each trigger
@@ -561,11 +566,68 @@ PhysicsState& State() {
   return *s;
 }
 
-void Unlist(PhysicsState& s, const Collider* c) {
-  auto it = std::find_if(s.triggers.begin(), s.triggers.end(), [c](const TriggerEntry& e) { return e.collider == c; });
-  if (it == s.triggers.end()) return;
+}  // namespace
+
+// The registered colliders' list and their places in it.
+struct ColliderList {
+  static void CloseUp(std::vector<Collider*>& list, std::size_t& holes) {
+    std::size_t w = 0;
+    for (Collider* c : list) {
+      if (c == nullptr) continue;
+      c->listIndex_ = static_cast<int>(w);
+      list[w++] = c;
+    }
+    list.resize(w);
+    holes = 0;
+  }
+
+  static void Add(std::vector<Collider*>& list, Collider* c) {
+    c->listIndex_ = static_cast<int>(list.size());
+    list.push_back(c);
+  }
+
+  static void Remove(std::vector<Collider*>& list, std::size_t& holes, Collider* c) {
+    const int i = c->listIndex_;
+    c->listIndex_ = -1;
+    if (i < 0 || static_cast<std::size_t>(i) >= list.size() || list[static_cast<std::size_t>(i)] != c) return;
+    if (static_cast<std::size_t>(i) + 1 == list.size()) {
+      list.pop_back();
+    } else {
+      list[static_cast<std::size_t>(i)] = nullptr;
+      ++holes;
+    }
+    if (holes * 2 > list.size()) CloseUp(list, holes);
+  }
+};
+
+namespace {
+
+// The registered colliders in joining order, without holes.
+const std::vector<Collider*>& Listed() {
+  PhysicsState& s = State();
+  if (s.colliderHoles > 0) ColliderList::CloseUp(s.colliders, s.colliderHoles);
+  return s.colliders;
+}
+
+// `order` is the collider's joining order: the list is in that order, so the entry is found by halving.
+void Unlist(PhysicsState& s, const Collider* c, uint64_t order) {
+  auto it = std::lower_bound(s.triggers.begin(), s.triggers.end(), order,
+                             [](const TriggerEntry& e, uint64_t order) { return e.order < order; });
+  if (it == s.triggers.end() || it->collider != c) return;
   if (s.runningTriggers > 0) s.leftDuringStep.push_back(std::move(it->life));
-  s.triggers.erase(it);
+  // A trigger that leaves leaves a hole that keeps its order, so leaving costs the same however
+  // many triggers there are; the list closes up once half of it is holes.
+  if (it + 1 == s.triggers.end()) {
+    s.triggers.pop_back();
+  } else {
+    it->collider = nullptr;
+    it->life.reset();
+    ++s.triggerHoles;
+  }
+  if (s.triggerHoles * 2 > s.triggers.size()) {
+    std::erase_if(s.triggers, [](const TriggerEntry& e) { return e.collider == nullptr; });
+    s.triggerHoles = 0;
+  }
 }
 
 TriggerEntry EntryFor(Collider* c, uint32_t slot, uint64_t order) {
@@ -782,13 +844,18 @@ void Collider::SetTrigger(bool trigger) {
   PhysicsState& s = State();
   ++s.membership;
   if (!trigger) {
-    Unlist(s, this);
+    Unlist(s, this, order_);
     return;
   }
   // In joining order, as the colliders are.
   auto at = std::lower_bound(s.triggers.begin(), s.triggers.end(), order_,
                              [](const TriggerEntry& e, uint64_t order) { return e.order < order; });
-  s.triggers.insert(at, EntryFor(this, static_cast<uint32_t>(slot_), order_));
+  if (at != s.triggers.end() && at->order == order_ && at->collider == nullptr) {
+    *at = EntryFor(this, static_cast<uint32_t>(slot_), order_);  // its own hole from before
+    --s.triggerHoles;
+  } else {
+    s.triggers.insert(at, EntryFor(this, static_cast<uint32_t>(slot_), order_));
+  }
 }
 
 void Collider::ShapeChanged() {
@@ -964,7 +1031,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerM
   best.distance = Physics::kInfinity;
   if (!(maxDistance >= 0.0f)) return false;
   if (!Finite(ray.origin) || !Finite(ray.direction)) {
-    for (Collider* c : State().colliders) {
+    for (Collider* c : Listed()) {
       if (!Usable(c, mask, triggers)) continue;
       RaycastHit h;
       if (c->Raycast(ray, maxDistance, h) && h.distance < best.distance) {
@@ -1000,7 +1067,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, L
   std::vector<RaycastHit> out;
   if (!(maxDistance >= 0.0f)) return out;
   if (!Finite(ray.origin) || !Finite(ray.direction)) {
-    for (Collider* c : State().colliders) {
+    for (Collider* c : Listed()) {
       if (!Usable(c, mask, triggers)) continue;
       RaycastHit h;
       if (c->Raycast(ray, maxDistance, h)) out.push_back(h);
@@ -1024,7 +1091,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, L
 std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float radius, LayerMask mask,
                                               QueryTriggers triggers) {
   std::vector<Collider*> out;
-  for (Collider* c : State().colliders) {
+  for (Collider* c : Listed()) {
     if (!Usable(c, mask, triggers)) continue;
     glm::vec3 q = c->ClosestPoint(center);
     if (glm::dot(q - center, q - center) <= radius * radius) out.push_back(c);
@@ -1055,7 +1122,7 @@ bool Physics::Overlaps(const Collider& a, const Collider& b) {
   return true;  // other shapes: their bounds already overlap
 }
 
-const std::vector<Collider*>& Physics::colliders() { return State().colliders; }
+const std::vector<Collider*>& Physics::colliders() { return Listed(); }
 
 // --- stepping ----------------------------------------------------------------
 
@@ -1107,7 +1174,8 @@ void Physics::RunTriggers() {
   };
   std::vector<Taken> triggers;
   triggers.reserve(s.triggers.size());
-  for (const TriggerEntry& e : s.triggers) triggers.push_back({e.collider, e.life.get(), e.generation, e.slot});
+  for (const TriggerEntry& e : s.triggers)
+    if (e.collider != nullptr) triggers.push_back({e.collider, e.life.get(), e.generation, e.slot});
   const uint64_t lastJoined = s.joined;
   const uint64_t membership = s.membership;
   ++s.runningTriggers;
@@ -1126,7 +1194,7 @@ void Physics::RunTriggers() {
 
     // Candidates from the ray-cast grid (kept between steps, colliders re-placed only when they
     // moved out of their cells), in joining order: the order handlers hear about them.
-    if (!s.grid.Near(slot, kMaxTriggerSpan, lastJoined, near)) near = s.colliders;
+    if (!s.grid.Near(slot, kMaxTriggerSpan, lastJoined, near)) near = Listed();
     std::vector<Ref<Collider>> current;
     for (Collider* other : near) {
       if (other->order_ > lastJoined || other == trigger || !other->participating() || other->isTrigger()) continue;
@@ -1164,7 +1232,7 @@ void Physics::Register(Collider* c) {
   PhysicsState& s = State();
   c->order_ = ++s.joined;
   ++s.membership;
-  s.colliders.push_back(c);
+  ColliderList::Add(s.colliders, c);
   s.grid.Add(c);
   // Joined last, so last in order.
   if (c->isTrigger()) s.triggers.push_back(EntryFor(c, static_cast<uint32_t>(c->slot_), c->order_));
@@ -1174,8 +1242,8 @@ void Physics::Unregister(Collider* c) {
   PhysicsState& s = State();
   ++s.membership;
   s.grid.Remove(c);
-  s.colliders.erase(std::remove(s.colliders.begin(), s.colliders.end(), c), s.colliders.end());
-  Unlist(s, c);
+  ColliderList::Remove(s.colliders, s.colliderHoles, c);
+  Unlist(s, c, c->order_);
   s.inside.erase(c);
   for (auto& [trigger, held] : s.inside)
     held.erase(std::remove_if(held.begin(), held.end(), [&](const Ref<Collider>& r) { return r.rawPointer() == c; }),

@@ -125,10 +125,12 @@ class Collider : public Component {
   friend class Physics;
   friend class RayGrid;
   friend struct TriggerDispatch;
+  friend struct ColliderList;
   Shape shape_ = Shape::Other;
   bool isTrigger_ = false;
   bool registered_ = false;
-  int slot_ = -1;  // place in the ray-cast grid, -1 when not in it
+  int slot_ = -1;       // place in the ray-cast grid, -1 when not in it
+  int listIndex_ = -1;  // place in the list of registered colliders, -1 when not in it
   // The components of its object that hear triggers, in the object's order, kept while the
   // object's components stamp stays the one they were listed for (most objects have none).
   struct Listener {
