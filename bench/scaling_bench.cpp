@@ -152,7 +152,7 @@ void BM_PhysicsStep(benchmark::State& state) {
 BENCHMARK(BM_PhysicsStep)->Apply(Scales);
 
 // Deactivate one of N colliders' objects and activate it again (as a despawn and spawn do), with a
-// physics step every 256 changes.
+// frame every 256 changes.
 void BM_ColliderLeaveJoin(benchmark::State& state) {
   Stage stage;
   PlaceColliders(state.range(0));
@@ -167,7 +167,7 @@ void BM_ColliderLeaveJoin(benchmark::State& state) {
     next = (next + 7) % all.size();
     if (++changes % 256 == 0) {
       state.PauseTiming();
-      Physics::Step(Physics::fixedDeltaTime());
+      stage.Step();
       state.ResumeTiming();
     }
   }
