@@ -8,8 +8,10 @@
 namespace korvel {
 
 void BeltTrack::Build(const engine::SplineComponent* spline) {
-  parentSpace_ = nullptr;
-  parentStamps_.clear();
+  spaces_ = {};
+  lastSpace_ = 0;
+  usedSpaces_ = 0;
+  nextSpace_ = 0;
   positions_.assign(2, glm::vec3(0.0f));
   rotations_.assign(2, glm::quat(1, 0, 0, 0));
   length_ = 0;
@@ -38,16 +40,32 @@ void BeltTrack::Build(const engine::SplineComponent* spline) {
   last_ = intervals;
 }
 
-void BeltTrack::KeepParentSpace(const engine::Transform* parent) const {
-  parentSpace_ = const_cast<engine::Transform*>(parent);
-  // What SetPositionAndRotation multiplies a world rotation by, bit for bit.
-  parentInverse_ = glm::inverse(parent->rotation());
-  parentVersion_ = parent->version();
-  if (parentStamps_.size() != rotations_.size() || ++parentStamp_ == 0) {
-    parentStamps_.assign(rotations_.size(), 0);
-    parentRotations_.resize(rotations_.size());
-    parentStamp_ = 1;
+const BeltTrack::ParentSpace& BeltTrack::FindSpace(const engine::Transform* parent) const {
+  size_t at = usedSpaces_;
+  for (size_t k = 0; k < usedSpaces_; ++k) {
+    if (spaces_[k].parent == parent) {
+      at = k;
+      break;
+    }
   }
+  if (at == usedSpaces_) {
+    if (usedSpaces_ < kParentSpaces) {
+      ++usedSpaces_;
+    } else {
+      at = nextSpace_;
+      nextSpace_ = (nextSpace_ + 1) % kParentSpaces;
+    }
+  }
+  ParentSpace& s = spaces_[at];
+  lastSpace_ = at;
+  // A slot of a parent that still lives and stands still is right as it is; otherwise (moved,
+  // gone, or another transform made at a gone one's address) it is made again.
+  if (s.parent == parent && s.version == parent->version() && s.life.alive()) return s;
+  s.parent = parent;
+  s.life = const_cast<engine::Transform*>(parent);
+  s.inverse = glm::inverse(parent->rotation());
+  s.version = parent->version();  // read after rotation(), which leaves the pose computed
+  return s;
 }
 
 }  // namespace korvel
