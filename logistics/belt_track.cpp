@@ -1,6 +1,7 @@
 #include "logistics/belt_track.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/transform.h"
 #include "engine/world/spline_component.h"
@@ -9,9 +10,6 @@ namespace korvel {
 
 void BeltTrack::Build(const engine::SplineComponent* spline) {
   spaces_ = {};
-  lastSpace_ = 0;
-  usedSpaces_ = 0;
-  nextSpace_ = 0;
   positions_.assign(2, glm::vec3(0.0f));
   rotations_.assign(2, glm::quat(1, 0, 0, 0));
   length_ = 0;
@@ -40,32 +38,20 @@ void BeltTrack::Build(const engine::SplineComponent* spline) {
   last_ = intervals;
 }
 
-const BeltTrack::ParentSpace& BeltTrack::FindSpace(const engine::Transform* parent) const {
-  size_t at = usedSpaces_;
-  for (size_t k = 0; k < usedSpaces_; ++k) {
-    if (spaces_[k].parent == parent) {
-      at = k;
-      break;
-    }
+const BeltTrack::ParentSpace& BeltTrack::MakeSpace(const engine::Transform* parent, size_t pair) const {
+  ParentSpace* first = &spaces_[2 * pair];
+  ParentSpace* s = first;
+  if (first[1].parent == parent) {
+    s = first + 1;
+  } else if (first->parent != parent) {
+    first[1] = std::move(*first);  // the one used less lately leaves
   }
-  if (at == usedSpaces_) {
-    if (usedSpaces_ < kParentSpaces) {
-      ++usedSpaces_;
-    } else {
-      at = nextSpace_;
-      nextSpace_ = (nextSpace_ + 1) % kParentSpaces;
-    }
-  }
-  ParentSpace& s = spaces_[at];
-  lastSpace_ = at;
-  // A slot of a parent that still lives and stands still is right as it is; otherwise (moved,
-  // gone, or another transform made at a gone one's address) it is made again.
-  if (s.parent == parent && s.version == parent->version() && s.life.alive()) return s;
-  s.parent = parent;
-  s.life = const_cast<engine::Transform*>(parent);
-  s.inverse = glm::inverse(parent->rotation());
-  s.version = parent->version();  // read after rotation(), which leaves the pose computed
-  return s;
+  s->parent = parent;
+  s->life = const_cast<engine::Transform*>(parent);
+  // What SetPositionAndRotation multiplies a world rotation by, bit for bit.
+  s->inverse = glm::inverse(parent->rotation());
+  s->version = parent->version();  // read after rotation(), which leaves the pose computed
+  return *s;
 }
 
 }  // namespace korvel

@@ -71,8 +71,10 @@ class BeltTrack {
     glm::quat inverse{1.0f, 0.0f, 0.0f, 0.0f};
     engine::Ref<engine::Transform> life;
   };
-  // More parents than this on one belt take slots in turn (still right, only slower).
-  static constexpr size_t kParentSpaces = 16;
+  // Slots in pairs; a parent's pair is picked by its address, so finding it is a compare or two
+  // however the parents take turns. A third parent in a pair pushes out the one used less lately
+  // (still right, only slower).
+  static constexpr size_t kSpacePairs = 8;
 
   template <bool kLift>
   void Place(engine::Transform* item, float distance, float lift) const {
@@ -92,13 +94,21 @@ class BeltTrack {
     item->SetPositionAndLocalRotation(position, SpaceOf(parent).inverse * rotations_[r]);
   }
 
-  const ParentSpace& SpaceOf(const engine::Transform* parent) const {
-    const ParentSpace& s = spaces_[lastSpace_];
-    if (s.parent == parent && s.version == parent->version() && s.life.alive()) return s;
-    return FindSpace(parent);
+  static size_t PairOf(const engine::Transform* parent) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull) >> 61);
   }
-  // The slot kept for this parent (made again for its present pose where it moved), or a new one.
-  const ParentSpace& FindSpace(const engine::Transform* parent) const;
+  static_assert(kSpacePairs == 8, "PairOf keeps three bits");
+  const ParentSpace& SpaceOf(const engine::Transform* parent) const {
+    const size_t pair = PairOf(parent);
+    for (size_t k = 2 * pair; k < 2 * pair + 2; ++k) {
+      const ParentSpace& s = spaces_[k];
+      if (s.parent == parent && s.version == parent->version() && s.life.alive()) return s;
+    }
+    return MakeSpace(parent, pair);
+  }
+  // The slot of this parent's pair made again for its present pose (it moved, is new, or another
+  // transform was made at a gone one's address).
+  const ParentSpace& MakeSpace(const engine::Transform* parent, size_t pair) const;
 
   void Locate(float distance, int& index, float& fraction) const {
     float d = distance > 0.0f ? (distance < length_ ? distance : length_) : 0.0f;  // NaN gives 0
@@ -117,12 +127,8 @@ class BeltTrack {
   float length_ = 0;
   float invStep_ = 0;
   int last_ = 1;
-  // Kept parent spaces; `lastSpace_` is the one used last, `usedSpaces_` how many slots are filled
-  // and `nextSpace_` the slot a new parent takes once all are.
-  mutable std::array<ParentSpace, kParentSpaces> spaces_;
-  mutable size_t lastSpace_ = 0;
-  mutable size_t usedSpaces_ = 0;
-  mutable size_t nextSpace_ = 0;
+  // Kept parent spaces, two per pair: the first of a pair is the one made last.
+  mutable std::array<ParentSpace, 2 * kSpacePairs> spaces_;
 };
 
 }  // namespace korvel
