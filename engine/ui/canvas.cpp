@@ -74,6 +74,64 @@ std::vector<RectTransform*> RunStarts(const std::vector<RectTransform*>& changed
   return outer;
 }
 
+// The notes of where layout inputs changed (engine/core/object_base.h) are read by every root
+// canvas in a round of ForceUpdateCanvases and cleared at its end. A canvas that had seen every
+// note up to that clear may look only where later notes point; the epoch counts the clears.
+uint64_t g_notesEpoch = 1;
+bool g_inRound = false;
+
+struct NotedLook {
+  const RectTransform* rect;
+  bool below;  // the rectangles below it too, or only its own values and child list
+};
+
+// Whether `r` is reached by the look that starts at `root`: the rectangles chain up to it.
+bool InWalkOf(const RectTransform* r, const RectTransform* root) {
+  for (; r != nullptr; r = r->parentRect())
+    if (r == root) return true;
+  return false;
+}
+
+// What notes [begin, end) ask the look of `root` to compare. A note on an object under an
+// inactive parent is left out as the whole look leaves that object out; a destroyed object's
+// leaving was noted on its parent.
+void NotedLooks(const RectTransform* root, std::size_t begin, std::size_t end, std::vector<NotedLook>& looks) {
+  const detail::LayoutNoteLog& log = detail::g_layoutNotes;
+  for (std::size_t i = begin; i < end; ++i) {
+    const detail::LayoutNote& n = log.notes[i];
+    if (n.life == nullptr || n.life->object == nullptr) continue;
+    const Transform* t = static_cast<const Transform*>(n.transform);
+    const GameObject* go = t->gameObject();
+    if (go == nullptr) continue;
+    const Transform* parent = t->parent();
+    const bool parentActive = parent == nullptr || parent->gameObject()->activeInHierarchy();
+    if (!parentActive) continue;
+    if (const RectTransform* own = go->GetComponent<RectTransform>(); own != nullptr && InWalkOf(own, root))
+      looks.push_back({own, true});
+    // Gaining or losing a rectangle changes the parent's list of child rectangles.
+    if (n.kind == detail::LayoutNoteKind::Membership && parent != nullptr) {
+      const RectTransform* pr = parent->gameObject()->GetComponent<RectTransform>();
+      if (pr != nullptr && InWalkOf(pr, root)) looks.push_back({pr, false});
+    }
+  }
+}
+
+// Compares what notes [begin, end) point to as the whole look from `root` would; true when
+// anything changed (found in detail::LayoutChangeRoots()).
+bool LookWhereNoted(const RectTransform* root, std::size_t begin, std::size_t end) {
+  std::vector<NotedLook> looks;
+  NotedLooks(root, begin, end, looks);
+  bool changed = false;
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    bool repeated = false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (looks[j].rect == looks[i].rect && (looks[j].below || !looks[i].below)) repeated = true;
+    if (repeated) continue;
+    if (looks[i].below ? looks[i].rect->LayoutInputsChanged() : looks[i].rect->OwnLayoutInputsChanged()) changed = true;
+  }
+  return changed;
+}
+
 std::vector<RectTransform*> FoundChanges() {
   std::vector<RectTransform*> out;
   for (const RectTransform* r : detail::LayoutChangeRoots()) out.push_back(const_cast<RectTransform*>(r));
@@ -172,7 +230,11 @@ bool Canvas::PlacedForScreen(float scale, glm::vec2 screen) const {
          t->localPosition() == glm::vec3(screen.x * 0.5f, screen.y * 0.5f, 0.0f);
 }
 
-void Canvas::UpdateCanvasIfChanged() {
+void Canvas::UpdateCanvasIfChanged() { UpdateIfChanged(false); }
+
+void Canvas::UpdateIfChanged(bool fromNotes) {
+  const detail::LayoutNoteLog& log = detail::g_layoutNotes;
+  seenNotes_ = log.count;
   RectTransform* rt = rectTransform();
   if (rt == nullptr) return;
   const bool overlayRoot = isRootCanvas() && renderMode_ == CanvasRenderMode::ScreenSpaceOverlay;
@@ -185,8 +247,12 @@ void Canvas::UpdateCanvasIfChanged() {
   // Always looked at in full, so every rectangle keeps what it saw; the changes found sit below a
   // few rectangles, and only what can move with them is laid out.
   detail::ClearLayoutChanges();
+  // Where every change since the last look was noted in place, looking there sees what the whole
+  // look would.
+  const bool noted = fromNotes && lookedValid_ && notesEpoch_ == g_notesEpoch && !log.lost;
   std::vector<RectTransform*> changed;
-  if (rt->LayoutInputsChanged()) changed = FoundChanges();
+  if (noted ? LookWhereNoted(rt, 0, log.count) : rt->LayoutInputsChanged()) changed = FoundChanges();
+  seenNotes_ = log.count;
   if (auto kept = again.find(this); kept != again.end()) {
     for (const Ref<RectTransform>& from : kept->second) changed.push_back(from.get());  // null: gone
     again.erase(kept);
@@ -198,6 +264,7 @@ void Canvas::UpdateCanvasIfChanged() {
   }
   std::vector<RectTransform*> starts;
   if (!whole) starts = RunStarts(changed, rt, whole);
+  const std::size_t runNotes = log.count;
   if (whole) {
     UpdateCanvas();
   } else {
@@ -206,7 +273,9 @@ void Canvas::UpdateCanvasIfChanged() {
   // Settled when the runs themselves changed nothing: the next ones would do the same again. Runs
   // that moved something (within what they laid out) run again from where they started.
   detail::ClearLayoutChanges();
-  const bool moved = rt->LayoutInputsChanged();
+  // What the runs changed was noted as they went (unless too much for the notes).
+  const bool moved = fromNotes && !log.lost ? LookWhereNoted(rt, runNotes, log.count) : rt->LayoutInputsChanged();
+  seenNotes_ = log.count;
   const bool placed = !overlayRoot || PlacedForScreen(scale, screen);
   bool within = !whole;
   if (moved && within) {
@@ -242,7 +311,30 @@ std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-  for (Canvas* c : RootCanvasesInDrawOrder()) c->UpdateCanvasIfChanged();
+  if (g_inRound) {
+    // Asked again from inside a round: whole looks, the notes stay for the round's end.
+    for (Canvas* c : RootCanvasesInDrawOrder()) c->UpdateIfChanged(false);
+    return;
+  }
+  g_inRound = true;
+  const std::vector<Canvas*> roots = RootCanvasesInDrawOrder();
+  for (Canvas* c : roots) c->UpdateIfChanged(true);
+  // A canvas stays current on the notes when none it has not seen falls in its look (those come
+  // from later canvases' runs, in their own trees); any other looks in full next time.
+  const detail::LayoutNoteLog& log = detail::g_layoutNotes;
+  const uint64_t next = g_notesEpoch + 1;
+  for (Canvas* c : roots) {
+    bool current = !log.lost && c->lookedValid_;
+    if (current && c->seenNotes_ < log.count) {
+      std::vector<NotedLook> later;
+      if (const RectTransform* rt = c->rectTransform()) NotedLooks(rt, c->seenNotes_, log.count, later);
+      current = later.empty();
+    }
+    c->notesEpoch_ = current ? next : 0;
+  }
+  g_notesEpoch = next;
+  detail::ClearLayoutNotes();
+  g_inRound = false;
 }
 
 void Canvas::describe(Fields& f) {

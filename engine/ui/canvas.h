@@ -8,6 +8,8 @@
 // order in which they were enabled); inside a canvas later siblings draw over earlier ones.
 // Pointer hits go the other way: topmost first.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -77,6 +79,9 @@ class Canvas final : public Component {
 
  private:
   void Unlist();
+  // UpdateCanvasIfChanged; with `fromNotes` (in a round of ForceUpdateCanvases) the look may
+  // compare only where the notes of changes point.
+  void UpdateIfChanged(bool fromNotes);
 
   CanvasRenderMode renderMode_ = CanvasRenderMode::ScreenSpaceOverlay;
   int sortingOrder_ = 0;
@@ -95,6 +100,10 @@ class Canvas final : public Component {
   // same that look would find nothing, so it is left out.
   uint64_t looked_ = 0;
   bool lookedValid_ = false;
+  // The round of notes this canvas had seen every earlier note for (0: none), and how many notes
+  // of the present round its looks have seen.
+  uint64_t notesEpoch_ = 0;
+  std::size_t seenNotes_ = 0;
   // isRootCanvas's answer, good while no object changed its components or children.
   mutable uint64_t rootKnownAt_ = 0;
   mutable bool root_ = false;

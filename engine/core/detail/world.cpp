@@ -71,7 +71,7 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->typeSlot_ = ComponentCasts::SlotOf(typeid(*raw));
   go->components_.push_back(std::move(c));
   go->componentsStamp_ = NextStamp();
-  if (go->transform_->watchedHere()) NoteLayoutInput();
+  if (go->transform_->watchedHere()) NoteLayoutInput(go->transform_, LayoutNoteKind::Membership);
   if (!go->activeInHierarchy_) return;
   raw->awoken_ = true;
   raw->Awake();
@@ -83,7 +83,7 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
 void World::SetActive(GameObject* go, bool active) {
   if (go->activeSelf_ == active) return;
   go->activeSelf_ = active;
-  if (go->transform_->watchedHere()) NoteLayoutInput();
+  if (go->transform_->watchedHere()) NoteLayoutInput(go->transform_, LayoutNoteKind::Membership);
   Refresh(go);
 }
 
@@ -95,7 +95,7 @@ void World::Mark(GameObject* go, std::vector<GameObject*>& changed) {
   const bool now = go->activeSelf_ && !go->held_ && !go->destroying_ && !go->destroyed_ && parentActive;
   if (now == go->activeInHierarchy_) return;
   go->activeInHierarchy_ = now;
-  if (go->transform_->watchedHere()) NoteLayoutInput();
+  if (go->transform_->watchedHere()) NoteLayoutInput(go->transform_, LayoutNoteKind::Membership);
   changed.push_back(go);
   for (Transform* k : go->transform_->children()) {
     if (k != nullptr) Mark(OwnerOf(k), changed);
@@ -213,7 +213,7 @@ void World::SetEnabled(Component* c, bool enabled) {
   if (c->enabled_ == enabled) return;
   c->enabled_ = enabled;
   c->gameObject_->componentsStamp_ = NextStamp();
-  if (c->transform_->watchedHere()) NoteLayoutInput();
+  if (c->transform_->watchedHere()) NoteLayoutInput(c->transform_, LayoutNoteKind::Membership);
   if (c->destroyed_ || c->destroying_) return;
   if (enabled) {
     if (c->gameObject_->activeInHierarchy_ && !c->enabledState_) EnableComponent(c);
@@ -345,7 +345,7 @@ void World::Graveyard(GameObject* go) {
     c->life_->object = nullptr;
   }
   go->componentsStamp_ = NextStamp();
-  if (go->transform_->watchedHere()) NoteLayoutInput();
+  if (go->transform_->watchedHere()) NoteLayoutInput(go->transform_, LayoutNoteKind::Membership);
   go->destroyed_ = true;
   go->activeInHierarchy_ = false;
   go->life_->object = nullptr;
@@ -371,7 +371,8 @@ void World::DestroyNow(Component* c) {
   StopRoutinesOf(c);
   c->destroyed_ = true;
   c->gameObject_->componentsStamp_ = NextStamp();
-  if (c->gameObject_->transform_->watchedHere()) NoteLayoutInput();
+  if (c->gameObject_->transform_->watchedHere())
+    NoteLayoutInput(c->gameObject_->transform_, LayoutNoteKind::Membership);
   c->life_->object = nullptr;
   deadComponents_.push_back(c);
 }
