@@ -24,6 +24,8 @@ std::vector<Canvas*>& Listed() {
   return list;
 }
 uint64_t g_enableSerial = 0;
+// Counts changes of the list of enabled canvases.
+uint64_t g_listChanges = 0;
 }  // namespace
 
 namespace {
@@ -148,6 +150,7 @@ void Canvas::Unlist() {
   auto& l = Listed();
   l.erase(std::remove(l.begin(), l.end(), this), l.end());
   listed_ = false;
+  ++g_listChanges;
 }
 
 void Canvas::Awake() {
@@ -159,6 +162,7 @@ void Canvas::OnEnable() {
     Listed().push_back(this);
     listed_ = true;
     enableSerial_ = ++g_enableSerial;
+    ++g_listChanges;
   }
 }
 
@@ -169,9 +173,16 @@ const std::vector<Canvas*>& Canvas::allCanvases() { return Listed(); }
 float Canvas::scaleFactor() const {
   if (renderMode_ != CanvasRenderMode::ScreenSpaceOverlay) return 1.0f;
   if (referenceResolution_.x > 0.0f && referenceResolution_.y > 0.0f) {
-    float w = std::log2(static_cast<float>(Screen::width()) / referenceResolution_.x);
-    float h = std::log2(static_cast<float>(Screen::height()) / referenceResolution_.y);
-    return std::exp2(w + (h - w) * match_);
+    const int width = Screen::width();
+    const int height = Screen::height();
+    if (scaleKnown_ && width == scaleWidth_ && height == scaleHeight_) return scale_;
+    float w = std::log2(static_cast<float>(width) / referenceResolution_.x);
+    float h = std::log2(static_cast<float>(height) / referenceResolution_.y);
+    scale_ = std::exp2(w + (h - w) * match_);
+    scaleWidth_ = width;
+    scaleHeight_ = height;
+    scaleKnown_ = true;
+    return scale_;
   }
   return scaleFactor_;
 }
@@ -179,6 +190,7 @@ float Canvas::scaleFactor() const {
 void Canvas::SetReferenceResolution(glm::vec2 resolution, float matchWidthOrHeight) {
   referenceResolution_ = resolution;
   match_ = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  scaleKnown_ = false;
 }
 
 Camera* Canvas::eventCamera() const {
@@ -203,7 +215,14 @@ Canvas* Canvas::rootCanvas() const {
   return const_cast<Canvas*>(root);
 }
 
-RectTransform* Canvas::rectTransform() const { return gameObject()->GetComponent<RectTransform>(); }
+RectTransform* Canvas::rectTransform() const {
+  const GameObject* go = gameObject();
+  if (rectStamp_ == 0 || rectStamp_ != go->componentsStamp()) {
+    rect_ = go->GetComponent<RectTransform>();
+    rectStamp_ = go->componentsStamp();
+  }
+  return rect_;
+}
 
 void Canvas::UpdateCanvas() {
   RectTransform* rt = rectTransform();
@@ -295,18 +314,36 @@ void Canvas::UpdateIfChanged(bool fromNotes) {
   }
 }
 
-std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
-  std::vector<Canvas*> roots;
+std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() { return CachedRootsInDrawOrder(); }
+
+const std::vector<Canvas*>& Canvas::CachedRootsInDrawOrder() {
+  static std::vector<Canvas*> roots;
+  static uint64_t listSeen = 0, stampSeen = 0, orderSeen = 0;
+  static bool known = false;
+  if (known && listSeen == g_listChanges && stampSeen == detail::LastStamp() && orderSeen == g_orderChanges)
+    return roots;
+  roots.clear();
   for (Canvas* c : Listed()) {
     if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+  // An insertion sort: stable, and the canvases come nearly in order (enabling order).
+  auto before = [](const Canvas* a, const Canvas* b) {
     bool ao = a->renderMode_ == CanvasRenderMode::ScreenSpaceOverlay;
     bool bo = b->renderMode_ == CanvasRenderMode::ScreenSpaceOverlay;
     if (ao != bo) return !ao;
     if (a->sortingOrder_ != b->sortingOrder_) return a->sortingOrder_ < b->sortingOrder_;
     return a->enableSerial_ < b->enableSerial_;
-  });
+  };
+  for (std::size_t i = 1; i < roots.size(); ++i) {
+    Canvas* c = roots[i];
+    std::size_t j = i;
+    for (; j > 0 && before(c, roots[j - 1]); --j) roots[j] = roots[j - 1];
+    roots[j] = c;
+  }
+  listSeen = g_listChanges;
+  stampSeen = detail::LastStamp();
+  orderSeen = g_orderChanges;
+  known = true;
   return roots;
 }
 
@@ -317,7 +354,9 @@ void Canvas::ForceUpdateCanvases() {
     return;
   }
   g_inRound = true;
-  const std::vector<Canvas*> roots = RootCanvasesInDrawOrder();
+  // A copy kept between rounds (the round is never entered twice, see above).
+  static std::vector<Canvas*> roots;
+  roots = CachedRootsInDrawOrder();
   for (Canvas* c : roots) c->UpdateIfChanged(true);
   // A canvas stays current on the notes when none it has not seen falls in its look (those come
   // from later canvases' runs, in their own trees); any other looks in full next time.
@@ -340,6 +379,10 @@ void Canvas::ForceUpdateCanvases() {
 void Canvas::describe(Fields& f) {
   f("renderMode", renderMode_)("sortingOrder", sortingOrder_)("scaleFactor", scaleFactor_)(
       "referenceResolution", referenceResolution_)("matchWidthOrHeight", match_)("worldCamera", worldCamera_);
+  if (f.reading()) {
+    ++g_orderChanges;
+    scaleKnown_ = false;
+  }
 }
 
 void CanvasGroup::describe(Fields& f) {

@@ -33,15 +33,24 @@ class Canvas final : public Component {
   ~Canvas() override;
 
   CanvasRenderMode renderMode() const { return renderMode_; }
-  void SetRenderMode(CanvasRenderMode m) { renderMode_ = m; }
+  void SetRenderMode(CanvasRenderMode m) {
+    renderMode_ = m;
+    ++g_orderChanges;
+  }
   int sortingOrder() const { return sortingOrder_; }
-  void SetSortingOrder(int order) { sortingOrder_ = order; }
+  void SetSortingOrder(int order) {
+    sortingOrder_ = order;
+    ++g_orderChanges;
+  }
 
   // Overlay scale: canvas units per screen pixel is 1 / scaleFactor. With a reference resolution
   // the factor follows the screen size (matchWidthOrHeight 0 follows the width, 1 the height,
   // values between blend the two logarithmically).
   float scaleFactor() const;
-  void SetScaleFactor(float s) { scaleFactor_ = s > 0.0f ? s : 1.0f; }
+  void SetScaleFactor(float s) {
+    scaleFactor_ = s > 0.0f ? s : 1.0f;
+    scaleKnown_ = false;
+  }
   void SetReferenceResolution(glm::vec2 resolution, float matchWidthOrHeight = 0.5f);
   glm::vec2 referenceResolution() const { return referenceResolution_; }
   float matchWidthOrHeight() const { return match_; }
@@ -82,6 +91,11 @@ class Canvas final : public Component {
   // UpdateCanvasIfChanged; with `fromNotes` (in a round of ForceUpdateCanvases) the look may
   // compare only where the notes of changes point.
   void UpdateIfChanged(bool fromNotes);
+  // The root canvases in drawing order, made again only when the list of canvases, a canvas's
+  // order or any object's components or children changed.
+  static const std::vector<Canvas*>& CachedRootsInDrawOrder();
+  // Counts changes of any canvas's render mode or sorting order.
+  static inline uint64_t g_orderChanges = 0;
 
   CanvasRenderMode renderMode_ = CanvasRenderMode::ScreenSpaceOverlay;
   int sortingOrder_ = 0;
@@ -107,6 +121,14 @@ class Canvas final : public Component {
   // isRootCanvas's answer, good while no object changed its components or children.
   mutable uint64_t rootKnownAt_ = 0;
   mutable bool root_ = false;
+  // rectTransform()'s answer, good while the object's components stay the same.
+  mutable RectTransform* rect_ = nullptr;
+  mutable uint64_t rectStamp_ = 0;
+  // scaleFactor()'s answer for the screen size it was worked out for.
+  mutable float scale_ = 1.0f;
+  mutable int scaleWidth_ = 0;
+  mutable int scaleHeight_ = 0;
+  mutable bool scaleKnown_ = false;
 };
 
 // Alpha, interactivity and pointer blocking for a subtree. Groups multiply down the tree until a
