@@ -445,6 +445,10 @@ void World::BeginFrame(float realDelta) {
   time.realtime += static_cast<double>(realDelta);
 }
 
+namespace {
+constexpr size_t kDispatchLookAhead = 4;
+}  // namespace
+
 void World::RunStartsAndUpdate() {
   // Start runs before the first Update; objects created inside Start are started too.
   if (unstarted_ > 0) {
@@ -459,6 +463,8 @@ void World::RunStartsAndUpdate() {
   // By index: an Update may enable components (appended, first updated next frame) or drop some.
   const size_t n = updaters_.items.size();
   for (size_t i = 0; i < n; ++i) {
+    // The components lie apart in memory: ask for one a few places ahead while this one runs.
+    if (i + kDispatchLookAhead < n) __builtin_prefetch(updaters_.items[i + kDispatchLookAhead]);
     Component* c = updaters_.items[i];
     if (c == nullptr || !c->started_ || !c->enabledState_) continue;
     c->Update();
@@ -468,6 +474,7 @@ void World::RunStartsAndUpdate() {
 void World::RunLateUpdate() {
   const size_t n = lateUpdaters_.items.size();
   for (size_t i = 0; i < n; ++i) {
+    if (i + kDispatchLookAhead < n) __builtin_prefetch(lateUpdaters_.items[i + kDispatchLookAhead]);
     Component* c = lateUpdaters_.items[i];
     if (c == nullptr || !c->started_ || !c->enabledState_) continue;
     c->LateUpdate();
