@@ -263,11 +263,10 @@ void Canvas::UpdateIfChanged(bool fromNotes) {
   bool whole = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
   auto& again = RunAgainFrom();
   if (!whole && lookedValid_ && looked_ == detail::LayoutInputChanges() && again.find(this) == again.end()) return;
-  // Always looked at in full, so every rectangle keeps what it saw; the changes found sit below a
-  // few rectangles, and only what can move with them is laid out.
+  // Every rectangle that can differ is looked at, so each keeps what it saw; the changes found sit
+  // below a few rectangles, and only what can move with them is laid out. Where every change since
+  // the last look was noted in place, looking there sees what the whole look would.
   detail::ClearLayoutChanges();
-  // Where every change since the last look was noted in place, looking there sees what the whole
-  // look would.
   const bool noted = fromNotes && lookedValid_ && notesEpoch_ == g_notesEpoch && !log.lost;
   std::vector<RectTransform*> changed;
   if (noted ? LookWhereNoted(rt, 0, log.count) : rt->LayoutInputsChanged()) changed = FoundChanges();
