@@ -146,6 +146,7 @@ Canvas::~Canvas() { Unlist(); }
 
 void Canvas::Unlist() {
   RunAgainFrom().erase(this);
+  runAgain_ = false;
   if (!listed_) return;
   auto& l = Listed();
   l.erase(std::remove(l.begin(), l.end(), this), l.end());
@@ -256,13 +257,17 @@ void Canvas::UpdateIfChanged(bool fromNotes) {
   seenNotes_ = log.count;
   RectTransform* rt = rectTransform();
   if (rt == nullptr) return;
-  const bool overlayRoot = isRootCanvas() && renderMode_ == CanvasRenderMode::ScreenSpaceOverlay;
+  // A settled world canvas that nothing it reads changed for, the case of most of them in a frame.
+  if (settled_ && lookedValid_ && !runAgain_ && looked_ == detail::LayoutInputChanges() &&
+      renderMode_ != CanvasRenderMode::ScreenSpaceOverlay && rt->parentRect() == nullptr)
+    return;
+  const bool overlayRoot = renderMode_ == CanvasRenderMode::ScreenSpaceOverlay && isRootCanvas();
   const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   const float scale = overlayRoot ? scaleFactor() : 1.0f;
   // A rectangle above the canvas would make its size depend on what lies outside the tree.
   bool whole = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
   auto& again = RunAgainFrom();
-  if (!whole && lookedValid_ && looked_ == detail::LayoutInputChanges() && again.find(this) == again.end()) return;
+  if (!whole && lookedValid_ && looked_ == detail::LayoutInputChanges() && !runAgain_) return;
   // Every rectangle that can differ is looked at, so each keeps what it saw; the changes found sit
   // below a few rectangles, and only what can move with them is laid out. Where every change since
   // the last look was noted in place, looking there sees what the whole look would.
@@ -274,6 +279,7 @@ void Canvas::UpdateIfChanged(bool fromNotes) {
   if (auto kept = again.find(this); kept != again.end()) {
     for (const Ref<RectTransform>& from : kept->second) changed.push_back(from.get());  // null: gone
     again.erase(kept);
+    runAgain_ = false;
   }
   if (!whole && changed.empty()) {
     looked_ = detail::LayoutInputChanges();
@@ -310,6 +316,7 @@ void Canvas::UpdateIfChanged(bool fromNotes) {
   if (settled_ && moved) {
     std::vector<Ref<RectTransform>>& next = again[this];
     for (RectTransform* s : starts) next.emplace_back(s);
+    runAgain_ = true;
   }
 }
 

@@ -110,6 +110,8 @@ class Canvas final : public Component {
   uint64_t enableSerial_ = 0;
   // The last UpdateCanvasIfChanged run changed nothing it reads.
   bool settled_ = false;
+  // Runs of the last round left places to run from again (kept in canvas.cpp).
+  bool runAgain_ = false;
   // detail::LayoutInputChanges as the last look for layout changes left it: while it stays the
   // same that look would find nothing, so it is left out.
   uint64_t looked_ = 0;
