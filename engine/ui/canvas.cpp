@@ -394,6 +394,26 @@ void Canvas::describe(Fields& f) {
 void CanvasGroup::describe(Fields& f) {
   f("alpha", alpha_)("interactable", interactable_)("blocksRaycasts", blocksRaycasts_)("ignoreParentGroups",
                                                                                        ignoreParentGroups_);
+  if (f.reading()) ++changes_;
+}
+
+GroupState GroupStateCache::Get(const GameObject* object) {
+  const Transform* start = object != nullptr ? object->transform() : nullptr;
+  if (valid_ && groupChanges_ == CanvasGroup::changes()) {
+    std::size_t i = 0;
+    const Transform* t = start;
+    for (; t != nullptr && i < chain_.size(); t = t->parent(), ++i) {
+      if (chain_[i].transform != t || chain_[i].components != t->gameObject()->componentsStamp()) break;
+    }
+    if (t == nullptr && i == chain_.size()) return state_;
+  }
+  chain_.clear();
+  for (const Transform* t = start; t != nullptr; t = t->parent())
+    chain_.push_back({t, t->gameObject()->componentsStamp()});
+  state_ = GroupStateOf(object);
+  groupChanges_ = CanvasGroup::changes();
+  valid_ = true;
+  return state_;
 }
 
 GroupState GroupStateOf(const GameObject* object) {

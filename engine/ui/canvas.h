@@ -138,22 +138,38 @@ class Canvas final : public Component {
 class CanvasGroup final : public Component, public IAlphaTarget {
  public:
   float alpha() const { return alpha_; }
-  void SetAlpha(float a) override { alpha_ = Clamp01(a); }
+  void SetAlpha(float a) override {
+    alpha_ = Clamp01(a);
+    ++changes_;
+  }
   float GetAlpha() const override { return alpha_; }
   bool interactable() const { return interactable_; }
-  void SetInteractable(bool v) { interactable_ = v; }
+  void SetInteractable(bool v) {
+    interactable_ = v;
+    ++changes_;
+  }
   bool blocksRaycasts() const { return blocksRaycasts_; }
-  void SetBlocksRaycasts(bool v) { blocksRaycasts_ = v; }
+  void SetBlocksRaycasts(bool v) {
+    blocksRaycasts_ = v;
+    ++changes_;
+  }
   bool ignoreParentGroups() const { return ignoreParentGroups_; }
-  void SetIgnoreParentGroups(bool v) { ignoreParentGroups_ = v; }
+  void SetIgnoreParentGroups(bool v) {
+    ignoreParentGroups_ = v;
+    ++changes_;
+  }
 
   void describe(Fields& f) override;
+
+  // Counts changes of any canvas group's settings.
+  static uint64_t changes() { return changes_; }
 
  private:
   float alpha_ = 1.0f;
   bool interactable_ = true;
   bool blocksRaycasts_ = true;
   bool ignoreParentGroups_ = false;
+  static inline uint64_t changes_ = 0;
 };
 
 // The combined effect of the enabled canvas groups on an object and its parents.
@@ -163,6 +179,23 @@ struct GroupState {
   bool blocksRaycasts = true;
 };
 GroupState GroupStateOf(const GameObject* object);
+
+// GroupStateOf one object, kept while the object's chain of parents, their components (the groups
+// on them and whether they are enabled) and every canvas group's settings stay the same.
+class GroupStateCache {
+ public:
+  GroupState Get(const GameObject* object);
+
+ private:
+  struct Level {
+    const Transform* transform;
+    uint64_t components;
+  };
+  std::vector<Level> chain_;
+  GroupState state_;
+  uint64_t groupChanges_ = 0;
+  bool valid_ = false;
+};
 
 // Clips the drawing and the pointer hits of its children to its own rectangle.
 class RectMask2D final : public Component {};
