@@ -150,6 +150,7 @@ class KorvelSystem : public engine::Component, public engine::Singleton<KorvelSy
   void AfterPlanetLoaded(bool resetSavegame);
   void InitSavegame();
   std::vector<std::string> GetEnabledBaseIDs();
+  void EnableBasesOpenedByEnabledRadars(const std::vector<BaseController*>& bases);
   void ResetCamera();
   // The HUD's pause button: time scale 0 (game-time waits stand still, the real-time queue runs on) or 1.
   void PauseUnpause();

@@ -230,8 +230,26 @@ void KorvelSystem::InitSavegame() {
     if (Contains(ids, b->BaseID)) b->EnableBase(false);
   }
   for (BaseController* b : bases) b->InitAfterSavegame();
+  EnableBasesOpenedByEnabledRadars(bases);
   totals_.InvalidateTotals();
   IsInitialized = true;
+}
+
+void KorvelSystem::EnableBasesOpenedByEnabledRadars(const std::vector<BaseController*>& bases) {
+  // A radar station only counts once its own base's buildings are active, so a chain of bases
+  // (the third opened by the second's radar) opens one link per pass. Without this the later
+  // links opened a frame after start, and what runs on the first frame (the offline production)
+  // left their buildings out.
+  for (bool added = true; added;) {
+    added = false;
+    for (const std::string& id : GetEnabledBaseIDs()) {
+      for (BaseController* b : bases) {
+        if (b->BaseID != id || b->isUnlocked()) continue;
+        b->EnableBase(false);
+        added = true;
+      }
+    }
+  }
 }
 
 std::vector<std::string> KorvelSystem::GetEnabledBaseIDs() {

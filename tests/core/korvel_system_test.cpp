@@ -231,8 +231,9 @@ TEST_F(AreasTest, UnlocksOfOneFrameApplyInIndexOrderAndTheCameraTakesTheHighest)
 }
 
 // A save where each base's radar station opens the next area: the start base's station restores
-// BASE_01_02 after OnPlanetLoaded; that base must bring back its bought buildings, and its own
-// station, enabled only then, must still restore BASE_01_03.
+// BASE_01_02; that base must bring back its bought buildings, and its own station, enabled only
+// then, must still restore BASE_01_03. Both are open with their buildings as soon as the planet is
+// bound, before the first frame, where the offline production counts what every base holds.
 TEST_F(AreasTest, ChainedRadarStationsRestoreEveryBaseWithItsBoughtBuildingsAtStartUp) {
   BuildPlanet("Planet_01",
               {{"FIRST_BASE", 0, {{BuildingId::RadarStation1, 1}}, {20, 60}, {285, 345}},
@@ -265,7 +266,9 @@ TEST_F(AreasTest, ChainedRadarStationsRestoreEveryBaseWithItsBoughtBuildingsAtSt
   Bind();
   ASSERT_TRUE(system->IsPlanetLoaded());
   EXPECT_TRUE(system->IsStartupPlanetLoaded());
-  EXPECT_FALSE(second->isUnlocked());
+  EXPECT_TRUE(second->isUnlocked());
+  EXPECT_TRUE(third->isUnlocked());
+  EXPECT_TRUE(third->IronDrillers[0]->gameObject()->activeSelf());
   StepFrames(4);
 
   EXPECT_TRUE(second->isUnlocked());

@@ -92,7 +92,7 @@ RECIPES = {
         ("P2_FactoryANCP", "ANCP", {"Ammonia": 3, "Aluminium": 1}, 15.0, 1),
         ("P2_FactoryPolymer", "Polymer", {"BlueCrystal": 2, "Ammonia": 2}, 15.0, 1),
         ("P3_CPU", "CPU", {"Wire": 2, "PurpleCrystal": 2}, 15.0, 1),
-        ("P3_PC", "Computer", {"CPU": 2, "Bioplastic": 2}, 20.0, 1),
+        ("P3_PC", "Computer", {"CPU": 2, "Copper": 2}, 20.0, 1),
         ("P3_EnergyPack", "EnergyPack", {"UraniumCell": 1, "Bioplastic": 2}, 20.0, 1),
     ],
     "FermentationTank": [
@@ -395,7 +395,7 @@ def planet_02_buildings():
     c["RadarStation3"] = radar("RadarStation3", {"MachinePart": exp_formula(8000, 2.0),
                                                  "Battery": exp_formula(2000, 2.0)})
     c["SpaceCraft"] = simple_building("SpaceCraft", "SpaceCraft",
-                                      {"MachinePart": exp_formula(30000, 2.0), "Polymer": exp_formula(20000, 2.0)},
+                                      {"MachinePart": exp_formula(30000, 2.0), "Polymer": exp_formula(30000, 2.0)},
                                       Fuel={"ANCP": 20000, "Battery": 15000, "CO2Filter": 8000})
     for b in start_buildings(6):
         c[b["Id"]] = b
@@ -434,7 +434,7 @@ def planet_03_buildings():
         "FermentationTank", "Fermentation Tank", "ProductionTier2", ["P3_FermentationTankRecipe"],
         "P3_FermentationTankRecipe", {"Uranium": exp_formula(3000, 2.6), "Exoskeleton": exp_formula(400, 2.6)}, 4,
         {"Bioplastic": 20000},
-        "Ferments bug exoskeleton into bioplastic sheets.", "Bioplastic goes into computers and energy packs.",
+        "Ferments bug exoskeleton into bioplastic sheets.", "Bioplastic goes into energy packs.",
         CalcCostOverAllBases=True)
     c["HarvesterStation"] = production_building(
         "HarvesterStation", "Crystal Harvester", "ProductionHarvester", ["P3_HarvesterPurpleCrystal"],

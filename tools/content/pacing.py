@@ -51,7 +51,8 @@ def value_at(pid, kind, level):
             if l <= level and e == "ResourceValue":
                 s += v
     u = f32(f32(s + 100.0) / 100.0) if path and level >= 2 else 1.0
-    return u * level
+    # The game multiplies in single precision and rounds halves to even: 1.1 x 5 x 3 gives 16.
+    return f32(u * level)
 
 
 # Phases of goals per planet. A goal is ("build", base, kind, count),
@@ -185,6 +186,15 @@ class Planet:
         self.fuel = {}
         self.tank = {}
         self.bugs = 0  # bugs in farms
+        # Tier-2 buildings (base, kind, index) standing without a robot arm: nothing fills them.
+        # The plans buy an arm with every tier-2 building; a measured save may lack some.
+        self.no_arm = set()
+        # Link shares per source base {resource: 0..1}; the plans drag every slider to 100 %.
+        self.link_shares = {}
+        # Levels bought on reactor modules in all (3 energy each); the plans buy none.
+        self.sub_plant_levels = 0
+        # Bugs per base as a save has them; None spreads the bugs over the farms evenly.
+        self.bugs_per_base = None
 
     # ---- counting -------------------------------------------------------------
     def count(self, base, kind):
@@ -208,7 +218,7 @@ class Planet:
             n = self.total("NuclearPowerPlant")
             p += n * self.defs["NuclearPowerPlant"]["EnergyProvision"] + n * 5 * (self.npp_level - 1)
             s = self.total("NuclearSubPlant")
-            p += s * self.defs["NuclearSubPlant"]["EnergyProvision"]
+            p += s * self.defs["NuclearSubPlant"]["EnergyProvision"] + 3 * self.sub_plant_levels
         for base in self.unlocked:
             p += self.defs["Dome"].get("EnergyProvision", 0)
         for (b, k), v in self.counts.items():
@@ -239,13 +249,17 @@ class Planet:
         return RECIPES[self.defs[kind]["DefaultRecipe"]]
 
     def cycle_value(self, kind, rec):
-        return round(value_at(self.pid, kind, self.level(kind)) * rec["ProductionAmount"])
+        return round(f32(value_at(self.pid, kind, self.level(kind)) * rec["ProductionAmount"]))
 
     def rates(self, online=True):
         """Resources reaching the storages per second, and tank inflow."""
         into_wallet = {}
         incoming = {b: {} for b in self.bases}
         tank_in = {}
+        # One belt item holds one cycle of its producer; robot arms and link robots move at most
+        # one item a second, so that is also what an arm or a link can take of a resource.
+        piece = {}
+        factor = 1.0 if online else self.cfg["OfflineProductionFactor"]
         for base in self.bases:
             if base not in self.unlocked:
                 continue
@@ -262,15 +276,24 @@ class Planet:
                     continue
                 rec = RECIPES[d["DefaultRecipe"]]
                 v = self.cycle_value(kind, rec)
+                piece[rec["ProducedItem"]] = v
                 if t == "ProductionHarvester":
+                    # A harvester fills its slots at the field and drives there and back. Away,
+                    # the game counts 16 seconds of driving and slows only the collection; the
+                    # caller scales every rate by the offline factor, so divide it out here.
                     slots = d["HarvesterBaseSlots"]
-                    r = n * slots * v / (d["CollectionDuration"] * slots + 16.0)
+                    r = 0.0
+                    for i in range(n):
+                        drive = self.drive_seconds(base, i, d) if online else 16.0
+                        r += slots * v / (d["CollectionDuration"] / factor * slots + drive) / factor
                 elif t == "ProductionBugFarm":
                     bugs = min(4 * n, self.bugs_in_base(base))
                     lvl = self.bug_level()
                     # A bug's item is worth U(farm level) * bug level * amount.
                     u = value_at(self.pid, kind, self.level(kind)) / self.level(kind)
-                    r = bugs * round(u * lvl * rec["ProductionAmount"]) / rec["ProductionDuration"]
+                    per_bug = round(f32(u * lvl * rec["ProductionAmount"]))
+                    piece[rec["ProducedItem"]] = per_bug  # one item per bug and cycle
+                    r = bugs * per_bug / rec["ProductionDuration"]
                 else:
                     r = n * v / rec["ProductionDuration"]
                 if d.get("TankStorage"):
@@ -286,16 +309,20 @@ class Planet:
                 moved = min(cap, inflow + (self.tank.get(res, 0.0) > 0) * cap)
                 moved = min(moved, inflow) if self.tank.get(res, 0.0) <= 0 else moved
                 avail[res] = avail.get(res, 0.0) + moved
+                piece.setdefault(res, self.cycle_value("ConnectorPipe", rec))
                 self._pipe_draw = (res, moved)
             else:
                 self._pipe_draw = None
+            # Away, the game lets a base's links take their share before its tier-2 buildings do
+            # (online the link robots stand at the end of the belt, after them).
+            if not online:
+                self.move_links(base, bw, avail, piece, incoming)
             # tier-2 buildings along the belt
-            seen = {}
             for kind, index in order:
                 d = self.defs.get(kind)
                 if d is None or d["Type"] != "ProductionTier2":
                     continue
-                if index >= self.count(base, kind):
+                if index >= self.count(base, kind) or (base, kind, index) in self.no_arm:
                     continue
                 rec = self.recipe_of(base, kind, index)
                 v = self.cycle_value(kind, rec)
@@ -304,28 +331,49 @@ class Planet:
                 share = self.plan.get("ratios", {}).get(kind, 1.0)
                 for r, c in rec.get("ConsumedItems", {}).items():
                     need = c * v / dur
-                    frac = min(frac, share * avail.get(r, 0.0) / need if need > 0 else 1.0)
+                    reach = min(avail.get(r, 0.0), piece.get(r, float("inf")))
+                    frac = min(frac, share * reach / need if need > 0 else 1.0)
                 frac = max(0.0, frac)
                 for r, c in rec.get("ConsumedItems", {}).items():
                     avail[r] = avail.get(r, 0.0) - frac * c * v / dur
                 out = rec["ProducedItem"]
                 avail[out] = avail.get(out, 0.0) + frac * v / dur
-            # links to the next base
-            for c in bw["Connectors"]:
-                if c["Building"] != "ConnectorBeltSD" or not self.count(base, "ConnectorBeltSD"):
-                    continue
-                if c["ConnectedBase"] not in self.unlocked:
-                    continue
-                for r in c["ResourcesForGrab"]:
-                    moved = avail.get(r, 0.0)
-                    if moved > 0:
-                        avail[r] = 0.0
-                        incoming[c["ConnectedBase"]][r] = incoming[c["ConnectedBase"]].get(r, 0.0) + moved
+                piece.setdefault(out, v)
+            if online:
+                self.move_links(base, bw, avail, piece, incoming)
             for r, v in avail.items():
                 into_wallet[r] = into_wallet.get(r, 0.0) + max(0.0, v)
         return into_wallet, tank_in
 
+    def move_links(self, base, bw, avail, piece, incoming):
+        """Connector belts from this base to the next."""
+        for c in bw["Connectors"]:
+            if c["Building"] != "ConnectorBeltSD" or not self.count(base, "ConnectorBeltSD"):
+                continue
+            if c["ConnectedBase"] not in self.unlocked:
+                continue
+            shares = self.link_shares.get(base, {})
+            for r in c["ResourcesForGrab"]:
+                share = shares.get(r, 1.0)
+                moved = min(avail.get(r, 0.0), piece.get(r, 0.0)) * share
+                if r in ("BlueCrystal", "PurpleCrystal") and share > 0.5:
+                    moved *= 0.7  # the link robot grabs crystals at 70 %
+                if moved > 0:
+                    avail[r] -= moved
+                    incoming[c["ConnectedBase"]][r] = incoming[c["ConnectedBase"]].get(r, 0.0) + moved
+
+    def drive_seconds(self, base, index, d):
+        """There and back along a harvester's path at its speed."""
+        for path in self.base_world[base].get("HarvesterPaths", []):
+            if path["Station"] == index:
+                pts = path["Points"]
+                length = sum(math.dist(a, b) for a, b in zip(pts, pts[1:]))
+                return 2.0 * length / d["DriveSpeed"]
+        return 16.0
+
     def bugs_in_base(self, base):
+        if self.bugs_per_base is not None:
+            return self.bugs_per_base.get(base, 0)
         farms = self.count(base, "BugFarm")
         total_farms = self.total("BugFarm")
         if total_farms == 0:
@@ -489,8 +537,10 @@ def simulate(pid, sessions=False, verbose=False, dt=5.0, limit_days=30):
                     amount = min(amount, sizes.get(r, 0))
                 p.wallet[r] = p.wallet.get(r, 0.0) + amount
             for r, v in tank.items():
+                # The tank keeps what its pipe does not draw, up to its size; the player stores it.
                 cap = p.defs["OilTankMain"]["StorageCapacity"] + p.total("OilTankExtension") * p.defs["OilTankExtension"]["StorageCapacity"]
-                p.wallet[r] = p.wallet.get(r, 0.0) + min(cap, v * factor * s)
+                drawn = p._pipe_draw[1] if p._pipe_draw else 0.0
+                p.wallet[r] = p.wallet.get(r, 0.0) + min(cap, max(0.0, v - drawn) * factor * s)
             t += span
             continue
         rates, tank = p.rates()

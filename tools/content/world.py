@@ -477,7 +477,7 @@ def planet_03():
     launch.hint(27, "Spacecraft plot of BASE_03_05", "BASE_03_05/Slots/SpaceCraft_0")
     launch.grid_waypoints().ufo_hover()
 
-    # Bioplastic from the hollow to the factories of the copper ridge.
+    # Bioplastic and purple crystals from the hollow to the copper ridge.
     connector(hollow, "ConnectorBeltSD", (575, 390), "BASE_03_02", "BASE_03_03", ridge,
               [(575, 390), (620, 470), (560, 520), (420, 585)], ["Bioplastic", "PurpleCrystal"])
 
