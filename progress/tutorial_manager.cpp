@@ -1,15 +1,18 @@
 #include "progress/tutorial_manager.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "bases/base_controller.h"
 #include "bases/building_model.h"
+#include "bases/building_slot.h"
 #include "buildings/production_building_tier1_controller.h"
 #include "content/content_manager.h"
 #include "core/area_progress_manager.h"
 #include "core/delayed_event_handler.h"
 #include "core/korvel_system.h"
 #include "core/pan_zoom_camera.h"
+#include "core/planet_scene_system.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "events/premium_collectable_controller.h"
@@ -33,6 +36,42 @@ namespace {
 constexpr float kFocusSeconds = 3;
 constexpr float kFocusZoom = 45;
 constexpr float kSecondAreaDelay = 2.4f;
+// The intro's outline of the start base: half a plot's width, and a building's half width and
+// height (the storage, the tallest, stands 6 high).
+constexpr float kPlotHalf = 5.0f;
+constexpr float kBuildingHalf = 6.0f;
+constexpr float kBuildingHeight = 6.0f;
+
+// What the intro shows of the first planet: the corners of every plot and building of the start
+// base, their tops, and the wreck.
+std::vector<glm::vec3> FirstBaseOutline() {
+  std::vector<glm::vec3> points;
+  KorvelSystem* system = KorvelSystem::Instance();
+  PlanetSceneSystem* planet = engine::FindObjectOfType<PlanetSceneSystem>();
+  BaseController* base = planet != nullptr ? planet->StartBase.get() : nullptr;
+  if (system == nullptr || base == nullptr) return points;
+  auto add = [&](glm::vec3 at, float half, float height) {
+    for (float dx : {-half, half})
+      for (float dz : {-half, half})
+        for (float dy : {0.0f, height}) points.push_back(at + glm::vec3(dx, dy, dz));
+  };
+  for (const BuildingSlotController* slot : base->gameObject()->GetComponentsInChildren<BuildingSlotController>(true)) {
+    add(slot->transform()->position(), kPlotHalf, 0.0f);
+  }
+  for (const BuildingModel* model : base->gameObject()->GetComponentsInChildren<BuildingModel>(true)) {
+    add(model->transform()->position(), kBuildingHalf, kBuildingHeight);
+  }
+  if (engine::GameObject* wreck = system->Wreck.get()) add(wreck->transform()->position(), kPlotHalf, 0.0f);
+  return points;
+}
+
+// A step shown because a building is affordable: the player's spending elsewhere takes that back
+// while the hint still asks for the purchase.
+bool TriggerCanLapse(const TutorialStepDefinition& step) {
+  if (!step.TriggerType) return false;
+  const auto& types = *step.TriggerType;
+  return std::find(types.begin(), types.end(), TutorialTriggerType::CanAffordBuilding) != types.end();
+}
 
 bool HasCustomEvent(TutorialEventId id) {
   const auto& events = Savegame::Data.CustomEvents;
@@ -205,6 +244,7 @@ void TutorialManager::OnPlanetLoaded(bool isStartup) {
   } else if (planet == "Planet_01" ||
              (planet == "Planet_02" && !Savegame::IsTutorialStepSolved(TutorialStepId::P2_T01_HelloAgain))) {
     if (display != nullptr) display->ShowIntroPlane();
+    if (display != nullptr && planet == "Planet_01") display->FrameIntroView(FirstBaseOutline());
   }
   if (Savegame::IsTutorialFinished()) {
     if (display != nullptr) display->FadeOutPlane(0);
@@ -299,6 +339,14 @@ engine::Routine TutorialManager::CheckUpdateStatus() {
       const bool ownPopup =
           popups != nullptr && step->OnlyOnPopup != PopupType::None && popups->GetCurrentPopup() == step->OnlyOnPopup;
       if ((!popupShowing || ownPopup) && CheckTrigger(*step)) state = TutorialState::WaitingForShow;
+    } else if (step != nullptr && TriggerCanLapse(*step) && !CheckTrigger(*step) &&
+               (state == TutorialState::WaitingForShow || state == TutorialState::IsShowing ||
+                state == TutorialState::IsHidden)) {
+      // The money for the building went elsewhere: the hint would ask for what cannot be done,
+      // so it waits again until the building is affordable.
+      if (TutorialDisplayManager* display = Display()) display->RemoveHint();
+      stepDelayTimer = 0;
+      state = TutorialState::WaitingForTrigger;
     }
     if (!active) co_return;
   }
@@ -427,6 +475,8 @@ void TutorialManager::RunOnSolvedMethod(const std::string& name) {
 }
 
 void TutorialManager::UnlockArea_T00a_Hello2a() {
+  // The intro's whole view of the base ends here: the camera takes the player to the dome.
+  if (TutorialDisplayManager* display = Display()) display->ReleaseIntroView();
   UnlockAreaNow(1);
   KorvelSystem* system = KorvelSystem::Instance();
   if (system == nullptr) return;

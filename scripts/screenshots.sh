@@ -25,10 +25,13 @@ shot() {  # name, seconds, save ("" = a fresh player), script actions, [screen s
   echo "wrote $OUT/$name.png"
 }
 
-# The robot's first hint answered, so the plots and their price tags show.
-HINT_OK='{"at": 3.0, "do": "click", "target": "Interface/TutorialDisplay/HintParent/TutorialHint/OKButton"}'
-shot planet1_start 6 "" "$HINT_OK"
-shot planet1_portrait 6 "" "$HINT_OK" 720x1280
+# The robot's intro answered (it shows the whole base from afar, then leads to the dome): the
+# camera is back at its usual zoom, and the first driller hint points at its plot (the taps of
+# the tutorial test that follows the intro to the first driller).
+HINT_OKS='{"at": 3, "do": "click", "target": "@hint"}'
+for t in 4 5 6 7 8 9 10 11 12; do HINT_OKS="$HINT_OKS, {\"at\": $t, \"do\": \"click\", \"target\": \"@hint\"}"; done
+shot planet1_start 16 "" "$HINT_OKS"
+shot planet1_portrait 16 "" "$HINT_OKS" 720x1280
 drag() {  # time, from x y, to x y: one finger's drag in screen pixels (origin bottom-left)
   printf ', {"at": %s, "do": "drag", "from": [%s, %s], "to": [%s, %s]}' "$@"
 }
@@ -36,5 +39,7 @@ drag() {  # time, from x y, to x y: one finger's drag in screen pixels (origin b
 # main track, and the items on them.
 shot planet3_built 10 planet3_allbuilt \
   "$CLOSE_OFFLINE, {\"at\": 4.5, \"do\": \"focus\", \"target\": \"BASE_03_04/Buildings/MercuryMine_1\"}"
+# Upright, the third planet's eleven resources wrap to three rows in a taller top bar.
+shot planet3_portrait 6 planet3_allbuilt "$CLOSE_OFFLINE" 720x1280
 shot planet3_menu 7 planet3_allbuilt "$CLOSE_OFFLINE, \
   {\"at\": 4.5, \"do\": \"tap\", \"target\": \"BASE_03_01/Buildings/IronDriller_3\"}"

@@ -29,6 +29,7 @@
 #include "ui/screens.h"
 #include "ui/small_widgets.h"
 #include "ui/sound_fx.h"
+#include "ui/tutorial_display.h"
 #include "ui/ui_services.h"
 
 namespace korvel {
@@ -269,6 +270,7 @@ void HUDController::Update() {
       fps->SetText("FPS: " + std::to_string(dt > 0 ? static_cast<int>(std::lround(1.0f / dt)) : 0));
     }
   }
+  FollowTopBar();
   if (countdownTimer_ > 0) {
     if (engine::Text* t = SpacecraftCountdown.get()) {
       t->SetText("T + " + KorvelUtility::FormatSecondsToTimeString(std::round(countdownTimer_), false, false));
@@ -278,6 +280,33 @@ void HUDController::Update() {
       liftoffStarted_ = true;
       StartRoutine(LiftoffFlash());
     }
+  }
+}
+
+void HUDController::FollowTopBar() {
+  const ResourceDisplay* line = TopHUDResouceLineRef.get();
+  const float shift = line != nullptr ? line->AddedHeight() : 0.0f;
+  if (shift == topBarShift_) return;
+  if (belowTopBar_.empty()) {
+    // Taken while the bar still has one row, so each rest place is the layout's own.
+    std::vector<engine::GameObject*> below = {QuestList.get()};
+    for (engine::Text* text : {SavingIndicator.get(), AdBoostIndicator.get(), SpacecraftCountdown.get()}) {
+      below.push_back(text != nullptr ? text->gameObject() : nullptr);
+    }
+    if (engine::Transform* pause = transform()->Find("PauseButton")) below.push_back(pause->gameObject());
+    auto* display = TutorialDisplay ? TutorialDisplay->GetComponent<TutorialDisplayManager>() : nullptr;
+    if (KorvelSystem* system = KorvelSystem::Instance(); display == nullptr && system != nullptr) {
+      display = dynamic_cast<TutorialDisplayManager*>(system->TutorialDisplay.component());
+    }
+    if (display != nullptr) below.push_back(display->HintParent.get());
+    for (engine::GameObject* go : below) {
+      if (engine::RectTransform* rt = engine::GetRectTransform(go))
+        belowTopBar_.push_back({rt, rt->anchoredPosition()});
+    }
+  }
+  topBarShift_ = shift;
+  for (const BelowTopBar& b : belowTopBar_) {
+    if (engine::RectTransform* rt = b.rect.get()) rt->SetAnchoredPosition(b.rest - glm::vec2(0, shift));
   }
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "content/enums.h"
 #include "core/interface_seams.h"
@@ -31,6 +32,7 @@
 #include "engine/core/template.h"
 #include "engine/data/json.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/world/audio.h"
 #include "ui/korvel_standard_button.h"
@@ -98,6 +100,9 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   void UpdateEnergy();
   void UpdateActiveBaseButton(BaseController* base);
   void UpdateAdBoostIndicator();
+  // Keeps what hangs below the top bar (the quest list, the pause button, the centre texts, the
+  // tutorial's top hints) that much lower as the bar grows for a wrapped resource line.
+  void FollowTopBar();
 
   // ---- button handlers bound in the screen ----------------------------------------------------
   void OnDomeMenuButton();
@@ -154,6 +159,12 @@ class HUDController : public engine::Component, public engine::Singleton<HUDCont
   engine::Subscription gameServicesStatus_;
   bool gameServicesBadgeWaitStarted_ = false;
   engine::SubscriptionBag screenBindings_;
+  struct BelowTopBar {
+    engine::Ref<engine::RectTransform> rect;
+    glm::vec2 rest{0.0f};
+  };
+  std::vector<BelowTopBar> belowTopBar_;
+  float topBarShift_ = 0;
 };
 
 // `--state`'s "hud": the amount texts of the resource line by resource, whether the free-gems

@@ -316,6 +316,11 @@ void MinimapController::DrawCam() {
   if (cam == nullptr || marker == nullptr || cam->CamZoomMax() == 0) return;
   const glm::vec3 c = cam->transform()->position();
   const float zoom = cam->CamZoom();
+  // A view held past the zoom limit (the first planet's intro shows the whole base) would reach
+  // past the map: the marker hides until the view is back within the limit.
+  const bool withinLimit = zoom <= cam->CamZoomMax() + cam->camOverzoomMargin;
+  if (marker->gameObject()->activeSelf() != withinLimit) marker->gameObject()->SetActive(withinLimit);
+  if (!withinLimit) return;
   if (engine::RectTransform* rt = engine::GetRectTransform(marker->gameObject())) {
     rt->SetAnchoredPosition(TerrainPointToMinimap({c.x, zoom, CamTransformOffsetY + c.z - c.y}, false));
   }

@@ -148,33 +148,110 @@ void ResourceDisplay::UpdateAllDisplays() {
   ResourceUpdateRequested = false;
 }
 
+namespace {
+
+// How many rows the boxes take when filled in order into rows `room` wide.
+int RowsNeeded(const std::vector<float>& widths, float spacing, float room) {
+  int rows = 1;
+  float used = 0.0f;
+  for (float w : widths) {
+    const float add = used > 0.0f ? spacing + w : w;
+    if (used > 0.0f && used + add > room) {
+      ++rows;
+      used = w;
+    } else {
+      used += add;
+    }
+  }
+  return rows;
+}
+
+// The largest scale (at most 1) at which the boxes fit `rows` rows of `room` (parent units).
+float ScaleForRows(const std::vector<float>& widths, float spacing, float room, int rows) {
+  if (RowsNeeded(widths, spacing, room) <= rows) return 1.0f;
+  float lo = 0.0f, hi = 1.0f;
+  for (int i = 0; i < 30; ++i) {
+    const float mid = (lo + hi) * 0.5f;
+    if (mid > 0.0f && RowsNeeded(widths, spacing, room / mid) <= rows) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+}  // namespace
+
 void ResourceDisplay::FitToWidth() {
   engine::RectTransform* rect = GetComponent<engine::RectTransform>();
   if (rect == nullptr) return;
   // The room the line has in its parent, whatever it was shrunk to before.
   float room = rect->sizeDelta().x * transform()->localScale().x;
-  if (const engine::Transform* parent = transform()->parent(); parent != nullptr && RightReserve > 0.0f) {
-    if (const auto* p = parent->gameObject()->GetComponent<engine::RectTransform>()) {
-      const float free = p->rect().width - rect->anchoredPosition().x - RightReserve;
-      if (free > 0.0f) room = free;
+  engine::RectTransform* parentRect = nullptr;
+  if (const engine::Transform* parent = transform()->parent(); parent != nullptr) {
+    parentRect = parent->gameObject()->GetComponent<engine::RectTransform>();
+  }
+  if (parentRect != nullptr && RightReserve > 0.0f) {
+    const float free = parentRect->rect().width - rect->anchoredPosition().x - RightReserve;
+    if (free > 0.0f) room = free;
+  }
+  auto* layout = GetComponent<engine::HorizontalLayoutGroup>();
+  const float spacing = layout != nullptr ? layout->spacing() : 0.0f;
+  std::vector<engine::RectTransform*> shown;
+  std::vector<float> widths;
+  for (int i = 0; i < transform()->childCount(); ++i) {
+    engine::Transform* child = transform()->GetChild(i);
+    auto* r = child->gameObject()->GetComponent<engine::RectTransform>();
+    if (r == nullptr || !child->gameObject()->activeSelf()) continue;
+    shown.push_back(r);
+    widths.push_back(r->sizeDelta().x);
+  }
+  // More boxes than room: the whole line shrinks evenly, so every unlocked resource stays shown.
+  float needed = 0.0f;
+  for (float w : widths) needed += w;
+  if (widths.size() > 1) needed += spacing * static_cast<float>(widths.size() - 1);
+  float scale = needed > room ? room / needed : 1.0f;
+  int rows = 1;
+  if (MaxRows > 1 && scale < MinRowScale && parentRect != nullptr && parentRect->rect().width < WrapBelowWidth) {
+    // A narrow screen: the fewest rows that keep the digits readable, else as many as allowed.
+    for (int r = 2; r <= MaxRows && scale < MinRowScale; ++r) {
+      const float s = ScaleForRows(widths, spacing, room, r);
+      if (s > scale) {
+        scale = s;
+        rows = r;
+      }
     }
   }
-  float spacing = 0.0f;
-  if (const auto* layout = GetComponent<engine::HorizontalLayoutGroup>()) spacing = layout->spacing();
-  float needed = 0.0f;
-  int shown = 0;
-  for (int i = 0; i < transform()->childCount(); ++i) {
-    const engine::Transform* child = transform()->GetChild(i);
-    const auto* r = child->gameObject()->GetComponent<engine::RectTransform>();
-    if (r == nullptr || !child->gameObject()->activeSelf()) continue;
-    needed += r->sizeDelta().x;
-    ++shown;
-  }
-  if (shown > 1) needed += spacing * static_cast<float>(shown - 1);
-  // More boxes than room: the whole line shrinks evenly, so every unlocked resource stays shown.
-  const float scale = needed > room ? room / needed : 1.0f;
+  rows_ = rows;
   rect->SetSizeDelta({room / scale, rect->sizeDelta().y});
   transform()->SetLocalScale({scale, scale, 1.0f});
+  if (layout != nullptr && layout->enabled() != (rows == 1)) layout->SetEnabled(rows == 1);
+  const float pitch = rect->sizeDelta().y;
+  if (rows > 1) {
+    // Filled in order, row by row, each box centred in its row as the one-row layout centres it.
+    const float rowRoom = room / scale;
+    float x = 0.0f, used = 0.0f;
+    int row = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const float w = widths[i];
+      if (used > 0.0f && used + spacing + w > rowRoom) {
+        ++row;
+        x = 0.0f;
+        used = 0.0f;
+      }
+      const float h = shown[i]->sizeDelta().y;
+      shown[i]->SetInsetAndSizeFromParentEdge(engine::RectEdge::Left, x, w);
+      shown[i]->SetInsetAndSizeFromParentEdge(engine::RectEdge::Top, (pitch - h) * 0.5f + pitch * float(row), h);
+      x += w + spacing;
+      used = x - spacing;
+    }
+  }
+  if (parentRect != nullptr && MaxRows > 1) {
+    if (parentHeight_ < 0.0f) parentHeight_ = parentRect->sizeDelta().y;
+    addedHeight_ = pitch * scale * float(rows - 1);
+    parentRect->SetSizeDelta({parentRect->sizeDelta().x, parentHeight_ + addedHeight_});
+  }
 }
 
 void ResourceDisplay::OnResourcesChanged(ResourceType resource, int64_t, int64_t newAmount) {

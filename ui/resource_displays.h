@@ -2,7 +2,8 @@
 //
 // ResourceDisplay: the HUD's top resource line: the gem amount (always shown) and one entry per
 // resource the planet has unlocked, in unlock order, as many as there are entries; the line
-// shrinks evenly when they are wider than its room. ResourceDisplayController:
+// shrinks evenly when they are wider than its room, and on a narrow screen wraps to more rows in
+// a taller top bar before its digits get too small to read. ResourceDisplayController:
 // the icon-and-amount widget of cost and reward lists, coloured by affordability while
 // CheckForCosts is on. PriceDisplayNew: one price with an affordability event. PriceDisplayController:
 // four price slots. ServerMessageResourceDisplay: a plain icon-and-value slot.
@@ -54,6 +55,16 @@ class ResourceDisplay : public engine::Component, public IResourceDisplay {
   // > 0: the line's room is its parent's width less its left offset and this much kept free on the
   // right (for the energy box and the settings button), so it fits a portrait screen too.
   float RightReserve = 0.0f;
+  // > 1: on a parent narrower than WrapBelowWidth, a line that one row would shrink below
+  // MinRowScale takes up to this many rows, each within the same room, and its parent (the top
+  // bar) grows downwards by the rows it adds. Wider parents keep one row.
+  int MaxRows = 1;
+  float WrapBelowWidth = 0.0f;
+  float MinRowScale = 0.6f;
+
+  // The rows the shown boxes take, and how much the parent grew for them (its own units).
+  int Rows() const { return rows_; }
+  float AddedHeight() const { return addedHeight_; }
 
   void RequestDisplayUpdate() { ResourceUpdateRequested = true; }
   void UpdateAllDisplays() override;
@@ -79,7 +90,8 @@ class ResourceDisplay : public engine::Component, public IResourceDisplay {
   void Subscribe();
   void Map(ResourceType type, engine::Text* text);
   void WriteAll();
-  // Shrinks the line evenly when its shown boxes are wider than its room.
+  // Shrinks the line evenly when its shown boxes are wider than its room, or wraps it to more rows
+  // (see MaxRows).
   void FitToWidth();
 
   std::map<ResourceType, engine::Ref<engine::Text>> textFieldsPerResource;
@@ -89,6 +101,9 @@ class ResourceDisplay : public engine::Component, public IResourceDisplay {
   ResourceWallet::Listener ResourceChangeHandler;
   bool ResourceUpdateRequested = false;
   engine::SubscriptionBag systemEvents_;
+  int rows_ = 1;
+  float addedHeight_ = 0.0f;
+  float parentHeight_ = -1.0f;  // the parent's height with one row, taken at the first fit
 };
 
 class ResourceDisplayController : public engine::Component {

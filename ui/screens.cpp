@@ -28,6 +28,9 @@ using engine::Color;
 using engine::GameObject;
 using engine::Transform;
 
+// The top bar's height with one row of resources.
+constexpr float kTopBarRow = 96;
+
 }  // namespace
 
 void BuildHudScreen(HUDController& hud) {
@@ -45,9 +48,9 @@ void BuildHudScreen(HUDController& hud) {
   if (hud.MainButtons) return;  // the scene carries the layout
 
   // Top bar: gems and the unlocked resources on the left, energy on the right.
-  GameObject* bar = Node("TopBar", root, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, 0}, {1920, 96});
+  GameObject* bar = Node("TopBar", root, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, 0}, {1920, kTopBarRow});
   bar->GetComponent<engine::RectTransform>()->SetAnchors({0, 1}, {1, 1});
-  bar->GetComponent<engine::RectTransform>()->SetSizeDelta({0, 96});
+  bar->GetComponent<engine::RectTransform>()->SetSizeDelta({0, kTopBarRow});
   AddImage(bar, kPanel, nullptr, false);
 
   // Each box holds its icon and an amount as wide as "143.74k"; gems and six resources fit between
@@ -55,7 +58,9 @@ void BuildHudScreen(HUDController& hud) {
   // the same room.
   constexpr float kBox = 180;
   constexpr float kAmount = 124;
-  GameObject* line = Node("TopHUDResouceLine", bar->transform(), {0, 0.5f}, {0, 0.5f}, {16, 0}, {1480, 80});
+  // The line, the energy box and Settings hang from the bar's top, at the middle of its first 96
+  // units: on a narrow screen the line wraps to more rows and the bar grows below them.
+  GameObject* line = Node("TopHUDResouceLine", bar->transform(), {0, 1}, {0, 0.5f}, {16, -kTopBarRow / 2}, {1480, 80});
   // Woken only once its entries are in place.
   line->SetActive(false);
   auto* layout = line->AddComponent<engine::HorizontalLayoutGroup>();
@@ -64,6 +69,11 @@ void BuildHudScreen(HUDController& hud) {
   auto* display = line->AddComponent<ResourceDisplay>();
   // Left of the energy box (its left edge 404 units from the right) with a gap.
   display->RightReserve = 420;
+  // A portrait screen gives the line about a third of a landscape one's room: up to three rows
+  // keep the digits at about two thirds of their size instead of a third.
+  display->MaxRows = 3;
+  display->WrapBelowWidth = 1400;
+  display->MinRowScale = 0.6f;
   {
     GameObject* gem = Node("Gems", line->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0}, {kBox, 72});
     AddImage(gem, Color{1, 1, 1, 0.08f}, nullptr, false);
@@ -85,7 +95,7 @@ void BuildHudScreen(HUDController& hud) {
   hud.TopHUDResouceLineRef = display;
   line->SetActive(true);
 
-  GameObject* energy = Node("EnergyGO", bar->transform(), {1, 0.5f}, {1, 0.5f}, {-184, 0}, {220, 72});
+  GameObject* energy = Node("EnergyGO", bar->transform(), {1, 1}, {1, 0.5f}, {-184, -kTopBarRow / 2}, {220, 72});
   AddImage(energy, Color{1, 1, 1, 0.08f}, nullptr, false);
   GameObject* energyIcon = Node("Icon", energy->transform(), {0, 0.5f}, {0, 0.5f}, {4, 0}, {56, 56});
   AddImage(energyIcon, kGold, "UI/Energy", false);
@@ -94,8 +104,8 @@ void BuildHudScreen(HUDController& hud) {
   hud.EnergyGO = energy;
 
   // Settings, top right, with the game-services badge.
-  KorvelStandardButton* settings = StandardButton("SettingsButton", bar->transform(), {1, 0.5f}, {1, 0.5f}, {-16, 0},
-                                                  {150, 72}, "Settings", nullptr, nullptr);
+  KorvelStandardButton* settings = StandardButton("SettingsButton", bar->transform(), {1, 1}, {1, 0.5f},
+                                                  {-16, -kTopBarRow / 2}, {150, 72}, "Settings", nullptr, nullptr);
   hud.SettingsButton = settings->gameObject();
   hud.screenBindings() += settings->button()->onClick().Subscribe([] {
     KorvelSystem* system = KorvelSystem::Instance();

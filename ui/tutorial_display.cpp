@@ -47,7 +47,21 @@ constexpr float kTargetFocusZoom = 45;
 // The arrow's tip stops this far (screen pixels) outside its target's rect, so it never covers
 // the label of the button it points at; a world object is kept clear by a box of this half size.
 constexpr float kArrowGap = 10;
+// The arrow starts at least this far (screen pixels) from the robot portrait's rect, so it never
+// seems to come out of the robot, however high its bob.
+constexpr float kPortraitClearance = 24;
 constexpr float kWorldTargetHalfSize = 64;
+// The intro's view of the first base: searched from the usual start zoom outwards; the band it
+// fills lies below the intro's hint panel (this tall below its parent) and above the bottom
+// buttons, with a margin (screen pixels); without them, shares of the screen's height.
+constexpr float kIntroMinZoom = 45;
+constexpr float kIntroMaxZoom = 600;
+constexpr float kIntroZoomStep = 2.5f;
+constexpr float kIntroPanelHeight = 300;
+constexpr float kIntroButtonsTop = 126;
+constexpr float kIntroMargin = 12;
+constexpr float kIntroTopShare = 0.6f;
+constexpr float kIntroBottomShare = 0.15f;
 // How far the panel may slide past its edge's resting place (towards the screen's edge) to
 // clear what it must not cover.
 constexpr float kEdgeSlideTop = 118;
@@ -153,6 +167,48 @@ glm::vec2 EndOutside(glm::vec2 from, glm::vec2 to, const ScreenBox& box) {
   return from + d * std::clamp(enter, 0.0f, 1.0f);
 }
 
+// The arrow's start: the point of the panel's rim nearest the target (for a target under the
+// panel, the nearest edge), so the line leaves the panel at once and crosses none of its text.
+// Where that point lies level with the portrait, it moves along the rim to just past it: the line
+// never starts at the robot.
+glm::vec2 ArrowStart(const ScreenBox& panel, const std::optional<ScreenBox>& portrait, glm::vec2 target) {
+  glm::vec2 p = glm::clamp(target, panel.min, panel.max);
+  // The rim's axis the point slides along: x on the top and bottom edges, y on the sides.
+  int along = 0;
+  if (p == target) {
+    // Under the panel: the nearest edge.
+    const float gaps[4] = {p.x - panel.min.x, panel.max.x - p.x, p.y - panel.min.y, panel.max.y - p.y};
+    const int edge = static_cast<int>(std::min_element(gaps, gaps + 4) - gaps);
+    if (edge == 0) p.x = panel.min.x;
+    if (edge == 1) p.x = panel.max.x;
+    if (edge == 2) p.y = panel.min.y;
+    if (edge == 3) p.y = panel.max.y;
+    along = edge < 2 ? 1 : 0;
+  } else {
+    along = (p.y == panel.min.y || p.y == panel.max.y) ? 0 : 1;
+  }
+  if (!portrait) return p;
+  const glm::vec2 lo = portrait->min - glm::vec2(kPortraitClearance),
+                  hi = portrait->max + glm::vec2(kPortraitClearance);
+  // Level with the portrait along this edge (beside it on a side, above or below it on the top
+  // or bottom): the line would seem to come from the robot. A corner leads away on both axes and
+  // only counts when it lies by the robot itself.
+  const bool corner = (p.x == panel.min.x || p.x == panel.max.x) && (p.y == panel.min.y || p.y == panel.max.y);
+  if (p[along] < lo[along] || p[along] > hi[along]) return p;
+  if (corner && (p[1 - along] < lo[1 - along] || p[1 - along] > hi[1 - along])) return p;
+  // ... and on its side of the panel: the rim across from it is far from the robot.
+  const int across = 1 - along;
+  const float gap = p[across] <= panel.min[across] ? portrait->min[across] - panel.min[across]
+                                                   : panel.max[across] - portrait->max[across];
+  if (gap > (panel.max[across] - panel.min[across]) * 0.5f) return p;
+  // Past the portrait's nearer end that still lies on the rim, else its other end.
+  const float before = lo[along], after = hi[along];
+  const bool beforeFits = before >= panel.min[along], afterFits = after <= panel.max[along];
+  const bool useBefore = beforeFits && (!afterFits || p[along] - before <= after - p[along]);
+  if (useBefore || afterFits) p[along] = useBefore ? before : after;
+  return p;
+}
+
 // A panel hangs below the top edge's parent and stands on the bottom edge's one, so it stays on
 // screen at either edge; `slide` moves it towards the screen's edge.
 void PlaceOnEdge(engine::RectTransform* panel, bool bottom, float slide = 0) {
@@ -191,11 +247,16 @@ void TutorialHintController::UpdateArrow() {
     return;
   }
   auto* own = gameObject()->GetComponent<engine::RectTransform>();
-  const glm::vec2 centre = own != nullptr ? own->ScreenCenter() : glm::vec2(0.0f);
-  const bool right = to.x > centre.x;
-  engine::RectTransform* start = right ? (bottom_ ? HintLineStartRightBottom.get() : HintLineStartRight.get())
-                                       : (bottom_ ? HintLineStartLeftBottom.get() : HintLineStartLeft.get());
-  const glm::vec2 from = start != nullptr ? start->ScreenCenter() : centre;
+  ScreenBox panel;
+  if (own == nullptr || !ScreenBoxOf(own, panel)) return;
+  std::optional<ScreenBox> portrait;
+  for (engine::GameObject* robot : {Robot.get(), RobotMirrored.get()}) {
+    ScreenBox box;
+    if (robot != nullptr && robot->activeInHierarchy() && ScreenBoxOf(engine::GetRectTransform(robot), box)) {
+      portrait = box;
+    }
+  }
+  const glm::vec2 from = ArrowStart(panel, portrait, to);
   const std::vector<ScreenBox> clear = KeepClearOf(target);
   if (!clear.empty()) to = EndOutside(from, to, clear.front());
   auto* lineRect = line->gameObject()->GetComponent<engine::RectTransform>();
@@ -374,6 +435,8 @@ void TutorialDisplayManager::Subscribe() {
 void TutorialDisplayManager::Deactivate() {
   listening_ = {};
   isListening_ = false;
+  // A tutorial that ends (or is skipped) during the intro gives the camera back.
+  ReleaseIntroView();
 }
 
 engine::GameObject* TutorialDisplayManager::TargetInSlot(int slot) {
@@ -540,6 +603,106 @@ void TutorialDisplayManager::BringWorldTargetIntoView(engine::GameObject* target
   if (!onScreen && cam != nullptr) {
     cam->FocusOnObject(target->transform()->position(), kTargetFocusSeconds, false, kTargetFocusZoom, false, nullptr);
   }
+}
+
+void TutorialDisplayManager::FrameIntroView(const std::vector<glm::vec3>& points) {
+  KorvelSystem* system = KorvelSystem::Instance();
+  engine::Camera* camera = system != nullptr ? system->SurfaceCamera.get() : nullptr;
+  PanZoomCamera* cam = camera != nullptr ? camera->GetComponent<PanZoomCamera>() : nullptr;
+  if (cam == nullptr || points.empty()) return;
+  EnsureParts();
+  engine::Canvas::ForceUpdateCanvases();
+  const float width = float(engine::Screen::width()), height = float(engine::Screen::height());
+  // The free band: below where the intro's hint panel hangs, above the bottom buttons (the HUD
+  // may not be laid out yet at the planet's load, so both are measured in canvas units).
+  float top = height * kIntroTopShare, bottom = height * kIntroBottomShare;
+  if (engine::RectTransform* parent = engine::GetRectTransform(HintParent.get())) {
+    const glm::vec2 at = parent->LocalToScreenPoint({0, 0});
+    const float pixelsPerUnit = glm::length(parent->LocalToScreenPoint({0, -100}) - at) / 100;
+    top = parent->LocalToScreenPoint({0, -kIntroPanelHeight}).y - kIntroMargin;
+    bottom = kIntroButtonsTop * pixelsPerUnit + kIntroMargin;
+  }
+  if (top <= bottom) return;
+  glm::vec3 sum(0.0f);
+  for (const glm::vec3& p : points) sum += p;
+  const float groundY = cam->ZoomPlaneHeight();
+  auto groundUnder = [&](glm::vec2 screen, glm::vec3& out) {
+    const engine::Ray ray = camera->ScreenPointToRay({screen.x, screen.y, 0.0f});
+    if (std::abs(ray.direction.y) < 1e-5f) return false;
+    const float t = (groundY - ray.origin.y) / ray.direction.y;
+    if (t <= 0) return false;
+    out = ray.origin + ray.direction * t;
+    return true;
+  };
+  const glm::vec3 forward = camera->transform()->forward();
+  glm::vec3 look = sum / float(points.size());
+  look.y = groundY;
+  const glm::vec2 band{width * 0.5f, (top + bottom) * 0.5f};
+  // Whether the points fit the band at this zoom, the look point moved (from `at`) until their
+  // screen box sits in the middle of the band.
+  auto fitsAt = [&](float zoom, glm::vec3& at) {
+    bool inFront = true;
+    for (int round = 0; round < 4 && inFront; ++round) {
+      camera->transform()->SetPosition(at - forward * zoom);
+      ScreenBox seen{glm::vec2(1e30f), glm::vec2(-1e30f)};
+      for (const glm::vec3& p : points) {
+        const glm::vec3 s = camera->WorldToScreenPoint(p);
+        inFront = inFront && s.z > 0;
+        seen.min = glm::min(seen.min, glm::vec2(s.x, s.y));
+        seen.max = glm::max(seen.max, glm::vec2(s.x, s.y));
+      }
+      glm::vec3 from{0.0f}, to{0.0f};
+      if (!inFront || !groundUnder((seen.min + seen.max) * 0.5f, from) || !groundUnder(band, to)) break;
+      at += glm::vec3(from.x - to.x, 0, from.z - to.z);
+    }
+    camera->transform()->SetPosition(at - forward * zoom);
+    bool fits = inFront;
+    for (const glm::vec3& p : points) {
+      const glm::vec3 s = camera->WorldToScreenPoint(p);
+      fits = fits && s.z > 0 && s.x >= kIntroMargin && s.x <= width - kIntroMargin && s.y >= bottom && s.y <= top;
+    }
+    return fits;
+  };
+  // A farther view shows more: the nearest zoom that fits, halved down to a fine step.
+  float zoom = kIntroMaxZoom;
+  glm::vec3 atMax = look;
+  if (glm::vec3 at = look; fitsAt(kIntroMinZoom, at)) {
+    zoom = kIntroMinZoom;
+    look = at;
+  } else if (fitsAt(kIntroMaxZoom, atMax)) {
+    float lo = kIntroMinZoom, hi = kIntroMaxZoom;
+    glm::vec3 best = atMax;
+    while (hi - lo > kIntroZoomStep) {
+      const float mid = (lo + hi) * 0.5f;
+      glm::vec3 at = best;
+      if (fitsAt(mid, at)) {
+        hi = mid;
+        best = at;
+      } else {
+        lo = mid;
+      }
+    }
+    zoom = hi;
+    look = best;
+  } else {
+    look = atMax;
+  }
+  const glm::vec3 position = look - forward * zoom;
+  cam->CancelFocus();
+  cam->SetTargetPosition(position);
+  camera->transform()->SetPosition(position);
+  cam->RefreshZoomCache();
+  // Held: the zoom lies past the planet's limit, which the camera would spring back to.
+  cam->LockInput();
+  introViewHeld_ = true;
+}
+
+void TutorialDisplayManager::ReleaseIntroView() {
+  if (!introViewHeld_) return;
+  introViewHeld_ = false;
+  KorvelSystem* system = KorvelSystem::Instance();
+  engine::Camera* camera = system != nullptr ? system->SurfaceCamera.get() : nullptr;
+  if (PanZoomCamera* cam = camera != nullptr ? camera->GetComponent<PanZoomCamera>() : nullptr) cam->UnlockInput();
 }
 
 void TutorialDisplayManager::RemoveHint() {

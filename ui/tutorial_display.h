@@ -32,6 +32,8 @@ class TutorialHintController : public engine::Component {
   engine::Ref<engine::Text> Headline, DescriptionBig, DescriptionSmall, Description;
   engine::Ref<engine::Image> Icon;
   engine::Ref<engine::GameObject> OKButton, Robot, RobotMirrored;
+  // A template's start marks, kept for its layout; the arrow itself starts at the panel's rim
+  // where it is nearest the target, clear of the robot portrait.
   engine::Ref<engine::RectTransform> HintLineStartRight, HintLineStartLeft, HintLineStartRightBottom,
       HintLineStartLeftBottom;
   // What the arrow points at; empty for no arrow.
@@ -111,6 +113,14 @@ class TutorialDisplayManager : public engine::Component, public ITutorialDisplay
   void Subscribe();
   void Deactivate();
 
+  // The first planet's intro: frames the given world points whole (at the nearest zoom that shows
+  // them all) in the part of the screen the intro's hint panel and the bottom buttons leave free,
+  // and holds the camera there until ReleaseIntroView, so a new player sees the whole first base
+  // while the robot introduces itself.
+  void FrameIntroView(const std::vector<glm::vec3>& points);
+  void ReleaseIntroView();
+  bool IntroViewHeld() const { return introViewHeld_; }
+
   // The object in a fixed slot (an interface slot found by its path when empty); null for none.
   engine::GameObject* TargetInSlot(int slot);
   // The panel on screen and visible, else null.
@@ -130,6 +140,7 @@ class TutorialDisplayManager : public engine::Component, public ITutorialDisplay
   void OnPopupShow(PopupType type);
   void OnPopupHide(PopupType type);
 
+  bool introViewHeld_ = false;
   std::map<std::string, int> registrations_;
   engine::SubscriptionBag listening_;
   bool isListening_ = false;

@@ -21,13 +21,14 @@ namespace {
 
 using korvel::testing::DataFolder;
 
-std::optional<engine::Json> RunWithScript(const std::string& dataDir, double seconds, const std::string& script) {
+std::optional<engine::Json> RunWithScript(const std::string& dataDir, double seconds, const std::string& script,
+                                          const std::string& size = "") {
   const std::string scriptPath = dataDir + "/hint_script.json";
   std::ofstream(scriptPath) << script;
   // A fixed seed: gems, anomalies and wild bugs come at the same times in every run.
   const std::string command = std::string(KORVEL_EXE) + " --headless --seed 1 --seconds " + std::to_string(seconds) +
-                              " --data-dir '" + dataDir + "' --state --script '" + scriptPath + "' 2>'" + dataDir +
-                              "/run.log'";
+                              (size.empty() ? std::string() : " --size " + size) + " --data-dir '" + dataDir +
+                              "' --state --script '" + scriptPath + "' 2>'" + dataDir + "/run.log'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   std::string out;
@@ -115,6 +116,37 @@ TEST(KorvelTutorial, HintTapsLeadAFreshAccountThroughTheIntroToTheFirstDriller) 
   for (const engine::Json& c : (*state)["clickable"])
     plotReachable = plotReachable || c["path"] == "FIRST_BASE/Slots/IronDriller_0";
   EXPECT_TRUE(plotReachable) << (*state)["clickable"].dump();
+}
+
+TEST(KorvelTutorial, TheIntroShowsTheWholeFirstBaseOnEveryScreenShapeUntilTheRobotLeadsToTheDome) {
+  // While the robot introduces itself the first base lies whole on screen, clear of the hint panel
+  // and the buttons: every plot, the storage, the dome and the wreck can be tapped. The step that
+  // sends the camera to the dome hands it back to the player at the usual zoom.
+  for (const char* size : {"1280x800", "720x1280"}) {
+    SCOPED_TRACE(size);
+    DataFolder folder(std::string("korvel-tutorial-intro-") + size);
+    ASSERT_FALSE(folder.path().empty());
+    const std::optional<engine::Json> intro = RunWithScript(folder.path(), 5, HintTaps(3, 1), size);
+    ASSERT_TRUE(intro.has_value());
+    EXPECT_EQ((*intro)["tutorial"]["step"], "T00a_Hello1b") << (*intro)["tutorial"].dump();
+    std::set<std::string> reachable;
+    for (const engine::Json& c : (*intro)["clickable"]) reachable.insert(c["path"].get<std::string>());
+    std::vector<std::string> wanted = {"FIRST_BASE/Storage", "FIRST_BASE/Dome", "Planet_01/Wreck"};
+    for (const engine::Json& base : (*intro)["bases"])
+      if (base["id"] == "FIRST_BASE")
+        for (const engine::Json& slot : base["slots"]) wanted.push_back(slot["path"].get<std::string>());
+    ASSERT_GT(wanted.size(), 10u);
+    for (const std::string& path : wanted) EXPECT_EQ(reachable.count(path), 1u) << path << " is not on screen";
+    EXPECT_EQ((*intro)["camera"]["inputLocked"], true);
+
+    DataFolder after(std::string("korvel-tutorial-intro-after-") + size);
+    ASSERT_FALSE(after.path().empty());
+    const std::optional<engine::Json> dome = RunWithScript(after.path(), 12, HintTaps(3, 6), size);
+    ASSERT_TRUE(dome.has_value());
+    EXPECT_EQ(SolvedSteps(after.path()).count("T00a_Hello2a"), 1u);
+    EXPECT_EQ((*dome)["camera"]["inputLocked"], false);
+    EXPECT_LE((*dome)["camera"]["zoom"].get<double>(), 50.0) << (*dome)["camera"].dump();
+  }
 }
 
 TEST(KorvelTutorial, HintTapsReachTheDrillerPlotAndBuyTheFirstDriller) {

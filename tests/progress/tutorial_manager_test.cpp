@@ -242,6 +242,28 @@ TEST_F(TutorialManagerTest, AHintWhoseTargetGoesAwayKeepsItsPanelWithoutArrow) {
   EXPECT_EQ(display->HintTapTarget(), hint->OKButton.get());
 }
 
+// A widget's rect in screen pixels: its lower-left and upper-right corners.
+using Box = std::pair<glm::vec2, glm::vec2>;
+Box ScreenBox(engine::GameObject* go) {
+  auto* rt = engine::GetRectTransform(go);
+  const engine::Rect r = rt->rect();
+  const glm::vec2 a = rt->LocalToScreenPoint({r.x, r.y}), b = rt->LocalToScreenPoint({r.x + r.width, r.y + r.height});
+  return Box{glm::min(a, b), glm::max(a, b)};
+}
+
+// The drawn arrow's tip in screen pixels: its head reaches two line widths past the last point.
+glm::vec2 ArrowTip(const engine::UiLine& line) {
+  const glm::vec2 end = line.points().back(), along = glm::normalize(end - line.points().front());
+  return engine::GetRectTransform(line.gameObject())->LocalToScreenPoint(end + along * (2 * line.width()));
+}
+
+// The tip stands just outside the target: clear of it, and not far off.
+void ExpectTipJustOutside(glm::vec2 tip, const Box& target) {
+  const glm::vec2 nearest = glm::clamp(tip, target.first, target.second);
+  EXPECT_GT(glm::length(tip - nearest), 0.5f) << "the arrow's tip covers the target";
+  EXPECT_LT(glm::length(tip - nearest), 30.0f) << "the arrow stops short of its target";
+}
+
 // Where the panel and its arrow end up around a target on a popup: the panel leaves the target and
 // the popup's title above it clear, and the arrow stops just outside the target's rect.
 TEST_F(TutorialManagerTest, TheHintPanelLeavesItsTargetAndThePopupTitleClearAndItsArrowStopsOutside) {
@@ -257,13 +279,6 @@ TEST_F(TutorialManagerTest, TheHintPanelLeavesItsTargetAndThePopupTitleClearAndI
       {"button where the top panel rests: the panel moves away", {0, 260}, false},
       {"button where the bottom panel rests: the panel moves away", {0, -240}, false},
       {"button beside the title: the panel still leaves both clear", {0, 300}, true},
-  };
-  using Box = std::pair<glm::vec2, glm::vec2>;
-  auto box = [](engine::GameObject* go) {
-    auto* rt = engine::GetRectTransform(go);
-    const engine::Rect r = rt->rect();
-    const glm::vec2 a = rt->LocalToScreenPoint({r.x, r.y}), b = rt->LocalToScreenPoint({r.x + r.width, r.y + r.height});
-    return Box{glm::min(a, b), glm::max(a, b)};
   };
   auto overlaps = [](const Box& p, const Box& q) {
     return p.first.x < q.second.x && q.first.x < p.second.x && p.first.y < q.second.y && q.first.y < p.second.y;
@@ -285,25 +300,121 @@ TEST_F(TutorialManagerTest, TheHintPanelLeavesItsTargetAndThePopupTitleClearAndI
     TutorialHintController* hint = display->VisibleHint();
     ASSERT_NE(hint, nullptr);
     ASSERT_EQ(hint->Target.get(), button);
-    const Box panel = box(hint->gameObject());
-    const Box target = box(button);
+    const Box panel = ScreenBox(hint->gameObject());
+    const Box target = ScreenBox(button);
     EXPECT_FALSE(overlaps(panel, target)) << "the panel covers its target";
     if (title != nullptr) {
-      EXPECT_FALSE(overlaps(panel, box(title))) << "the panel covers the popup's title";
+      EXPECT_FALSE(overlaps(panel, ScreenBox(title))) << "the panel covers the popup's title";
     }
     engine::UiLine* line = hint->HintLine.get();
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->points().size(), 2u);
-    // The drawn head reaches two line widths past the line's last point.
-    const glm::vec2 end = line->points().back(), along = glm::normalize(end - line->points().front());
-    const glm::vec2 tip =
-        engine::GetRectTransform(line->gameObject())->LocalToScreenPoint(end + along * (2 * line->width()));
-    const glm::vec2 nearest = glm::clamp(tip, target.first, target.second);
-    EXPECT_GT(glm::length(tip - nearest), 0.5f) << "the arrow's tip covers the target";
-    EXPECT_LT(glm::length(tip - nearest), 30.0f) << "the arrow stops short of its target";
+    ExpectTipJustOutside(ArrowTip(*line), target);
     engine::Destroy(popup);
     StepFrames(1);
   }
+}
+
+// Where the arrow starts and ends for targets around the panel: at the point of the panel's rim
+// nearest the target, moved along the rim to just past the robot portrait where that point lies
+// beside it, and with its tip just outside the target.
+TEST_F(TutorialManagerTest, TheArrowStartsAtThePanelsRimNearestItsTargetAndNeverAtThePortrait) {
+  Start(R"([{"ID": "T08_FillTheMelter01", "Requires": "OKButton", "TriggerType": ["Immediate"],
+             "DynamicButtonTarget": "FirstIronMelterBuilding"}])");
+  StepSeconds(0.3);
+  TutorialHintController* hint = display->VisibleHint();
+  ASSERT_NE(hint, nullptr);
+  const Box panel = ScreenBox(hint->gameObject());
+  ASSERT_TRUE(hint->Robot->activeInHierarchy()) << "no menu is open: the portrait at the left shows";
+  const glm::vec2 mid = (panel.first + panel.second) * 0.5f;
+  const Box robot = ScreenBox(hint->Robot.get());
+  const glm::vec2 robotMid = (robot.first + robot.second) * 0.5f;
+  constexpr float kClear = 24;  // the start keeps this far from the portrait
+  struct Case {
+    const char* name;
+    glm::vec2 target;  // screen pixels
+    glm::vec2 start;   // where the arrow must start
+  };
+  const Case cases[] = {
+      {"below the middle: straight down from the bottom edge", {mid.x, panel.first.y - 150}, {mid.x, panel.first.y}},
+      {"below the portrait: the bottom edge just right of it",
+       {robotMid.x, panel.first.y - 150},
+       {robot.second.x + kClear, panel.first.y}},
+      {"left at the portrait's height: the left edge just below it",
+       {panel.first.x - 120, robotMid.y},
+       {panel.first.x, robot.first.y - kClear}},
+      {"right of the panel: the right edge at the target's height",
+       {panel.second.x + 120, mid.y},
+       {panel.second.x, mid.y}},
+      {"below and to the left: the corner below the portrait, which leads away from it",
+       {panel.first.x - 80, panel.first.y - 120},
+       {panel.first.x, panel.first.y}},
+      {"below and to the right: the nearest corner",
+       {panel.second.x + 80, panel.first.y - 120},
+       {panel.second.x, panel.first.y}},
+  };
+  auto* layer = engine::GetRectTransform(interface_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::GameObject* target =
+        screen::Node("Target", interface_->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {90, 60});
+    glm::vec2 local{0.0f};
+    ASSERT_TRUE(layer->ScreenPointToLocal(c.target, local));
+    engine::GetRectTransform(target)->SetAnchoredPosition(local);
+    manager->RegisterDynamicObjectTarget("FirstIronMelterBuilding", target);
+    StepFrames(2);
+    ASSERT_EQ(hint->Target.get(), target);
+    ASSERT_EQ(ScreenBox(hint->gameObject()), panel) << "the panel stays where it was";
+    engine::UiLine* line = hint->HintLine.get();
+    ASSERT_EQ(line->points().size(), 2u);
+    auto* lineRect = engine::GetRectTransform(line->gameObject());
+    const glm::vec2 start = lineRect->LocalToScreenPoint(line->points().front());
+    EXPECT_NEAR(start.x, c.start.x, 1.5f);
+    EXPECT_NEAR(start.y, c.start.y, 1.5f);
+    // Nowhere along the line does it come near the portrait.
+    const glm::vec2 tip = ArrowTip(*line);
+    for (float t = 0; t <= 1.0f; t += 0.05f) {
+      const glm::vec2 p = glm::mix(start, tip, t);
+      const glm::vec2 nearest = glm::clamp(p, robot.first, robot.second);
+      EXPECT_GT(glm::length(p - nearest), kClear - 1.5f) << "at " << t;
+    }
+    ExpectTipJustOutside(tip, ScreenBox(target));
+    engine::Destroy(target);
+    StepFrames(1);
+  }
+}
+
+// A hint shown because a building is affordable is taken back while the money goes elsewhere, and
+// shows again once the building is affordable again.
+TEST_F(TutorialManagerTest, AnAffordableBuildingsHintWaitsAgainWhileItsMoneyIsSpentElsewhere) {
+  Start(R"([{"ID": "T13_BuySpaceCraft", "Requires": "Building", "RequiredBuilding": "IronDriller",
+             "RequiredLevel": 1, "TriggerType": ["CanAffordBuilding"], "TriggerBase": "FIRST_BASE"}])");
+  BaseController* base = bases["FIRST_BASE"];
+  const std::optional<ResourceAmounts> price = base->GetBuildingCosts(BuildingId::IronDriller);
+  ASSERT_TRUE(price.has_value());
+  ASSERT_FALSE(price->empty());
+  auto hold = [&](double share) {
+    for (const auto& [type, amount] : *price) {
+      wallet->ChangeResources(type, static_cast<int64_t>(amount * share) - wallet->GetResource(type));
+    }
+  };
+  hold(1.0);
+  StepSeconds(0.3);
+  ASSERT_EQ(manager->GetState(), State::IsShowing);
+  ASSERT_NE(display->VisibleHint(), nullptr);
+  hold(0.5);
+  StepSeconds(0.3);
+  EXPECT_EQ(manager->GetState(), State::WaitingForTrigger);
+  EXPECT_EQ(display->VisibleHint(), nullptr) << "no hint asks for what cannot be bought";
+  StepSeconds(5);
+  EXPECT_EQ(display->VisibleHint(), nullptr);
+  hold(1.0);
+  StepSeconds(0.3);
+  EXPECT_EQ(manager->GetState(), State::IsShowing);
+  ASSERT_NE(display->VisibleHint(), nullptr);
+  ASSERT_TRUE(base->BuyNewBuilding(BuildingId::IronDriller, 0, false).ok());
+  EXPECT_TRUE(Stored(TutorialStepId::T13_BuySpaceCraft));
+  EXPECT_EQ(manager->GetState(), State::Finished);
 }
 
 TEST_F(TutorialManagerTest, ASlotOutsideTheFixedRangeGivesAPanelWithoutArrowAndIsNotStored) {

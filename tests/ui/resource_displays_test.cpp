@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/enum_traits.h"
@@ -155,6 +158,87 @@ TEST_F(ResourceDisplaysTest, TopLineEndsLeftOfTheEnergyBoxOnEveryScreenShape) {
     glm::vec3 energy[4];
     realHud->EnergyGO->GetComponent<engine::RectTransform>()->GetWorldCorners(energy);
     EXPECT_LE(RightEdgeOfShownBoxes(line), energy[0].x) << "runs under the energy box";
+  }
+  engine::Screen::SetSize(1280, 720);
+}
+
+// A screen-pixel box of a widget.
+struct PixelBox {
+  glm::vec2 min{0.0f}, max{0.0f};
+  bool Overlaps(const PixelBox& o) const {
+    return min.x < o.max.x - 0.5f && o.min.x < max.x - 0.5f && min.y < o.max.y - 0.5f && o.min.y < max.y - 0.5f;
+  }
+};
+PixelBox BoxOf(const engine::GameObject* go) {
+  glm::vec3 c[4];
+  go->GetComponent<engine::RectTransform>()->GetWorldCorners(c);
+  return {{std::min(c[0].x, c[2].x), std::min(c[0].y, c[2].y)}, {std::max(c[0].x, c[2].x), std::max(c[0].y, c[2].y)}};
+}
+
+// Twelve resources and the gems on every screen shape: the boxes stay inside the top bar and left
+// of the energy box without overlapping, their digits keep a readable size (a narrow screen wraps
+// them to more rows in a taller bar instead of shrinking them to a third), the energy box and
+// Settings stay where they are, and what hangs below the bar moves down with it.
+TEST_F(ResourceDisplaysTest, TopBarRowsFitEveryScreenShapeAndKeepTheDigitsReadable) {
+  ResourceDisplay* line = realHud->TopHUDResouceLineRef.get();
+  system->RaiseOnBaseEnabled(bases["FIRST_BASE"], false);
+  engine::GameObject* bar = line->transform()->parent()->gameObject();
+  const struct {
+    int width, height;
+    int rows;
+  } screens[] = {{1280, 720, 1}, {1280, 800, 1}, {1920, 1080, 1}, {720, 1280, 3}, {1080, 2400, 3}};
+  constexpr float kMinDigitPixels = 11;
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    engine::Screen::SetSize(screen.width, screen.height);
+    // The fixed parts with the planet's few resources, then with twelve.
+    for (size_t i = 0; i < line->Entries.size(); ++i) line->Entries[i]->gameObject()->SetActive(i < 2);
+    line->UpdateAllDisplays();
+    StepFrames(2);
+    ASSERT_EQ(line->Rows(), 1);
+    const PixelBox energy = BoxOf(realHud->EnergyGO.get()), settings = BoxOf(realHud->SettingsButton.get());
+    const PixelBox quests = BoxOf(realHud->QuestList.get());
+    const PixelBox oneRow = BoxOf(bar);
+    for (size_t i = 0; i < line->Entries.size(); ++i) line->Entries[i]->gameObject()->SetActive(i < 12);
+    line->UpdateAllDisplays();
+    StepFrames(2);
+    EXPECT_EQ(line->Rows(), screen.rows);
+    const PixelBox barBox = BoxOf(bar);
+    std::vector<PixelBox> boxes;
+    std::vector<float> rowsAt;
+    for (int i = 0; i < line->transform()->childCount(); ++i) {
+      const engine::GameObject* go = line->transform()->GetChild(i)->gameObject();
+      if (!go->activeSelf()) continue;
+      const PixelBox b = BoxOf(go);
+      EXPECT_GE(b.min.y, barBox.min.y - 0.5f) << "box " << i << " hangs out of the bar";
+      EXPECT_LE(b.max.y, barBox.max.y + 0.5f) << "box " << i;
+      EXPECT_LE(b.max.x, energy.min.x) << "box " << i << " runs under the energy box";
+      for (const PixelBox& other : boxes) EXPECT_FALSE(b.Overlaps(other)) << "box " << i << " covers another";
+      boxes.push_back(b);
+      if (std::none_of(rowsAt.begin(), rowsAt.end(), [&](float y) { return std::abs(y - b.min.y) < 1; }))
+        rowsAt.push_back(b.min.y);
+      // The digits' height on screen: the font size times the pixels per unit of the amount text.
+      const engine::Text* amount = line->Entries.empty() ? nullptr : go->GetComponentInChildren<engine::Text>(true);
+      ASSERT_NE(amount, nullptr);
+      const auto* rt = amount->gameObject()->GetComponent<engine::RectTransform>();
+      const PixelBox text = BoxOf(amount->gameObject());
+      const float pixelsPerUnit = (text.max.y - text.min.y) / rt->rect().height;
+      EXPECT_GE(amount->fontSize() * pixelsPerUnit, kMinDigitPixels) << "box " << i << " is too small to read";
+    }
+    EXPECT_EQ(boxes.size(), 13u);
+    EXPECT_EQ(rowsAt.size(), static_cast<size_t>(screen.rows));
+    // The bar grows downwards only, and only as much as its rows need; the fixed parts stay.
+    EXPECT_NEAR(barBox.max.y, oneRow.max.y, 0.5f);
+    EXPECT_EQ(barBox.min.y<oneRow.min.y - 0.5f, screen.rows> 1);
+    for (const auto& [now, before] : {std::pair{BoxOf(realHud->EnergyGO.get()), energy},
+                                      std::pair{BoxOf(realHud->SettingsButton.get()), settings}}) {
+      EXPECT_NEAR(now.min.x, before.min.x, 0.5f);
+      EXPECT_NEAR(now.min.y, before.min.y, 0.5f);
+    }
+    const PixelBox questsNow = BoxOf(realHud->QuestList.get());
+    EXPECT_LE(questsNow.max.y, barBox.min.y + 0.5f) << "the quest list stays below the bar";
+    EXPECT_NEAR(oneRow.min.y - questsNow.max.y, oneRow.min.y - quests.max.y + (oneRow.min.y - barBox.min.y), 0.5f)
+        << "and keeps its gap to it";
   }
   engine::Screen::SetSize(1280, 720);
 }

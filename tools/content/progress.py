@@ -591,9 +591,12 @@ def tutorial_p3():
              TargetNumber=24, ShowAgainDelay=10.0, children=[
                  step("P3_T02_Uranium02", "Feeding", "Farm bugs eat uranium. Well-fed bugs shed more exoskeleton."),
              ]),
-        step("P3_T03_Mercury", "Mercury", "The Mercury Lake is open. Build a mercury mine: the ionizers need mercury for uranium cells.",
-             requires="Building", RequiredBuilding="MercuryMine", RequiredLevel=1, trigger=("BuildingLevel",),
-             TriggerBuilding="RadarStation3", TriggerValue=1, DynamicButtonTarget="MercuryMineBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
+        # The lake opens with the ridge's radar station, but its first mine costs far more than
+        # the radar leaves: the hint waits until the mine is affordable on the open lake.
+        step("P3_T03_Mercury", "Mercury", "You can afford a mercury mine at the Mercury Lake. Build it: the ionizers need mercury for uranium cells.",
+             requires="Building", RequiredBuilding="MercuryMine", RequiredLevel=1,
+             trigger=("BuildingLevel", "CanAffordBuilding"), TriggerBuilding="RadarStation3", TriggerValue=1,
+             TriggerBase="BASE_03_04", DynamicButtonTarget="MercuryMineBuyButton", OnlyOnPopup=15, ShowOverMenus=True,
              TargetNumber=26, Delay=2.0, ShowAgainDelay=10.0),
         # The launch site opens with the lake's radar station: its hint shows once it is affordable.
         # The save keeps solved steps by id over every planet, so a spare id serves one planet only.
