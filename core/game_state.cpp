@@ -27,6 +27,14 @@ namespace korvel {
 
 namespace {
 
+// What a player sees on a bought building's own object: a tier-2 building's robot arm, a power
+// plant's own level (its upgrades are per plant, not per kind), the recipe a building runs.
+void AddRecordState(const BuildingModelData& record, engine::Json& e) {
+  if (record.ProductionT2) e["robotArm"] = record.ProductionT2->RobotArmBought;
+  if (record.ActiveRecipe != RecipeId::None) e["recipe"] = std::string(engine::EnumName(record.ActiveRecipe));
+  if (record.NPP) e["plantLevel"] = record.NPP->Level;
+}
+
 engine::Json BaseState(const BaseController& base) {
   engine::Json b = engine::Json::object();
   b["id"] = base.BaseID;
@@ -47,6 +55,7 @@ engine::Json BaseState(const BaseController& base) {
         e["index"] = static_cast<int>(k);
         e["level"] = Savegame::GetUpgradeLevel(id);
         e["path"] = path;
+        if (const auto& record = records.find(static_cast<int>(k))->second) AddRecordState(*record, e);
         buildings.push_back(std::move(e));
       }
       BuildingModel* model = go->GetComponent<BuildingModel>();

@@ -43,9 +43,9 @@ for kind in release asan; do
 done
 
 # The playthrough bot plays the release build as a player does (tools/playthrough/run.py --ci,
-# side by side: planet 1 from a fresh account to its launch, planet 2 from the prepared save at its
-# start to its launch, the last launch from the prepared save with planet 3 built); a stall fails
-# the step with a report naming it. Budget: 10 minutes.
+# side by side: planet 1 from a fresh account to its launch, planets 2 and 3 each from the prepared
+# save at its start to its launch, the last launch from the prepared save with planet 3 built); a
+# stall fails the step with a report naming it. Budget: 10 minutes.
 if timeout 600 python3 tools/playthrough/run.py --ci --seed 1 --korvel build/release/korvel \
   >build/release/playthrough.log 2>&1; then
   echo "#### playthrough: ok ($(grep -c '^playthrough done' build/release/playthrough.log) legs)"

@@ -57,6 +57,7 @@ OIL_TANK_UPGRADE = "Interface/Menus/OilTankMenu/UpgradePanel/UpgradeButton"
 CHOOSE_RECIPE = T2_MENU + "/Sections/Recipe/ChooseRecipeButton"
 RECIPE_ENTRY = "Interface/Popups/RecipePopup/EntryParent/%s"
 RECIPE_OK = "Interface/Popups/RecipePopup/CloseButton"
+FEED_ALL = "Interface/Menus/BugFarmMenu/Sections/FeedAll/UpgradeAllButton"
 
 
 # Lines of the log that every start prints today and that say nothing about the play.
@@ -94,7 +95,10 @@ class Game:
         if self.seed is not None:
             args += ["--seed", str(self.seed + self.runs)]
         started = time.monotonic()
-        proc = subprocess.run(args, capture_output=True, text=True)
+        try:
+            proc = subprocess.run(args, capture_output=True, text=True)
+        except OSError as e:
+            raise Stall("the game could not start on turn %d: %s" % (self.runs, e))
         self.wall += time.monotonic() - started
         with open(os.path.join(self.data_dir, "bot_last_run.log"), "w") as f:
             f.write(proc.stderr)
@@ -111,7 +115,9 @@ class Game:
 
 
 def bought(state):
-    return [(b["id"], b["path"], b.get("level", 1)) for base in state.get("bases", []) if base.get("enabled")
+    # A power plant's upgrades are its own: its level is the plant's, not the kind's.
+    return [(b["id"], b["path"], b.get("plantLevel", b.get("level", 1))) for base in state.get("bases", [])
+            if base.get("enabled")
             for b in base.get("buildings", []) if b.get("id") not in ("Storage", "Dome", "OilTankMain")]
 
 
@@ -214,6 +220,63 @@ class Content:
         return lst[index % len(lst)] if lst else None
 
 
+# An upgrade is bought beside the guide's goals when each of its costs is at most this share of
+# what the goals leave free (as the guide's own player does).
+SPARE_SHARE = 0.25
+# Upgrade presses in one visit of a building's menu.
+MAX_PRESSES = 12
+
+
+class Guide:
+    """The content's own guide to a planet (tools/content/pacing.py `PLANS`): phases of goals, each
+    ("build", base, kind, count), ("level", kind, level), ("npp", level) or ("fuel",), worked
+    through in order as a player follows a walkthrough."""
+
+    def __init__(self, plan):
+        self.plan = plan or {}
+        self.phases = self.plan.get("phases") or []
+
+    @staticmethod
+    def view(s):
+        """(counts per (base, kind), level per kind, the power plant's own level) as the state shows."""
+        counts, levels, plant = {}, {}, 1
+        for base in s.get("bases", []):
+            for b in base.get("buildings", []):
+                key = (base["id"], b["id"])
+                counts[key] = counts.get(key, 0) + 1
+                levels[b["id"]] = max(levels.get(b["id"], 1), b.get("level", 1))
+                if b["id"] == "NuclearPowerPlant":
+                    plant = max(plant, b.get("plantLevel", 1))
+        return counts, levels, plant
+
+    @staticmethod
+    def met(goal, view, s):
+        counts, levels, plant = view
+        if goal[0] == "build":
+            return counts.get((goal[1], goal[2]), 0) >= goal[3]
+        if goal[0] == "level":
+            return levels.get(goal[1], 1) >= goal[2]
+        if goal[0] == "npp":
+            return plant >= goal[1]
+        if goal[0] == "fuel":
+            craft = (s.get("spacecraft") or [None])[0]
+            return bool(craft) and all(line["filled"] >= line["need"] for line in craft.get("fuel", {}).values())
+        return True
+
+    def phase(self, s):
+        """(index of the phase at work, its goals not met yet); past the last phase: (len, [])."""
+        view = self.view(s)
+        for i, goals in enumerate(self.phases):
+            open_goals = [g for g in goals if not self.met(g, view, s)]
+            if open_goals:
+                return i, open_goals
+        return len(self.phases), []
+
+    def recipe(self, base, kind, index):
+        lst = self.plan.get("recipes", {}).get((base, kind))
+        return lst[index % len(lst)] if lst else None
+
+
 class Bot:
     def __init__(self, game, args, content):
         self.game, self.args, self.content = game, args, content
@@ -244,6 +307,10 @@ class Bot:
         self.last_turn_of_session = False
         self.step_turns = 0
         self.last_step = None
+        self.guides = {p: Guide(plan) for p, plan in content.plans.items()}
+        self.phase_seen = {}
+        self.stock_top = {}
+        self.recipe_tries = {}
 
     # ---- bookkeeping --------------------------------------------------------------------------
     def record(self, state, log, online_seconds):
@@ -389,6 +456,104 @@ class Bot:
             else:
                 at(t + 1.4 + 0.3 * k, "back")
                 t += 2.0 + 0.3 * k
+        guide = self.guides.get(planet)
+        guided = bool(guide and guide.phases and not self.off_plan())
+        if guided:
+            t = self.guided(s, t, at, planet, guide, craft)
+        else:
+            t = self.general_rule(s, t, at, planet, wanted, chain, craft)
+        t = self.feed_bugs(s, t, at, planet)
+        # Send idle drones out: the long trip when the player goes away next, else the short one.
+        for d in s.get("drones", []) or []:
+            if isinstance(d, dict) and d.get("mission") == "None" and d.get("hangar"):
+                at(t, "focus", d["hangar"])
+                at(t + 0.2, "tap", d["hangar"])
+                at(t + 1.2, "click", DRONE_MISSION % ("Long" if self.last_turn_of_session else "Short"))
+                at(t + 1.8, "back")
+                t += 2.4
+        # Oil tanks: what the jacks pumped goes into the storage only by the tank's store button;
+        # its upgrade (the pipe's rate) is in the same menu.
+        for base in s.get("bases", []):
+            if not base.get("enabled"):
+                continue
+            for b in base.get("buildings", []):
+                if b.get("id") == "OilTankMain":
+                    at(t, "focus", b["path"])
+                    at(t + 0.2, "tap", b["path"])
+                    at(t + 1.2, "click", OIL_TANK_STORE)
+                    for k in range(0 if guided else 2):
+                        at(t + 1.6 + 0.4 * k, "click", OIL_TANK_UPGRADE)
+                    at(t + 2.6, "back")
+                    t += 3.2
+        # Connector belts move nothing until their sliders say how much of each kind to take: all
+        # of it, set once per connector (and again now and then, as a player checks).
+        for kind, path, _ in bought(s):
+            if kind.startswith("ConnectorBelt") and self.turn - self.connectors_set.get(path, -99) >= 40:
+                self.connectors_set[path] = self.turn
+                at(t, "focus", path)
+                at(t + 0.2, "tap", path)
+                for row in range(3):
+                    at(t + 1.5 + 0.8 * row, "drag", CONNECTOR_ROW % row, by=[800, 0], duration=0.5)
+                at(t + 4.2, "back")
+                t += 4.8
+        # Tier-2 buildings that need a hand, three a turn in turn: the recipe they are meant for,
+        # a robot arm as soon as the gems pay it, and their stocks filled by hand until an arm
+        # feeds them. One with its arm and its recipe is left alone.
+        # An armed one whose stocks run low (its arm takes less from the belt than it uses) is
+        # topped up from the storage too, the makers of short fuel first.
+        tier2 = self.content.tier2(planet)
+        boards = {x.get("building"): x.get("stocks") or {} for x in s.get("billboards", [])}
+        short = self.wanted(s)
+        t2 = []
+        for b in self.tier2_buildings(s):
+            if b["id"] in tier2 and self.may_try(b["path"]):
+                recipe = self.recipe_for(s, b)
+                low = self.runs_low(b["path"], boards.get(b["path"]), s.get("wallet", {}))
+                if recipe or not b.get("robotArm"):
+                    t2.append((0 if recipe else 1, b, recipe))
+                elif low:
+                    makes = self.content.recipes.get(b.get("recipe"), {}).get("ProducedItem")
+                    t2.append((2 if makes in short else 3, b, None))
+        # Recipe changes first (two at most), the rest in turn, so a building whose change does
+        # not take holds none of the others back.
+        first = [x for x in t2 if x[0] == 0][:2]
+        rest = sorted([x for x in t2 if x not in first], key=lambda x: x[0])
+        if rest:
+            k = self.t2_index % len(rest)
+            rest = rest[k:] + rest[:k]
+        for _, b, recipe in (first + rest)[:3]:
+            path = b["path"]
+            at(t, "focus", path)
+            at(t + 0.2, "tap", path)
+            if recipe:
+                self.recipes_set[path] = recipe
+                self.recipe_tries[path] = (recipe, self.turn)
+                at(t + 1.2, "click", CHOOSE_RECIPE)
+                at(t + 2.2, "click", RECIPE_ENTRY % recipe)
+                at(t + 2.6, "click", RECIPE_OK)
+                t += 2.4
+            if not b.get("robotArm"):
+                at(t + 1.2, "click", ROBOT_ARM_BUY)
+            for i in (1, 2):
+                at(t + 1.5 + 0.3 * i, "click", "%s/Sections/Storage%d/FillButton%d" % (T2_MENU, i, i))
+            at(t + 2.6, "back")
+            t += 3.2
+        self.t2_index += 3
+        # The rest of the turn follows the hints.
+        while t < seconds - 3.5:
+            at(t, "tap", "@hint")
+            t += 0.5 if t < 40 else 5.0
+        # End with the quest menu open when a quest waits, so the state shows its claim buttons.
+        if any(q.get("claimable") and not q.get("path") for q in s.get("quests", [])) or not claims:
+            at(seconds - 3.0, "tap", QUEST_BUTTON)
+        # Focus drags hold the script's clock: room for them (a trip across the planet takes a
+        # dozen drags of about half a second).
+        focuses = sum(1 for a in acts if a["do"] == "focus")
+        return acts, max(seconds, t + 4) + 10 + 8 * focuses
+
+    def general_rule(self, s, t, at, planet, wanted, chain, craft):
+        """Buys and upgrades by a rule of thumb, for what no guide covers; returns the time the
+        actions reach."""
         # Buy: the open plots of the unlocked bases. What unlocks the next base or makes a fuel
         # that is short comes first, then the kinds owned least; a few a turn.
         owned = {}
@@ -468,72 +633,170 @@ class Bot:
                 at(t + 1.2 + 0.4 * k, "tap", button[kind])
             at(t + 2.8, "back")
             t += 3.4
-        # Send idle drones out: the long trip when the player goes away next, else the short one.
-        for d in s.get("drones", []) or []:
-            if isinstance(d, dict) and d.get("mission") == "None" and d.get("hangar"):
-                at(t, "focus", d["hangar"])
-                at(t + 0.2, "tap", d["hangar"])
-                at(t + 1.2, "click", DRONE_MISSION % ("Long" if self.last_turn_of_session else "Short"))
-                at(t + 1.8, "back")
-                t += 2.4
-        # Oil tanks: what the jacks pumped goes into the storage only by the tank's store button;
-        # its upgrade (the pipe's rate) is in the same menu.
+        return t
+
+    def off_plan(self):
+        """A guide that has led nowhere for a while yields a turn to the rule of thumb."""
+        return self.idle_turns >= 8 and self.idle_turns % 2 == 0
+
+    def guided(self, s, t, at, planet, guide, craft):
+        """Buys and upgrades what the guide's phase at work asks for, then spends what the goals
+        leave free on upgrades; returns the time the actions reach."""
+        kinds = self.content.kinds(planet)
+        wallet = dict(s.get("wallet", {}))
+        index, goals = guide.phase(s)
+        if self.phase_seen.get(planet, -1) < index:
+            self.phase_seen[planet] = index
+            row = self.planets.get(planet)
+            hours = (row["online"] + row["away"]) / 3600.0 if row else 0.0
+            if row is not None:
+                for k in range(index):
+                    row.setdefault("phases", {}).setdefault(k, hours)
+            if self.args.verbose:
+                print("  %s: phase %d of the guide at %.2f h" % (planet, index, hours), flush=True)
+        view = guide.view(s)
+        counts, levels, plant = view
+        enabled = {b["id"] for b in s.get("bases", []) if b.get("enabled")}
+        energy = s.get("energy") or {}
+        power = [energy.get("available", 0)]
+        plots = {}
         for base in s.get("bases", []):
-            if not base.get("enabled"):
-                continue
-            for b in base.get("buildings", []):
-                if b.get("id") == "OilTankMain":
-                    at(t, "focus", b["path"])
-                    at(t + 0.2, "tap", b["path"])
-                    at(t + 1.2, "click", OIL_TANK_STORE)
-                    for k in range(2):
-                        at(t + 1.6 + 0.4 * k, "click", OIL_TANK_UPGRADE)
-                    at(t + 2.6, "back")
-                    t += 3.2
-        # Connector belts move nothing until their sliders say how much of each kind to take: all
-        # of it, set once per connector (and again now and then, as a player checks).
+            if base["id"] in enabled:
+                for slot in base.get("slots", []):
+                    if not slot.get("bought") and self.may_try(slot["path"]):
+                        plots.setdefault((base["id"], slot["building"]), []).append(slot["path"])
+        owned = {}
         for kind, path, _ in bought(s):
-            if kind.startswith("ConnectorBelt") and self.turn - self.connectors_set.get(path, -99) >= 40:
-                self.connectors_set[path] = self.turn
-                at(t, "focus", path)
-                at(t + 0.2, "tap", path)
-                for row in range(3):
-                    at(t + 1.5 + 0.8 * row, "drag", CONNECTOR_ROW % row, by=[800, 0], duration=0.5)
-                at(t + 4.2, "back")
-                t += 4.8
-        # Tier-2 buildings, two a turn in turn: the recipe they are meant for, a robot arm as soon
-        # as the wallet pays it, and their stocks filled by hand until an arm feeds them.
-        tier2 = self.content.tier2(planet)
-        t2 = [b for b in self.tier2_buildings(s) if b["id"] in tier2 and self.may_try(b["path"])]
-        for k in range(min(2, len(t2))):
-            b = t2[(self.t2_index + k) % len(t2)]
-            path = b["path"]
+            owned.setdefault(kind, []).append(path)
+
+        def affordable(cost):
+            return all(wallet.get(r, 0) >= a for r, a in cost.items())
+
+        def pay(cost):
+            for r, a in cost.items():
+                wallet[r] = wallet.get(r, 0) - a
+
+        buys, presses = [], {}
+
+        def buy(base, kind):
+            # One of a kind and base a turn: the next one's price follows from the state.
+            if not plots.get((base, kind)) or any(p.startswith(base + "/") and kind in p for p in buys):
+                return False
+            usage = (kinds.get(kind) or {}).get("EnergyUsage", 0) or 0
+            if usage > 0 and power[0] < usage:
+                buy_power()
+                return False
+            cost = self.content.build_cost(planet, s, base, kind)
+            if not affordable(cost):
+                return False
+            pay(cost)
+            power[0] -= usage
+            buys.append(plots[(base, kind)].pop(0))
+            return True
+
+        def buy_power():
+            for kind in ("SolarPanels", "NuclearSubPlant"):
+                if kind in kinds:
+                    for base in [b["id"] for b in s.get("bases", []) if b["id"] in enabled]:
+                        if plots.get((base, kind)):
+                            if buy(base, kind):
+                                power[0] += kinds[kind].get("EnergyProvision", 0)
+                            return
+            if "NuclearPowerPlant" in kinds and owned.get("NuclearPowerPlant"):
+                level_up("NuclearPowerPlant", plant + presses.get("NuclearPowerPlant", 0) + 1)
+
+        def level_up(kind, target, share=None, reserved=None):
+            paths = owned.get(kind)
+            if not paths or not self.may_try(paths[0]) or not self.upgrade_button(kind, kinds):
+                return
+            start = plant if kind == "NuclearPowerPlant" else levels.get(kind, 1)
+            while start + presses.get(kind, 0) < target and presses.get(kind, 0) < MAX_PRESSES:
+                cost = self.content.upgrade_cost(planet, kind, start + presses.get(kind, 0))
+                if not cost:
+                    return
+                if share is not None:
+                    if not all((wallet.get(r, 0) - reserved.get(r, 0)) * share >= a for r, a in cost.items()):
+                        return
+                elif not affordable(cost):
+                    return
+                pay(cost)
+                presses[kind] = presses.get(kind, 0) + 1
+
+        for g in goals:
+            if g[0] == "build" and g[1] in enabled:
+                buy(g[1], g[2])
+            elif g[0] == "level":
+                level_up(g[1], g[2])
+            elif g[0] == "npp":
+                level_up("NuclearPowerPlant", g[1])
+        # What the goals still save up for: the plots of this phase and the spacecraft's fuel.
+        reserved = {}
+        for g in goals:
+            if g[0] == "build" and g[1] in enabled and plots.get((g[1], g[2])):
+                for r, a in self.content.build_cost(planet, s, g[1], g[2]).items():
+                    reserved[r] = reserved.get(r, 0) + a
+            if g[0] == "fuel" and craft:
+                for r, line in craft.get("fuel", {}).items():
+                    reserved[r] = reserved.get(r, 0) + max(0, line["need"] - line["filled"])
+        for kind in sorted(self.content.upgrades.get(planet, {})):
+            if kind not in ("NuclearPowerPlant", "NuclearSubPlant"):
+                level_up(kind, 10 ** 6, SPARE_SHARE, reserved)
+
+        for path in buys:
+            self.tried[path] = self.turn
             at(t, "focus", path)
             at(t + 0.2, "tap", path)
-            recipe = self.recipe_for(s, b)
-            if recipe:
-                self.recipes_set[path] = recipe
-                at(t + 1.2, "click", CHOOSE_RECIPE)
-                at(t + 2.2, "click", RECIPE_ENTRY % recipe)
-                at(t + 2.6, "click", RECIPE_OK)
-                t += 2.4
-            at(t + 1.2, "click", ROBOT_ARM_BUY)
-            for i in (1, 2):
-                at(t + 1.5 + 0.3 * i, "click", "%s/Sections/Storage%d/FillButton%d" % (T2_MENU, i, i))
-            at(t + 2.6, "back")
-            t += 3.2
-        self.t2_index += 2
-        # The rest of the turn follows the hints.
-        while t < seconds - 3.5:
-            at(t, "tap", "@hint")
-            t += 0.5 if t < 40 else 5.0
-        # End with the quest menu open when a quest waits, so the state shows its claim buttons.
-        if any(q.get("claimable") and not q.get("path") for q in s.get("quests", [])) or not claims:
-            at(seconds - 3.0, "tap", QUEST_BUTTON)
-        # Focus drags hold the script's clock: room for them (a trip across the planet takes a
-        # dozen drags of about half a second).
-        focuses = sum(1 for a in acts if a["do"] == "focus")
-        return acts, max(seconds, t + 4) + 10 + 8 * focuses
+            at(t + 1.2, "tap", BUY_BUTTON)
+            at(t + 2.0, "tap", NOT_NOW)
+            t += 2.6
+        self.upgrading = []
+        tanks = {b["path"].split("/")[0]: b["path"] for base in s.get("bases", []) for b in base.get("buildings", [])
+                 if b.get("id") == "OilTankMain"}
+        for kind, n in presses.items():
+            path = owned[kind][0]
+            self.tried[path] = self.turn
+            self.upgrading.append((path, plant if kind == "NuclearPowerPlant" else levels.get(kind, 1)))
+            if kind == "ConnectorPipe":
+                # The pipe's upgrade sits in the menu of the oil tank it fills.
+                path = tanks.get(path.split("/")[0])
+                if path is None:
+                    continue
+            at(t, "focus", path)
+            at(t + 0.2, "tap", path)
+            button = self.upgrade_button(kind, kinds)
+            for k in range(n):
+                at(t + 1.2 + 0.3 * k, "click" if button == OIL_TANK_UPGRADE else "tap", button)
+            at(t + 1.6 + 0.3 * n, "back")
+            t += 2.2 + 0.3 * n
+        return t
+
+    def feed_bugs(self, s, t, at, planet):
+        """Feeds the bugs of one farm a turn, in turn, up to level 5 (10 once the farms reach level
+        10) while the feed's uranium is a third of the stock at most, as the guide's player does."""
+        farms = [f for f in s.get("bugFarms") or [] if isinstance(f, dict) and f.get("bugs") and f.get("path")]
+        if not farms:
+            return t
+        farm_level = max([b[2] for b in bought(s) if b[0] == "BugFarm"] + [1])
+        want = 10 if farm_level >= 10 else 5
+        hungry = [f for f in farms if min(f.get("levels") or [f.get("level", 1)]) < want and self.may_try(f["path"])]
+        if not hungry:
+            return t
+        f = hungry[self.turn % len(hungry)]
+        level = min(f.get("levels") or [f.get("level", 1)])
+        if s.get("wallet", {}).get("Uranium", 0) < 3 * 50 * level * f["bugs"]:
+            return t
+        at(t, "focus", f["path"])
+        at(t + 0.2, "tap", f["path"])
+        for k in range(2):
+            at(t + 1.2 + 0.4 * k, "click", FEED_ALL)
+        at(t + 2.4, "back")
+        return t + 3.0
+
+    def upgrade_button(self, kind, kinds):
+        """The button that upgrades a kind, in the menu its building opens."""
+        if kind == "ConnectorPipe":
+            return OIL_TANK_UPGRADE
+        return UPGRADE_BUTTONS.get((kinds.get(kind) or {}).get("Type"))
 
     def wanted(self, s):
         """The resources that are short: fuel the spacecraft still lacks beyond the wallet, and what
@@ -564,6 +827,9 @@ class Bot:
             return None
         base = b["path"].split("/")[0]
         want = self.content.planned_recipe(planet, base, b["id"], b.get("index", 0))
+        if want in choices and planet in self.guides:
+            # The guide lays the base out for this recipe: it stays.
+            return None if b.get("recipe", self.recipes_set.get(b["path"])) == want else want
         wanted = self.wanted(s)
         if want in choices and self.content.recipes[want]["ProducedItem"] not in wanted and \
                 s.get("wallet", {}).get(self.content.recipes[want]["ProducedItem"], 0) >= 50000:
@@ -580,11 +846,25 @@ class Bot:
             short = {r: n - (craft["fuel"].get(r, {}).get("filled", 0) if craft else 0) - s.get("wallet", {}).get(r, 0)
                      for r, n in fuel.items()}
             want = max(choices, key=lambda rid: short.get(self.content.recipes[rid]["ProducedItem"], -1e18))
+        if "recipe" in b:
+            return None if b["recipe"] == want else want
         inputs = set((self.content.recipes[want].get("ConsumedItems") or {}).keys())
         board = [x for x in s.get("billboards", []) if x.get("building") == b["path"]]
         if board:
             return None if set(board[0].get("stocks", {}).keys()) == inputs else want
         return None if self.recipes_set.get(b["path"]) == want else want
+
+    def runs_low(self, path, stocks, wallet):
+        """Whether a tier-2 building's stock of an input the storage holds is under half the most
+        it has held (its room, as far as the bot has seen)."""
+        low = False
+        for res, amount in (stocks or {}).items():
+            amount = float(amount)
+            key = (path, res)
+            self.stock_top[key] = max(self.stock_top.get(key, 0.0), amount)
+            if amount < 0.5 * self.stock_top[key] and wallet.get(res, 0) > 0:
+                low = True
+        return low
 
     def may_try(self, path):
         """Not an object that could not be reached a moment ago, nor one just tried in vain."""
@@ -606,6 +886,10 @@ class Bot:
             if self.planet:
                 self.planets[self.planet]["sessions"] += 1
             left = a.session_minutes * 60
+            guide = self.guides.get(self.planet)
+            if a.verbose and guide and self.state:
+                index, goals = guide.phase(self.state)
+                print("  session %d: phase %d, open goals %s" % (session, index, goals), flush=True)
             while left > 0:
                 self.turn += 1
                 # Where nothing was to be done, the next turn is longer (fewer restarts), up to the
@@ -628,20 +912,32 @@ class Bot:
                     if levels_now.get(path, level) <= level:
                         self.failed[path] = self.turn
                 self.upgrading = []
+                # A recipe chosen this turn that the building does not run: its entry was not there.
+                recipes_now = {b["path"]: b.get("recipe") for base in state.get("bases", [])
+                               for b in base.get("buildings", [])}
+                for path, (recipe, when) in self.recipe_tries.items():
+                    if when == self.turn and path in recipes_now and recipes_now[path] != recipe:
+                        self.failed[path] = self.turn
                 # A plot tried this turn and still open: not affordable yet, or locked.
                 still_open = {path for _, path in open_slots(state)}
                 for path, when in self.tried.items():
                     if when == self.turn and path in still_open:
                         self.failed[path] = self.turn
+                planet_before = self.planet
                 self.record(state, log, seconds)
                 if self.planet and self.planets[self.planet]["sessions"] == 0:
                     self.planets[self.planet]["sessions"] = 1
+                if planet_before and self.planet != planet_before:
+                    # A new planet begins with a whole session, as the model's player starts it.
+                    left = a.session_minutes * 60
                 if self.progressed(state):
                     self.idle_turns = 0
                     turn_length = a.turn_seconds
                 else:
                     self.idle_turns += 1
-                    turn_length = min(a.max_turn_seconds, turn_length * 2)
+                    # A guide's next goal comes within reach as the wallet fills: shorter waits.
+                    guided = (self.guides.get(state.get("planet")) or Guide(None)).phases
+                    turn_length = min(a.max_turn_seconds / 2.5 if guided else a.max_turn_seconds, turn_length * 2)
                 self.series.append((self.online_hours() + self.away_hours(), state.get("planet"),
                                     dict(state.get("wallet", {})), len(bought(state))))
                 popup = state.get("popup", "None")
@@ -672,10 +968,13 @@ class Bot:
                     raise Stall(self.idle_report())
                 if self.online_hours() + self.away_hours() > a.max_game_hours:
                     raise Stall("no end within %g game hours" % a.max_game_hours)
-            # Away: one restart later by the shifted clock.
-            self.game.clock_offset += a.away_hours * 3600
+            # Away: one restart later by the shifted clock. Sessions begin every --cycle-hours (as the
+            # content model's player comes back), unless --away-hours fixes the time away.
+            online = a.session_minutes * 60 - left
+            away = a.away_hours * 3600 if a.away_hours is not None else max(0.0, a.cycle_hours * 3600 - online)
+            self.game.clock_offset += away
             if self.planet:
-                self.planets[self.planet]["away"] += a.away_hours * 3600
+                self.planets[self.planet]["away"] += away
 
     def online_hours(self):
         return sum(r["online"] for r in self.planets.values()) / 3600.0
@@ -710,6 +1009,10 @@ class Bot:
                  "  wallet %s" % json.dumps(s.get("wallet", {})),
                  "  quests %s" % json.dumps([(q["id"], q.get("progress"), q.get("value")) for q in s.get("quests", [])]),
                  "  open plots %s" % [k for k, _ in open_slots(s)][:12]]
+        guide = self.guides.get(s.get("planet"))
+        if guide and guide.phases:
+            index, goals = guide.phase(s)
+            lines.append("  guide phase %d, open goals %s" % (index, goals))
         skips = [l for l in self.log_text.splitlines() if "skipped" in l][-4:]
         if skips:
             lines.append("  last refused taps:\n    " + "\n    ".join(skips))
@@ -721,14 +1024,15 @@ def model_figures(planet):
     try:
         sys.path.insert(0, os.path.join(ROOT, "tools", "content"))
         import pacing
-        _, log, _, total, online = pacing.simulate(planet, sessions=True, verbose=False)
+        _, log, phases, total, online = pacing.simulate(planet, sessions=True, verbose=False)
     except Exception:  # noqa: BLE001 -- the tables then show the bot's figures alone
         return None
     bases = {}
     for when, what in log:
         if what.startswith("unlock "):
             bases.setdefault(what.split()[1], when / 3600.0)
-    return {"hours": total / 3600.0, "online": online / 3600.0, "bases": bases}
+    return {"hours": total / 3600.0, "online": online / 3600.0, "bases": bases,
+            "phases": {pi: when / 3600.0 for when, _, pi in phases}}
 
 
 def planet_rows(bot, planet, r):
@@ -745,6 +1049,9 @@ def planet_rows(bot, planet, r):
             ("gems spent", r["gems_spent"], None)]
     for base in list(r["bases"]) + [b for b in m["bases"] if b not in r["bases"]]:
         rows.append(("first unlocked %s (h)" % base, r["bases"].get(base), m["bases"].get(base)))
+    # When each phase of the guide was done: where the bot falls behind the model's player.
+    for k in sorted(set(r.get("phases", {})) | set(m.get("phases", {}))):
+        rows.append(("guide phase %d done (h)" % k, r.get("phases", {}).get(k), m.get("phases", {}).get(k)))
     if r.get("launched") is not None:
         rows.append(("launched (h)", r["launched"], m.get("hours")))
     return rows
@@ -858,9 +1165,10 @@ def write_record(bot, args, result, out_dir):
     lines = ["# Playthrough from %s" % begin, "",
              "`python3 tools/playthrough/run.py --seed %s --planets %d%s --record`: %s." % (
                  args.seed, args.planets, " --start-save " + args.start_save if args.start_save else "", result), "",
-             "The bot plays %g game minutes online, then is away %g game hours (one restart with a later clock); "
+             "The bot plays %g game minutes online %s (one restart with a later clock); "
              "the content model (tools/content/pacing.py) plays 20 minutes every 4 hours. A ratio outside "
-             "0.5x-2x is marked (!)." % (args.session_minutes, args.away_hours), ""]
+             "0.5x-2x is marked (!)." % (args.session_minutes, "then is away %g game hours" % args.away_hours
+                                         if args.away_hours is not None else "every %g game hours" % args.cycle_hours), ""]
     for planet, r in played(bot):
         lines += ["## %s%s" % (planet, "" if r.get("launched") is not None else " (not launched)"), "",
                   "| | bot | model | bot/model |", "| --- | ---: | ---: | ---: |"]
@@ -874,15 +1182,15 @@ def write_record(bot, args, result, out_dir):
         f.write("\n".join(lines))
 
 
-# The CI's legs, played side by side: planet 1 from a fresh account to its launch, planet 2 from
-# the prepared save that stands at planet 1's launch to its own launch, and the last launch from
-# the prepared save with planet 3 built. (Planet 3 played from its start takes about 360-400 game
-# hours and 10 minutes alone: it does not fit the CI's 10 minutes; the recorded run in
-# docs/playthrough plays it.)
+# The CI's legs, played side by side: planet 1 from a fresh account to its launch, planets 2 and 3
+# each from the prepared save that stands at the launch before it, to their own launch, and the
+# last launch from the prepared save with planet 3 built (the end of the game, in seconds).
 CI_LEGS = [
     ("planet 1 from a fresh account to its launch", ["--planets", "1"]),
     ("planet 2 from its start (the prepared save ready_to_launch) to its launch",
      ["--planets", "2", "--start-save", "ready_to_launch"]),
+    ("planet 3 from its start (the prepared save p2_readytolaunch) to its launch",
+     ["--planets", "3", "--start-save", "p2_readytolaunch"]),
     ("planet 3's last launch from the prepared save planet3_allbuilt",
      ["--planets", "3", "--start-save", "planet3_allbuilt"]),
 ]
@@ -946,7 +1254,9 @@ def main():
     ap.add_argument("--max-turn-seconds", type=float, default=300.0,
                     help="game seconds of the longest decision (after decisions where nothing was done)")
     ap.add_argument("--session-minutes", type=float, default=20.0, help="game minutes online per session")
-    ap.add_argument("--away-hours", type=float, default=4.0, help="game hours away between sessions")
+    ap.add_argument("--away-hours", type=float, default=None,
+                    help="game hours away between sessions (default: the rest of --cycle-hours)")
+    ap.add_argument("--cycle-hours", type=float, default=4.0, help="game hours from one session's start to the next")
     ap.add_argument("--stall-turns", type=int, default=30, help="decisions without progress that are a stall")
     ap.add_argument("--max-game-hours", type=float, default=1000.0, help="game hours without the end that are a stall")
     ap.add_argument("--tutorial-stall-hours", type=float, default=72.0,
