@@ -151,6 +151,29 @@ void BM_PhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStep)->Apply(Scales);
 
+// Deactivate one of N colliders' objects and activate it again (as a despawn and spawn do), with a
+// frame every 256 changes.
+void BM_ColliderLeaveJoin(benchmark::State& state) {
+  Stage stage;
+  PlaceColliders(state.range(0));
+  Physics::Step(Physics::fixedDeltaTime());
+  const std::vector<Collider*> all = Physics::colliders();
+  std::size_t next = all.size() / 2;
+  int changes = 0;
+  for (auto _ : state) {
+    GameObject* go = all[next]->gameObject();
+    go->SetActive(false);
+    go->SetActive(true);
+    next = (next + 7) % all.size();
+    if (++changes % 256 == 0) {
+      state.PauseTiming();
+      stage.Step();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_ColliderLeaveJoin)->Apply(Scales);
+
 // A short downward ray among N colliders, as a tap on a building.
 void BM_Raycast(benchmark::State& state) {
   Stage stage;

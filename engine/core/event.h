@@ -97,11 +97,9 @@ class Event {
   [[nodiscard]] Subscription Subscribe(Handler handler) {
     if (!handler) return {};
     auto entry = std::make_unique<Entry>();
-    entry->id = ++state_->nextId;
     entry->handler = std::move(handler);
-    const uint64_t id = entry->id;
+    const uint64_t id = state_->Claim(entry.get());
     state_->entries.push_back(std::move(entry));
-    state_->ids.push_back(id);
     ++state_->live;
     return Subscription(std::weak_ptr<detail::SubscriptionSource>(state_), id);
   }
@@ -132,32 +130,57 @@ class Event {
 
  private:
   struct Entry {
-    uint64_t id = 0;
+    uint32_t slot = 0;  // its row in State::slots
     bool alive = true;
     Handler handler;
   };
+  // A token's id names a row of `slots` (low half) and the row's generation when it was handed out
+  // (high half, never 0): finding the entry is one load however many there are, and a row taken
+  // again after its entry was freed answers no older token.
+  struct Slot {
+    Entry* entry = nullptr;
+    uint32_t generation = 1;
+  };
   struct State : detail::SubscriptionSource {
-    uint64_t nextId = 0;
     size_t live = 0;
     int raising = 0;
+    // In subscription order: the order a raise calls them.
     std::vector<std::unique_ptr<Entry>> entries;
-    // The entries' ids side by side, so that finding one reads a packed array instead of
-    // following a pointer to every entry it compares.
-    std::vector<uint64_t> ids;
-    // Entries stay in id order (ids only grow and compaction keeps the order), so the entry is
-    // found by halving the ids. It is only marked: the list is compacted once the next raise ends, or
-    // here when the dead outnumber the living, so dropping many tokens stays linear overall.
+    std::vector<Slot> slots;
+    std::vector<uint32_t> freeSlots;
+
+    uint64_t Claim(Entry* e) {
+      uint32_t row;
+      if (!freeSlots.empty()) {
+        row = freeSlots.back();
+        freeSlots.pop_back();
+      } else {
+        row = static_cast<uint32_t>(slots.size());
+        slots.emplace_back();
+      }
+      slots[row].entry = e;
+      e->slot = row;
+      return (static_cast<uint64_t>(slots[row].generation) << 32) | row;
+    }
+    void Release(uint32_t row) {
+      Slot& s = slots[row];
+      s.entry = nullptr;
+      if (++s.generation == 0) s.generation = 1;
+      freeSlots.push_back(row);
+    }
+    // The entry is only marked: the list is compacted once the next raise ends, or here when the
+    // dead outnumber the living, so dropping many tokens stays linear overall.
     void Unsubscribe(uint64_t id) override {
-      const auto at = std::lower_bound(ids.begin(), ids.end(), id);
-      if (at == ids.end() || *at != id) return;
-      const auto it = entries.begin() + (at - ids.begin());
-      if (!(*it)->alive) return;
-      (*it)->alive = false;
+      const auto row = static_cast<uint32_t>(id);
+      if (row >= slots.size() || slots[row].generation != static_cast<uint32_t>(id >> 32)) return;
+      Entry* e = slots[row].entry;
+      if (e == nullptr || !e->alive) return;
+      e->alive = false;
       --live;
       // Outside a raise the handler (and what it captured) goes now, as before; it is destroyed
       // after the list is consistent again, since a capture's destructor may subscribe.
       Handler doomed;
-      if (raising == 0) doomed = std::move((*it)->handler);
+      if (raising == 0) doomed = std::move(e->handler);
       if (entries.size() - live > live + 16) Compact();
     }
     // Frees dead entries once no raise is walking the list. Handlers are destroyed after the list
@@ -168,14 +191,13 @@ class Event {
       size_t w = 0;
       for (size_t r = 0; r < entries.size(); ++r) {
         if (!entries[r]->alive) {
+          Release(entries[r]->slot);
           doomed.push_back(std::move(entries[r]));
         } else if (w++ != r) {
           entries[w - 1] = std::move(entries[r]);
-          ids[w - 1] = ids[r];
         }
       }
       entries.resize(w);
-      ids.resize(w);
     }
   };
   struct RaiseScope {

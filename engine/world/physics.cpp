@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/core/glm_json.h"
@@ -20,9 +22,94 @@ namespace engine {
 // place, sit in a short list tested by every cast.
 // The grid's cells: a dense window of cells over where colliders sit (read with no hashing), and
 // a map for the few far outside it, so a collider placed far away does not make the window huge.
+// A cell's slots in the order they were added: up to five in place (most cells hold a few), more
+// on the heap, so reading a cell is one load of the window and no pointer to follow.
+class SlotList {
+ public:
+  SlotList() = default;
+  SlotList(const SlotList&) = delete;
+  SlotList& operator=(const SlotList&) = delete;
+  SlotList(SlotList&& o) noexcept { Take(o); }
+  SlotList& operator=(SlotList&& o) noexcept {
+    if (this != &o) {
+      Free();
+      Take(o);
+    }
+    return *this;
+  }
+  ~SlotList() { Free(); }
+
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  const uint32_t* begin() const { return size_ <= kInPlace ? local_ : Heap(); }
+  const uint32_t* end() const { return begin() + size_; }
+
+  void push_back(uint32_t slot) {
+    if (size_ < kInPlace) {
+      local_[size_++] = slot;
+      return;
+    }
+    if (size_ == kInPlace) {
+      auto* heap = new uint32_t[2 * kInPlace];
+      std::copy(local_, local_ + kInPlace, heap);
+      SetHeap(heap, 2 * kInPlace);
+    } else if (size_ == Capacity()) {
+      const uint32_t capacity = 2 * Capacity();
+      auto* heap = new uint32_t[capacity];
+      std::copy(Heap(), Heap() + size_, heap);
+      delete[] Heap();
+      SetHeap(heap, capacity);
+    }
+    Heap()[size_++] = slot;
+  }
+
+  // Takes the slot out keeping the others' order; false when it is not listed.
+  bool Erase(uint32_t slot) {
+    uint32_t* first = size_ <= kInPlace ? local_ : Heap();
+    uint32_t* last = first + size_;
+    uint32_t* at = std::find(first, last, slot);
+    if (at == last) return false;
+    std::copy(at + 1, last, at);
+    --size_;
+    if (size_ == kInPlace) {
+      uint32_t* heap = Heap();
+      std::copy(heap, heap + kInPlace, local_);
+      delete[] heap;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t kInPlace = 5;
+  // Past kInPlace entries the first word of local_ holds the capacity and the next two the heap
+  // block's address.
+  uint32_t* Heap() const {
+    uint32_t* heap;
+    std::memcpy(&heap, &local_[1], sizeof heap);
+    return heap;
+  }
+  uint32_t Capacity() const { return local_[0]; }
+  void SetHeap(uint32_t* heap, uint32_t capacity) {
+    local_[0] = capacity;
+    std::memcpy(&local_[1], &heap, sizeof heap);
+  }
+  void Free() {
+    if (size_ > kInPlace) delete[] Heap();
+    size_ = 0;
+  }
+  void Take(SlotList& o) {
+    size_ = o.size_;
+    std::copy(o.local_, o.local_ + kInPlace, local_);
+    o.size_ = 0;
+  }
+
+  uint32_t size_ = 0;
+  uint32_t local_[kInPlace] = {};
+};
+
 class CellMap {
  public:
-  using List = std::vector<uint32_t>;
+  using List = SlotList;
 
   bool empty() const { return count_ == 0; }
 
@@ -71,12 +158,7 @@ class CellMap {
   static int64_t Key(int64_t x, int64_t z) {
     return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(z));
   }
-  static bool Erase(List& l, uint32_t slot) {
-    auto it = std::find(l.begin(), l.end(), slot);
-    if (it == l.end()) return false;
-    l.erase(it);
-    return true;
-  }
+  static bool Erase(List& l, uint32_t slot) { return l.Erase(slot); }
   bool InWindow(int64_t x, int64_t z) const { return x >= x0_ && x < x0_ + width_ && z >= z0_ && z < z0_ + depth_; }
   std::size_t Index(int64_t x, int64_t z) const {
     return static_cast<std::size_t>(x - x0_) * static_cast<std::size_t>(depth_) + static_cast<std::size_t>(z - z0_);
@@ -153,11 +235,11 @@ class RayGrid {
     } else {
       slot = static_cast<uint32_t>(slots_.size());
       slots_.emplace_back();
-      marks_.push_back(0);
-      bounds_.emplace_back();
+      packed_.emplace_back();
     }
     slots_[slot] = Slot{};
     slots_[slot].collider = c;
+    packed_[slot].order = c->order_;
     c->slot_ = static_cast<int>(slot);
     ++live_;
     pending_.push_back(slot);
@@ -227,30 +309,44 @@ class RayGrid {
     }
   }
 
-  // Calls visit(collider) once for each collider whose bounds meet the box's, among those listed in
-  // the cells the box meets and those in the short list (the bounds kept here, so colliders far
-  // from the box are never read). False, visiting nothing, when the box has no finite place or spans more
-  // than maxSpan cells a side: the caller then looks at every collider.
-  template <typename Visit>
-  bool ForEachNear(const Bounds& b, int64_t maxSpan, Visit&& visit) {
+  // The colliders whose bounds meet those of the collider in `slot`, in joining order, among those
+  // listed in the cells its bounds meet and those in the short list, leaving out itself and those
+  // that joined after `lastJoined`. Only this grid's packed arrays are read until a collider passes,
+  // so colliders far from it are never touched. False, with `out` empty, when its bounds have no
+  // finite place or span more than maxSpan cells a side: the caller then looks at every collider.
+  bool Near(uint32_t slot, int64_t maxSpan, uint64_t lastJoined, std::vector<Collider*>& out) {
     Refresh();
+    out.clear();
+    const Bounds b = packed_[slot].bounds;
     const glm::vec3 lo = b.min(), hi = b.max();
     if (!std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z)) return false;
     if (std::fabs(lo.x) >= 1e9f * cell_ || std::fabs(hi.x) >= 1e9f * cell_ || std::fabs(lo.z) >= 1e9f * cell_ ||
         std::fabs(hi.z) >= 1e9f * cell_)
       return false;
-    const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + 1.0f);
-    const int64_t x0 = CellOf(lo.x - margin), x1 = CellOf(hi.x + margin);
-    const int64_t z0 = CellOf(lo.z - margin), z1 = CellOf(hi.z + margin);
+    // No margin here: two bounds that meet share a point, and the cell of that point lies among
+    // the cells of both (colliders are listed with a margin on top), so these cells hold them all.
+    const int64_t x0 = CellOf(lo.x), x1 = CellOf(hi.x);
+    const int64_t z0 = CellOf(lo.z), z1 = CellOf(hi.z);
     if (x1 - x0 > maxSpan || z1 - z0 > maxSpan) return false;
     ++stamp_;
-    for (uint32_t slot : huge_) Mark(slot, b, visit);
+    packed_[slot].mark = stamp_;
+    near_.clear();
+    auto mark = [&](uint32_t other) {
+      Packed& p = packed_[other];
+      if (p.mark == stamp_) return;
+      p.mark = stamp_;
+      if (p.order <= lastJoined && Meet(p.bounds, b)) near_.push_back(other);
+    };
+    for (uint32_t other : huge_) mark(other);
     for (int64_t x = std::max(x0, minX_); x <= std::min(x1, maxX_); ++x)
       for (int64_t z = std::max(z0, minZ_); z <= std::min(z1, maxZ_); ++z) {
         const CellMap::List* found = cells_.Find(x, z);
         if (found == nullptr) continue;
-        for (uint32_t slot : *found) Mark(slot, b, visit);
+        for (uint32_t other : *found) mark(other);
       }
+    std::sort(near_.begin(), near_.end(),
+              [this](uint32_t a, uint32_t c) { return packed_[a].order < packed_[c].order; });
+    for (uint32_t other : near_) out.push_back(slots_[other].collider);
     return true;
   }
 
@@ -282,17 +378,10 @@ class RayGrid {
     return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
   }
 
-  template <typename F>
-  void Mark(uint32_t slot, const Bounds& box, F& visit) {
-    if (marks_[slot] == stamp_) return;
-    marks_[slot] = stamp_;
-    if (Meet(bounds_[slot], box)) visit(slots_[slot].collider);
-  }
-
   template <typename Test>
   float Visit(uint32_t slot, Test& test) {
-    if (marks_[slot] == stamp_) return Physics::kInfinity;
-    marks_[slot] = stamp_;
+    if (packed_[slot].mark == stamp_) return Physics::kInfinity;
+    packed_[slot].mark = stamp_;
     return test(slots_[slot].collider);
   }
 
@@ -360,7 +449,7 @@ class RayGrid {
     const Collider* c = s.collider;
     const Bounds b = c->bounds();  // computes the world pose, so the version read next is current
     s.transformVersion = c->transform()->version();
-    bounds_[slot] = b;
+    packed_[slot].bounds = b;
     glm::vec3 lo = b.min(), hi = b.max();
     // Margin for rounding between the bounds and the shapes' own hit points.
     const float margin = 1e-4f * (std::fabs(lo.x) + std::fabs(lo.z) + std::fabs(hi.x) + std::fabs(hi.z) + 1.0f);
@@ -397,10 +486,16 @@ class RayGrid {
   }
 
   std::vector<Slot> slots_;
-  std::vector<uint64_t> marks_;
-  // Each slot's world bounds when last placed (current after Refresh), beside the slots so a
-  // trigger's look reads only these.
-  std::vector<Bounds> bounds_;
+  // What a look near a trigger reads of each slot, side by side so a candidate costs one line:
+  // its world bounds when last placed (current after Refresh), its joining order (candidates are
+  // sorted and filtered without reading the colliders) and the stamp of the last look that met it.
+  struct Packed {
+    Bounds bounds;
+    uint64_t order = 0;
+    uint64_t mark = 0;
+  };
+  std::vector<Packed> packed_;
+  std::vector<uint32_t> near_;  // scratch for Near
   std::vector<uint32_t> free_;
   std::vector<uint32_t> pending_;
   std::vector<uint32_t> huge_;
@@ -432,13 +527,33 @@ std::array<std::string, 32>& LayerNames() {
 // A trigger whose bounds span more grid cells a side than this looks at every collider.
 constexpr int64_t kMaxTriggerSpan = 64;
 
+// A registered trigger. The entry holds the collider's life block, so that a step can tell from a
+// plain pointer whether a trigger that left while handlers ran is still there.
+struct TriggerEntry {
+  Collider* collider = nullptr;
+  std::shared_ptr<detail::Life> life;
+  uint32_t generation = 0;
+  uint32_t slot = 0;  // its place in the ray-cast grid, fixed while it is registered
+  uint64_t order = 0;
+};
+
 struct PhysicsState {
+  // In joining order. One that leaves leaves a null slot, found through its list index, so leaving
+  // costs the same however many there are; the list closes up when next read or once half empty.
   std::vector<Collider*> colliders;
+  std::size_t colliderHoles = 0;
   std::vector<Rigidbody*> bodies;
   // The registered triggers in joining order, and what each trigger held at its last step.
-  std::vector<Collider*> triggers;
+  std::vector<TriggerEntry> triggers;
+  std::size_t triggerHoles = 0;  // entries of triggers that left (collider null, order kept)
   std::unordered_map<const Collider*, std::vector<Ref<Collider>>> inside;
   uint64_t joined = 0;  // colliders registered so far, for their order
+  // Moves on every join, leave and trigger change: a step that sees it unchanged knows each trigger
+  // it began with is still registered and still a trigger, without reading them.
+  uint64_t membership = 0;
+  // Life blocks of triggers that left during a step, kept until it ends (see TriggerEntry).
+  int runningTriggers = 0;
+  std::vector<std::shared_ptr<detail::Life>> leftDuringStep;
   RayGrid grid;
   double accumulator = 0.0;
   float fixedDeltaTime = 0.02f;
@@ -451,9 +566,72 @@ PhysicsState& State() {
   return *s;
 }
 
-void Unlist(std::vector<Collider*>& list, const Collider* c) {
-  auto it = std::find(list.begin(), list.end(), c);
-  if (it != list.end()) list.erase(it);
+}  // namespace
+
+// The registered colliders' list and their places in it.
+struct ColliderList {
+  static void CloseUp(std::vector<Collider*>& list, std::size_t& holes) {
+    std::size_t w = 0;
+    for (Collider* c : list) {
+      if (c == nullptr) continue;
+      c->listIndex_ = static_cast<int>(w);
+      list[w++] = c;
+    }
+    list.resize(w);
+    holes = 0;
+  }
+
+  static void Add(std::vector<Collider*>& list, Collider* c) {
+    c->listIndex_ = static_cast<int>(list.size());
+    list.push_back(c);
+  }
+
+  static void Remove(std::vector<Collider*>& list, std::size_t& holes, Collider* c) {
+    const int i = c->listIndex_;
+    c->listIndex_ = -1;
+    if (i < 0 || static_cast<std::size_t>(i) >= list.size() || list[static_cast<std::size_t>(i)] != c) return;
+    if (static_cast<std::size_t>(i) + 1 == list.size()) {
+      list.pop_back();
+    } else {
+      list[static_cast<std::size_t>(i)] = nullptr;
+      ++holes;
+    }
+    if (holes * 2 > list.size()) CloseUp(list, holes);
+  }
+};
+
+namespace {
+
+// The registered colliders in joining order, without holes.
+const std::vector<Collider*>& Listed() {
+  PhysicsState& s = State();
+  if (s.colliderHoles > 0) ColliderList::CloseUp(s.colliders, s.colliderHoles);
+  return s.colliders;
+}
+
+// `order` is the collider's joining order: the list is in that order, so the entry is found by halving.
+void Unlist(PhysicsState& s, const Collider* c, uint64_t order) {
+  auto it = std::lower_bound(s.triggers.begin(), s.triggers.end(), order,
+                             [](const TriggerEntry& e, uint64_t order) { return e.order < order; });
+  if (it == s.triggers.end() || it->collider != c) return;
+  if (s.runningTriggers > 0) s.leftDuringStep.push_back(std::move(it->life));
+  // A trigger that leaves leaves a hole that keeps its order, so leaving costs the same however
+  // many triggers there are; the list closes up once half of it is holes.
+  if (it + 1 == s.triggers.end()) {
+    s.triggers.pop_back();
+  } else {
+    it->collider = nullptr;
+    it->life.reset();
+    ++s.triggerHoles;
+  }
+  if (s.triggerHoles * 2 > s.triggers.size()) {
+    std::erase_if(s.triggers, [](const TriggerEntry& e) { return e.collider == nullptr; });
+    s.triggerHoles = 0;
+  }
+}
+
+TriggerEntry EntryFor(Collider* c, uint32_t slot, uint64_t order) {
+  return TriggerEntry{c, c->life(), c->life()->Generation(), slot, order};
 }
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -508,29 +686,59 @@ bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
   return true;
 }
 
-void Dispatch(Collider& self, Collider& other, int kind) {
-  GameObject* go = self.gameObject();
-  if (go == nullptr) return;
-  Ref<Collider> selfRef(&self), otherRef(&other);
-  for (Component* c : go->components()) {
-    if (!selfRef.alive() || !otherRef.alive() || !self.participating() || !other.participating()) return;
-    if (!c->isActiveAndEnabled()) continue;
-    auto* h = c->As<ITriggerHandler>();
-    if (h == nullptr) continue;
-    if (kind == 0)
-      h->OnTriggerEnter(other);
-    else if (kind == 1)
-      h->OnTriggerStay(other);
-    else
-      h->OnTriggerExit(other);
+}  // namespace
+
+// Calls the trigger handlers on a collider's object.
+struct TriggerDispatch {
+  static const std::vector<Collider::Listener>& ListenersOf(const Collider& c, const GameObject& go) {
+    if (c.listenersStamp_ != go.componentsStamp() || go.componentsStamp() == 0) {
+      c.listeners_.clear();
+      for (Component* component : go.components())
+        if (auto* h = component->As<ITriggerHandler>()) c.listeners_.push_back({component, h});
+      c.listenersStamp_ = go.componentsStamp();
+    }
+    return c.listeners_;
   }
-}
+
+  static void Dispatch(Collider& self, Collider& other, int kind) {
+    GameObject* go = self.gameObject();
+    if (go == nullptr) return;
+    const std::vector<Collider::Listener>& kept = ListenersOf(self, *go);
+    if (kept.empty()) return;
+    // Handlers may add, enable or destroy components: the call goes to those listed as it began.
+    constexpr std::size_t kFew = 8;
+    std::array<Collider::Listener, kFew> few;
+    std::vector<Collider::Listener> many;
+    const Collider::Listener* first = few.data();
+    if (kept.size() <= kFew) {
+      std::copy(kept.begin(), kept.end(), few.begin());
+    } else {
+      many = kept;
+      first = many.data();
+    }
+    const std::size_t count = kept.size();
+    Ref<Collider> selfRef(&self), otherRef(&other);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!selfRef.alive() || !otherRef.alive() || !self.participating() || !other.participating()) return;
+      const Collider::Listener& l = first[i];
+      if (!l.component->isActiveAndEnabled()) continue;
+      if (kind == 0)
+        l.handler->OnTriggerEnter(other);
+      else if (kind == 1)
+        l.handler->OnTriggerStay(other);
+      else
+        l.handler->OnTriggerExit(other);
+    }
+  }
+};
+
+namespace {
 
 void Notify(const Ref<Collider>& trigger, const Ref<Collider>& other, int kind) {
   if (!trigger.alive() || !other.alive()) return;
-  Dispatch(*trigger.get(), *other.get(), kind);
+  TriggerDispatch::Dispatch(*trigger.get(), *other.get(), kind);
   if (!trigger.alive() || !other.alive()) return;
-  Dispatch(*other.get(), *trigger.get(), kind);
+  TriggerDispatch::Dispatch(*other.get(), *trigger.get(), kind);
 }
 
 bool Contains(const std::vector<Ref<Collider>>& list, const Collider* c) {
@@ -633,15 +841,21 @@ void Collider::SetTrigger(bool trigger) {
   if (trigger == isTrigger_) return;
   isTrigger_ = trigger;
   if (!registered_) return;
-  std::vector<Collider*>& list = State().triggers;
+  PhysicsState& s = State();
+  ++s.membership;
   if (!trigger) {
-    Unlist(list, this);
+    Unlist(s, this, order_);
     return;
   }
   // In joining order, as the colliders are.
-  auto at = std::lower_bound(list.begin(), list.end(), order_,
-                             [](const Collider* c, uint64_t order) { return c->order_ < order; });
-  list.insert(at, this);
+  auto at = std::lower_bound(s.triggers.begin(), s.triggers.end(), order_,
+                             [](const TriggerEntry& e, uint64_t order) { return e.order < order; });
+  if (at != s.triggers.end() && at->order == order_ && at->collider == nullptr) {
+    *at = EntryFor(this, static_cast<uint32_t>(slot_), order_);  // its own hole from before
+    --s.triggerHoles;
+  } else {
+    s.triggers.insert(at, EntryFor(this, static_cast<uint32_t>(slot_), order_));
+  }
 }
 
 void Collider::ShapeChanged() {
@@ -817,7 +1031,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerM
   best.distance = Physics::kInfinity;
   if (!(maxDistance >= 0.0f)) return false;
   if (!Finite(ray.origin) || !Finite(ray.direction)) {
-    for (Collider* c : State().colliders) {
+    for (Collider* c : Listed()) {
       if (!Usable(c, mask, triggers)) continue;
       RaycastHit h;
       if (c->Raycast(ray, maxDistance, h) && h.distance < best.distance) {
@@ -853,7 +1067,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, L
   std::vector<RaycastHit> out;
   if (!(maxDistance >= 0.0f)) return out;
   if (!Finite(ray.origin) || !Finite(ray.direction)) {
-    for (Collider* c : State().colliders) {
+    for (Collider* c : Listed()) {
       if (!Usable(c, mask, triggers)) continue;
       RaycastHit h;
       if (c->Raycast(ray, maxDistance, h)) out.push_back(h);
@@ -877,7 +1091,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, L
 std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float radius, LayerMask mask,
                                               QueryTriggers triggers) {
   std::vector<Collider*> out;
-  for (Collider* c : State().colliders) {
+  for (Collider* c : Listed()) {
     if (!Usable(c, mask, triggers)) continue;
     glm::vec3 q = c->ClosestPoint(center);
     if (glm::dot(q - center, q - center) <= radius * radius) out.push_back(c);
@@ -908,7 +1122,7 @@ bool Physics::Overlaps(const Collider& a, const Collider& b) {
   return true;  // other shapes: their bounds already overlap
 }
 
-const std::vector<Collider*>& Physics::colliders() { return State().colliders; }
+const std::vector<Collider*>& Physics::colliders() { return Listed(); }
 
 // --- stepping ----------------------------------------------------------------
 
@@ -952,21 +1166,35 @@ void Physics::RunTriggers() {
   // The triggers as the step begins, and the last collider they may meet: colliders that join (or
   // turn into triggers) while handlers run are looked at from the next step on.
   if (s.triggers.empty()) return;
-  std::vector<Ref<Collider>> triggers(s.triggers.begin(), s.triggers.end());
+  struct Taken {
+    Collider* collider;
+    const detail::Life* life;  // kept readable through the step by its entry or leftDuringStep
+    uint32_t generation;
+    uint32_t slot;
+  };
+  std::vector<Taken> triggers;
+  triggers.reserve(s.triggers.size());
+  for (const TriggerEntry& e : s.triggers)
+    if (e.collider != nullptr) triggers.push_back({e.collider, e.life.get(), e.generation, e.slot});
   const uint64_t lastJoined = s.joined;
+  const uint64_t membership = s.membership;
+  ++s.runningTriggers;
   std::vector<Collider*> near;
 
-  for (const Ref<Collider>& triggerRef : triggers) {
-    Collider* trigger = triggerRef.get();
-    if (trigger == nullptr || !trigger->participating() || !trigger->isTrigger()) continue;
+  for (const Taken& taken : triggers) {
+    Collider* trigger = taken.collider;
+    uint32_t slot = taken.slot;
+    // While no collider joined or left and none changed its trigger flag, every trigger taken is
+    // as it was; otherwise it is looked at as a handle would: gone, despawned, left or no trigger.
+    if (s.membership != membership) {
+      if (taken.life->object == nullptr || taken.life->Generation() != taken.generation) continue;
+      if (!trigger->participating() || !trigger->isTrigger()) continue;
+      slot = static_cast<uint32_t>(trigger->slot_);
+    }
 
     // Candidates from the ray-cast grid (kept between steps, colliders re-placed only when they
     // moved out of their cells), in joining order: the order handlers hear about them.
-    near.clear();
-    if (s.grid.ForEachNear(trigger->bounds(), kMaxTriggerSpan, [&near](Collider* c) { near.push_back(c); }))
-      std::sort(near.begin(), near.end(), [](const Collider* a, const Collider* b) { return a->order_ < b->order_; });
-    else
-      near = s.colliders;
+    if (!s.grid.Near(slot, kMaxTriggerSpan, lastJoined, near)) near = Listed();
     std::vector<Ref<Collider>> current;
     for (Collider* other : near) {
       if (other->order_ > lastJoined || other == trigger || !other->participating() || other->isTrigger()) continue;
@@ -991,26 +1219,31 @@ void Physics::RunTriggers() {
     for (const auto& p : previous)
       if (p.alive() && p->participating() && !Contains(current, p.get())) exited.push_back(p);
 
+    const Ref<Collider> triggerRef(trigger);
     for (const auto& c : current)
       if (!Contains(previous, c.get())) Notify(triggerRef, c, 0);
     for (const auto& c : current) Notify(triggerRef, c, 1);
     for (const auto& c : exited) Notify(triggerRef, c, 2);
   }
+  if (--s.runningTriggers == 0) s.leftDuringStep.clear();
 }
 
 void Physics::Register(Collider* c) {
   PhysicsState& s = State();
   c->order_ = ++s.joined;
-  s.colliders.push_back(c);
-  if (c->isTrigger()) s.triggers.push_back(c);  // joined last, so last in order
+  ++s.membership;
+  ColliderList::Add(s.colliders, c);
   s.grid.Add(c);
+  // Joined last, so last in order.
+  if (c->isTrigger()) s.triggers.push_back(EntryFor(c, static_cast<uint32_t>(c->slot_), c->order_));
 }
 
 void Physics::Unregister(Collider* c) {
   PhysicsState& s = State();
+  ++s.membership;
   s.grid.Remove(c);
-  s.colliders.erase(std::remove(s.colliders.begin(), s.colliders.end(), c), s.colliders.end());
-  Unlist(s.triggers, c);
+  ColliderList::Remove(s.colliders, s.colliderHoles, c);
+  Unlist(s, c, c->order_);
   s.inside.erase(c);
   for (auto& [trigger, held] : s.inside)
     held.erase(std::remove_if(held.begin(), held.end(), [&](const Ref<Collider>& r) { return r.rawPointer() == c; }),

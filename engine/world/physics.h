@@ -124,10 +124,21 @@ class Collider : public Component {
  private:
   friend class Physics;
   friend class RayGrid;
+  friend struct TriggerDispatch;
+  friend struct ColliderList;
   Shape shape_ = Shape::Other;
   bool isTrigger_ = false;
   bool registered_ = false;
   int slot_ = -1;       // place in the ray-cast grid, -1 when not in it
+  int listIndex_ = -1;  // place in the list of registered colliders, -1 when not in it
+  // The components of its object that hear triggers, in the object's order, kept while the
+  // object's components stamp stays the one they were listed for (most objects have none).
+  struct Listener {
+    Component* component;
+    ITriggerHandler* handler;
+  };
+  mutable std::vector<Listener> listeners_;
+  mutable uint64_t listenersStamp_ = 0;
   uint64_t order_ = 0;  // registration order, which breaks ties between equal hits
   uint64_t shapeSerial_ = 0;
   mutable uint64_t worldVersion_ = ~uint64_t{0};

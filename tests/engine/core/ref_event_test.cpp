@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +193,47 @@ TEST(EventTest, DropsFindTheirHandlerHoweverTheIdsAreSpread) {
       if (t >= 0) expected.push_back(t);
     }
     ASSERT_EQ(calls, expected) << "after dropping " << i;
+  }
+}
+
+// A token whose handler was cleared away stays inert when later subscriptions take its place, and
+// after rows have been taken and given back many times: resetting it removes nothing.
+TEST(EventTest, ClearedTokensNeverRemoveTheHandlersThatCameAfter) {
+  struct Case {
+    const char* name;
+    std::function<void(engine::Event<>&)> clear;
+    int churn;  // subscriptions made and dropped (with raises) before the new ones
+  };
+  const Case cases[] = {
+      {"cleared", [](engine::Event<>& ev) { ev.Clear(); }, 0},
+      {"cleared inside a raise",
+       [](engine::Event<>& ev) {
+         engine::Subscription inner = ev.Subscribe([&ev] { ev.Clear(); });
+         ev.Raise();
+       },
+       0},
+      {"cleared, then churned", [](engine::Event<>& ev) { ev.Clear(); }, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Event<> ev;
+    std::vector<int> calls;
+    std::vector<engine::Subscription> old;
+    for (int i = 0; i < 40; ++i) old.push_back(ev.Subscribe([&calls] { calls.push_back(-1); }));
+    c.clear(ev);
+    for (int i = 0; i < c.churn; ++i) {
+      engine::Subscription s = ev.Subscribe([] {});
+      if (i % 7 == 0) ev.Raise();
+    }
+    std::vector<engine::Subscription> fresh;
+    for (int i = 0; i < 60; ++i) fresh.push_back(ev.Subscribe([&calls, i] { calls.push_back(i); }));
+    for (auto& s : old) s.Reset();
+    calls.clear();
+    ev.Raise();
+    std::vector<int> expected;
+    for (int i = 0; i < 60; ++i) expected.push_back(i);
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(ev.Count(), 60u);
   }
 }
 

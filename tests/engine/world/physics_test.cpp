@@ -444,6 +444,107 @@ TEST_F(PhysicsTest, TriggersHearWhatChangedBetweenStepsWhileOtherObjectsMove) {
   }
 }
 
+// Far from the origin (where the grid's rounding margins are widest) a collider whose box only
+// touches a trigger's, at a cell edge, on either side or at a corner, is heard; one a hair further
+// is not. Every width is 1 or 2, so the cells are 2 wide and these faces lie on cell edges.
+TEST_F(PhysicsTest, TriggersFarOutHearCollidersTouchingThemAtCellEdges) {
+  const glm::vec3 at{100001.0f, 0.0f, -50001.0f};
+  BoxCollider* zone = Box("Zone", "Default", at, {2, 2, 2}, true);
+  auto* log = zone->gameObject()->AddComponent<TriggerLog>();
+  for (int i = 0; i < 20; ++i) Box("Filler", "Default", {i * 5.0f, 0, 0}, {1, 1, 1});
+  struct Case {
+    const char* name;
+    glm::vec3 offset;  // of a unit box's centre from the trigger's
+    bool heard;
+  };
+  const Case cases[] = {
+      {"left face", {-1.5f, 0, 0}, true},
+      {"right face", {1.5f, 0, 0}, true},
+      {"near face", {0, 0, -1.5f}, true},
+      {"far face", {0, 0, 1.5f}, true},
+      {"corner", {1.5f, 0, 1.5f}, true},
+      {"left, apart", {-1.5f - 0.016f, 0, 0}, false},
+      {"right, apart", {1.5f + 0.016f, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoxCollider* other = Box("Other", "Default", at + c.offset, {1, 1, 1});
+    log->events.clear();
+    Physics::Step(0.02f);
+    EXPECT_EQ(Physics::Overlaps(*zone, *other), c.heard);
+    EXPECT_EQ(log->events,
+              c.heard ? (std::vector<std::string>{"enter Other", "stay Other"}) : std::vector<std::string>{});
+    DestroyImmediate(other->gameObject());
+  }
+}
+
+// A handler may change a trigger that is looked at later in the same step: that trigger is then
+// taken as it stands, so one gone, disabled, deactivated or made solid hears nothing, one that is
+// back hears its overlaps, and one that joined meanwhile waits for the next step.
+TEST_F(PhysicsTest, TriggersAHandlerChangesWithinAStepAreTakenAsTheyStand) {
+  using Events = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void(BoxCollider* second)> change;
+    Events thisStep, nextStep;
+  };
+  const Events heard = {"enter Second", "stay Second"}, stays = {"stay Second"};
+  const Case cases[] = {
+      {"nothing", [](BoxCollider*) {}, heard, stays},
+      {"disabled", [](BoxCollider* s) { s->SetEnabled(false); }, {}, {}},
+      {"deactivated", [](BoxCollider* s) { s->gameObject()->SetActive(false); }, {}, {}},
+      {"deactivated and activated again",
+       [](BoxCollider* s) {
+         s->gameObject()->SetActive(false);
+         s->gameObject()->SetActive(true);
+       },
+       heard, stays},
+      {"made solid", [](BoxCollider* s) { s->SetTrigger(false); }, {}, {}},
+      {"made solid and a trigger again",
+       [](BoxCollider* s) {
+         s->SetTrigger(false);
+         s->SetTrigger(true);
+       },
+       heard, stays},
+      {"destroyed at once", [](BoxCollider* s) { DestroyImmediate(s->gameObject()); }, {}, {}},
+      {"destroyed at once, another in its place",
+       [this](BoxCollider* s) {
+         const glm::vec3 at = s->transform()->position();
+         DestroyImmediate(s->gameObject());
+         Box("Second", "Default", at, {2, 2, 2}, true);
+       },
+       {},
+       heard},
+  };
+  bool armed = true;
+  std::vector<TriggerLog*> items;
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    BoxCollider* first = Box("First", "Default", {x, 0, 0}, {2, 2, 2}, true);
+    Box("Anchor", "Default", {x, 0, 0}, {1, 1, 1});
+    BoxCollider* second = Box("Second", "Default", {x + 10, 0, 0}, {2, 2, 2}, true);
+    items.push_back(Box("Item", "Default", {x + 10, 0, 0}, {1, 1, 1})->gameObject()->AddComponent<TriggerLog>());
+    auto* firstLog = first->gameObject()->AddComponent<TriggerLog>();
+    firstLog->onStay = [&armed, &c, second](Collider&) {
+      if (armed) c.change(second);
+    };
+    x += 100.0f;
+  }
+  Physics::Step(0.02f);
+  armed = false;
+  std::vector<Events> thisStep;
+  for (TriggerLog* item : items) {
+    thisStep.push_back(item->events);
+    item->events.clear();
+  }
+  Physics::Step(0.02f);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(thisStep[i], cases[i].thisStep);
+    EXPECT_EQ(items[i]->events, cases[i].nextStep);
+  }
+}
+
 // A collider walking by small steps stays listed in the grid's cells while it moves within them
 // and is moved when it crosses into others: triggers and ray casts follow it at every step.
 TEST_F(PhysicsTest, ACollidersWalkBySmallStepsIsFollowedByTriggersAndRayCasts) {
