@@ -1,5 +1,6 @@
 // One frame of a base whose main belt is full (every spot occupied), with side belts feeding
 // inserters: the game's main per-frame cost. Reported as ns per item on the belt.
+// BM_FullMainBeltFromSpawnPoints: the same with the items under six spawn points of their own.
 // BM_BuiltPlanetWithArmsFrame: one frame of the fully built third planet with its production
 // running: every tier-1 building puts its items onto a main belt through an inserter, and every
 // tier-2 building has its robot arm taking inputs off that belt (Arg 1; Arg 0 the same without
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "bases/resource_wallet.h"
 #include "bench/central_planet.h"
@@ -35,7 +37,10 @@ using namespace korvel;
 
 using testing::ItemTemplate;
 
-void BM_FullMainBeltFrame(benchmark::State& state) {
+// `spawnPoints` > 0: the items are spawned under that many spawn points of their own, taking turns
+// (as producers spawn under their buildings' spawn points), so neighbours on the belt have
+// different parents; 0: all under the pool.
+void FullMainBeltFrame(benchmark::State& state, int spawnPoints) {
   engine::Log::SetStderrEnabled(false);
   auto runtime = std::make_unique<engine::Runtime>();
   Savegame::Data = Savegame::SavegameData{};
@@ -56,13 +61,27 @@ void BM_FullMainBeltFrame(benchmark::State& state) {
   belt->EnsureStarted();
   const engine::Template t = ItemTemplate();
   engine::SpawnPool* pool = engine::Pools::Get(ResourceItem::kPoolName);
+  std::vector<engine::Transform*> points;
+  for (int i = 0; i < spawnPoints; ++i) {
+    engine::GameObject* building = engine::GameObject::Create("Building");
+    building->transform()->SetPosition({40.0f * static_cast<float>(i), 0.0f, -15.0f});
+    building->transform()->SetLocalEulerAngles({0.0f, 30.0f * static_cast<float>(i), 0.0f});
+    engine::GameObject* point = engine::GameObject::Create("OreSpawnPoint", building->transform());
+    point->transform()->SetLocalPosition({0.0f, 2.0f, 3.0f});
+    points.push_back(point->transform());
+  }
+  size_t spawned = 0;
+  auto spawn = [&](glm::vec3 at) {
+    engine::Transform* parent = points.empty() ? nullptr : points[spawned++ % points.size()];
+    return pool->Spawn(t, at, glm::quat(1, 0, 0, 0), parent);
+  };
   const float L = belt->TravelDistance;
   for (int k = 0; k < belt->ItemSpotCount; ++k) {
     const float d = static_cast<float>(k);
     if (d > L) break;
     glm::vec3 at = belt->GetSpotPosition(k);
     at.y += 0.6f;
-    engine::GameObject* go = pool->Spawn(t, at, glm::quat(1, 0, 0, 0));
+    engine::GameObject* go = spawn(at);
     belt->TryInsert(go->GetComponent<ResourceItem>(), d / L, glm::vec3(0.0f), false);
   }
   // Side belts of twenty buildings, each with an inserter at the belt and items riding.
@@ -94,12 +113,10 @@ void BM_FullMainBeltFrame(benchmark::State& state) {
   size_t onBelt = 0;
   for (auto _ : state) {
     // Keep the belt full and the side belts busy: new items wait where spots free up.
-    if (feeder->WaitingCount() == 0)
-      feeder->EnqueueItem(pool->Spawn(t, glm::vec3(0), glm::quat(1, 0, 0, 0))->GetComponent<ResourceItem>());
+    if (feeder->WaitingCount() == 0) feeder->EnqueueItem(spawn(glm::vec3(0))->GetComponent<ResourceItem>());
     if (++frame % 30 == 0) {
       for (NonMainConveyor* side : sides) {
-        if (side->ItemCount() < 4)
-          side->AddItem(pool->Spawn(t, glm::vec3(0), glm::quat(1, 0, 0, 0))->GetComponent<ResourceItem>());
+        if (side->ItemCount() < 4) side->AddItem(spawn(glm::vec3(0))->GetComponent<ResourceItem>());
       }
     }
     runtime->Step(1.0f / 60);
@@ -113,7 +130,12 @@ void BM_FullMainBeltFrame(benchmark::State& state) {
   runtime.reset();
   Savegame::Data = Savegame::SavegameData{};
 }
+void BM_FullMainBeltFrame(benchmark::State& state) { FullMainBeltFrame(state, 0); }
 BENCHMARK(BM_FullMainBeltFrame)->Arg(200)->Arg(570)->Unit(benchmark::kMicrosecond);
+
+// The same belt fed from six buildings' spawn points, as the largest base of the third planet is.
+void BM_FullMainBeltFromSpawnPoints(benchmark::State& state) { FullMainBeltFrame(state, 6); }
+BENCHMARK(BM_FullMainBeltFromSpawnPoints)->Arg(570)->Unit(benchmark::kMicrosecond);
 
 void BM_BuiltPlanetWithArmsFrame(benchmark::State& state) {
   auto planet = std::make_unique<bench::BuiltPlanet3>();

@@ -22,6 +22,7 @@
 #include "core/korvel_system.h"
 #include "core/pan_zoom_camera.h"
 #include "core/planet_scene_system.h"
+#include "core/testing/process_state.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
@@ -87,13 +88,13 @@ class BuiltPlanet3 {
  public:
   BuiltPlanet3() : scoped_(platform_.services()) {
     engine::Log::SetStderrEnabled(false);
+    // A planet made before this one (the benchmark library calls the body more than once) left
+    // its data folder and services bound; they point into a platform that is gone.
+    testing::ResetProcessState();
     BackendSettings settings;
     settings.baseUrl = "https://backend.bench";
     settings.digestSalt = "BenchSalt-14ch";
     SetBackendSettings(settings);
-    NetworkManager::ResetProcessState();
-    Savegame::Data = Savegame::SavegameData{};
-    Savegame::HasLoadedData = false;
     for (std::string_view name : ContentManager::ContentTypesToLoad) {
       texts_.emplace(std::string(name),
                      ReadText(std::string(KORVEL_SOURCE_DIR) + "/data/content/" + std::string(name) + ".json"));
@@ -139,10 +140,7 @@ class BuiltPlanet3 {
     for (int i = 0; i < 30 && !system->IsPlanetLoaded(); ++i) runtime_.Step(1.0f / 60.0f);
   }
 
-  ~BuiltPlanet3() {
-    ContentManager::services.packedText = nullptr;
-    SetBackendSettings({});
-  }
+  ~BuiltPlanet3() { testing::ResetProcessState(); }
 
   void Frame() { runtime_.Step(1.0f / 60.0f); }
   bool ok() const { return system->IsPlanetLoaded(); }

@@ -1,6 +1,7 @@
 #include "logistics/belt_track.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/transform.h"
 #include "engine/world/spline_component.h"
@@ -8,8 +9,7 @@
 namespace korvel {
 
 void BeltTrack::Build(const engine::SplineComponent* spline) {
-  parentSpace_ = nullptr;
-  parentStamps_.clear();
+  spaces_ = {};
   positions_.assign(2, glm::vec3(0.0f));
   rotations_.assign(2, glm::quat(1, 0, 0, 0));
   length_ = 0;
@@ -38,16 +38,20 @@ void BeltTrack::Build(const engine::SplineComponent* spline) {
   last_ = intervals;
 }
 
-void BeltTrack::KeepParentSpace(const engine::Transform* parent) const {
-  parentSpace_ = const_cast<engine::Transform*>(parent);
-  // What SetPositionAndRotation multiplies a world rotation by, bit for bit.
-  parentInverse_ = glm::inverse(parent->rotation());
-  parentVersion_ = parent->version();
-  if (parentStamps_.size() != rotations_.size() || ++parentStamp_ == 0) {
-    parentStamps_.assign(rotations_.size(), 0);
-    parentRotations_.resize(rotations_.size());
-    parentStamp_ = 1;
+const BeltTrack::ParentSpace& BeltTrack::MakeSpace(const engine::Transform* parent, size_t pair) const {
+  ParentSpace* first = &spaces_[2 * pair];
+  ParentSpace* s = first;
+  if (first[1].parent == parent) {
+    s = first + 1;
+  } else if (first->parent != parent) {
+    first[1] = std::move(*first);  // the one used less lately leaves
   }
+  s->parent = parent;
+  s->life = const_cast<engine::Transform*>(parent);
+  // What SetPositionAndRotation multiplies a world rotation by, bit for bit.
+  s->inverse = glm::inverse(parent->rotation());
+  s->version = parent->version();  // read after rotation(), which leaves the pose computed
+  return *s;
 }
 
 }  // namespace korvel

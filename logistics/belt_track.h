@@ -4,6 +4,8 @@
 // asked (Build).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -55,12 +57,25 @@ class BeltTrack {
   }
   // Places an item at a distance, as item->SetPositionAndRotation(position, orientation) does
   // (position raised by `lift` first, where given), with the orientation turned into the item's
-  // parent's space once per sample and kept while that parent stands still (items of a pool share
-  // one parent).
+  // parent's space through that parent's inverse rotation, kept per parent while it stands still.
+  // Items on one belt come from several producers, each spawning under its own spawn point, so a
+  // few parents take turns item by item.
   void Place(engine::Transform* item, float distance) const { Place<false>(item, distance, 0.0f); }
   void Place(engine::Transform* item, float distance, float lift) const { Place<true>(item, distance, lift); }
 
  private:
+  // A parent's inverse world rotation, valid while its version stays and it lives.
+  struct ParentSpace {
+    const engine::Transform* parent = nullptr;
+    uint64_t version = 0;
+    glm::quat inverse{1.0f, 0.0f, 0.0f, 0.0f};
+    engine::Ref<engine::Transform> life;
+  };
+  // Slots in pairs; a parent's pair is picked by its address, so finding it is a compare or two
+  // however the parents take turns. A third parent in a pair pushes out the one used less lately
+  // (still right, only slower).
+  static constexpr size_t kSpacePairs = 8;
+
   template <bool kLift>
   void Place(engine::Transform* item, float distance, float lift) const {
     int i;
@@ -75,14 +90,25 @@ class BeltTrack {
       item->SetPositionAndRotation(position, rotations_[r]);
       return;
     }
-    if (parent != parentSpace_.rawPointer() || parent->version() != parentVersion_ || !parentSpace_.alive())
-      KeepParentSpace(parent);
-    if (parentStamps_[r] != parentStamp_) {
-      parentRotations_[r] = parentInverse_ * rotations_[r];
-      parentStamps_[r] = parentStamp_;
-    }
-    item->SetPositionAndLocalRotation(position, parentRotations_[r]);
+    // What SetPositionAndRotation multiplies a world rotation by, bit for bit.
+    item->SetPositionAndLocalRotation(position, SpaceOf(parent).inverse * rotations_[r]);
   }
+
+  static size_t PairOf(const engine::Transform* parent) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull) >> 61);
+  }
+  static_assert(kSpacePairs == 8, "PairOf keeps three bits");
+  const ParentSpace& SpaceOf(const engine::Transform* parent) const {
+    const size_t pair = PairOf(parent);
+    for (size_t k = 2 * pair; k < 2 * pair + 2; ++k) {
+      const ParentSpace& s = spaces_[k];
+      if (s.parent == parent && s.version == parent->version() && s.life.alive()) return s;
+    }
+    return MakeSpace(parent, pair);
+  }
+  // The slot of this parent's pair made again for its present pose (it moved, is new, or another
+  // transform was made at a gone one's address).
+  const ParentSpace& MakeSpace(const engine::Transform* parent, size_t pair) const;
 
   void Locate(float distance, int& index, float& fraction) const {
     float d = distance > 0.0f ? (distance < length_ ? distance : length_) : 0.0f;  // NaN gives 0
@@ -95,22 +121,14 @@ class BeltTrack {
     if (fraction > 1.0f) fraction = 1.0f;
   }
 
-  // Starts keeping orientations in this parent's space (for its present pose).
-  void KeepParentSpace(const engine::Transform* parent) const;
-
   // At least two samples, so Position can always interpolate between i and i + 1.
   std::vector<glm::vec3> positions_{glm::vec3(0.0f), glm::vec3(0.0f)};
   std::vector<glm::quat> rotations_{glm::quat(1, 0, 0, 0), glm::quat(1, 0, 0, 0)};
   float length_ = 0;
   float invStep_ = 0;
   int last_ = 1;
-  // Orientations in the space of the last items' parent, valid where their stamp is parentStamp_.
-  mutable engine::Ref<engine::Transform> parentSpace_;
-  mutable uint64_t parentVersion_ = 0;
-  mutable glm::quat parentInverse_{1.0f, 0.0f, 0.0f, 0.0f};
-  mutable uint32_t parentStamp_ = 0;
-  mutable std::vector<uint32_t> parentStamps_;
-  mutable std::vector<glm::quat> parentRotations_;
+  // Kept parent spaces, two per pair: the first of a pair is the one made last.
+  mutable std::array<ParentSpace, 2 * kSpacePairs> spaces_;
 };
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,6 +17,13 @@ namespace engine {
 namespace {
 constexpr float kDegToRad = 0.017453292519943295f;
 constexpr float kRadToDeg = 57.29577951308232f;
+
+bool SameBits(const glm::quat& a, const glm::quat& b) {
+  return ((std::bit_cast<uint32_t>(a.x) ^ std::bit_cast<uint32_t>(b.x)) |
+          (std::bit_cast<uint32_t>(a.y) ^ std::bit_cast<uint32_t>(b.y)) |
+          (std::bit_cast<uint32_t>(a.z) ^ std::bit_cast<uint32_t>(b.z)) |
+          (std::bit_cast<uint32_t>(a.w) ^ std::bit_cast<uint32_t>(b.w))) == 0;
+}
 
 float Wrap360(float deg) {
   float r = std::fmod(deg, 360.0f);
@@ -101,9 +109,25 @@ glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
 
 // ---- cached world pose -----------------------------------------------------------
 
+// Compared as bits in registers: a memcmp would send the value through memory, and reading it
+// back whole after storing it in halves stalls.
+inline void Transform::TakeLocalRotation(const glm::quat& raw) {
+  // The same raw value gives the same normalised rotation and inverse: nothing to work out.
+  if (rawRotationKept_ && SameBits(raw, rawRotation_)) return;
+  localRotation_ = glm::normalize(raw);
+  inverseLocalValid_ = false;
+  rawRotation_ = raw;
+  rawRotationKept_ = true;
+}
+
 void Transform::MarkDirty() {
   // If this one is dirty, so is everything below it (a clean child implies a clean parent).
   if (dirty_) return;
+  MarkMoved();
+}
+
+// Written out here, not through MarkDirty: the setters call it for every item moved each frame.
+inline void Transform::MarkMoved() {
   dirty_ = true;
   worldToLocalValid_ = false;
   ++version_;
@@ -214,29 +238,17 @@ glm::mat4 Transform::localMatrix() const {
 void Transform::SetLocalPosition(glm::vec3 p) {
   NoteMove(p);
   localPosition_ = p;
-  dirty_ = false;  // force the walk below even when already dirty
-  MarkDirty();
-}
-
-void Transform::TakeLocalRotation(glm::quat raw) {
-  // The same raw value gives the same normalised rotation and inverse: nothing to work out.
-  if (rawRotationKept_ && std::memcmp(&raw, &rawRotation_, sizeof raw) == 0) return;
-  localRotation_ = glm::normalize(raw);
-  inverseLocalValid_ = false;
-  rawRotation_ = raw;
-  rawRotationKept_ = true;
+  MarkMoved();
 }
 
 void Transform::SetLocalRotation(glm::quat q) {
   TakeLocalRotation(q);
-  dirty_ = false;
-  MarkDirty();
+  MarkMoved();
 }
 
 void Transform::SetLocalScale(glm::vec3 s) {
   localScale_ = s;
-  dirty_ = false;
-  MarkDirty();
+  MarkMoved();
 }
 
 glm::vec3 Transform::position() const {
@@ -260,29 +272,27 @@ void Transform::SetRotation(glm::quat q) {
   SetLocalRotation(parent_->inverseWorldRotation_ * q);
 }
 
-void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
   // SetPosition then SetRotation, with one dirty mark: the parent's pose does not depend on ours.
   if (parent_ != nullptr) {
     const glm::vec3 local = parent_->WorldToLocalPoint(p);  // leaves the parent's pose computed
     NoteMove(local);
     localPosition_ = local;
-    q = parent_->inverseWorldRotation_ * q;
+    TakeLocalRotation(parent_->inverseWorldRotation_ * q);
   } else {
     NoteMove(p);
     localPosition_ = p;
+    TakeLocalRotation(q);
   }
-  TakeLocalRotation(q);
-  dirty_ = false;
-  MarkDirty();
+  MarkMoved();
 }
 
-void Transform::SetPositionAndLocalRotation(glm::vec3 p, glm::quat localRotation) {
+void Transform::SetPositionAndLocalRotation(const glm::vec3& p, const glm::quat& localRotation) {
   const glm::vec3 local = parent_ != nullptr ? parent_->WorldToLocalPoint(p) : p;
   NoteMove(local);
   localPosition_ = local;
   TakeLocalRotation(localRotation);
-  dirty_ = false;
-  MarkDirty();
+  MarkMoved();
 }
 
 glm::vec3 Transform::lossyScale() const {

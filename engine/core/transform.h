@@ -41,11 +41,12 @@ class Transform final : public Component {
   void SetPosition(glm::vec3 p);
   glm::quat rotation() const;
   void SetRotation(glm::quat q);
-  void SetPositionAndRotation(glm::vec3 p, glm::quat q);
+  // Arguments by reference: the callers' values reach these hot setters whole, not in halves.
+  void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
   // The same with the rotation already in the parent's space, as SetPositionAndRotation turns a
   // world rotation (glm::inverse(parent's rotation()) * q): callers that keep it for a parent that
   // stands still save the product.
-  void SetPositionAndLocalRotation(glm::vec3 p, glm::quat localRotation);
+  void SetPositionAndLocalRotation(const glm::vec3& p, const glm::quat& localRotation);
   // World scale as the product of the local scales up the tree (exact without skew).
   glm::vec3 lossyScale() const;
 
@@ -122,6 +123,8 @@ class Transform final : public Component {
   friend struct detail::SceneRecord;
 
   void MarkDirty();
+  // After a write of the local pose: dirty now even if it was already, its children marked too.
+  void MarkMoved();
   void NoteMove(const glm::vec3& p) {
     if (watched_) NoteWatchedMove(p);
   }
@@ -146,7 +149,7 @@ class Transform final : public Component {
   }
   void UpdateWorldToLocal() const;
   // localRotation_ = normalize(raw) and its inverse.
-  void TakeLocalRotation(glm::quat raw);
+  void TakeLocalRotation(const glm::quat& raw);
 
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};

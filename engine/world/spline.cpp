@@ -248,11 +248,6 @@ glm::quat Spline::OrientationAtDistance(float distance, const glm::vec3& up) con
   return LookRotation(TangentAtDistance(distance), up);
 }
 
-float Spline::DistanceAtParameter(float t) const {
-  if (!(t == t)) return 0.0f;
-  return std::clamp(t, 0.0f, 1.0f) * length_;
-}
-
 float Spline::ParameterAtDistance(float distance) const {
   if (length_ <= 0.0f) return 0.0f;
   return std::clamp(WrapDistance(distance) / length_, 0.0f, 1.0f);

@@ -12,6 +12,7 @@
 
 #include "engine/world/math.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace engine {
@@ -36,8 +37,11 @@ class Spline {
   // +Z along the tangent, +Y towards up.
   glm::quat OrientationAtDistance(float distance, const glm::vec3& up = kVecUp) const;
 
-  // Distance of a curve parameter, clamped to [0, Length()].
-  float DistanceAtParameter(float t) const;
+  // Distance of a curve parameter, clamped to [0, Length()] (inline: followers ask every frame).
+  float DistanceAtParameter(float t) const {
+    if (!(t == t)) return 0.0f;
+    return std::clamp(t, 0.0f, 1.0f) * length_;
+  }
   // Curve parameter of a distance, clamped to [0, 1] (wrapped first on a closed spline).
   float ParameterAtDistance(float distance) const;
 

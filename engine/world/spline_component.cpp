@@ -222,8 +222,10 @@ void SplineFollower::SetEndReachedListener(std::function<void()> listener) {
 }
 
 void SplineFollower::Place() {
-  SplineComponent* s = spline_.get();
-  if (s == nullptr) return;
+  if (const SplineComponent* s = spline_.get()) PlaceOn(s);
+}
+
+void SplineFollower::PlaceOn(const SplineComponent* s) {
   const float d = s->spline().DistanceAtParameter(position_);
   const Transform* st = s->transform();
   glm::vec3 local;
@@ -269,11 +271,11 @@ void SplineFollower::Advance(float dt) {
     }
     position_ = std::clamp(d / length, 0.0f, 1.0f);
     if (reached && !loop_) playing_ = false;
-    Place();
+    PlaceOn(s);
     if (reached) endReached_.Raise();
     return;
   }
-  Place();
+  PlaceOn(s);
 }
 
 void SplineFollower::Start() {

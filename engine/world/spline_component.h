@@ -134,6 +134,9 @@ class SplineFollower final : public Component {
   void Update() override;
 
  private:
+  // Place on the spline already fetched (Advance has it in hand).
+  void PlaceOn(const SplineComponent* s);
+
   Ref<SplineComponent> spline_;
   Spline::Cursor cursor_;
   float speed_ = 1.0f;

@@ -292,41 +292,59 @@ TEST_F(BeltTest, ValueTakesTheTestMultiplierOnlyInDebugBuilds) {
 namespace korvel {
 namespace {
 
-// Items riding a main belt under a parent of their own (turned, then moved and turned again in the
-// middle of the ride) get exactly the local pose that placing them at the track's world position
-// and orientation gives, item by item and frame by frame, on a bent and on a straight belt.
-class BeltPoseTest : public BeltTest, public ::testing::WithParamInterface<std::vector<glm::vec3>> {};
+// Items riding a main belt under parents of their own (each turned its own way; the first moved
+// and turned again in the middle of the ride) get exactly the local pose that placing them at the
+// track's world position and orientation gives, item by item and frame by frame. Producers spawn
+// their items under their own spawn points, so neighbours on a belt often have different parents;
+// more parents than the belt keeps at once still come out right.
+struct BeltPoseCase {
+  const char* name;
+  std::vector<glm::vec3> points;
+  int holders;
+};
+void PrintTo(const BeltPoseCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(BeltPoseTest, ItemsUnderAParentMatchPlacingThemInWorldSpace) {
+class BeltPoseTest : public BeltTest, public ::testing::WithParamInterface<BeltPoseCase> {};
+
+TEST_P(BeltPoseTest, ItemsUnderParentsMatchPlacingThemInWorldSpace) {
   engine::GameObject* go = engine::GameObject::Create("MainConveyor");
   go->transform()->SetPosition({30, 0, -12});
   go->transform()->SetLocalEulerAngles({0, 35, 0});
   auto* spline = go->AddComponent<engine::SplineComponent>();
-  spline->SetPoints(GetParam());
+  spline->SetPoints(GetParam().points);
   auto* belt = go->AddComponent<NonPhysicsConveyorSpline>();
   belt->Path = spline;
   belt->EnsureStarted();
-  engine::GameObject* holder = engine::GameObject::Create("Holder");
-  holder->transform()->SetPosition({-5, 2, 9});
-  holder->transform()->SetLocalEulerAngles({5, 120, 0});
-  engine::GameObject* reference = engine::GameObject::Create("Reference", holder->transform());
+  std::vector<engine::Transform*> holders;
+  std::vector<engine::Transform*> references;
+  for (int h = 0; h < GetParam().holders; ++h) {
+    engine::GameObject* holder = engine::GameObject::Create("Holder");
+    const float a = static_cast<float>(h);
+    holder->transform()->SetPosition({-5 + 3 * a, 2 - 0.5f * a, 9 - a});
+    holder->transform()->SetLocalEulerAngles({5 + 2 * a, 120 + 37 * a, 3 * a});
+    holders.push_back(holder->transform());
+    references.push_back(engine::GameObject::Create("Reference", holder->transform())->transform());
+  }
   const float L = belt->TravelDistance;
   std::vector<ResourceItem*> items;
+  std::vector<size_t> holderOf;
   for (int k = 0; k + 1 < belt->ItemSpotCount && static_cast<float>(k) < L - 3.0f; k += 2) {
     glm::vec3 at = belt->GetSpotPosition(k);
     at.y += 0.6f;
     ResourceItem* item = Spawn(ore, 1, at);
     item->yOffset = 0.25f;
-    item->transform()->SetParent(holder->transform());
+    const size_t h = items.size() % holders.size();
+    item->transform()->SetParent(holders[h]);
     ASSERT_TRUE(belt->TryInsert(item, static_cast<float>(k) / L, glm::vec3(0.0f), false));
     items.push_back(item);
+    holderOf.push_back(h);
   }
   ASSERT_GT(items.size(), 5u);
   int checked = 0;
   for (int frame = 0; frame < 150; ++frame) {
     if (frame == 60) {
-      holder->transform()->SetPosition({40, -1, 3});
-      holder->transform()->SetLocalEulerAngles({0, 10, 15});
+      holders[0]->SetPosition({40, -1, 3});
+      holders[0]->SetLocalEulerAngles({0, 10, 15});
     }
     // The belt places only items whose drop onto it ended before this frame.
     std::vector<bool> riding;
@@ -339,20 +357,28 @@ TEST_P(BeltPoseTest, ItemsUnderAParentMatchPlacingThemInWorldSpace) {
       glm::quat q;
       belt->Track().PositionAndOrientation(item->ConveyorProgress, p, q);
       p.y += item->yOffset;
-      reference->transform()->SetPositionAndRotation(p, q);
+      engine::Transform* reference = references[holderOf[i]];
+      reference->SetPositionAndRotation(p, q);
       const engine::Transform* t = item->transform();
-      ASSERT_EQ(t->localPosition(), reference->transform()->localPosition()) << "frame " << frame;
-      ASSERT_EQ(t->localRotation(), reference->transform()->localRotation()) << "frame " << frame;
+      ASSERT_EQ(t->localPosition(), reference->localPosition()) << "frame " << frame << " item " << i;
+      ASSERT_EQ(t->localRotation(), reference->localRotation()) << "frame " << frame << " item " << i;
       ++checked;
     }
   }
   EXPECT_GT(checked, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Belts, BeltPoseTest,
-    ::testing::Values(std::vector<glm::vec3>{{0, 0.5f, 0}, {12, 0.5f, 6}, {20, 1.5f, -4}, {34, 0.5f, 2}},
-                      std::vector<glm::vec3>{{0, 0.5f, 0}, {36, 0.5f, 0}}));
+// A bend with a rise and a fall, and a straight belt.
+const std::vector<glm::vec3> kBentBelt{{0, 0.5f, 0}, {12, 0.5f, 6}, {20, 1.5f, -4}, {34, 0.5f, 2}};
+const std::vector<glm::vec3> kStraightBelt{{0, 0.5f, 0}, {36, 0.5f, 0}};
+
+INSTANTIATE_TEST_SUITE_P(Belts, BeltPoseTest,
+                         ::testing::Values(BeltPoseCase{"BentOneParent", kBentBelt, 1},
+                                           BeltPoseCase{"StraightOneParent", kStraightBelt, 1},
+                                           BeltPoseCase{"BentThreeParents", kBentBelt, 3},
+                                           BeltPoseCase{"StraightThreeParents", kStraightBelt, 3},
+                                           BeltPoseCase{"BentMoreParentsThanKept", kBentBelt, 20}),
+                         [](const ::testing::TestParamInfo<BeltPoseCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace korvel
