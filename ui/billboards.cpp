@@ -1,5 +1,7 @@
 #include "ui/billboards.h"
 
+#include <cstring>
+
 #include "bases/research_effect_manager.h"
 #include "content/content_manager.h"
 #include "content/korvel_utility.h"
@@ -214,7 +216,14 @@ void Billboard::LateUpdate() {
   engine::Transform* anchor = CanvasPosition.get();
   if (cam == nullptr || canvas == nullptr || anchor == nullptr) return;
   if (canvas->renderMode() == engine::CanvasRenderMode::WorldSpace) {
-    FaceCamera(transform(), cam->transform());
+    engine::Transform* t = transform();
+    const glm::quat r = cam->transform()->rotation();
+    if (faced_ && std::memcmp(&r, &facedRotation_, sizeof r) == 0 && t->version() == facedVersion_) return;
+    FaceCamera(t, cam->transform());
+    (void)t->rotation();  // the pose computed, so its version moves with any later move
+    facedRotation_ = r;
+    facedVersion_ = t->version();
+    faced_ = true;
   } else {
     const glm::vec3 p = cam->WorldToScreenPoint(anchor->position());
     transform()->SetPosition({p.x, p.y, 0.0f});

@@ -9,7 +9,10 @@
 // menu. LoadBarClickCatcher: a tap on a harvester's load bar taps the station.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "bases/building_model.h"
 #include "buildings/production_building_tier2_controller.h"
@@ -88,6 +91,13 @@ class Billboard : public engine::Component {
 
  protected:
   void LateUpdate() override;
+
+ private:
+  // The rotation last given and the transform's version right after: while both stand, giving
+  // the same rotation again would change nothing.
+  glm::quat facedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  uint64_t facedVersion_ = 0;
+  bool faced_ = false;
 };
 
 class canvasBillboard : public engine::Component {

@@ -1,10 +1,13 @@
 // Common base of GameObject and Component: the life block that weak handles watch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace engine {
+
+class Object;
 
 namespace detail {
 // One counter for the change stamps objects keep (GameObject::componentsStamp, Transform's
@@ -19,8 +22,32 @@ inline uint64_t LastStamp() { return g_stamps; }
 // values the interface components note themselves. While it stays the same a layout that read
 // only watched objects would read the same again.
 inline uint64_t g_layoutInputChanges = 0;
-inline void NoteLayoutInput() { ++g_layoutInputChanges; }
 inline uint64_t LayoutInputChanges() { return g_layoutInputChanges; }
+
+// Where the counted changes happened, so a layout can look there instead of everywhere: the
+// Transform of the object whose own values changed, or whose membership (components, enabled
+// flags, activity: what its parent's list of rectangles also reads) changed. A few are kept
+// until the reader clears them; past that, or for a change noted without an object, `lost`
+// tells the reader to look everywhere. The life block tells a destroyed object from a live one.
+struct Life;
+enum class LayoutNoteKind : uint8_t { Own, Membership };
+struct LayoutNote {
+  std::shared_ptr<Life> life;
+  const Object* transform = nullptr;
+  LayoutNoteKind kind = LayoutNoteKind::Own;
+};
+struct LayoutNoteLog {
+  static constexpr std::size_t kCapacity = 32;
+  LayoutNote notes[kCapacity];
+  std::size_t count = 0;
+  bool lost = false;
+};
+inline LayoutNoteLog g_layoutNotes;
+// A change without a place: every layout looks everywhere.
+inline void NoteLayoutInput() {
+  ++g_layoutInputChanges;
+  g_layoutNotes.lost = true;
+}
 
 // Shared between an object and every handle to it. `object` is cleared when the object is
 // destroyed; `generation` (kept on a GameObject's block) counts despawns of pooled objects.
@@ -45,5 +72,32 @@ class Object {
  protected:
   std::shared_ptr<detail::Life> life_;
 };
+
+namespace detail {
+// A change at `transform` (the Transform of the object that changed).
+inline void NoteLayoutInput(const Object* transform, LayoutNoteKind kind) {
+  ++g_layoutInputChanges;
+  LayoutNoteLog& log = g_layoutNotes;
+  if (log.lost) return;
+  if (log.count > 0) {
+    const LayoutNote& last = log.notes[log.count - 1];
+    if (last.transform == transform && last.kind == kind) return;  // a widget set field by field
+  }
+  if (log.count == LayoutNoteLog::kCapacity) {
+    log.lost = true;
+    return;
+  }
+  LayoutNote& n = log.notes[log.count++];
+  n.life = transform->life();
+  n.transform = transform;
+  n.kind = kind;
+}
+inline void ClearLayoutNotes() {
+  LayoutNoteLog& log = g_layoutNotes;
+  for (std::size_t i = 0; i < log.count; ++i) log.notes[i].life.reset();
+  log.count = 0;
+  log.lost = false;
+}
+}  // namespace detail
 
 }  // namespace engine

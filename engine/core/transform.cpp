@@ -143,7 +143,8 @@ inline void Transform::MarkMoved() {
 // objects read it.
 void Transform::NoteWatchedMove(const glm::vec3& p) const {
   if (std::memcmp(&p, &localPosition_, 2 * sizeof(float)) == 0) return;
-  if (gameObject() != nullptr && gameObject()->activeInHierarchy()) detail::NoteLayoutInput();
+  if (gameObject() != nullptr && gameObject()->activeInHierarchy())
+    detail::NoteLayoutInput(this, detail::LayoutNoteKind::Own);
 }
 
 void Transform::AddChild(Transform* child) {

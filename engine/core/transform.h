@@ -130,7 +130,7 @@ class Transform final : public Component {
   }
   void NoteWatchedMove(const glm::vec3& p) const;
   void NoteChildrenChange() const {
-    if (watched_) detail::NoteLayoutInput();
+    if (watched_) detail::NoteLayoutInput(this, detail::LayoutNoteKind::Own);
   }
   // Children leave a null slot, found through their sibling index, so taking one out costs the
   // same however many siblings it has; the list closes up when next read (or when half empty).

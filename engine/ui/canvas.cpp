@@ -24,6 +24,8 @@ std::vector<Canvas*>& Listed() {
   return list;
 }
 uint64_t g_enableSerial = 0;
+// Counts changes of the list of enabled canvases.
+uint64_t g_listChanges = 0;
 }  // namespace
 
 namespace {
@@ -74,6 +76,64 @@ std::vector<RectTransform*> RunStarts(const std::vector<RectTransform*>& changed
   return outer;
 }
 
+// The notes of where layout inputs changed (engine/core/object_base.h) are read by every root
+// canvas in a round of ForceUpdateCanvases and cleared at its end. A canvas that had seen every
+// note up to that clear may look only where later notes point; the epoch counts the clears.
+uint64_t g_notesEpoch = 1;
+bool g_inRound = false;
+
+struct NotedLook {
+  const RectTransform* rect;
+  bool below;  // the rectangles below it too, or only its own values and child list
+};
+
+// Whether `r` is reached by the look that starts at `root`: the rectangles chain up to it.
+bool InWalkOf(const RectTransform* r, const RectTransform* root) {
+  for (; r != nullptr; r = r->parentRect())
+    if (r == root) return true;
+  return false;
+}
+
+// What notes [begin, end) ask the look of `root` to compare. A note on an object under an
+// inactive parent is left out as the whole look leaves that object out; a destroyed object's
+// leaving was noted on its parent.
+void NotedLooks(const RectTransform* root, std::size_t begin, std::size_t end, std::vector<NotedLook>& looks) {
+  const detail::LayoutNoteLog& log = detail::g_layoutNotes;
+  for (std::size_t i = begin; i < end; ++i) {
+    const detail::LayoutNote& n = log.notes[i];
+    if (n.life == nullptr || n.life->object == nullptr) continue;
+    const Transform* t = static_cast<const Transform*>(n.transform);
+    const GameObject* go = t->gameObject();
+    if (go == nullptr) continue;
+    const Transform* parent = t->parent();
+    const bool parentActive = parent == nullptr || parent->gameObject()->activeInHierarchy();
+    if (!parentActive) continue;
+    if (const RectTransform* own = go->GetComponent<RectTransform>(); own != nullptr && InWalkOf(own, root))
+      looks.push_back({own, true});
+    // Gaining or losing a rectangle changes the parent's list of child rectangles.
+    if (n.kind == detail::LayoutNoteKind::Membership && parent != nullptr) {
+      const RectTransform* pr = parent->gameObject()->GetComponent<RectTransform>();
+      if (pr != nullptr && InWalkOf(pr, root)) looks.push_back({pr, false});
+    }
+  }
+}
+
+// Compares what notes [begin, end) point to as the whole look from `root` would; true when
+// anything changed (found in detail::LayoutChangeRoots()).
+bool LookWhereNoted(const RectTransform* root, std::size_t begin, std::size_t end) {
+  std::vector<NotedLook> looks;
+  NotedLooks(root, begin, end, looks);
+  bool changed = false;
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    bool repeated = false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (looks[j].rect == looks[i].rect && (looks[j].below || !looks[i].below)) repeated = true;
+    if (repeated) continue;
+    if (looks[i].below ? looks[i].rect->LayoutInputsChanged() : looks[i].rect->OwnLayoutInputsChanged()) changed = true;
+  }
+  return changed;
+}
+
 std::vector<RectTransform*> FoundChanges() {
   std::vector<RectTransform*> out;
   for (const RectTransform* r : detail::LayoutChangeRoots()) out.push_back(const_cast<RectTransform*>(r));
@@ -86,10 +146,12 @@ Canvas::~Canvas() { Unlist(); }
 
 void Canvas::Unlist() {
   RunAgainFrom().erase(this);
+  runAgain_ = false;
   if (!listed_) return;
   auto& l = Listed();
   l.erase(std::remove(l.begin(), l.end(), this), l.end());
   listed_ = false;
+  ++g_listChanges;
 }
 
 void Canvas::Awake() {
@@ -101,6 +163,7 @@ void Canvas::OnEnable() {
     Listed().push_back(this);
     listed_ = true;
     enableSerial_ = ++g_enableSerial;
+    ++g_listChanges;
   }
 }
 
@@ -111,9 +174,16 @@ const std::vector<Canvas*>& Canvas::allCanvases() { return Listed(); }
 float Canvas::scaleFactor() const {
   if (renderMode_ != CanvasRenderMode::ScreenSpaceOverlay) return 1.0f;
   if (referenceResolution_.x > 0.0f && referenceResolution_.y > 0.0f) {
-    float w = std::log2(static_cast<float>(Screen::width()) / referenceResolution_.x);
-    float h = std::log2(static_cast<float>(Screen::height()) / referenceResolution_.y);
-    return std::exp2(w + (h - w) * match_);
+    const int width = Screen::width();
+    const int height = Screen::height();
+    if (scaleKnown_ && width == scaleWidth_ && height == scaleHeight_) return scale_;
+    float w = std::log2(static_cast<float>(width) / referenceResolution_.x);
+    float h = std::log2(static_cast<float>(height) / referenceResolution_.y);
+    scale_ = std::exp2(w + (h - w) * match_);
+    scaleWidth_ = width;
+    scaleHeight_ = height;
+    scaleKnown_ = true;
+    return scale_;
   }
   return scaleFactor_;
 }
@@ -121,6 +191,7 @@ float Canvas::scaleFactor() const {
 void Canvas::SetReferenceResolution(glm::vec2 resolution, float matchWidthOrHeight) {
   referenceResolution_ = resolution;
   match_ = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  scaleKnown_ = false;
 }
 
 Camera* Canvas::eventCamera() const {
@@ -145,7 +216,14 @@ Canvas* Canvas::rootCanvas() const {
   return const_cast<Canvas*>(root);
 }
 
-RectTransform* Canvas::rectTransform() const { return gameObject()->GetComponent<RectTransform>(); }
+RectTransform* Canvas::rectTransform() const {
+  const GameObject* go = gameObject();
+  if (rectStamp_ == 0 || rectStamp_ != go->componentsStamp()) {
+    rect_ = go->GetComponent<RectTransform>();
+    rectStamp_ = go->componentsStamp();
+  }
+  return rect_;
+}
 
 void Canvas::UpdateCanvas() {
   RectTransform* rt = rectTransform();
@@ -172,24 +250,36 @@ bool Canvas::PlacedForScreen(float scale, glm::vec2 screen) const {
          t->localPosition() == glm::vec3(screen.x * 0.5f, screen.y * 0.5f, 0.0f);
 }
 
-void Canvas::UpdateCanvasIfChanged() {
+void Canvas::UpdateCanvasIfChanged() { UpdateIfChanged(false); }
+
+void Canvas::UpdateIfChanged(bool fromNotes) {
+  const detail::LayoutNoteLog& log = detail::g_layoutNotes;
+  seenNotes_ = log.count;
   RectTransform* rt = rectTransform();
   if (rt == nullptr) return;
-  const bool overlayRoot = isRootCanvas() && renderMode_ == CanvasRenderMode::ScreenSpaceOverlay;
+  // A settled world canvas that nothing it reads changed for, the case of most of them in a frame.
+  if (settled_ && lookedValid_ && !runAgain_ && looked_ == detail::LayoutInputChanges() &&
+      renderMode_ != CanvasRenderMode::ScreenSpaceOverlay && rt->parentRect() == nullptr)
+    return;
+  const bool overlayRoot = renderMode_ == CanvasRenderMode::ScreenSpaceOverlay && isRootCanvas();
   const glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   const float scale = overlayRoot ? scaleFactor() : 1.0f;
   // A rectangle above the canvas would make its size depend on what lies outside the tree.
   bool whole = !settled_ || rt->parentRect() != nullptr || (overlayRoot && !PlacedForScreen(scale, screen));
   auto& again = RunAgainFrom();
-  if (!whole && lookedValid_ && looked_ == detail::LayoutInputChanges() && again.find(this) == again.end()) return;
-  // Always looked at in full, so every rectangle keeps what it saw; the changes found sit below a
-  // few rectangles, and only what can move with them is laid out.
+  if (!whole && lookedValid_ && looked_ == detail::LayoutInputChanges() && !runAgain_) return;
+  // Every rectangle that can differ is looked at, so each keeps what it saw; the changes found sit
+  // below a few rectangles, and only what can move with them is laid out. Where every change since
+  // the last look was noted in place, looking there sees what the whole look would.
   detail::ClearLayoutChanges();
+  const bool noted = fromNotes && lookedValid_ && notesEpoch_ == g_notesEpoch && !log.lost;
   std::vector<RectTransform*> changed;
-  if (rt->LayoutInputsChanged()) changed = FoundChanges();
+  if (noted ? LookWhereNoted(rt, 0, log.count) : rt->LayoutInputsChanged()) changed = FoundChanges();
+  seenNotes_ = log.count;
   if (auto kept = again.find(this); kept != again.end()) {
     for (const Ref<RectTransform>& from : kept->second) changed.push_back(from.get());  // null: gone
     again.erase(kept);
+    runAgain_ = false;
   }
   if (!whole && changed.empty()) {
     looked_ = detail::LayoutInputChanges();
@@ -198,6 +288,7 @@ void Canvas::UpdateCanvasIfChanged() {
   }
   std::vector<RectTransform*> starts;
   if (!whole) starts = RunStarts(changed, rt, whole);
+  const std::size_t runNotes = log.count;
   if (whole) {
     UpdateCanvas();
   } else {
@@ -206,7 +297,9 @@ void Canvas::UpdateCanvasIfChanged() {
   // Settled when the runs themselves changed nothing: the next ones would do the same again. Runs
   // that moved something (within what they laid out) run again from where they started.
   detail::ClearLayoutChanges();
-  const bool moved = rt->LayoutInputsChanged();
+  // What the runs changed was noted as they went (unless too much for the notes).
+  const bool moved = fromNotes && !log.lost ? LookWhereNoted(rt, runNotes, log.count) : rt->LayoutInputsChanged();
+  seenNotes_ = log.count;
   const bool placed = !overlayRoot || PlacedForScreen(scale, screen);
   bool within = !whole;
   if (moved && within) {
@@ -223,36 +316,104 @@ void Canvas::UpdateCanvasIfChanged() {
   if (settled_ && moved) {
     std::vector<Ref<RectTransform>>& next = again[this];
     for (RectTransform* s : starts) next.emplace_back(s);
+    runAgain_ = true;
   }
 }
 
-std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
-  std::vector<Canvas*> roots;
+std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() { return CachedRootsInDrawOrder(); }
+
+const std::vector<Canvas*>& Canvas::CachedRootsInDrawOrder() {
+  static std::vector<Canvas*> roots;
+  static uint64_t listSeen = 0, stampSeen = 0, orderSeen = 0;
+  static bool known = false;
+  if (known && listSeen == g_listChanges && stampSeen == detail::LastStamp() && orderSeen == g_orderChanges)
+    return roots;
+  roots.clear();
   for (Canvas* c : Listed()) {
     if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+  // An insertion sort: stable, and the canvases come nearly in order (enabling order).
+  auto before = [](const Canvas* a, const Canvas* b) {
     bool ao = a->renderMode_ == CanvasRenderMode::ScreenSpaceOverlay;
     bool bo = b->renderMode_ == CanvasRenderMode::ScreenSpaceOverlay;
     if (ao != bo) return !ao;
     if (a->sortingOrder_ != b->sortingOrder_) return a->sortingOrder_ < b->sortingOrder_;
     return a->enableSerial_ < b->enableSerial_;
-  });
+  };
+  for (std::size_t i = 1; i < roots.size(); ++i) {
+    Canvas* c = roots[i];
+    std::size_t j = i;
+    for (; j > 0 && before(c, roots[j - 1]); --j) roots[j] = roots[j - 1];
+    roots[j] = c;
+  }
+  listSeen = g_listChanges;
+  stampSeen = detail::LastStamp();
+  orderSeen = g_orderChanges;
+  known = true;
   return roots;
 }
 
 void Canvas::ForceUpdateCanvases() {
-  for (Canvas* c : RootCanvasesInDrawOrder()) c->UpdateCanvasIfChanged();
+  if (g_inRound) {
+    // Asked again from inside a round: whole looks, the notes stay for the round's end.
+    for (Canvas* c : RootCanvasesInDrawOrder()) c->UpdateIfChanged(false);
+    return;
+  }
+  g_inRound = true;
+  // A copy kept between rounds (the round is never entered twice, see above).
+  static std::vector<Canvas*> roots;
+  roots = CachedRootsInDrawOrder();
+  for (Canvas* c : roots) c->UpdateIfChanged(true);
+  // A canvas stays current on the notes when none it has not seen falls in its look (those come
+  // from later canvases' runs, in their own trees); any other looks in full next time.
+  const detail::LayoutNoteLog& log = detail::g_layoutNotes;
+  const uint64_t next = g_notesEpoch + 1;
+  for (Canvas* c : roots) {
+    bool current = !log.lost && c->lookedValid_;
+    if (current && c->seenNotes_ < log.count) {
+      std::vector<NotedLook> later;
+      if (const RectTransform* rt = c->rectTransform()) NotedLooks(rt, c->seenNotes_, log.count, later);
+      current = later.empty();
+    }
+    c->notesEpoch_ = current ? next : 0;
+  }
+  g_notesEpoch = next;
+  detail::ClearLayoutNotes();
+  g_inRound = false;
 }
 
 void Canvas::describe(Fields& f) {
   f("renderMode", renderMode_)("sortingOrder", sortingOrder_)("scaleFactor", scaleFactor_)(
       "referenceResolution", referenceResolution_)("matchWidthOrHeight", match_)("worldCamera", worldCamera_);
+  if (f.reading()) {
+    ++g_orderChanges;
+    scaleKnown_ = false;
+  }
 }
 
 void CanvasGroup::describe(Fields& f) {
   f("alpha", alpha_)("interactable", interactable_)("blocksRaycasts", blocksRaycasts_)("ignoreParentGroups",
                                                                                        ignoreParentGroups_);
+  if (f.reading()) ++changes_;
+}
+
+GroupState GroupStateCache::Get(const GameObject* object) {
+  const Transform* start = object != nullptr ? object->transform() : nullptr;
+  if (valid_ && groupChanges_ == CanvasGroup::changes()) {
+    std::size_t i = 0;
+    const Transform* t = start;
+    for (; t != nullptr && i < chain_.size(); t = t->parent(), ++i) {
+      if (chain_[i].transform != t || chain_[i].components != t->gameObject()->componentsStamp()) break;
+    }
+    if (t == nullptr && i == chain_.size()) return state_;
+  }
+  chain_.clear();
+  for (const Transform* t = start; t != nullptr; t = t->parent())
+    chain_.push_back({t, t->gameObject()->componentsStamp()});
+  state_ = GroupStateOf(object);
+  groupChanges_ = CanvasGroup::changes();
+  valid_ = true;
+  return state_;
 }
 
 GroupState GroupStateOf(const GameObject* object) {

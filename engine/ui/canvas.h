@@ -8,6 +8,8 @@
 // order in which they were enabled); inside a canvas later siblings draw over earlier ones.
 // Pointer hits go the other way: topmost first.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -31,15 +33,24 @@ class Canvas final : public Component {
   ~Canvas() override;
 
   CanvasRenderMode renderMode() const { return renderMode_; }
-  void SetRenderMode(CanvasRenderMode m) { renderMode_ = m; }
+  void SetRenderMode(CanvasRenderMode m) {
+    renderMode_ = m;
+    ++g_orderChanges;
+  }
   int sortingOrder() const { return sortingOrder_; }
-  void SetSortingOrder(int order) { sortingOrder_ = order; }
+  void SetSortingOrder(int order) {
+    sortingOrder_ = order;
+    ++g_orderChanges;
+  }
 
   // Overlay scale: canvas units per screen pixel is 1 / scaleFactor. With a reference resolution
   // the factor follows the screen size (matchWidthOrHeight 0 follows the width, 1 the height,
   // values between blend the two logarithmically).
   float scaleFactor() const;
-  void SetScaleFactor(float s) { scaleFactor_ = s > 0.0f ? s : 1.0f; }
+  void SetScaleFactor(float s) {
+    scaleFactor_ = s > 0.0f ? s : 1.0f;
+    scaleKnown_ = false;
+  }
   void SetReferenceResolution(glm::vec2 resolution, float matchWidthOrHeight = 0.5f);
   glm::vec2 referenceResolution() const { return referenceResolution_; }
   float matchWidthOrHeight() const { return match_; }
@@ -77,6 +88,14 @@ class Canvas final : public Component {
 
  private:
   void Unlist();
+  // UpdateCanvasIfChanged; with `fromNotes` (in a round of ForceUpdateCanvases) the look may
+  // compare only where the notes of changes point.
+  void UpdateIfChanged(bool fromNotes);
+  // The root canvases in drawing order, made again only when the list of canvases, a canvas's
+  // order or any object's components or children changed.
+  static const std::vector<Canvas*>& CachedRootsInDrawOrder();
+  // Counts changes of any canvas's render mode or sorting order.
+  static inline uint64_t g_orderChanges = 0;
 
   CanvasRenderMode renderMode_ = CanvasRenderMode::ScreenSpaceOverlay;
   int sortingOrder_ = 0;
@@ -91,13 +110,27 @@ class Canvas final : public Component {
   uint64_t enableSerial_ = 0;
   // The last UpdateCanvasIfChanged run changed nothing it reads.
   bool settled_ = false;
+  // Runs of the last round left places to run from again (kept in canvas.cpp).
+  bool runAgain_ = false;
   // detail::LayoutInputChanges as the last look for layout changes left it: while it stays the
   // same that look would find nothing, so it is left out.
   uint64_t looked_ = 0;
   bool lookedValid_ = false;
+  // The round of notes this canvas had seen every earlier note for (0: none), and how many notes
+  // of the present round its looks have seen.
+  uint64_t notesEpoch_ = 0;
+  std::size_t seenNotes_ = 0;
   // isRootCanvas's answer, good while no object changed its components or children.
   mutable uint64_t rootKnownAt_ = 0;
   mutable bool root_ = false;
+  // rectTransform()'s answer, good while the object's components stay the same.
+  mutable RectTransform* rect_ = nullptr;
+  mutable uint64_t rectStamp_ = 0;
+  // scaleFactor()'s answer for the screen size it was worked out for.
+  mutable float scale_ = 1.0f;
+  mutable int scaleWidth_ = 0;
+  mutable int scaleHeight_ = 0;
+  mutable bool scaleKnown_ = false;
 };
 
 // Alpha, interactivity and pointer blocking for a subtree. Groups multiply down the tree until a
@@ -105,22 +138,38 @@ class Canvas final : public Component {
 class CanvasGroup final : public Component, public IAlphaTarget {
  public:
   float alpha() const { return alpha_; }
-  void SetAlpha(float a) override { alpha_ = Clamp01(a); }
+  void SetAlpha(float a) override {
+    alpha_ = Clamp01(a);
+    ++changes_;
+  }
   float GetAlpha() const override { return alpha_; }
   bool interactable() const { return interactable_; }
-  void SetInteractable(bool v) { interactable_ = v; }
+  void SetInteractable(bool v) {
+    interactable_ = v;
+    ++changes_;
+  }
   bool blocksRaycasts() const { return blocksRaycasts_; }
-  void SetBlocksRaycasts(bool v) { blocksRaycasts_ = v; }
+  void SetBlocksRaycasts(bool v) {
+    blocksRaycasts_ = v;
+    ++changes_;
+  }
   bool ignoreParentGroups() const { return ignoreParentGroups_; }
-  void SetIgnoreParentGroups(bool v) { ignoreParentGroups_ = v; }
+  void SetIgnoreParentGroups(bool v) {
+    ignoreParentGroups_ = v;
+    ++changes_;
+  }
 
   void describe(Fields& f) override;
+
+  // Counts changes of any canvas group's settings.
+  static uint64_t changes() { return changes_; }
 
  private:
   float alpha_ = 1.0f;
   bool interactable_ = true;
   bool blocksRaycasts_ = true;
   bool ignoreParentGroups_ = false;
+  static inline uint64_t changes_ = 0;
 };
 
 // The combined effect of the enabled canvas groups on an object and its parents.
@@ -130,6 +179,23 @@ struct GroupState {
   bool blocksRaycasts = true;
 };
 GroupState GroupStateOf(const GameObject* object);
+
+// GroupStateOf one object, kept while the object's chain of parents, their components (the groups
+// on them and whether they are enabled) and every canvas group's settings stay the same.
+class GroupStateCache {
+ public:
+  GroupState Get(const GameObject* object);
+
+ private:
+  struct Level {
+    const Transform* transform;
+    uint64_t components;
+  };
+  std::vector<Level> chain_;
+  GroupState state_;
+  uint64_t groupChanges_ = 0;
+  bool valid_ = false;
+};
 
 // Clips the drawing and the pointer hits of its children to its own rectangle.
 class RectMask2D final : public Component {};

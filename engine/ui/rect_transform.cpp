@@ -39,7 +39,11 @@ void detail::ClearLayoutChanges() { g_changeRoots.clear(); }
 
 void detail::NoteLayoutChange(const Component* owner) {
   const GameObject* go = owner != nullptr ? owner->gameObject() : nullptr;
-  if (owner == nullptr || go == nullptr || go->activeInHierarchy()) NoteLayoutInput();
+  if (owner == nullptr || go == nullptr) {
+    NoteLayoutInput();
+  } else if (go->activeInHierarchy()) {
+    NoteLayoutInput(go->transform(), LayoutNoteKind::Own);
+  }
 }
 const std::vector<const RectTransform*>& detail::LayoutChangeRoots() { return g_changeRoots; }
 
@@ -101,7 +105,14 @@ const std::vector<RectTransform*>& RectTransform::childRects() const {
   return childRects_;
 }
 
-bool RectTransform::LayoutInputsChanged() const {
+bool RectTransform::LayoutInputsChanged() const { return LookForLayoutChanges(true); }
+
+bool RectTransform::OwnLayoutInputsChanged() const {
+  // Never looked at: what lies below was never seen either.
+  return LookForLayoutChanges(seenValid_ ? false : true);
+}
+
+bool RectTransform::LookForLayoutChanges(bool below) const {
   const GameObject* go = gameObject();
   const Transform* t = transform();
   const std::size_t mark = g_changeRoots.size();
@@ -155,15 +166,15 @@ bool RectTransform::LayoutInputsChanged() const {
   if (roles.group != nullptr && roles.group->LayoutInputsChanged()) changed = true;
   // Every rectangle below is looked at (none skipped), so each keeps what it saw.
   uint32_t rectChildren = 0;
-  bool below = false;
+  bool changedBelow = false;
   for (const RectTransform* crt : childRects()) {
     if (crt == nullptr) continue;
     ++rectChildren;
-    if (crt->LayoutInputsChanged()) below = true;
+    if (below && crt->LookForLayoutChanges(true)) changedBelow = true;
   }
   changed |= Keep(seen.rectChildren, rectChildren);
   if (changed || g_changeRoots.size() - mark > kMaxChangeRoots) holdAll();
-  return changed || below;
+  return changed || changedBelow;
 }
 
 void RectTransform::NoteIfChanged(const Values& before) const {

@@ -114,6 +114,9 @@ class RectTransform final : public Component {
   // the last look saw, and keeps what it sees now. True when anything differs (or on the first
   // look). Walks what the pass walks: active objects with a RectTransform.
   bool LayoutInputsChanged() const;
+  // The same for this rectangle's own values and its list of child rectangles only; the children
+  // are left as their last look saw them (all of them are looked at when this one never was).
+  bool OwnLayoutInputsChanged() const;
 
   void describe(Fields& f) override;
 
@@ -122,6 +125,7 @@ class RectTransform final : public Component {
   glm::vec2 AnchorReference() const;
   const RectTransform* parentRectConst() const;
   bool MovedOutside() const;
+  bool LookForLayoutChanges(bool below) const;
   // What the look for layout changes reads of the rectangle's own values; a setter that changes
   // it notes the change (detail::NoteLayoutChange).
   struct Values {

@@ -32,9 +32,7 @@ void Selectable::SetInteractable(bool v) {
   ApplyTint();
 }
 
-bool Selectable::IsInteractable() const {
-  return interactable_ && enabled() && GroupStateOf(gameObject()).interactable;
-}
+bool Selectable::IsInteractable() const { return interactable_ && enabled() && groups_.Get(gameObject()).interactable; }
 
 void Selectable::OnPointerDown(PointerEventData& e) {
   (void)e;

@@ -11,6 +11,7 @@
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/data/enum_traits.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/handlers.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/world/color.h"
@@ -62,6 +63,8 @@ class Selectable : public Component, public IPointerDownHandler, public IPointer
   Ref<Graphic> target_;
   SelectableTransition transition_ = SelectableTransition::ColorTint;
   ColorBlock colors_;
+  // Read every frame by the tint.
+  mutable GroupStateCache groups_;
 };
 
 class Button : public Selectable, public IPointerClickHandler {

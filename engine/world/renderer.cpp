@@ -17,6 +17,13 @@ std::vector<Renderer*>& Renderers() {
   return *list;
 }
 
+// The renderers of Renderers() that can be heard, in the same order, as of the last pass that
+// looked at all of them.
+std::vector<Renderer*>& Hearable() {
+  static std::vector<Renderer*>* list = new std::vector<Renderer*>;
+  return *list;
+}
+
 // The enabled cameras as the visibility test reads them, in order; `serial` changes whenever any
 // of that changes, so a renderer tested under the same serial would be answered the same.
 struct CameraStates {
@@ -88,10 +95,20 @@ glm::vec2 Material::GetTextureScale(std::string_view p) const {
   return it == scales_.end() ? glm::vec2(1.0f) : it->second;
 }
 
-Renderer::~Renderer() {
+IVisibilityHandler::IVisibilityHandler() { Renderer::lookAtAll_ = true; }
+
+Renderer::~Renderer() { Unlist(); }
+
+void Renderer::Unlist() {
   if (listed_) {
     auto& v = Renderers();
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    listed_ = false;
+  }
+  if (hearable_) {
+    auto& h = Hearable();
+    h.erase(std::remove(h.begin(), h.end(), this), h.end());
+    hearable_ = false;
   }
 }
 
@@ -128,6 +145,7 @@ void Renderer::OnEnable() {
   if (!listed_) {
     Renderers().push_back(this);
     listed_ = true;
+    lookAtAll_ = true;
   }
   tested_ = false;
   // It starts unseen, as every renderer does, so a first pass that finds it seen tells so (only a
@@ -136,11 +154,7 @@ void Renderer::OnEnable() {
 }
 
 void Renderer::OnDisable() {
-  if (listed_) {
-    auto& v = Renderers();
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
-    listed_ = false;
-  }
+  Unlist();
   tested_ = false;
   SetVisible(false);
 }
@@ -172,6 +186,7 @@ void Renderer::SetFramesDrawn(bool drawn) {
     r->tested_ = false;
     r->heardInPass_ = !drawn && r->Heard();
   }
+  lookAtAll_ = true;
 }
 
 bool Renderer::Heard() const {
@@ -229,17 +244,29 @@ void Renderer::UpdateVisibility() {
   CameraStates& cameras = Cameras();
   cameras.Refresh();
   const bool everyone = framesDrawn_;
-  for (Renderer* r : Renderers()) {
+  // Those left out cannot be heard: no events asked for, no handler beside them when last looked
+  // at and none made since, and their last pass found them unheard (they were listed then).
+  const bool all = everyone || lookAtAll_;
+  if (all && !everyone) {
+    for (Renderer* r : Hearable()) r->hearable_ = false;
+    Hearable().clear();
+  }
+  for (Renderer* r : all ? Renderers() : Hearable()) {
     if (!everyone) {
       const bool heard = r->Heard();
       const bool joined = heard && !r->heardInPass_;
       r->heardInPass_ = heard;
+      if (all && (heard || r->eventsAsked_)) {
+        Hearable().push_back(r);
+        r->hearable_ = true;
+      }
       if (!heard) continue;
       // Newly heard: its answer catches up without telling, as if it had been followed all along.
       if (joined) r->visible_ = r->Answer();
     }
     list.push_back({r, r->life().get(), r->life()->Generation()});
   }
+  if (!everyone) lookAtAll_ = false;
   for (const Entry& e : list) {
     if (e.life->object == nullptr || e.life->Generation() != e.generation) continue;
     Renderer* r = e.renderer;

@@ -65,6 +65,10 @@ class Material {
 
 class IVisibilityHandler {
  public:
+  // A new handler may make a renderer beside it heard (see Renderer::SetFramesDrawn).
+  IVisibilityHandler();
+  IVisibilityHandler(const IVisibilityHandler&) = delete;
+  IVisibilityHandler& operator=(const IVisibilityHandler&) = delete;
   virtual ~IVisibilityHandler() = default;
   virtual void OnBecameVisible() {}
   virtual void OnBecameInvisible() {}
@@ -83,8 +87,14 @@ class Renderer final : public Component {
   Bounds bounds() const;
 
   bool isVisible() const { return framesDrawn_ ? visible_ : AnswerWhenAsked(); }
-  Event<>& becameVisible() { return becameVisible_; }
-  Event<>& becameInvisible() { return becameInvisible_; }
+  Event<>& becameVisible() {
+    NoteEventsAsked();
+    return becameVisible_;
+  }
+  Event<>& becameInvisible() {
+    NoteEventsAsked();
+    return becameInvisible_;
+  }
 
   // The material shared with every renderer it was given to (created empty on first use).
   const std::shared_ptr<Material>& sharedMaterial();
@@ -103,7 +113,10 @@ class Renderer final : public Component {
   // Whether anything draws the frames (true unless set otherwise). When nothing does, the pass
   // leaves out renderers with no became-visible or -invisible subscriber and no IVisibilityHandler
   // beside them: nobody would hear of their changes, so their answer waits for isVisible(),
-  // worked out then against the cameras as the last pass saw them.
+  // worked out then against the cameras as the last pass saw them. Such a pass goes only over the
+  // renderers that can be heard (their events were asked for, or a handler sat beside them when
+  // all were last looked at); all are looked at again after a renderer is enabled or has its
+  // events asked for the first time, or a handler is made anywhere.
   static void SetFramesDrawn(bool drawn);
   static bool FramesDrawn() { return framesDrawn_; }
 
@@ -120,6 +133,15 @@ class Renderer final : public Component {
   bool AnswerWhenAsked() const;
   // Whether a change of visibility would be heard by anyone.
   bool Heard() const;
+  void NoteEventsAsked() {
+    if (eventsAsked_) return;
+    eventsAsked_ = true;
+    lookAtAll_ = true;
+  }
+  void Unlist();
+  friend class IVisibilityHandler;
+  // The pass looks at every renderer, not only the ones that can be heard.
+  static inline bool lookAtAll_ = true;
 
   static inline bool framesDrawn_ = true;
 
@@ -144,6 +166,10 @@ class Renderer final : public Component {
   // Whether an IVisibilityHandler sits beside it, as of the object's components stamp.
   mutable bool hasHandlers_ = false;
   mutable uint64_t handlersStamp_ = 0;
+  // Whether becameVisible() or becameInvisible() was ever asked for (nobody can subscribe before).
+  bool eventsAsked_ = false;
+  // Listed among those that can be heard (Hearable() in renderer.cpp).
+  bool hearable_ = false;
   Event<> becameVisible_;
   Event<> becameInvisible_;
 };

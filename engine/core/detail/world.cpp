@@ -71,7 +71,7 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
   raw->typeSlot_ = ComponentCasts::SlotOf(typeid(*raw));
   go->components_.push_back(std::move(c));
   go->componentsStamp_ = NextStamp();
-  if (go->transform_->watchedHere()) NoteLayoutInput();
+  if (go->transform_->watchedHere()) NoteLayoutInput(go->transform_, LayoutNoteKind::Membership);
   if (!go->activeInHierarchy_) return;
   raw->awoken_ = true;
   raw->Awake();
@@ -83,7 +83,7 @@ void World::Attach(GameObject* go, std::unique_ptr<Component> c) {
 void World::SetActive(GameObject* go, bool active) {
   if (go->activeSelf_ == active) return;
   go->activeSelf_ = active;
-  if (go->transform_->watchedHere()) NoteLayoutInput();
+  if (go->transform_->watchedHere()) NoteLayoutInput(go->transform_, LayoutNoteKind::Membership);
   Refresh(go);
 }
 
@@ -95,7 +95,7 @@ void World::Mark(GameObject* go, std::vector<GameObject*>& changed) {
   const bool now = go->activeSelf_ && !go->held_ && !go->destroying_ && !go->destroyed_ && parentActive;
   if (now == go->activeInHierarchy_) return;
   go->activeInHierarchy_ = now;
-  if (go->transform_->watchedHere()) NoteLayoutInput();
+  if (go->transform_->watchedHere()) NoteLayoutInput(go->transform_, LayoutNoteKind::Membership);
   changed.push_back(go);
   for (Transform* k : go->transform_->children()) {
     if (k != nullptr) Mark(OwnerOf(k), changed);
@@ -213,7 +213,7 @@ void World::SetEnabled(Component* c, bool enabled) {
   if (c->enabled_ == enabled) return;
   c->enabled_ = enabled;
   c->gameObject_->componentsStamp_ = NextStamp();
-  if (c->transform_->watchedHere()) NoteLayoutInput();
+  if (c->transform_->watchedHere()) NoteLayoutInput(c->transform_, LayoutNoteKind::Membership);
   if (c->destroyed_ || c->destroying_) return;
   if (enabled) {
     if (c->gameObject_->activeInHierarchy_ && !c->enabledState_) EnableComponent(c);
@@ -345,7 +345,7 @@ void World::Graveyard(GameObject* go) {
     c->life_->object = nullptr;
   }
   go->componentsStamp_ = NextStamp();
-  if (go->transform_->watchedHere()) NoteLayoutInput();
+  if (go->transform_->watchedHere()) NoteLayoutInput(go->transform_, LayoutNoteKind::Membership);
   go->destroyed_ = true;
   go->activeInHierarchy_ = false;
   go->life_->object = nullptr;
@@ -371,7 +371,8 @@ void World::DestroyNow(Component* c) {
   StopRoutinesOf(c);
   c->destroyed_ = true;
   c->gameObject_->componentsStamp_ = NextStamp();
-  if (c->gameObject_->transform_->watchedHere()) NoteLayoutInput();
+  if (c->gameObject_->transform_->watchedHere())
+    NoteLayoutInput(c->gameObject_->transform_, LayoutNoteKind::Membership);
   c->life_->object = nullptr;
   deadComponents_.push_back(c);
 }
@@ -444,6 +445,10 @@ void World::BeginFrame(float realDelta) {
   time.realtime += static_cast<double>(realDelta);
 }
 
+namespace {
+constexpr size_t kDispatchLookAhead = 4;
+}  // namespace
+
 void World::RunStartsAndUpdate() {
   // Start runs before the first Update; objects created inside Start are started too.
   if (unstarted_ > 0) {
@@ -458,6 +463,8 @@ void World::RunStartsAndUpdate() {
   // By index: an Update may enable components (appended, first updated next frame) or drop some.
   const size_t n = updaters_.items.size();
   for (size_t i = 0; i < n; ++i) {
+    // The components lie apart in memory: ask for one a few places ahead while this one runs.
+    if (i + kDispatchLookAhead < n) __builtin_prefetch(updaters_.items[i + kDispatchLookAhead]);
     Component* c = updaters_.items[i];
     if (c == nullptr || !c->started_ || !c->enabledState_) continue;
     c->Update();
@@ -467,6 +474,7 @@ void World::RunStartsAndUpdate() {
 void World::RunLateUpdate() {
   const size_t n = lateUpdaters_.items.size();
   for (size_t i = 0; i < n; ++i) {
+    if (i + kDispatchLookAhead < n) __builtin_prefetch(lateUpdaters_.items[i + kDispatchLookAhead]);
     Component* c = lateUpdaters_.items[i];
     if (c == nullptr || !c->started_ || !c->enabledState_) continue;
     c->LateUpdate();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/template.h"
@@ -200,6 +201,10 @@ TEST_F(LayoutTest, EveryChangeALayoutReadsIsLaidOutByTheNextFrame) {
   auto* picture = Box("Picture", {10, 10}, list->transform())->gameObject()->AddComponent<engine::Image>();
   const auto tall = engine::Sprite::Create(std::make_shared<engine::Texture2D>(20, 90), engine::Rect{0, 0, 20, 90});
   engine::GameObject* late = nullptr;
+  // A second canvas, whose objects are brought over.
+  engine::GameObject* otherCanvas = engine::CreateUiObject("OtherCanvas");
+  otherCanvas->AddComponent<engine::Canvas>();
+  engine::Transform* other = otherCanvas->transform();
   Step();
   Step();
 
@@ -283,6 +288,38 @@ TEST_F(LayoutTest, EveryChangeALayoutReadsIsLaidOutByTheNextFrame) {
          free->transform()->SetPositionAndLocalRotation({60, 70, 0}, engine::QuatIdentity());
        }},
       {"stretched", [&] { free->StretchToParent(); }},
+      {"many changes in one frame",
+       [&] {
+         for (int i = 0; i < 40; ++i) Box("Many" + std::to_string(i), {4, 4}, free->transform())->SetSizeDelta({5, 5});
+         free->SetSizeDelta({70, 30});
+       }},
+      {"graphic removed from a child",
+       [&] { engine::DestroyImmediate(title->gameObject()->GetComponent<engine::Text>()); }},
+      {"brought in from another canvas",
+       [&] {
+         RectTransform* tall = Box("Tall", {10, 10}, other->transform());
+         tall->gameObject()->AddComponent<engine::LayoutElement>()->SetPreferredHeight(77);
+         Step();
+         tall->transform()->SetParent(list->transform(), false);
+       }},
+      {"changed on another canvas and moved here in one frame",
+       [&] {
+         RectTransform* wide = Box("Wide", {10, 10}, other->transform());
+         Step();
+         wide->SetSizeDelta({10, 10});
+         wide->gameObject()->AddComponent<engine::LayoutElement>()->SetPreferredHeight(33);
+         wide->transform()->SetParent(list->transform(), false);
+       }},
+      {"hidden under a hidden parent, then the parent shown",
+       [&] {
+         list->gameObject()->SetActive(false);
+         Step();
+         spare->gameObject()->SetActive(false);
+         Step();
+         list->gameObject()->SetActive(true);
+       }},
+      {"rectangle removed from a child",
+       [&] { engine::DestroyImmediate(row->transform()->parent() == list->transform() ? row : spare); }},
       {"screen", [] { engine::Screen::SetSize(1024, 768); }},
       {"canvas scale", [&] { canvas()->SetScaleFactor(2.0f); }},
   };

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
 #include "engine/ui/draw_list.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "tests/engine/ui/press_widget.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace {
@@ -123,6 +125,54 @@ TEST_F(WidgetsTest, ADisabledButtonTakesNoClickButItsNeighbourStillHearsThePress
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(button->Press()) << "synthetic clicks go through the same checks";
   EXPECT_EQ(clicks, 2);
+}
+
+// The groups above a button decide whether it takes presses and how it is tinted, frame after
+// frame, whatever changes about them: their settings, whether they are enabled, where the button
+// sits, groups added and taken away.
+TEST_F(WidgetsTest, ButtonsFollowEveryChangeOfTheGroupsAboveThem) {
+  engine::Transform* outer = Box("Outer", {300, 300})->transform();
+  engine::Transform* inner = Box("Inner", {200, 200}, outer)->transform();
+  Image* face = Panel("Face", {100, 100}, inner);
+  auto* button = face->gameObject()->AddComponent<Button>();
+  button->SetTargetGraphic(face);
+  int clicks = 0;
+  engine::Subscription s = button->onClick().Subscribe([&] { ++clicks; });
+  auto* group = outer->gameObject()->AddComponent<engine::CanvasGroup>();
+  engine::CanvasGroup* added = nullptr;
+  Step();
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool interactable;
+  };
+  const std::vector<Case> cases = {
+      {"group closed", [&] { group->SetInteractable(false); }, false},
+      {"group switched off", [&] { group->SetEnabled(false); }, true},
+      {"group switched on", [&] { group->SetEnabled(true); }, false},
+      {"button moved out from under it", [&] { face->transform()->SetParent(root()); }, true},
+      {"button moved back", [&] { face->transform()->SetParent(inner); }, false},
+      {"group opened", [&] { group->SetInteractable(true); }, true},
+      {"closed group added nearer",
+       [&] {
+         added = inner->gameObject()->AddComponent<engine::CanvasGroup>();
+         added->SetInteractable(false);
+       },
+       false},
+      {"nearer group taken away", [&] { engine::DestroyImmediate(added); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    Step();
+    EXPECT_EQ(button->IsInteractable(), c.interactable);
+    EXPECT_EQ(face->tint(), c.interactable ? button->colors().normal : button->colors().disabled);
+    const int before = clicks;
+    engine::testing::PressWidget(runtime(), face->gameObject());
+    Step();
+    EXPECT_EQ(clicks, before + (c.interactable ? 1 : 0));
+  }
 }
 
 TEST_F(WidgetsTest, RichTextSplitsIntoColouredRuns) {

@@ -220,6 +220,27 @@ TEST_F(CameraTest, WithoutDrawingListenersStillHearAndOthersAnswerWhenAsked) {
   Step();
   handled->transform()->SetPosition({1, 0, 1});
   EXPECT_TRUE(byHandler->isVisible());
+
+  // Listeners that come frames after the renderer was last looked at: through an event asked for
+  // earlier and kept, and through a handler added beside a renderer nobody listened to.
+  GameObject* kept = GameObject::Create("Kept");
+  Event<>& keptLost = kept->AddComponent<Renderer>()->becameInvisible();
+  GameObject* plain = GameObject::Create("Plain");
+  plain->AddComponent<Renderer>();
+  Step();
+  Step();
+  int keptLosses = 0;
+  Subscription e = keptLost.Subscribe([&] { ++keptLosses; });
+  Step();
+  kept->transform()->SetPosition({0, 0, -200});
+  Step();
+  EXPECT_EQ(keptLosses, 1);
+  auto* added = plain->AddComponent<VisibilityCounter>();
+  Step();
+  plain->transform()->SetPosition({0, 0, -200});
+  Step();
+  EXPECT_EQ(added->lost, 1);
+  EXPECT_EQ(added->seen, 0) << "it joined in view: nothing told until it changed";
 }
 
 // Boxes against each plane of the view: out only when wholly beyond one plane, in when they reach
