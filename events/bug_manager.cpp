@@ -258,7 +258,11 @@ void BugManager::Walk(AnimatedBug& bug, float dt) {
   const float left = glm::length(d);
   if (!(left > 0.0f)) return;
   const glm::vec3 dir = d / left;
-  if (std::abs(dir.x) + std::abs(dir.z) > 1e-6f) t->SetRotation(engine::LookRotation({dir.x, 0.0f, dir.z}));
+  // A bug walks straight at its node, so it turns once per node rather than every frame.
+  if (bug.FacingNode != bug.CurrentNode && std::abs(dir.x) + std::abs(dir.z) > 1e-6f) {
+    t->SetRotation(engine::LookRotation({dir.x, 0.0f, dir.z}));
+    bug.FacingNode = bug.CurrentNode;
+  }
   // The step never passes the node: a bug that would overshoot stops on it.
   const float step = std::min(bug.Speed * dt * BugMovementBaseSpeed(), left);
   t->SetPosition(step >= left ? to : from + dir * step);

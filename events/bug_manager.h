@@ -66,7 +66,8 @@ class BugManager : public engine::Component, public IBugSpawner {
     float StateTimerMax = 0;
     float Speed = 0;
     engine::NodeHandle CurrentNode;
-    std::string BaseID;  // the base whose points the bug spawned on
+    engine::NodeHandle FacingNode;  // the node the bug was last turned towards
+    std::string BaseID;             // the base whose points the bug spawned on
   };
 
   static constexpr float kArrivalDistance = 0.5f;

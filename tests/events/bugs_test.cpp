@@ -157,6 +157,13 @@ TEST_F(BugsTest, TheFirstBaseSpawnsOneBugAndABugWalksToAFreeNeighbourWithoutPass
     const float left = glm::distance(now, bug.CurrentNode->position);
     if (bug.State == State::Walking && before == State::Walking) {
       ASSERT_LE(left, lastLeft + 1e-4f) << "frame " << frame << ": the bug moved away from its node";
+      const glm::vec3 ahead = bug.CurrentNode->position - now;
+      const glm::vec3 facing = bug.BugTransform->transform()->forward();
+      if (glm::length(glm::vec2(ahead.x, ahead.z)) > 1e-3f) {
+        EXPECT_GT(glm::dot(glm::normalize(glm::vec2(facing.x, facing.z)), glm::normalize(glm::vec2(ahead.x, ahead.z))),
+                  0.999f)
+            << "frame " << frame << ": the bug faces away from the node it walks to";
+      }
     }
     if (before == State::Walking && bug.State == State::Idle) {
       ++arrivals;
