@@ -47,7 +47,8 @@ engine::Json BaseState(const BaseController& base) {
     for (size_t k = 0; k < list.size(); ++k) {
       engine::GameObject* go = list[k].get();
       if (go == nullptr) continue;
-      const bool bought = records.find(static_cast<int>(k)) != records.end();
+      const auto record = records.find(static_cast<int>(k));
+      const bool bought = record != records.end();
       const std::string path = engine::detail::ReferencePath(go);
       if (bought) {
         engine::Json e = engine::Json::object();
@@ -55,7 +56,7 @@ engine::Json BaseState(const BaseController& base) {
         e["index"] = static_cast<int>(k);
         e["level"] = Savegame::GetUpgradeLevel(id);
         e["path"] = path;
-        if (const auto& record = records.find(static_cast<int>(k))->second) AddRecordState(*record, e);
+        if (record->second) AddRecordState(*record->second, e);
         buildings.push_back(std::move(e));
       }
       BuildingModel* model = go->GetComponent<BuildingModel>();

@@ -80,7 +80,7 @@ void Spline::Build() {
   length_ = static_cast<float>(total);
 }
 
-float Spline::WrapDistance(float distance) const {
+inline float Spline::WrapDistance(float distance) const {
   if (!(distance == distance)) return 0.0f;  // NaN
   if (closed_ && length_ > 0.0f) return Repeat(distance, length_);
   return std::clamp(distance, 0.0f, length_);
@@ -92,24 +92,32 @@ void Spline::Locate(float distance, int& segment, float& u) const {
   LocateAt(static_cast<std::size_t>(it - table_.begin()), d, segment, u);
 }
 
-void Spline::LocateAt(std::size_t index, float d, int& segment, float& u) const {
+// Inline: followers reach these through SamplePositionAtDistance for every item every frame.
+inline void Spline::LocateAt(std::size_t index, float d, int& segment, float& u, float& fraction) const {
   if (index == 0) {
     segment = 0;
     u = 0.0f;
+    fraction = 1.0f;
     return;
   }
   if (index == table_.size()) {
     segment = static_cast<int>(segments_.size()) - 1;
     u = 1.0f;
+    fraction = 0.0f;
     return;
   }
   const Sample& hi = table_[index];
   const Sample& lo = table_[index - 1];
   float loU = lo.segment == hi.segment ? lo.u : 0.0f;  // the end of one segment is the start of the next
   float span = hi.distance - lo.distance;
-  float f = span > 0.0f ? (d - lo.distance) / span : 0.0f;
+  fraction = span > 0.0f ? (d - lo.distance) / span : 0.0f;
   segment = hi.segment;
-  u = loU + (hi.u - loU) * f;
+  u = loU + (hi.u - loU) * fraction;
+}
+
+void Spline::LocateAt(std::size_t index, float d, int& segment, float& u) const {
+  float fraction;
+  LocateAt(index, d, segment, u, fraction);
 }
 
 glm::vec3 Spline::TangentOf(int segment, float u) const {
@@ -119,19 +127,18 @@ glm::vec3 Spline::TangentOf(int segment, float u) const {
   return t == glm::vec3(0.0f) ? kVecForward : t;
 }
 
-std::size_t Spline::Seek(float distance, Cursor& cursor, float& wrapped) const {
+inline std::size_t Spline::Seek(float distance, Cursor& cursor, float& wrapped) const {
   const float d = WrapDistance(distance);
   wrapped = d;
   // The first entry not below d, as the binary search finds it: a short walk from the cursor,
-  // or the search itself after a jump.
+  // or the search itself after a jump. A walk that stopped before its limit ends on that entry.
   const std::size_t n = table_.size();
   std::size_t i = std::min(cursor.sample, n);
   constexpr int kWalk = 8;
   int steps = 0;
   while (i < n && table_[i].distance < d && steps++ < kWalk) ++i;
   while (i > 0 && table_[i - 1].distance >= d && steps++ < kWalk) --i;
-  const bool found = (i == n || table_[i].distance >= d) && (i == 0 || table_[i - 1].distance < d);
-  if (!found) {
+  if (steps > kWalk) {
     auto it =
         std::lower_bound(table_.begin(), table_.end(), d, [](const Sample& s, float v) { return s.distance < v; });
     i = static_cast<std::size_t>(it - table_.begin());
@@ -180,51 +187,11 @@ void Spline::SamplePositionAtDistance(float distance, Cursor& cursor, glm::vec3&
     fraction = 1.0f;
     return;
   }
-  // Seek and LocateAt written out in one body (followers call this for every item every frame),
-  // with the same steps, so the same position comes out.
   float d;
-  if (!(distance == distance)) {
-    d = 0.0f;
-  } else if (closed_ && length_ > 0.0f) {
-    d = Repeat(distance, length_);
-  } else {
-    d = std::clamp(distance, 0.0f, length_);
-  }
-  const Sample* table = table_.data();
-  const std::size_t n = table_.size();
-  std::size_t i = std::min(cursor.sample, n);
-  constexpr int kWalk = 8;
-  int steps = 0;
-  while (i < n && table[i].distance < d && steps++ < kWalk) ++i;
-  while (i > 0 && table[i - 1].distance >= d && steps++ < kWalk) --i;
-  // Walks that stopped before their limit end on the entry searched for; after a cut-short walk
-  // the search finds it (the same entry, had the walk ended on it anyway).
-  if (steps > kWalk) {
-    const Sample* it = std::lower_bound(table, table + n, d, [](const Sample& s, float v) { return s.distance < v; });
-    i = static_cast<std::size_t>(it - table);
-  }
-  cursor.sample = i;
-  entry = i;
+  entry = Seek(distance, cursor, d);
   int seg;
   float u;
-  if (i == 0) {
-    seg = 0;
-    u = 0.0f;
-    fraction = 1.0f;
-  } else if (i == n) {
-    seg = static_cast<int>(segments_.size()) - 1;
-    u = 1.0f;
-    fraction = 0.0f;
-  } else {
-    const Sample& hi = table[i];
-    const Sample& lo = table[i - 1];
-    const float loU = lo.segment == hi.segment ? lo.u : 0.0f;
-    const float span = hi.distance - lo.distance;
-    const float f = span > 0.0f ? (d - lo.distance) / span : 0.0f;
-    seg = hi.segment;
-    u = loU + (hi.u - loU) * f;
-    fraction = f;
-  }
+  LocateAt(entry, d, seg, u, fraction);
   position = segments_[static_cast<size_t>(seg)].Position(u);
 }
 

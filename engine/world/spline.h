@@ -90,8 +90,10 @@ class Spline {
   float WrapDistance(float distance) const;
   // Segment and local u at a (wrapped / clamped) distance.
   void Locate(float distance, int& segment, float& u) const;
-  // Same, from the first table entry at or past the wrapped distance.
+  // Same, from the first table entry at or past the wrapped distance; `fraction` is how far d lies
+  // from entry index - 1 to index (1 or 0 where clamped to an end).
   void LocateAt(std::size_t index, float d, int& segment, float& u) const;
+  void LocateAt(std::size_t index, float d, int& segment, float& u, float& fraction) const;
   glm::vec3 TangentOf(int segment, float u) const;
   // Table entry of a cursor lookup (see SampleAtDistance) and the wrapped distance.
   std::size_t Seek(float distance, Cursor& cursor, float& wrapped) const;

@@ -13,6 +13,7 @@
 #include "engine/core/template.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
+#include "tests/engine/ui/press_widget.h"
 #include "engine/ui/ui_systems.h"
 #include "engine/world/camera.h"
 #include "engine/world/physics.h"
@@ -90,14 +91,7 @@ class UfoTest : public testing::CentralFixture {
 
   // A finger's press and release where the object shows; it must be what a tap there reaches.
   void TapAt(engine::GameObject* target) {
-    ASSERT_NE(target, nullptr);
-    const glm::vec3 s = system->SurfaceCamera->WorldToScreenPoint(target->transform()->position());
-    ASSERT_GT(s.z, 0.0f);
-    const glm::vec2 point{s.x, s.y};
-    const engine::RaycastResult hit = runtime().Get<engine::UiSystems>()->events().Raycast(point);
-    ASSERT_EQ(hit.gameObject, target) << "a tap at " << point.x << "," << point.y << " misses " << target->name();
-    engine::Input::PushPointerDown(0, point);
-    engine::Input::PushPointerUp(0, point);
+    engine::testing::TapWorldObject(runtime(), *system->SurfaceCamera, target);
     Step();
   }
 

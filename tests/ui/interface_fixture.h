@@ -10,6 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
+#include "tests/engine/ui/press_widget.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/ui_systems.h"
@@ -119,13 +120,7 @@ class InterfaceFixture : public CentralFixture {
     const glm::vec3 at = target->transform()->position();
     cam->transform()->SetPosition(at + glm::vec3(0, 60, -40));
     cam->transform()->SetRotation(engine::LookRotation(glm::normalize(glm::vec3(0, -60, 40)), {0, 1, 0}));
-    const glm::vec3 s = cam->WorldToScreenPoint(at);
-    ASSERT_GT(s.z, 0.0f);
-    const glm::vec2 point{s.x, s.y};
-    const engine::RaycastResult hit = runtime().Get<engine::UiSystems>()->events().Raycast(point);
-    ASSERT_EQ(hit.gameObject, target) << "a tap at " << point.x << "," << point.y << " misses " << target->name();
-    engine::Input::PushPointerDown(0, point);
-    engine::Input::PushPointerUp(0, point);
+    engine::testing::TapWorldObject(runtime(), *cam, target);
     Step();
     touchCam->SetEnabled(panZoom);
   }

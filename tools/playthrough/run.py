@@ -551,6 +551,16 @@ class Bot:
         focuses = sum(1 for a in acts if a["do"] == "focus")
         return acts, max(seconds, t + 4) + 10 + 8 * focuses
 
+    def buy_plot(self, at, t, path):
+        """Taps a plot and its buy popup's Buy (Not now closes a popup the wallet cannot pay);
+        returns the time after."""
+        self.tried[path] = self.turn
+        at(t, "focus", path)
+        at(t + 0.2, "tap", path)
+        at(t + 1.2, "tap", BUY_BUTTON)
+        at(t + 2.0, "tap", NOT_NOW)
+        return t + 2.6
+
     def general_rule(self, s, t, at, planet, wanted, chain, craft):
         """Buys and upgrades by a rule of thumb, for what no guide covers; returns the time the
         actions reach."""
@@ -595,13 +605,8 @@ class Bot:
         order = [i for i in sorted(range(len(slots)), key=buy_rank)
                  if buy_rank(i)[0] < 2 or spares(self.content.build_cost(planet, s, slots[i][1].split("/")[0],
                                                                          slots[i][0]))]
-        for kind, path in [slots[i] for i in order[:3]]:
-            self.tried[path] = self.turn
-            at(t, "focus", path)
-            at(t + 0.2, "tap", path)
-            at(t + 1.2, "tap", BUY_BUTTON)
-            at(t + 2.0, "tap", NOT_NOW)
-            t += 2.6
+        for _, path in [slots[i] for i in order[:3]]:
+            t = self.buy_plot(at, t, path)
         # Upgrade: one building that makes what is short (lowest level first), and one of all the
         # others in turn, lowest level first, so one the wallet cannot pay holds none back.
         kinds = self.content.kinds(planet)
@@ -743,12 +748,7 @@ class Bot:
                 level_up(kind, 10 ** 6, SPARE_SHARE, reserved)
 
         for path in buys:
-            self.tried[path] = self.turn
-            at(t, "focus", path)
-            at(t + 0.2, "tap", path)
-            at(t + 1.2, "tap", BUY_BUTTON)
-            at(t + 2.0, "tap", NOT_NOW)
-            t += 2.6
+            t = self.buy_plot(at, t, path)
         self.upgrading = []
         tanks = {b["path"].split("/")[0]: b["path"] for base in s.get("bases", []) for b in base.get("buildings", [])
                  if b.get("id") == "OilTankMain"}
